@@ -1,0 +1,73 @@
+#include "toolkit/KtSystem.h"
+
+#include "toolkit/KtByteBuffer.h"
+#include "toolkit/KtCString.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+namespace {
+
+// strerror_r comes in two flavours: the GNU one returns the text (which may
+// not be the buffer), the XSI one fills the buffer and returns a status.
+[[maybe_unused]] const char* ErrorTextFrom(char* result, const char*) { return result; }
+[[maybe_unused]] const char* ErrorTextFrom(int result, const char* buffer)
+{
+    return result == 0 ? buffer : "Unknown error";
+}
+
+}  // namespace
+
+const char* KtTempDirectory()
+{
+    return "/var/tmp";
+}
+
+char* KtSystemErrorText(int errorNumber)
+{
+    char buffer[1024];
+    buffer[0] = '\0';
+    const char* text = ErrorTextFrom(strerror_r(errorNumber, buffer, sizeof buffer), buffer);
+    return KtStrdup(text ? text : "");
+}
+
+int KtProcessorCount()
+{
+    return get_nprocs_conf();
+}
+
+long KtSleepUnitRate()
+{
+    long rate = sysconf(_SC_CLK_TCK);
+    return rate > 0 ? rate : 100;
+}
+
+void KtSleepUnits(int n)
+{
+    struct timespec request;
+    request.tv_sec = static_cast<time_t>(static_cast<int64_t>(n) / static_cast<int64_t>(KtSleepUnitRate()));
+    request.tv_nsec = static_cast<long>((static_cast<int64_t>(n) % static_cast<int64_t>(KtSleepUnitRate())) *
+                                        (INT64_C(1000000000) / static_cast<int64_t>(KtSleepUnitRate())));
+    nanosleep(&request, nullptr);
+}
+
+int KtConstant64()
+{
+    return 64;
+}
+
+void KtGrowByteBuffer(KtByteBuffer* buffer, char** cursor, int extra)
+{
+    int used = static_cast<int>(*cursor - buffer->begin);
+    char* grown = new char[used + extra];
+    if (buffer->begin) {
+        std::memcpy(grown, buffer->begin, static_cast<size_t>(used));
+        delete[] buffer->begin;
+    }
+    buffer->begin = grown;
+    buffer->end = grown + used + extra;
+    *cursor = grown + used;
+}
