@@ -1,0 +1,13 @@
+// toolkit/KtDetachedProcess.h
+//
+// Starts a program in the background from an argument vector, without a
+// shell, so that no argument can change what is run. The program is started
+// from a short-lived intermediate process and left to run on its own (nobody
+// waits for it, and it leaves no zombie behind). Reports nothing itself: the
+// caller learns only whether the program could be started.
+#pragma once
+
+// Runs `program` (a path) with the null-terminated `argv` in the background.
+// True when it was started; false when it could not be (missing, not
+// executable, no process to be had).
+bool KtStartDetached(const char* program, const char* const* argv);
