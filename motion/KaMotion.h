@@ -33,6 +33,14 @@ class KtStatus;
 
 typedef std::map<KtStr, KtStr> KaHeaderTags;
 
+// The frames that a timecode range covers. first and last are 0 when
+// notFound is set.
+struct KaFrameRangeResult {
+    int first;
+    int last;
+    bool notFound;
+};
+
 class KaMotion {
 public:
     enum { ObjectTag = 0x987654 };
@@ -127,6 +135,11 @@ public:
     std::vector<KtStr> collectTagNames(bool withoutInternal) const;
     void collectTimecodeTracks(std::set<KtStr>& tracks) const;
     bool hasTimecodeTrack(const KtStr& track) const;
+    // first = the first frame whose master timecode is not before `start`,
+    // last = the last frame whose master timecode is not after `end` (hours
+    // to frames, rates ignored); frames without master timecode are passed
+    // over. notFound unless both exist.
+    KaFrameRangeResult timecodeRangeFrames(unsigned start, unsigned end) const;
 
     // Reads one frame into slot `index` while a file is loaded; defined with
     // the system-variable file forms.
