@@ -1,0 +1,36 @@
+// toolkit/KtSmoothCurve.h
+//
+// Smoothing of one sampled curve y(x) by a penalised least-squares cubic
+// B-spline with a knot at every sample. The curvature penalty is strong where
+// the samples run straight and weak where they bend sharply, so corners
+// survive while noise on smooth stretches is flattened. The normal equations
+// form a band of width 7, solved by band LU with partial pivoting, so one fit
+// costs time and memory linear in the number of samples.
+//
+// Failure: nothing is reported and nothing throws. A zero pivot of the
+// elimination is replaced by 1.0e-20, so a singular system (no penalty at
+// all) still completes. Running out of memory prints the attempted size to
+// standard error and aborts, as the toolkit's arrays do.
+#pragma once
+
+#include "toolkit/KtArray.h"
+
+// Writes into out[i] the fitted value at x[i] for every sample, n being the
+// count of `x`. `x` must be strictly increasing; `y`, `weights` and `out`
+// must hold at least n entries (`out` is not resized). The fit minimises
+//   sum W[i] (f(x[i]) - y[i])^2 + c f'(x[i])^2 + lambda[i] f''(x[i])^2
+// where lambda[i] is about a^2 + c on straight stretches and falls towards c
+// where the neighbourhood of `window` samples on either side bends by much
+// more than `b`; a window below 1 measures no bend (lambda[i] = a^2 + c).
+// Without any penalty (a and c both 0) the samples come back unchanged, as
+// does a single sample; no sample, or a `y`, `weights` or `out` shorter than
+// `x`, leaves `out` untouched.
+void KtSmoothCurve(KtDArray<float>& out, const KtDArray<float>& x, const KtDArray<float>& y,
+                   const KtDArray<float>& weights, int window, float a, float b, float c);
+
+// Work matrix indexed from 1: `rows` row pointers over one block of
+// rows * columns + 1 doubles, so m[r][c] is valid for r in 1 .. rows and
+// c in 1 .. columns. The block starts out zero. Free with KtFreeDoubleMatrix.
+double** KtAllocDoubleMatrix(int rows, int columns);
+// Frees a matrix of KtAllocDoubleMatrix; null is ignored.
+void KtFreeDoubleMatrix(double** m);
