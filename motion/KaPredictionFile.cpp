@@ -1,0 +1,174 @@
+#include "motion/KaPredictionFile.h"
+
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <limits>
+
+#include "motion/KaMotion.h"
+#include "motion/KaSysVarFile.h"
+#include "toolkit/KtCompIFStream.h"
+#include "toolkit/KtStatus.h"
+
+namespace {
+
+const char kErrorReadingFile[] = "Error reading file.";
+const char kInvalidHeaderId[] = "Invalid datafile header id.";
+const char kNoVersion[] = "Unable to read datafile version number.";
+const char kUnsupportedVersion[] = "Unsupported datafile version %.2f.  Application uses version %.2f.";
+const char kCannotValidate[] = "Unable to validate datafile header.";
+const char kNotPredictionFile[] = "Not a valid Kel System Variable Prediction File.";
+const char kCannotOpen[] = "Unable to open file '%s'.";
+const char kCannotReadFrame[] = "Unable to read frame.";
+const char kInvalidFrameId[] = "Invalid frame id %d.";
+const char kUnexpectedEnd[] = "Unexpected end of file encountered.";
+const char kFirstVariableFailed[] = "Unable to read first system variable.";
+const char kVariableFailed[] = "Unable to the read system variable after system variable id %d.";
+
+// The version this reader accepts (the integer part must match).
+const float kPredictionVersion = 1.0f;
+// Width of " Results for frame " at the start of the frame line.
+const int kFrameLinePrefixWidth = 19;
+const int kSkipWidth = 80;
+
+// Messages are only ever added to the front of a chain, so its length tells
+// whether anything was added since it was last measured.
+int ChainLength(const KtStatus& status) {
+    int n = 0;
+    for (const KtMessage* m = status.newest(); m; m = m->older()) ++n;
+    return n;
+}
+
+// Whether an error was added to the global status since it had `length`
+// messages.
+bool ErrorAddedSince(int length) { return KtIsError() && ChainLength(KtGlobalStatus) > length; }
+
+bool OpenPrediction(KtCompIFStream& in, const char* path) {
+    in.open(path, &KtGlobalStatus);
+    if (!in.is_open() || in.fail()) {
+        KtAddError(kCannotOpen, path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool KaReadPredictionHeader(std::istream& in, float* version) {
+    char line[81];
+    in.getline(line, sizeof line);
+    if (in.fail()) {
+        KtAddError(kErrorReadingFile);
+        return false;
+    }
+    if (std::strncmp(line, KaSysVarPredictionMagic, std::strlen(KaSysVarPredictionMagic)) != 0) {
+        KtAddError(kInvalidHeaderId);
+        return false;
+    }
+    in.ignore(1);
+    double read = 0.0;
+    in >> read;
+    if (in.fail()) {
+        KtAddError(kNoVersion);
+        return false;
+    }
+    if (std::floor(read) != std::floor(static_cast<double>(kPredictionVersion))) {
+        KtAddError(kUnsupportedVersion, read, static_cast<double>(kPredictionVersion));
+        return false;
+    }
+    if (version) *version = static_cast<float>(read);
+    return true;
+}
+
+void KaFrame::readPrediction(std::istream& in) {
+    values.setSize(0);
+    clearMasterTimecode();
+    in.ignore(kFrameLinePrefixWidth);
+    in >> number;
+    if (in.fail()) {
+        KtAddError(kErrorReadingFile);
+        return;
+    }
+    if (number < KaMinFrameNumber || number > KaMaxFrameNumber) {
+        KtAddError(kInvalidFrameId, number);
+        return;
+    }
+    in.ignore(kSkipWidth, '\n');
+    if (in.fail()) {
+        KtAddError(kUnexpectedEnd);
+        return;
+    }
+    // The second line may be a tag line of any length: skip it whole. A
+    // file that ends before it has no second line at all.
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (in.fail() || (in.eof() && in.gcount() == 0)) {
+        KtAddError(kUnexpectedEnd);
+        return;
+    }
+    // The last row attempt fails at the end of the file and leaves its
+    // messages; the status as it was before the rows is put back then.
+    const KtStatus before(KtGlobalStatus);
+    const int beforeLength = ChainLength(KtGlobalStatus);
+    for (int i = 0;; ++i) {
+        KaVar var;
+        const int rowStart = ChainLength(KtGlobalStatus);
+        var.readText(in, i + 1);
+        if (in.fail()) {
+            // A row read whole fails the stream only when it skips to the
+            // end of a file that lacks its last line end: it is a row all
+            // the same.
+            if (ChainLength(KtGlobalStatus) == rowStart) values.append(var);
+            KtGlobalStatus = before;
+            return;
+        }
+        if (ErrorAddedSince(beforeLength)) {
+            if (i == 0)
+                KtAddError(kFirstVariableFailed);
+            else
+                KtAddError(kVariableFailed, i);
+            values.setSize(0);
+            clearMasterTimecode();
+            return;
+        }
+        values.append(var);
+    }
+}
+
+bool KaReadPredictionBody(KaMotion& motion, std::istream& in) {
+    motion.clear();
+    const int beforeLength = ChainLength(KtGlobalStatus);
+    KaFrame* frame = new KaFrame;
+    frame->readPrediction(in);
+    if (ErrorAddedSince(beforeLength)) {
+        KtAddError(kCannotReadFrame);
+        delete frame;
+        return false;
+    }
+    motion.numSysVars = frame->values.count();
+    motion.frames.append(frame);
+    return true;
+}
+
+bool KaReadPrediction(KaMotion& motion, std::istream& in) {
+    if (!KaReadPredictionHeader(in, nullptr)) {
+        KtAddError(kCannotValidate);
+        KtAddError(kNotPredictionFile);
+        return false;
+    }
+    return KaReadPredictionBody(motion, in);
+}
+
+bool KaLoadPredictionFile(KaMotion& motion, const char* path) {
+    KtCompIFStream in;
+    if (!OpenPrediction(in, path)) return false;
+    bool ok = KaReadPrediction(motion, in);
+    const int beforeClose = ChainLength(KtGlobalStatus);
+    in.close();
+    return ok && !ErrorAddedSince(beforeClose);
+}
+
+bool KaIsPredictionFile(const char* path) {
+    KtCompIFStream in;
+    if (!OpenPrediction(in, path)) return false;
+    return KaReadPredictionHeader(in, nullptr);
+}

@@ -1,0 +1,469 @@
+#include "motion/KaSysVarBinary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "motion/KaSysVarLoad.h"
+#include "motion/KaSysVarText.h"
+#include "toolkit/KtSStream.h"
+#include "toolkit/KtStatus.h"
+#include "toolkit/KtTimecode.h"
+
+namespace {
+
+const char kUnexpectedEnd[] = "Unexpected end of file.";
+const char kCannotReadFrames[] = "Unable to read number of frames.";
+const char kCannotReadVariables[] = "Unable to read number of system variables.";
+const char kCannotReadStats[] = "Unable to read stats.";
+const char kCannotReadTimecodeFlag[] = "Unable to read existence of timecode.";
+const char kCannotReadFrameSize[] = "Unable to read frame size.";
+const char kCannotReadExtraStats[] = "Unable to read extra stats.";
+const char kErrorReadingBytes[] = "Error reading %lld bytes.";
+const char kCannotReadFrameId[] = "Unable to read frame id.";
+const char kInvalidFrameId[] = "Invalid frame id %d.";
+const char kCannotReadValues[] = "Unable to read sys var value.";
+const char kCannotReadTagCount[] = "Unable to read the number of tag values.";
+const char kCannotReadTag[] = "Unable to read the tag.";
+const char kCannotReadTagValue[] = "Unable to read the tag value.";
+const char* const kCannotReadTimecodeField[5] = {
+    "Unable to read timecode (hour).", "Unable to read timecode (minute).",
+    "Unable to read timecode (second).", "Unable to read timecode (frame).",
+    "Unable to read timecode (frame_rate)."};
+const char kCannotWriteFrame[] = "Unable to write frame %d.";
+const char kTagsTooLarge[] =
+    "The tags of frame %d do not fit a binary record (%d pairs and %lld bytes; at most 255 pairs "
+    "and 65535 bytes).";
+
+// What one record's tag block can hold: a one-byte pair count and a
+// two-byte length that counts the pair count byte too.
+const int kMaxTagPairs = 255;
+const long long kMaxTagBlock = 65535;
+
+// Reads go in pieces of at most this many bytes, so that a length taken from
+// a file is never allocated before the bytes are there.
+const size_t kReadPiece = size_t(1) << 20;
+
+typedef unsigned char Byte;
+
+uint32_t GetU32(const Byte* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+uint16_t GetU16(const Byte* p) { return uint16_t((p[0] << 8) | p[1]); }
+void PutU32(Byte* p, uint32_t v) {
+    p[0] = Byte(v >> 24);
+    p[1] = Byte(v >> 16);
+    p[2] = Byte(v >> 8);
+    p[3] = Byte(v);
+}
+void PutU16(Byte* p, uint16_t v) {
+    p[0] = Byte(v >> 8);
+    p[1] = Byte(v);
+}
+
+void WriteU32(std::ostream& out, uint32_t v) {
+    Byte bytes[4];
+    PutU32(bytes, v);
+    out.write(reinterpret_cast<const char*>(bytes), 4);
+}
+
+// Reads n bytes into `bytes`, which grows only as they arrive. True when all
+// n came.
+bool ReadGrowing(std::istream& in, std::vector<Byte>& bytes, uint64_t n) {
+    bytes.clear();
+    while (bytes.size() < n) {
+        size_t have = bytes.size();
+        size_t piece = size_t(std::min<uint64_t>(n - have, std::max(kReadPiece, have)));
+        bytes.resize(have + piece);
+        in.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(piece));
+        size_t got = size_t(in.gcount());
+        if (got < piece) {
+            bytes.resize(have + got);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes of one frame's tag block after the pair count, and the count.
+struct TagSize {
+    int pairs = 0;
+    long long bytes = 0;
+};
+
+TagSize MeasureTags(const KaTagValueList* tags) {
+    TagSize size;
+    if (!tags) return size;
+    for (KtListIterator<KaTagValue> it(*tags); !it.atEnd(); it.next()) {
+        ++size.pairs;
+        size.bytes += it.data()->tag.length() + 1 + it.data()->value.length() + 1;
+    }
+    return size;
+}
+
+Byte* PutText(Byte* p, const KtStr& text) {
+    int n = text.length();
+    if (n > 0) std::memcpy(p, text.c_str(), size_t(n));
+    p[n] = 0;
+    return p + n + 1;
+}
+
+// Decodes one record of `length` bytes into the frame; reports and returns
+// at the first field that is not there.
+void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysVars,
+                  bool withTimecode) {
+    if (length < 4) {
+        KtAddError(kCannotReadFrameId);
+        return;
+    }
+    uint32_t number = GetU32(record);
+    if (number == 0 || number > uint32_t(KaMaxFrameNumber)) {
+        KtAddError(kInvalidFrameId, int(number));
+        frame.values.setSize(0);
+        frame.masterTimecode = 0;
+        frame.noMasterTimecode = true;
+        return;
+    }
+    frame.number = int(number);
+    size_t pos = 4;
+    if (withTimecode) {
+        if (length <= pos) {
+            KtAddError(kCannotReadTimecodeFlag);
+            return;
+        }
+        bool has = record[pos++] != 0;
+        if (has) {
+            int field[5];
+            for (int i = 0; i < 5; ++i) {
+                if (length <= pos) {
+                    KtAddError(kCannotReadTimecodeField[i]);
+                    return;
+                }
+                field[i] = record[pos++];
+            }
+            frame.masterTimecode = KtPackTimecode(field[0], field[1], field[2], field[3], field[4]);
+            frame.noMasterTimecode = false;
+        }
+    }
+    // Checked before the values are sized, so that the count from the file
+    // can only size what the record really holds.
+    if (numSysVars < 0 || uint64_t(length - pos) < 4 * uint64_t(numSysVars)) {
+        KtAddError(kCannotReadValues);
+        return;
+    }
+    frame.values.setSize(numSysVars);
+    KaVar* values = frame.values.data();
+    for (int i = 0; i < numSysVars; ++i, pos += 4) {
+        uint32_t bits = GetU32(record + pos);
+        std::memcpy(&values[i].value, &bits, 4);
+    }
+    if (length - pos < 2) return;
+    size_t blockLength = GetU16(record + pos);
+    pos += 2;
+    if (length - pos < blockLength) return;
+    if (blockLength == 0) {
+        KtAddError(kCannotReadTagCount);
+        return;
+    }
+    const Byte* p = record + pos;
+    const Byte* end = p + blockLength;
+    int pairs = *p++;
+    for (int i = 0; i < pairs; ++i) {
+        const Byte* tagEnd = static_cast<const Byte*>(std::memchr(p, 0, size_t(end - p)));
+        if (!tagEnd) {
+            KtAddError(kCannotReadTag);
+            return;
+        }
+        const Byte* value = tagEnd + 1;
+        const Byte* valueEnd =
+            value < end ? static_cast<const Byte*>(std::memchr(value, 0, size_t(end - value))) : nullptr;
+        if (!valueEnd) {
+            KtAddError(kCannotReadTagValue);
+            return;
+        }
+        KtStr tag(reinterpret_cast<const char*>(p), int(tagEnd - p));
+        KtStr text(reinterpret_cast<const char*>(value), int(valueEnd - value));
+        if (!frame.tags) frame.tags = new KaTagValueList;
+        frame.tags->setTag(tag, text);
+        if (frame.tags->count() == 0) {
+            delete frame.tags;
+            frame.tags = nullptr;
+        }
+        p = valueEnd + 1;
+    }
+}
+
+bool StopAfter(int index) { return KtIsError() || ((index + 1) % 20 == 0 && KtCheckCanceled()); }
+
+// Reads the frame records in large pieces and decodes them from memory; the
+// frames and messages are those of reading each record by itself. False
+// after a reported failure or a cancel.
+bool ReadRecords(KaMotion& motion, std::istream& in, int frameCount, bool withTimecode, int frameSize) {
+    if (frameSize < 4) {
+        // Records too small for a frame number fail one by one.
+        for (int i = 0; i < frameCount; ++i) {
+            KaReserveFrameSlot(motion, i, frameCount);
+            motion.readFrame(in, i, withTimecode, frameSize);
+            if (StopAfter(i)) return false;
+        }
+        return true;
+    }
+    const size_t recordSize = size_t(frameSize);
+    const int perPiece = int(std::max<size_t>(1, kReadPiece / recordSize));
+    std::vector<Byte> piece;
+    for (int first = 0; first < frameCount;) {
+        int wanted = std::min(frameCount - first, perPiece);
+        ReadGrowing(in, piece, uint64_t(wanted) * recordSize);
+        int complete = int(piece.size() / recordSize);
+        for (int k = 0; k < complete; ++k) {
+            int index = first + k;
+            KaReserveFrameSlot(motion, index, frameCount);
+            KaFrame* frame = new KaFrame;
+            DecodeRecord(*frame, piece.data() + size_t(k) * recordSize, recordSize, motion.numSysVars,
+                         withTimecode);
+            KaStoreLoadedFrame(motion, index, frame);
+            if (StopAfter(index)) return false;
+        }
+        if (complete < wanted) {
+            KtAddError(kErrorReadingBytes, static_cast<long long>(frameSize));
+            KaStoreLoadedFrame(motion, first + complete, new KaFrame);
+            return false;
+        }
+        first += wanted;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+void KaWriteBlockLength(std::ostream& out, const KtByteBuffer& block) {
+    WriteU32(out, uint32_t(block.end - block.begin));
+}
+
+bool KaReadBytes(std::istream& in, KtByteBuffer& block, int64_t n) {
+    block = KtByteBuffer();
+    std::vector<Byte> bytes;
+    bool ok = n >= 0 && ReadGrowing(in, bytes, uint64_t(n));
+    block.begin = new char[bytes.size() + 1];
+    block.end = block.begin + bytes.size();
+    if (!bytes.empty()) std::memcpy(block.begin, bytes.data(), bytes.size());
+    if (!ok) KtAddError(kErrorReadingBytes, static_cast<long long>(n));
+    return ok;
+}
+
+bool KaReadBlock(std::istream& in, KtByteBuffer& block) {
+    block = KtByteBuffer();
+    Byte count[4];
+    in.read(reinterpret_cast<char*>(count), 4);
+    if (in.gcount() != 4) return false;
+    return KaReadBytes(in, block, GetU32(count));
+}
+
+bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars) {
+    KtByteBuffer block;
+    bool ok = false;
+    if (!KaReadBlock(in, block)) {
+        KtAddError(kUnexpectedEnd);
+    } else {
+        const Byte* p = reinterpret_cast<const Byte*>(block.begin);
+        size_t size = size_t(block.end - block.begin);
+        // Counts beyond the int range are no counts this program can hold.
+        const uint32_t largest = uint32_t(std::numeric_limits<int>::max());
+        if (size < 4 || GetU32(p) > largest) {
+            KtAddError(kCannotReadFrames);
+        } else if (size < 8 || GetU32(p + 4) > largest) {
+            KtAddError(kCannotReadVariables);
+        } else {
+            if (frames) *frames = int(GetU32(p));
+            if (sysVars) *sysVars = int(GetU32(p + 4));
+            ok = true;
+        }
+    }
+    delete[] block.begin;
+    if (!ok) KtAddError(kCannotReadStats);
+    return ok;
+}
+
+bool KaReadHeaderTagsFromBlock(const char* end, const char* cursor, KaHeaderTags& headerTags) {
+    if (!cursor || cursor >= end) return false;
+    const char* zero = static_cast<const char*>(std::memchr(cursor, 0, size_t(end - cursor)));
+    if (!zero) return false;
+    KtISStream text(cursor);
+    KaHeaderTags fresh;
+    KaReadHeaderTags(fresh, text);
+    headerTags.swap(fresh);
+    return true;
+}
+
+bool KaReadSysVarBinaryExtra(std::istream& in, uint8_t* hasTimecode, int* frameSize,
+                             KaHeaderTags& headerTags) {
+    KtByteBuffer block;
+    bool ok = false;
+    if (!KaReadBlock(in, block)) {
+        KtAddError(kUnexpectedEnd);
+    } else {
+        const Byte* p = reinterpret_cast<const Byte*>(block.begin);
+        size_t size = size_t(block.end - block.begin);
+        if (size < 1) {
+            KtAddError(kCannotReadTimecodeFlag);
+        } else if (size < 5 || GetU32(p + 1) > uint32_t(std::numeric_limits<int>::max())) {
+            KtAddError(kCannotReadFrameSize);
+        } else {
+            if (hasTimecode) *hasTimecode = p[0];
+            if (frameSize) *frameSize = int(GetU32(p + 1));
+            KaReadHeaderTagsFromBlock(block.end, block.begin + 5, headerTags);
+            ok = true;
+        }
+    }
+    delete[] block.begin;
+    if (!ok) KtAddError(kCannotReadExtraStats);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Frame records
+
+void KaFrame::readBinary(std::istream& in, int numSysVars, bool withTimecode, int frameSize) {
+    values.setSize(0);
+    clearMasterTimecode();
+    std::vector<Byte> record;
+    if (frameSize < 0 || !ReadGrowing(in, record, uint64_t(frameSize))) {
+        KtAddError(kErrorReadingBytes, static_cast<long long>(frameSize));
+        return;
+    }
+    DecodeRecord(*this, record.data(), record.size(), numSysVars, withTimecode);
+}
+
+void KaFrame::writeBinary(std::ostream& out, int frameSize, bool withTimecode) const {
+    TagSize tagSize = MeasureTags(tags);
+    long long needed = 4 + (withTimecode ? 1 : 0) + (withTimecode && !noMasterTimecode ? 5 : 0) +
+                       4LL * values.count() + 2 + 1 + tagSize.bytes;
+    // A record that the size cannot hold, or tags that its counts cannot
+    // describe, would corrupt the file: fail the stream instead.
+    if (frameSize < 0 || needed > frameSize || tagSize.pairs > kMaxTagPairs ||
+        1 + tagSize.bytes > kMaxTagBlock) {
+        out.setstate(std::ios_base::failbit);
+        return;
+    }
+    std::vector<Byte> record(size_t(frameSize), 0);
+    Byte* p = record.data();
+    PutU32(p, uint32_t(number));
+    p += 4;
+    if (withTimecode) {
+        *p++ = noMasterTimecode ? 0 : 1;
+        if (!noMasterTimecode) {
+            KtTimecode tc;
+            KtUnpackTimecode(masterTimecode, tc);
+            *p++ = Byte(tc.hours);
+            *p++ = Byte(tc.minutes);
+            *p++ = Byte(tc.seconds);
+            *p++ = Byte(tc.frames);
+            *p++ = Byte(tc.rate);
+        }
+    }
+    for (int i = 0; i < values.count(); ++i, p += 4) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i].value, 4);
+        PutU32(p, bits);
+    }
+    PutU16(p, uint16_t(1 + tagSize.bytes));
+    p += 2;
+    *p++ = Byte(tagSize.pairs);
+    if (tags) {
+        for (KtListIterator<KaTagValue> it(*tags); !it.atEnd(); it.next()) {
+            p = PutText(p, it.data()->tag);
+            p = PutText(p, it.data()->value);
+        }
+    }
+    out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+}
+
+int KaReadBinaryFrameNumber(std::istream& in, int frameSize) {
+    Byte bytes[4];
+    std::streamsize wanted = std::min(std::max(frameSize, 0), 4);
+    in.read(reinterpret_cast<char*>(bytes), wanted);
+    if (in.gcount() < 4) {
+        KtAddError(kCannotReadFrameId);
+        return 0;
+    }
+    if (frameSize > 4) in.ignore(frameSize - 4);
+    return int(GetU32(bytes));
+}
+
+// ---------------------------------------------------------------------------
+// Whole binary bodies
+
+void KaReadSysVarBinary(KaMotion& motion, std::istream& in) {
+    motion.clear();
+    int frameCount = 0;
+    int numSysVars = 0;
+    if (!KaReadSysVarCounts(in, &frameCount, &numSysVars)) return;
+    motion.numSysVars = numSysVars;
+    uint8_t hasTimecode = 0;
+    int frameSize = 0;
+    if (!KaReadSysVarBinaryExtra(in, &hasTimecode, &frameSize, motion.headerTags)) {
+        motion.clear();
+        return;
+    }
+    KaBeginFrameLoad(motion, frameCount);
+    if (!ReadRecords(motion, in, frameCount, hasTimecode != 0, frameSize)) {
+        motion.clear();
+        return;
+    }
+    KaFinishFrameLoad(motion);
+}
+
+bool KaWriteSysVarBinary(const KaMotion& motion, std::ostream& out, KtStatus* status) {
+    bool hasTimecode = motion.hasTimecodeTrack(KaMasterTrack);
+    long long tmax = 0;
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        const KaFrame* frame = motion.frames[i];
+        TagSize size = MeasureTags(frame->tags);
+        if (size.pairs > kMaxTagPairs || 1 + size.bytes > kMaxTagBlock) {
+            KtAddError(status, kTagsTooLarge, frame->number, size.pairs, 1 + size.bytes);
+            KtAddError(status, kCannotWriteFrame, frame->number);
+            return false;
+        }
+        tmax = std::max(tmax, size.bytes);
+    }
+    long long frameSize = 4LL * motion.numSysVars + (hasTimecode ? 11 : 5) + (tmax > 0 ? tmax + 3 : 2);
+
+    WriteU32(out, 8);
+    WriteU32(out, uint32_t(motion.frames.count()));
+    WriteU32(out, uint32_t(motion.numSysVars));
+
+    std::vector<char> extra;
+    extra.push_back(char(hasTimecode ? 1 : 0));
+    Byte size[4];
+    PutU32(size, uint32_t(frameSize));
+    extra.insert(extra.end(), size, size + 4);
+    for (const auto& entry : motion.headerTags) {
+        extra.insert(extra.end(), entry.first.c_str(), entry.first.c_str() + entry.first.length());
+        extra.push_back(':');
+        if (entry.second.length() > 0)
+            extra.insert(extra.end(), entry.second.c_str(), entry.second.c_str() + entry.second.length());
+        extra.push_back('\n');
+    }
+    extra.push_back(0);
+    KtByteBuffer block;
+    block.begin = extra.data();
+    block.end = extra.data() + extra.size();
+    KaWriteBlockLength(out, block);
+    out.write(extra.data(), std::streamsize(extra.size()));
+
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        const KaFrame* frame = motion.frames[i];
+        frame->writeBinary(out, int(frameSize), hasTimecode);
+        if (out.fail()) {
+            KtAddError(status, kCannotWriteFrame, frame->number);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,591 @@
+#include "motion/KaSysVarText.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <locale>
+#include <locale.h>
+#include <ostream>
+#include <string>
+
+#include "motion/KaSysVarBinary.h"
+#include "motion/KaSysVarLoad.h"
+#include "toolkit/KtStatus.h"
+#include "toolkit/KtTaggedText.h"
+#include "toolkit/KtTimecode.h"
+
+namespace {
+
+const char kFrameLinePrefix[] = " Results for frame ";
+const int kFrameLinePrefixWidth = 19;
+const char kColumnHeader[] = "    Value      #   Description";
+const char kRowIndent[] = "    ";
+// The longest rest of a line that the readers skip.
+const int kSkipWidth = 80;
+
+const char kCannotReadFrames[] = "Unable to read number of frames.";
+const char kCannotReadVariables[] = "Unable to read number of variables.";
+const char kInvalidFrameCount[] = "Invalid frame count";
+const char kErrorReadingFile[] = "Error reading file.";
+const char kInvalidFrameId[] = "Invalid frame id %d.";
+const char kBadTimecode[] = "Unable to convert \"%s\" to timecode.";
+const char kUnexpectedEnd[] = "Unexpected end of file encountered.";
+const char kFirstVariableFailed[] = "Unable to read first system variable.";
+const char kVariableFailed[] = "Unable to the read system variable after system variable id %d.";
+const char kInvalidVariableId[] = "Invalid id for system variable %d.";
+const char kRowReadError[] = "Error reading file";
+const char kCannotReadFrameNumber[] = "Unable to read frame number.";
+const char kFileReadError[] = "File read error.";
+
+const char kCannotWriteFrames[] = "Unable to write number of frames.";
+const char kCannotWriteVariables[] = "Unable to write number of system variables.";
+const char kCannotWriteFrame[] = "Unable to write frame.";
+const char kCannotWriteFrameNumber[] = "Unable to write frame number.";
+const char kCannotWriteTimecode[] = "Unable to write timecode.";
+const char kCannotWriteHeader[] = "Unable to write system variable header.";
+const char kCannotWriteVariable[] = "Unable to write system variable.";
+const char kCannotWriteValue[] = "Unable to write system variable value.";
+const char kCannotWriteId[] = "Unable to write system variable id.";
+
+// Frames with more variables than this get their values as the rows arrive
+// rather than all at once, so a corrupt count cannot ask for more memory
+// than the file's rows take.
+const int kValueChunk = 65536;
+
+// ---------------------------------------------------------------------------
+// Number scanning. The value rows are the bulk of a text file, and the
+// stream's own number extraction goes through the locale machinery for every
+// character; these read the same texts straight from the stream buffer.
+// Like ">>" they skip white space (line ends included), set the failbit
+// (value 0) when no number is there, and the eofbit when the input ends
+// while they look.
+
+typedef std::char_traits<char> Traits;
+
+bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Collects the characters of a number, keeping short ones off the heap.
+class NumberText {
+public:
+    void push(char c) {
+        if (m_length < kShort) {
+            m_short[m_length++] = c;
+            return;
+        }
+        if (m_long.empty()) m_long.assign(m_short, kShort);
+        m_long.push_back(c);
+        ++m_length;
+    }
+    const char* begin() const { return m_long.empty() ? m_short : m_long.data(); }
+    const char* end() const { return begin() + m_length; }
+    // A zero-terminated copy for the C library.
+    std::string str() const { return std::string(begin(), end()); }
+
+private:
+    static const int kShort = 64;
+    char m_short[kShort];
+    int m_length = 0;
+    std::string m_long;
+};
+
+// Skips white space; the next character, or eof (with the eofbit set).
+int SkipSpace(std::istream& in, std::streambuf* buf) {
+    int c = buf->sgetc();
+    while (c != Traits::eof() && IsSpace(c)) c = buf->snextc();
+    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
+    return c;
+}
+
+// Appends the digits from c on; returns the character after them.
+int TakeDigits(std::streambuf* buf, int c, NumberText& text, bool& any) {
+    while (IsDigit(c)) {
+        text.push(static_cast<char>(c));
+        any = true;
+        c = buf->snextc();
+    }
+    return c;
+}
+
+double ParseLongDouble(const NumberText& text, bool& ok) {
+    // Only values outside the double range come here; the C library tells
+    // underflow (a tiny value, kept) from overflow.
+    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    std::string copy = text.str();
+    double value = cLocale ? strtod_l(copy.c_str(), nullptr, cLocale) : std::strtod(copy.c_str(), nullptr);
+    ok = std::abs(value) != std::numeric_limits<double>::infinity();
+    return value;
+}
+
+void ScanDouble(std::istream& in, double& value) {
+    value = 0.0;
+    if (!in.good()) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    std::streambuf* buf = in.rdbuf();
+    int c = SkipSpace(in, buf);
+    if (c == Traits::eof()) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    NumberText text;
+    bool digits = false;
+    bool ok = true;
+    if (c == '+' || c == '-') {
+        if (c == '-') text.push('-');
+        c = buf->snextc();
+    }
+    c = TakeDigits(buf, c, text, digits);
+    if (c == '.') {
+        text.push('.');
+        c = TakeDigits(buf, buf->snextc(), text, digits);
+    }
+    if (digits && (c == 'e' || c == 'E')) {
+        text.push('e');
+        c = buf->snextc();
+        if (c == '+' || c == '-') {
+            text.push(static_cast<char>(c));
+            c = buf->snextc();
+        }
+        bool exponentDigits = false;
+        c = TakeDigits(buf, c, text, exponentDigits);
+        ok = exponentDigits;
+    }
+    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
+    if (!digits || !ok) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    double parsed = 0.0;
+    std::from_chars_result r = std::from_chars(text.begin(), text.end(), parsed);
+    if (r.ec == std::errc::result_out_of_range) parsed = ParseLongDouble(text, ok);
+    else if (r.ec != std::errc() || r.ptr != text.end()) ok = false;
+    if (!ok) {
+        // An overflow reads as the largest double, as the stream does it.
+        value = parsed < 0 ? -DBL_MAX : (parsed > 0 ? DBL_MAX : 0.0);
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    value = parsed;
+}
+
+void ScanInt(std::istream& in, int& value) {
+    value = 0;
+    if (!in.good()) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    std::streambuf* buf = in.rdbuf();
+    int c = SkipSpace(in, buf);
+    if (c == Traits::eof()) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = buf->snextc();
+    }
+    bool digits = false;
+    long long magnitude = 0;
+    const long long limit = 1LL + std::numeric_limits<int>::max();
+    while (IsDigit(c)) {
+        digits = true;
+        if (magnitude <= limit) magnitude = magnitude * 10 + (c - '0');
+        c = buf->snextc();
+    }
+    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
+    if (!digits) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<int>::max()) {
+        value = std::numeric_limits<int>::max();
+        in.setstate(std::ios_base::failbit);
+    } else if (signedValue < std::numeric_limits<int>::min()) {
+        value = std::numeric_limits<int>::min();
+        in.setstate(std::ios_base::failbit);
+    } else {
+        value = static_cast<int>(signedValue);
+    }
+}
+
+// in.ignore(width, '\n') without its per-call overhead.
+void SkipRest(std::istream& in, int width) {
+    if (!in.good()) {
+        in.setstate(std::ios_base::failbit);
+        return;
+    }
+    std::streambuf* buf = in.rdbuf();
+    for (int i = 0; i < width; ++i) {
+        int c = buf->sbumpc();
+        if (c == Traits::eof()) {
+            in.setstate(std::ios_base::eofbit);
+            return;
+        }
+        if (c == '\n') return;
+    }
+}
+
+// The row loop of a frame: grows the values towards numSysVars as rows
+// arrive. False after a reported row failure.
+bool ReadValueRows(std::istream& in, KtDArray<KaVar>& values, int numSysVars) {
+    values.setSize(std::max(0, std::min(numSysVars, kValueChunk)));
+    bool grew = false;
+    for (int id = 1; id <= numSysVars; ++id) {
+        if (id > values.count()) {
+            long long wanted = std::min<long long>(2LL * values.count(), numSysVars);
+            values.setSize(static_cast<int>(wanted));
+            grew = true;
+        }
+        values[id - 1].readText(in, id);
+        if (KtIsError()) {
+            if (id == 1)
+                KtAddError(kFirstVariableFailed);
+            else
+                KtAddError(kVariableFailed, id - 1);
+            return false;
+        }
+    }
+    if (grew) {
+        // Growing by doubling leaves spare room; give it back.
+        KtDArray<KaVar> exact(values);
+        values.freeElements();
+        values = exact;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing rows
+
+// Whether a stream formats numbers exactly as the fast row writer does: no
+// sign, point or case flags, blank fill, and the classic decimal point with
+// no digit grouping.
+bool PlainNumberStream(std::ostream& out) {
+    const std::ios_base::fmtflags odd =
+        std::ios_base::showpos | std::ios_base::uppercase | std::ios_base::showpoint |
+        std::ios_base::scientific;
+    if ((out.flags() & odd) || out.fill() != ' ') return false;
+    const std::numpunct<char>& punct = std::use_facet<std::numpunct<char>>(out.getloc());
+    return punct.decimal_point() == '.' && punct.grouping().empty();
+}
+
+// Appends text right-aligned in `width` columns.
+char* PutRight(char* p, const char* text, int length, int width) {
+    for (int i = length; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, text, length);
+    return p + length;
+}
+
+// One value row: four blanks, the value as "%9.8g", a blank, the id as "%3d"
+// and a line end. `p` needs room for 64 characters.
+char* FormatRow(char* p, float value, int id) {
+    char number[40];
+    std::to_chars_result r =
+        std::to_chars(number, number + sizeof number, static_cast<double>(value),
+                      std::chars_format::general, 8);
+    std::memcpy(p, kRowIndent, 4);
+    p = PutRight(p + 4, number, static_cast<int>(r.ptr - number), 9);
+    *p++ = ' ';
+    r = std::to_chars(number, number + sizeof number, id);
+    p = PutRight(p, number, static_cast<int>(r.ptr - number), 3);
+    *p++ = '\n';
+    return p;
+}
+
+// The value rows of a frame. The rows of a plain stream are formatted in
+// blocks and written in large pieces; other streams get KaVar::writeText for
+// each row.
+bool WriteValueRows(std::ostream& out, const KtDArray<KaVar>& values, KtStatus* status) {
+    if (!PlainNumberStream(out)) {
+        for (int i = 0; i < values.count(); ++i) {
+            values[i].writeText(out, i + 1, status);
+            if (out.fail()) return false;
+        }
+        return true;
+    }
+    const int kBlockRows = 256;
+    char block[kBlockRows * 64];
+    for (int first = 0; first < values.count(); first += kBlockRows) {
+        int last = std::min(values.count(), first + kBlockRows);
+        char* p = block;
+        for (int i = first; i < last; ++i) p = FormatRow(p, values[i].value, i + 1);
+        out.write(block, p - block);
+        if (out.fail()) {
+            KtAddError(status, kCannotWriteValue);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a string for a stream; a null string writes nothing.
+const char* Text(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
+
+// Restores a stream's format state when it goes out of scope.
+class FormatState {
+public:
+    explicit FormatState(std::ostream& out)
+        : m_out(out), m_flags(out.flags()), m_precision(out.precision()), m_width(out.width()) {}
+    ~FormatState() {
+        m_out.flags(m_flags);
+        m_out.precision(m_precision);
+        m_out.width(m_width);
+    }
+    FormatState(const FormatState&) = delete;
+    FormatState& operator=(const FormatState&) = delete;
+
+private:
+    std::ostream& m_out;
+    std::ios_base::fmtflags m_flags;
+    std::streamsize m_precision;
+    std::streamsize m_width;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Values
+
+void KaVar::readText(std::istream& in, int id) {
+    double read = 0.0;
+    int readId = 0;
+    ScanDouble(in, read);
+    ScanInt(in, readId);
+    if (in.good() && readId != id) KtAddError(kInvalidVariableId, id);
+    if (in.fail()) KtAddError(kRowReadError);
+    SkipRest(in, kSkipWidth);
+    value = static_cast<float>(read);
+}
+
+void KaVar::writeText(std::ostream& out, int id, KtStatus* status) const {
+    FormatState restore(out);
+    out << kRowIndent;
+    out.unsetf(std::ios_base::fixed);
+    out.setf(std::ios_base::right, std::ios_base::adjustfield);
+    out.precision(8);
+    out.width(9);
+    out << static_cast<double>(value);
+    if (out.fail()) {
+        KtAddError(status, kCannotWriteValue);
+        return;
+    }
+    out << ' ';
+    out.width(3);
+    out << id << '\n';
+    if (out.fail()) KtAddError(status, kCannotWriteId);
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void KaFrame::readText(std::istream& in, int numSysVars) {
+    values.setSize(0);
+    clearMasterTimecode();
+    bool ok = false;
+    do {
+        in.ignore(kFrameLinePrefixWidth);
+        int read = 0;
+        ScanInt(in, read);
+        if (in.fail()) {
+            KtAddError(kErrorReadingFile);
+            break;
+        }
+        number = read;
+        if (number < KaMinFrameNumber || number > KaMaxFrameNumber) {
+            KtAddError(kInvalidFrameId, number);
+            break;
+        }
+        KtStr rest;
+        rest.readLine(in);
+        if (in.fail()) {
+            KtAddError(kErrorReadingFile);
+            break;
+        }
+        rest.trimLeft();
+        rest.trimRight();
+        if (rest.length() > 0) {
+            unsigned packed = 0;
+            if (!KtParseTimecode(rest.c_str(), packed, false)) {
+                KtAddError(kBadTimecode, rest.c_str());
+                break;
+            }
+            masterTimecode = packed;
+            noMasterTimecode = false;
+        }
+        KtStr tagLine;
+        tagLine.readLine(in);
+        if (in.fail()) {
+            KtAddError(kUnexpectedEnd);
+            break;
+        }
+        if (!KaTagValueList::parseColonForm(tagLine, tags, &KtGlobalStatus)) break;
+        if (in.fail()) {
+            KtAddError(kErrorReadingFile);
+            break;
+        }
+        ok = ReadValueRows(in, values, numSysVars);
+    } while (false);
+    if (!ok) {
+        values.setSize(0);
+        clearMasterTimecode();
+    }
+}
+
+void KaFrame::writeText(std::ostream& out, const KaTagValueList* tagList, KtStatus* status) const {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s%4d", kFrameLinePrefix, number);
+    out << line;
+    if (out.fail()) {
+        KtAddError(status, kCannotWriteFrameNumber);
+        return;
+    }
+    if (!noMasterTimecode) {
+        out << ' ' << Text(KtFormatTimecode(masterTimecode, false));
+        if (out.fail()) {
+            KtAddError(status, kCannotWriteTimecode);
+            return;
+        }
+    }
+    out << '\n';
+    if (tagList)
+        out << Text(KaTagValueList::format(tagList, true));
+    else
+        out << kColumnHeader;
+    out << '\n';
+    if (out.fail()) {
+        KtAddError(status, kCannotWriteHeader);
+        return;
+    }
+    if (!WriteValueRows(out, values, status)) KtAddError(status, kCannotWriteVariable);
+}
+
+void KaFrame::writeText(std::ostream& out, KtStatus* status) const { writeText(out, tags, status); }
+
+// ---------------------------------------------------------------------------
+// Whole text bodies
+
+bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars, int fileType) {
+    if (fileType != KaMotion::TextFile) return KaReadSysVarCounts(in, frames, sysVars);
+    int frameCount = 0;
+    int variableCount = 0;
+    ScanInt(in, frameCount);
+    if (in.fail()) {
+        KtAddError(kCannotReadFrames);
+        return false;
+    }
+    SkipRest(in, kSkipWidth);
+    ScanInt(in, variableCount);
+    // A negative count cannot size a frame: it is as unreadable as no count.
+    if (in.fail() || variableCount < 0) {
+        KtAddError(kCannotReadVariables);
+        return false;
+    }
+    SkipRest(in, kSkipWidth);
+    if (frames) *frames = frameCount;
+    if (sysVars) *sysVars = variableCount;
+    return true;
+}
+
+void KaReadSysVarText(KaMotion& motion, std::istream& in) {
+    motion.clear();
+    int frameCount = 0;
+    if (!KaReadSysVarCounts(in, &frameCount, &motion.numSysVars, KaMotion::TextFile)) {
+        motion.clear();
+        return;
+    }
+    if (frameCount < 0) {
+        KtAddError(kInvalidFrameCount);
+        motion.clear();
+        return;
+    }
+    KaBeginFrameLoad(motion, frameCount);
+    for (int i = 0; i < frameCount; ++i) {
+        KaReserveFrameSlot(motion, i, frameCount);
+        motion.readFrame(in, i, false, 0);
+        if (KtIsError() || ((i + 1) % 20 == 0 && KtCheckCanceled())) {
+            motion.clear();
+            return;
+        }
+    }
+    KaFinishFrameLoad(motion);
+    KaHeaderTags headerTags;
+    KaReadHeaderTags(headerTags, in);
+    motion.headerTags.swap(headerTags);
+}
+
+bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* status) {
+    out << motion.frames.count() << '\n';
+    if (out.fail()) {
+        KtAddError(status, kCannotWriteFrames);
+        return false;
+    }
+    out << motion.numSysVars << '\n';
+    if (out.fail()) {
+        KtAddError(status, kCannotWriteVariables);
+        return false;
+    }
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        motion.frames[i]->writeText(out, status);
+        if (out.fail()) {
+            KtAddError(status, kCannotWriteFrame);
+            return false;
+        }
+    }
+    KaWriteHeaderTagsText(out, motion.headerTags);
+    return !out.fail();
+}
+
+void KaWriteHeaderTagsText(std::ostream& out, const KaHeaderTags& headerTags) {
+    for (const auto& entry : headerTags) out << Text(entry.first) << ": " << Text(entry.second) << '\n';
+}
+
+void KaReadHeaderTags(KaHeaderTags& headerTags, std::istream& in) {
+    headerTags.clear();
+    for (;;) {
+        KtStr tag;
+        KtStr value;
+        if (!KtReadTaggedEntry(in, tag, value)) {
+            headerTags.clear();
+            return;
+        }
+        if (tag.isNull()) return;
+        headerTags[tag] = value;
+    }
+}
+
+int KaSkipTextFrame(std::istream& in, int numSysVars) {
+    in.ignore(kFrameLinePrefixWidth);
+    int number = 0;
+    ScanInt(in, number);
+    if (in.fail()) {
+        KtAddError(kCannotReadFrameNumber);
+        return 0;
+    }
+    in.ignore(kSkipWidth, '\n');
+    // A tag line holds as many tags as the frame has, so it is skipped whole.
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!in.good()) {
+        KtAddError(kFileReadError);
+        return 0;
+    }
+    for (int i = 0; i < numSysVars; ++i) {
+        in.ignore(kSkipWidth, '\n');
+        // The last row of a file may end without a line end.
+        bool lastRow = i == numSysVars - 1 && in.eof() && in.gcount() > 0;
+        if (in.fail() || (in.eof() && !lastRow)) {
+            KtAddError(kFileReadError);
+            return 0;
+        }
+    }
+    return number;
+}

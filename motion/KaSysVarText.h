@@ -1,0 +1,39 @@
+// motion/KaSysVarText.h
+//
+// The text form of the system-variable file after its two header lines: the
+// frame count and the variable count, one line each; every frame as a frame
+// line (" Results for frame ", the number in four columns, the master
+// timecode without rate when there is one), a tag line (the frame's tags in
+// colon form, or the column header "    Value      #   Description") and one
+// row per variable (the value in eight significant digits in nine columns,
+// a blank, the 1-based id in three columns); then the header tags, one
+// "key: value" line each. The frame and value rows themselves are
+// KaFrame::readText/writeText and KaVar::readText/writeText.
+//
+// Reading reports to KtGlobalStatus and leaves an empty motion when a count
+// or a frame fails; frames listed out of order are put in ascending order,
+// a repeated frame number fails the load. Writing reports to the status it
+// is given and stops at the first stream failure.
+#pragma once
+
+#include <iosfwd>
+
+#include "motion/KaMotion.h"
+
+// Counts, frames and header tags. Errors "Unable to write number of
+// frames.", "Unable to write number of system variables.", and "Unable to
+// write frame." on top of the frame's own message.
+bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* status);
+// One "key: value" line per header tag, in key order.
+void KaWriteHeaderTagsText(std::ostream& out, const KaHeaderTags& headerTags);
+
+// Counts, frames and header tags into the motion, which is cleared first.
+// Besides the frame messages: "Invalid frame count" for a negative count.
+void KaReadSysVarText(KaMotion& motion, std::istream& in);
+// Tagged-text entries up to the end of the stream; a later equal key
+// replaces the earlier value. A syntax error (reported by the tagged-text
+// reader) leaves the map empty.
+void KaReadHeaderTags(KaHeaderTags& headerTags, std::istream& in);
+// Skips one frame of numSysVars rows and returns its number; 0 after
+// "Unable to read frame number." or "File read error.".
+int KaSkipTextFrame(std::istream& in, int numSysVars);
