@@ -2,45 +2,28 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <unistd.h>
+#include <iterator>
 
 #include "toolkit/KtCompressedName.h"
-#include "toolkit/KtCounterLock.h"
 #include "toolkit/KtFileCheck.h"
-#include "toolkit/KtSearchPath.h"
 #include "toolkit/KtStatus.h"
-#include "toolkit/KtSystem.h"
 
 int32_t KtCompOFStream::streamCount = 0;
 KtCounterLock* KtCompOFStream::counterLock = nullptr;
 
 namespace {
 
-struct Compressor {
-    const char* extension;
-    const char* command;
-    const char* option;  // null: none
-};
-
-const Compressor kCompressors[] = {
+const KtPipeProgram kCompressors[] = {
     {"Z", "compress", nullptr},
     {"gz", "gzip", "-9"},
     {"jpeg", "cjpeg", "-gsi"},
 };
 
-const char kUnknownExtension[] = "Unknown compression extension '%s'.";
 const char kCommandMissing[] =
     "Cannot find command '%s' to compress\n'%s'.\nThis command needs to be in your path.";
 const char kCommandFailed[] = "Command '%s' %s while compressing\n'%s'.";
 const char kDataNotTaken[] = "Command '%s' did not take all data while compressing\n'%s'.";
 const char kUnableToCompress[] = "Unable to compress file.";
-
-void AddSystemError(KtStatus* status, int error) {
-    char* text = KtSystemErrorText(error);
-    KtAddError(status, KtStr(text));
-    free(text);
-}
 
 // The broken-pipe signal is ignored while any compressed output stream is
 // open, so that a compressor dying early fails the write instead of ending
@@ -75,11 +58,7 @@ void RestoreBrokenPipe() {
 
 }  // namespace
 
-KtCompOFStream::KtCompOFStream() {
-    if (counterLock) counterLock->lock();
-    streamNumber = streamCount++;
-    if (counterLock) counterLock->unlock();
-}
+KtCompOFStream::KtCompOFStream() : streamNumber(KtNextStreamNumber(streamCount, counterLock)) {}
 
 KtCompOFStream::~KtCompOFStream() { close(); }
 
@@ -101,13 +80,7 @@ void KtCompOFStream::open(const char* path, KtStatus* status, std::ios_base::ope
 
 void KtCompOFStream::openCompressed(const KtStr& path, const KtStr& ext,
                                     std::ios_base::openmode mode, KtStatus* status) {
-    if (!KtCheckWritable(path.c_str(), status)) {
-        setstate(std::ios_base::failbit);
-        return;
-    }
-    createPipe(status);
-    KtStatus& target = status ? *status : KtGlobalStatus;
-    if (target.isError()) {
+    if (!KtCheckWritable(path.c_str(), status) || !createPipe(status)) {
         setstate(std::ios_base::failbit);
         return;
     }
@@ -119,39 +92,25 @@ void KtCompOFStream::openCompressed(const KtStr& path, const KtStr& ext,
     IgnoreBrokenPipe();
     m_ignoresBrokenPipe = true;
     std::ofstream::open(pipe.c_str(), mode | std::ios_base::out);
-    if (!rdbuf()->is_open()) {
-        AddSystemError(status, errno);
-        m_command.stop();
-    }
-    m_command.releasePipe();
+    m_command.streamOpened(rdbuf()->is_open(), errno, status);
 }
 
 bool KtCompOFStream::createPipe(KtStatus* status) {
-    KtStr name;
-    name.sprintf("compofstream%d.%d", streamNumber, static_cast<int>(getpid()));
-    return m_command.createPipe(name, pipeName, status);
+    return m_command.createPipe("compofstream", streamNumber, pipeName, status);
 }
 
 KtStr KtCompOFStream::startCompressor(const KtStr& path, const KtStr& ext, KtStatus* status) {
-    const Compressor* chosen = nullptr;
-    for (const Compressor& c : kCompressors)
-        if (ext == c.extension) chosen = &c;
-    if (!chosen) {
-        KtAddError(status, kUnknownExtension, ext.c_str());
-        return KtStr();
-    }
     KtStr program;
-    if (!KtFindInPath(chosen->command, &program)) {
-        KtAddError(status, kCommandMissing, chosen->command, path.c_str());
-        return KtStr();
-    }
+    const KtPipeProgram* chosen = KtFindPipeProgram(
+        kCompressors, std::size(kCompressors), ext, kCommandMissing, path, &program, status);
+    if (!chosen) return KtStr();
     // The file is opened for the compressor, never named on its command
     // line, so no file name can be taken for an option.
     std::vector<KtStr> argv = {KtStr(chosen->command)};
     if (chosen->option) argv.push_back(KtStr(chosen->option));
     int error = 0;
     if (!m_command.start(program, argv, pipeName, true, path, &error)) {
-        AddSystemError(status, error);
+        KtAddSystemError(status, error);
         return KtStr();
     }
     m_commandName = chosen->command;
@@ -161,16 +120,14 @@ KtStr KtCompOFStream::startCompressor(const KtStr& path, const KtStr& ext, KtSta
 
 bool KtCompOFStream::close() {
     bool ok = true;
-    bool piped = m_command.running();
     bool dataLost = bad();
     if (rdbuf()->is_open() && !rdbuf()->close()) {
         setstate(std::ios_base::failbit);
         ok = false;
         dataLost = true;
     }
-    m_command.releasePipe();
     int waitStatus = 0;
-    if (piped && m_command.wait(&waitStatus)) {
+    if (m_command.finish(&waitStatus)) {
         if (!KtPipeCommandSucceeded(waitStatus)) {
             KtAddError(m_status, kCommandFailed, m_commandName.c_str(),
                        KtPipeCommandFailure(waitStatus).c_str(), m_filePath.c_str());

@@ -27,6 +27,17 @@ float RowLength3(const float* row)
     return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
 }
 
+// The 3x3 part of the first three rows (`stride` apart) becomes unit rows;
+// their former lengths go to `lengths`.
+void UnitRows3(float* m, int stride, float* lengths)
+{
+    for (int r = 0; r < 3; ++r) {
+        float* row = m + r * stride;
+        lengths[r] = RowLength3(row);
+        for (int c = 0; c < 3; ++c) row[c] /= lengths[r];
+    }
+}
+
 }  // namespace
 
 void KtMat3Transpose(float* out, const float* m)
@@ -190,31 +201,23 @@ void KtMat4InvertRigid(float* out, const float* m)
 
 void KtMat4InvertOrthogonal(float* out, const float* m)
 {
-    const float l0 = RowLength3(m);
-    const float l1 = RowLength3(m + 4);
-    const float l2 = RowLength3(m + 8);
     float t[16];
     KtMat4Copy(t, m);
-    const float lengths[3] = {l0, l1, l2};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) t[4 * r + c] /= lengths[r];
+    float l[3];
+    UnitRows3(t, 4, l);
     KtMat4InvertRigid(t, t);
-    KtMat4ScaleColumns(t, 1.0f / l0, 1.0f / l1, 1.0f / l2);
+    KtMat4ScaleColumns(t, 1.0f / l[0], 1.0f / l[1], 1.0f / l[2]);
     KtMat4Copy(out, t);
 }
 
 void KtMat3InvertOrthogonal(float* out, const float* m)
 {
-    const float l0 = RowLength3(m);
-    const float l1 = RowLength3(m + 3);
-    const float l2 = RowLength3(m + 6);
     float t[9];
     KtMat3Copy(t, m);
-    const float lengths[3] = {l0, l1, l2};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) t[3 * r + c] /= lengths[r];
+    float l[3];
+    UnitRows3(t, 3, l);
     KtMat3TransposeInPlace(t);
-    KtMat3ScaleColumns(t, 1.0f / l0, 1.0f / l1, 1.0f / l2);
+    KtMat3ScaleColumns(t, 1.0f / l[0], 1.0f / l[1], 1.0f / l[2]);
     KtMat3Copy(out, t);
 }
 

@@ -32,6 +32,18 @@ void TurnColumns(float* m, int stride, int rows, int p, int q, float c, float s)
     }
 }
 
+// The first three columns of `rows` rows become sx, sy and sz times
+// themselves.
+void ScaleColumns(float* m, int stride, int rows, float sx, float sy, float sz)
+{
+    for (int r = 0; r < rows; ++r) {
+        float* row = m + r * stride;
+        row[0] *= sx;
+        row[1] *= sy;
+        row[2] *= sz;
+    }
+}
+
 // R(u, a) with row vectors; u is taken as given (callers pass a unit vector).
 void AxisRotation(float* r, const float* u, float a)
 {
@@ -190,11 +202,7 @@ void KtMat4PreScale(float* m, const float* s)
 
 void KtMat4ScaleColumns(float* m, float sx, float sy, float sz)
 {
-    for (int r = 0; r < 4; ++r) {
-        m[4 * r] *= sx;
-        m[4 * r + 1] *= sy;
-        m[4 * r + 2] *= sz;
-    }
+    ScaleColumns(m, 4, 4, sx, sy, sz);
 }
 
 void KtMat4PostScale(float* m, const float* s)
@@ -204,11 +212,7 @@ void KtMat4PostScale(float* m, const float* s)
 
 void KtMat3ScaleColumns(float* m, float sx, float sy, float sz)
 {
-    for (int r = 0; r < 3; ++r) {
-        m[3 * r] *= sx;
-        m[3 * r + 1] *= sy;
-        m[3 * r + 2] *= sz;
-    }
+    ScaleColumns(m, 3, 3, sx, sy, sz);
 }
 
 void KtMat3ScaleAlongDirection(float* m, const float* d)

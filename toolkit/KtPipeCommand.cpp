@@ -10,16 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "toolkit/KtCounterLock.h"
+#include "toolkit/KtSearchPath.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtSystem.h"
 
 namespace {
-
-void AddSystemError(KtStatus* status, int error) {
-    char* text = KtSystemErrorText(error);
-    KtAddError(status, KtStr(text));
-    free(text);
-}
 
 // Closes every descriptor from `first` up; the child calls this between fork
 // and exec, so it uses only system calls.
@@ -61,7 +57,10 @@ KtPipeCommand::~KtPipeCommand() {
     wait(&ignored);
 }
 
-bool KtPipeCommand::createPipe(const KtStr& name, KtStr& pipePath, KtStatus* status) {
+bool KtPipeCommand::createPipe(const char* prefix, int streamNumber, KtStr& pipePath,
+                               KtStatus* status) {
+    KtStr name;
+    name.sprintf("%s%d.%d", prefix, streamNumber, static_cast<int>(getpid()));
     KtStr base(KtTempDirectory());
     KtStr directoryTemplate = base + "/ktpipe.XXXXXX";
     char* directory = directoryTemplate.dup();
@@ -69,7 +68,7 @@ bool KtPipeCommand::createPipe(const KtStr& name, KtStr& pipePath, KtStatus* sta
         int error = errno;
         delete[] directory;
         pipePath = base + "/" + name;
-        AddSystemError(status, error);
+        KtAddSystemError(status, error);
         KtAddError(status, "Unable to create named pipe \"%s\".", pipePath.c_str());
         return false;
     }
@@ -77,11 +76,11 @@ bool KtPipeCommand::createPipe(const KtStr& name, KtStr& pipePath, KtStatus* sta
     delete[] directory;
     pipePath = m_directory + "/" + name;
     if (mkfifo(pipePath.c_str(), 0600) != 0) {
-        AddSystemError(status, errno);
+        KtAddSystemError(status, errno);
         KtAddError(status, "Unable to create named pipe \"%s\".", pipePath.c_str());
         return false;
     }
-    return true;
+    return !(status ? *status : KtGlobalStatus).isError();
 }
 
 bool KtPipeCommand::start(const KtStr& program, const std::vector<KtStr>& argv,
@@ -165,6 +164,14 @@ void KtPipeCommand::releasePipe() {
     }
 }
 
+void KtPipeCommand::streamOpened(bool opened, int error, KtStatus* status) {
+    if (!opened) {
+        KtAddSystemError(status, error);
+        stop();
+    }
+    releasePipe();
+}
+
 bool KtPipeCommand::wait(int* waitStatus) {
     if (m_pid <= 0) return false;
     int status = 0;
@@ -176,6 +183,11 @@ bool KtPipeCommand::wait(int* waitStatus) {
     if (r < 0) return false;
     *waitStatus = status;
     return true;
+}
+
+bool KtPipeCommand::finish(int* waitStatus) {
+    releasePipe();
+    return wait(waitStatus);
 }
 
 void KtPipeCommand::stop() {
@@ -205,4 +217,34 @@ KtStr KtPipeCommandFailure(int waitStatus) {
     else
         text.sprintf("failed with exit status %d", WEXITSTATUS(waitStatus));
     return text;
+}
+
+const KtPipeProgram* KtFindPipeProgram(const KtPipeProgram* programs, size_t count,
+                                       const KtStr& ext, const char* missingFormat,
+                                       const KtStr& file, KtStr* programPath, KtStatus* status) {
+    const KtPipeProgram* chosen = nullptr;
+    for (size_t i = 0; i < count && !chosen; ++i)
+        if (ext == programs[i].extension) chosen = &programs[i];
+    if (!chosen) {
+        KtAddError(status, "Unknown compression extension '%s'.", ext.c_str());
+        return nullptr;
+    }
+    if (!KtFindInPath(chosen->command, programPath)) {
+        KtAddError(status, missingFormat, chosen->command, file.c_str());
+        return nullptr;
+    }
+    return chosen;
+}
+
+void KtAddSystemError(KtStatus* status, int error) {
+    char* text = KtSystemErrorText(error);
+    KtAddError(status, KtStr(text));
+    free(text);
+}
+
+int32_t KtNextStreamNumber(int32_t& counter, KtCounterLock* lock) {
+    if (lock) lock->lock();
+    int32_t number = counter++;
+    if (lock) lock->unlock();
+    return number;
 }

@@ -5,34 +5,35 @@
 
 #include "toolkit/KtMatrix.h"
 
+namespace {
+
+// The point becomes what `product` (result, input) makes of its coordinates.
+template <class Product>
+void Apply(KtPoint& p, Product product)
+{
+    const float v[3] = {p.x, p.y, p.z};
+    float r[3];
+    product(r, v);
+    p.x = r[0];
+    p.y = r[1];
+    p.z = r[2];
+}
+
+}  // namespace
+
 void KtPoint::multMat3(const float* m)
 {
-    const float v[3] = {x, y, z};
-    float r[3];
-    KtVec3MultMat3(r, v, m);
-    x = r[0];
-    y = r[1];
-    z = r[2];
+    Apply(*this, [m](float* r, const float* v) { KtVec3MultMat3(r, v, m); });
 }
 
 void KtPoint::multMat3Column(const float* m)
 {
-    const float v[3] = {x, y, z};
-    float r[3];
-    KtMat3MultVec3(r, m, v);
-    x = r[0];
-    y = r[1];
-    z = r[2];
+    Apply(*this, [m](float* r, const float* v) { KtMat3MultVec3(r, m, v); });
 }
 
 void KtPoint::transform(const float* m)
 {
-    const float v[3] = {x, y, z};
-    float r[3];
-    KtMat4TransformPoint(r, v, m);
-    x = r[0];
-    y = r[1];
-    z = r[2];
+    Apply(*this, [m](float* r, const float* v) { KtMat4TransformPoint(r, v, m); });
 }
 
 void KtPoint::transformColumn(const float* m)

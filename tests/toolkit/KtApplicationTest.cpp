@@ -6,77 +6,25 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/toolkit/KtTestHelpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "kt-application-XXXXXX").string();
-        if (mkdtemp(&pattern[0])) path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-class PathGuard {
-public:
-    explicit PathGuard(const std::string& value)
-    {
-        const char* old = std::getenv("PATH");
-        hadOld_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~PathGuard()
-    {
-        if (hadOld_) {
-            setenv("PATH", old_.c_str(), 1);
-        } else {
-            unsetenv("PATH");
-        }
-    }
-    const std::string& old() const { return old_; }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
-
-void WriteFile(const std::string& path, const std::string& text, mode_t mode)
-{
-    std::ofstream(path, std::ios::binary) << text;
-    chmod(path.c_str(), mode);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kttest::PathGuard;
+using kttest::ReadFile;
+using kttest::RecordWordsLine;
+using kttest::SplitAtZeros;
+using kttest::TempDir;
+using kttest::WaitForFile;
+using kttest::WriteScript;
 
 std::vector<std::string> Strings(const KtDArray<KtStr>& array)
 {
@@ -114,14 +62,14 @@ TEST(KtFindApplication, BinThenExecutableDirectoryThenPath)
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string own = "kt-app-" + std::to_string(getpid());
-    WriteFile(dir.file(own), "#!/bin/sh\n", 0755);
+    ASSERT_TRUE(WriteScript(dir / own, ""));
     // The test program itself lies beside the running executable, and a
     // namesake on PATH does not win over it.
-    WriteFile(dir.file("KtApplicationTest"), "#!/bin/sh\n", 0755);
+    ASSERT_TRUE(WriteScript(dir / "KtApplicationTest", ""));
 
-    PathGuard path(":" + dir.path() + ":");
+    PathGuard path(":" + dir.path() + ":", true);
     EXPECT_STREQ(KtFindApplication(KtStr(own.c_str())).c_str(), dir.path().c_str());
-    EXPECT_STREQ(KtApplicationPath(KtStr(own.c_str())).c_str(), dir.file(own).c_str());
+    EXPECT_STREQ(KtApplicationPath(KtStr(own.c_str())).c_str(), (dir / own).c_str());
     EXPECT_STREQ(KtFindApplication(KtStr("KtApplicationTest")).c_str(), OwnExecutableDir().c_str());
     EXPECT_EQ(Strings(KtApplicationSearchDirs()),
               (std::vector<std::string>{KtBinDirectory().c_str(), OwnExecutableDir()}));
@@ -132,7 +80,7 @@ TEST(KtFindApplication, NotFoundListsWhereItLooked)
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string missing = "kt-missing-" + std::to_string(getpid());
-    PathGuard path(dir.path() + "::/nonexistent-kt");
+    PathGuard path(dir.path() + "::/nonexistent-kt", true);
 
     testing::internal::CaptureStderr();
     KtStr found = KtFindApplication(KtStr(missing.c_str()));
@@ -157,42 +105,26 @@ TEST(KtFindApplicationDeathTest, UnsetPathEndsTheProcess)
         ::testing::ExitedWithCode(1), ::testing::Eq(std::string("Environment variable 'PATH' not defined.\n")));
 }
 
-bool WaitForFile(const std::string& path)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (fs::exists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 TEST(KtRunApplication, RunsTheFoundProgramWithTheLinesWordsAndNoShell)
 {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = "kt-run-" + std::to_string(getpid());
-    const std::string record = dir.file("args");
-    WriteFile(dir.file(program),
-              "#!/bin/sh\n"
-              "for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done > '" + record + ".tmp'\n"
-              "mv '" + record + ".tmp' '" + record + "'\n",
-              0755);
+    const std::string record = dir / "args";
+    ASSERT_TRUE(WriteScript(dir / program, RecordWordsLine("\"$0\" \"$@\"", record + ".tmp") +
+                                               "mv '" + record + ".tmp' '" + record + "'\n"));
 
-    PathGuard path(dir.path() + ":/usr/bin:/bin");
+    PathGuard path(dir.path() + ":/usr/bin:/bin", true);
     testing::internal::CaptureStderr();
-    KtRunApplication(KtStr((program + "  a 'b c'\t$(touch " + dir.file("PWNED") + ")\nlast").c_str()));
+    KtRunApplication(KtStr((program + "  a 'b c'\t$(touch " + (dir / "PWNED") + ")\nlast").c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(WaitForFile(record));
 
-    std::string recorded = ReadFile(record);
-    std::vector<std::string> args;
-    for (size_t start = 0, end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1) {
-        args.push_back(recorded.substr(start, end - start));
-    }
-    const std::vector<std::string> expected = {dir.file(program), "a", "'b", "c'", "$(touch", dir.file("PWNED") + ")",
+    const std::vector<std::string> args = SplitAtZeros(ReadFile(record));
+    const std::vector<std::string> expected = {dir / program, "a", "'b", "c'", "$(touch", (dir / "PWNED") + ")",
                                                "last"};
     EXPECT_EQ(args, expected);
-    EXPECT_FALSE(fs::exists(dir.file("PWNED")));
+    EXPECT_FALSE(fs::exists(dir / "PWNED"));
 }
 
 TEST(KtRunApplication, ProgramThatCannotStart)
@@ -200,8 +132,8 @@ TEST(KtRunApplication, ProgramThatCannotStart)
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = "kt-broken-" + std::to_string(getpid());
-    WriteFile(dir.file(program), "#!/nonexistent/interpreter\n", 0755);
-    PathGuard path(dir.path());
+    ASSERT_TRUE(kttest::WriteFile(dir / program, "#!/nonexistent/interpreter\n", 0755));
+    PathGuard path(dir.path(), true);
     const std::string line = program + " x y";
     testing::internal::CaptureStderr();
     KtRunApplication(KtStr(line.c_str()));
@@ -213,7 +145,7 @@ TEST(KtRunApplication, ProgramNotFoundOnlyExplains)
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = "kt-absent-" + std::to_string(getpid());
-    PathGuard path(dir.path());
+    PathGuard path(dir.path(), true);
     testing::internal::CaptureStderr();
     KtRunApplication(KtStr((program + " arg").c_str()));
     std::string standardError = testing::internal::GetCapturedStderr();

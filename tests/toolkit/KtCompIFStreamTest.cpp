@@ -2,25 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "toolkit/KtCounterLock.h"
 #include "toolkit/KtStatus.h"
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
 using kttest::Messages;
 using kttest::ReadFile;
+using kttest::ReadThrough;
 using kttest::RunProgram;
+using kttest::Slurp;
 using kttest::TempDir;
 using kttest::WriteFile;
 
 namespace {
-
-std::string Slurp(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Stores `text` at path compressed by the real program ("gzip" or "compress").
 bool WriteCompressed(const std::string& program, const std::string& path, const std::string& text) {
@@ -29,25 +25,7 @@ bool WriteCompressed(const std::string& program, const std::string& path, const 
     return (r.exitStatus == 0 || r.exitStatus == 2) && WriteFile(path, r.output);
 }
 
-std::string ReadThrough(const std::string& path, KtStatus& status, bool* compressed = nullptr) {
-    KtCompIFStream in;
-    in.open(path.c_str(), &status);
-    if (!in) return "<open failed>";
-    std::string text = Slurp(in);
-    if (compressed) *compressed = in.isCompressed();
-    if (!in.close()) return "<close failed>";
-    return text;
-}
-
-class CompIFStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KtGlobalStatus.clear();
-        ASSERT_FALSE(dir.path().empty());
-    }
-    TempDir dir;
-    KtStatus status;
-};
+class CompIFStreamTest : public kttest::DirTest {};
 
 TEST_F(CompIFStreamTest, PlainFileIsReadDirectly) {
     ASSERT_TRUE(WriteFile(dir / "take.dat", "plain text\nsecond line\n"));

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <iterator>
 #include <string>
 
 #include "toolkit/KtCompIFStream.h"
 #include "toolkit/KtOFStream.h"
 #include "toolkit/KtStatus.h"
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
 using kttest::Messages;
 using kttest::ReadFile;
+using kttest::ReadThrough;
 using kttest::RunProgram;
 using kttest::TempDir;
 using kttest::WriteFile;
@@ -27,28 +27,12 @@ bool WriteThrough(const std::string& path, const std::string& text, KtStatus& st
     return out.close();
 }
 
-std::string ReadBack(const std::string& path, KtStatus& status) {
-    KtCompIFStream in;
-    in.open(path.c_str(), &status);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    return text;
-}
-
 bool BrokenPipeIsDefault() {
     struct sigaction current;
     return sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
 }
 
-class CompOFStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KtGlobalStatus.clear();
-        ASSERT_FALSE(dir.path().empty());
-    }
-    TempDir dir;
-    KtStatus status;
-};
+class CompOFStreamTest : public kttest::DirTest {};
 
 TEST_F(CompOFStreamTest, RoundTripsAreByteExact) {
     const std::string text = kttest::SampleText(3 << 20);
@@ -74,7 +58,7 @@ TEST_F(CompOFStreamTest, RoundTripsAreByteExact) {
         kttest::RunResult r = RunProgram(argv);
         EXPECT_EQ(r.exitStatus, 0);
         EXPECT_TRUE(r.output == c.text) << "the program read back " << r.output.size() << " bytes";
-        EXPECT_TRUE(ReadBack(p, status) == c.text);
+        EXPECT_TRUE(ReadThrough(p, status) == c.text);
         EXPECT_TRUE(Messages(status).empty());
     }
     EXPECT_TRUE(BrokenPipeIsDefault());
@@ -105,7 +89,7 @@ TEST_F(CompOFStreamTest, NamesWithShellCharactersAreWrittenWhole) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(WriteThrough(name, "safe\n", status));
         EXPECT_TRUE(Messages(status).empty());
-        EXPECT_EQ(ReadBack(dir / name, status), "safe\n");
+        EXPECT_EQ(ReadThrough(dir / name, status), "safe\n");
     }
     EXPECT_EQ(RunProgram({"gzip", "-dc", dir / "a b;$(touch PWNED).gz"}).output, "safe\n");
     EXPECT_NE(access((dir / "PWNED").c_str(), F_OK), 0);

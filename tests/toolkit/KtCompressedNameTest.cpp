@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
 using kttest::TempDir;
 using kttest::WriteFile;

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/toolkit/KtTestHelpers.h"
+
 namespace {
 
 // The directory values are taken from the environment once per process, some
@@ -133,12 +135,9 @@ ScenarioResult RunScenario(const std::vector<std::string>& environment, const st
         _exit(127);
     }
     close(fds[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.report.append(buffer, static_cast<size_t>(n));
+    result.report = kttest::ReadAll(fds[0]);
     close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitStatus = kttest::WaitForExit(pid);
     return result;
 }
 
@@ -266,9 +265,9 @@ TEST(KtDirectoryRules, PrecedenceInFreshProcesses)
 TEST(KtDirectoryRules, ScriptDirectoriesInFreshProcesses)
 {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "kt-dirs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    const std::string root = pattern;
+    kttest::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string root = dir.path();
     const std::string withTcl = root + "/inst";
     fs::create_directories(withTcl + "/lib/tcl");
     fs::create_directories(root + "/scripts/SUB");
@@ -283,24 +282,10 @@ TEST(KtDirectoryRules, ScriptDirectoriesInFreshProcesses)
     ScenarioResult script =
         RunScenario({"HOME=/h", "ORVIK_TCL=/nonexistent-kt:" + root + "/scripts"}, "findtcl x.tcl\nfindtcl y.tcl\n");
     EXPECT_EQ(script.report, "findtcl=" + root + "/scripts/SUB/x.tcl\nfindtcl=(null)\n");
-
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
-// An environment of its own, for resolvers over values of the test's own.
-class MapEnv : public KtAbstractEnv {
-public:
-    std::map<std::string, std::string> values;
-
-    char* getenv(const char* name) override
-    {
-        auto it = values.find(name);
-        return it == values.end() ? nullptr : strdup(it->second.c_str());
-    }
-    void setenv(const char* name, const char* value) override { values[name] = value; }
-    void unsetenv(const char* name) override { values.erase(name); }
-};
+// Resolvers over values and an environment of the test's own.
+using kttest::MapEnv;
 
 struct OwnValues {
     KtStr orvikData, kelData, dataDefault, base, plugin, homeDefault;

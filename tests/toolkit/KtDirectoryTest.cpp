@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 
 #include "toolkit/KtFileCheck.h"
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
+using kttest::Show;
 using kttest::TempDir;
 using kttest::WriteFile;
 
 namespace {
-
-std::string Show(const KtStr& s) { return s.isNull() ? "<null>" : s.c_str(); }
 
 TEST(DirectoryTest, MakeDirCreatesMissingParents) {
     TempDir dir;

@@ -10,29 +10,27 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/toolkit/KtTestHelpers.h"
+
 namespace {
 
 // An environment of fixed values that counts how often it is asked. After a
 // thousand questions it answers "unset", so that a runaway expansion ends
 // with a wrong text instead of a hang.
-class MapEnv : public KtAbstractEnv {
+class CountingEnv : public kttest::MapEnv {
 public:
-    std::map<std::string, std::string> values;
     int lookups = 0;
 
     char* getenv(const char* name) override
     {
         if (++lookups > 1000) return nullptr;
-        auto it = values.find(name);
-        return it == values.end() ? nullptr : strdup(it->second.c_str());
+        return kttest::MapEnv::getenv(name);
     }
-    void setenv(const char* name, const char* value) override { values[name] = value; }
-    void unsetenv(const char* name) override { values.erase(name); }
 };
 
-MapEnv SampleEnv()
+CountingEnv SampleEnv()
 {
-    MapEnv env;
+    CountingEnv env;
     env.values = {
         {"HOME", "/u/me/"},
         {"A", "/a"},
@@ -77,7 +75,7 @@ TEST(KtEnvPathExpand, TableOfTexts)
     };
     for (const ExpandCase& c : cases) {
         SCOPED_TRACE(c.text);
-        MapEnv env = SampleEnv();
+        CountingEnv env = SampleEnv();
         EXPECT_STREQ(KtExpandEnvPath(KtStr(c.text), &env).c_str(), c.asPath);
         EXPECT_LT(env.lookups, 20);
         EXPECT_STREQ(KtExpandEnvVars(KtStr(c.text), &env).c_str(), c.asVars);
@@ -87,7 +85,7 @@ TEST(KtEnvPathExpand, TableOfTexts)
 
 TEST(KtEnvPathExpand, InPlaceFormsAndNull)
 {
-    MapEnv env = SampleEnv();
+    CountingEnv env = SampleEnv();
     KtStr path("$HOME/x");
     KtExpandEnvPathInPlace(path, &env);
     EXPECT_STREQ(path.c_str(), "/u/me/x");
@@ -138,7 +136,7 @@ TEST(KtEnvPathCollapse, TableOfPaths)
     };
     for (const CollapseCase& c : cases) {
         SCOPED_TRACE(c.path);
-        MapEnv env;
+        CountingEnv env;
         env.values["ORVIK_DATA_DIR"] = "/data/proj/";
         KtStr path(c.path);
         EXPECT_EQ(KtCollapseEnvPath(path, KtStr("ORVIK_DATA_DIR"), &env), c.changed);
@@ -155,7 +153,7 @@ TEST(KtEnvPathCollapse, TableOfPaths)
 
 TEST(KtEnvPathCollapse, UnsetVariableAndRoundTrip)
 {
-    MapEnv env;
+    CountingEnv env;
     KtStr path("/data/proj/x");
     EXPECT_EQ(KtCollapseEnvPath(path, KtStr("ORVIK_DATA_DIR"), &env), 0);
     EXPECT_STREQ(path.c_str(), "/data/proj/x");

@@ -9,8 +9,12 @@
 #include <random>
 
 #include "toolkit/KtMatrix.h"
+#include "tests/toolkit/KtGeometryTestHelpers.h"
 
 namespace {
+
+using kttest::AxisMatrix;
+using kttest::ExpectNear;
 
 // A matrix rebuilt from angles goes through about a dozen float roundings
 // of values of order 1 (~6e-8 each); atan2 near the gimbal threshold loses a
@@ -32,20 +36,6 @@ const Order kRepeatedOrders[] = {
     {"XYX", {1, 2, 1}}, {"XZX", {1, 3, 1}}, {"YXY", {2, 1, 2}},
     {"YZY", {2, 3, 2}}, {"ZXZ", {3, 1, 3}}, {"ZYZ", {3, 2, 3}},
 };
-
-void AxisMatrix(float* m, int code, float a)
-{
-    KtMat3Copy(m, KtMat3Identity);
-    if (code == 1) KtMat3PostRotateX(m, a);
-    if (code == 2) KtMat3PostRotateY(m, a);
-    if (code == 3) KtMat3PostRotateZ(m, a);
-}
-
-void ExpectNear(const float* expected, const float* actual, int n, float tol, const char* what)
-{
-    for (int i = 0; i < n; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << what << " element " << i;
-}
 
 // An entry within `eps` of 0 or ±1 becomes exactly that, so that the gimbal
 // elements of a matrix built at a middle angle of ±pi/2 are exact.

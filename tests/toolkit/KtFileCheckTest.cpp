@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "toolkit/KtStatus.h"
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
 using kttest::Joined;
 using kttest::Messages;
@@ -15,18 +15,16 @@ using kttest::WriteFile;
 
 namespace {
 
-class FileCheckTest : public ::testing::Test {
+class FileCheckTest : public kttest::DirTest {
 protected:
     void SetUp() override {
-        KtGlobalStatus.clear();
-        ASSERT_FALSE(dir.path().empty());
+        DirTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(WriteFile(dir / "file", "12345"));
         ASSERT_TRUE(WriteFile(dir / "tool", "#!/bin/sh\n", 0755));
         ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
         ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     }
-    TempDir dir;
-    KtStatus status;
 };
 
 TEST_F(FileCheckTest, TypeTestsByKindOfFile) {

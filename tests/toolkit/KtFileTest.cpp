@@ -5,34 +5,18 @@
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
-#include <utime.h>
 
 #include "toolkit/KtStatus.h"
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
 using kttest::Messages;
 using kttest::ReadFile;
-using kttest::TempDir;
+using kttest::SetModTime;
 using kttest::WriteFile;
 
 namespace {
 
-bool SetModTime(const std::string& path, time_t when) {
-    struct utimbuf t;
-    t.actime = when;
-    t.modtime = when;
-    return utime(path.c_str(), &t) == 0;
-}
-
-class FileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KtGlobalStatus.clear();
-        ASSERT_FALSE(dir.path().empty());
-    }
-    TempDir dir;
-    KtStatus status;
-};
+class FileTest : public kttest::DirTest {};
 
 TEST_F(FileTest, CopyFileCopiesEveryByte) {
     std::string bytes;

@@ -9,19 +9,17 @@
 #include <random>
 #include <sstream>
 
+#include "tests/toolkit/KtGeometryTestHelpers.h"
+
 namespace {
+
+using kttest::ExpectNear;
 
 // Float arithmetic on values of order 1 rounds at about 6e-8 per operation;
 // the chains below take a few dozen operations, so 1e-5 is far above
 // rounding and far below any real mistake (a wrong sign or index moves an
 // element by order 1).
 const float kTol = 1e-5f;
-
-void ExpectMatNear(const float* expected, const float* actual, int n, float tol, const char* what)
-{
-    for (int i = 0; i < n; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << what << " element " << i;
-}
 
 // Axis matrices written out from their definition (row vectors).
 void Rx(float* m, float a)
@@ -119,7 +117,7 @@ TEST(Matrix, AxisRotationsTurnTheNamedAxes)
         c.post(m, 1.5707964f);
         float out[3];
         KtVec3MultMat3(out, c.from, m);
-        ExpectMatNear(c.to, out, 3, kTol, "turned axis");
+        ExpectNear(c.to, out, 3, kTol, "turned axis");
     }
 }
 
@@ -155,12 +153,12 @@ TEST(Matrix, PreAndPostRotationsMatchTheAxisMatrices)
             KtMat3Mult(expected, r, m3);
             KtMat3Copy(got, m3);
             c.pre3(got, a);
-            ExpectMatNear(expected, got, 9, 1e-5f, "3x3 pre");
+            ExpectNear(expected, got, 9, 1e-5f, "3x3 pre");
 
             KtMat3Mult(expected, m3, r);
             KtMat3Copy(got, m3);
             c.post3(got, a);
-            ExpectMatNear(expected, got, 9, 1e-5f, "3x3 post");
+            ExpectNear(expected, got, 9, 1e-5f, "3x3 post");
 
             // 4x4 pre: the upper 3x3 as the 3x3 form, column 3 and row 3 kept.
             float pre4[16];
@@ -168,7 +166,7 @@ TEST(Matrix, PreAndPostRotationsMatchTheAxisMatrices)
             c.pre4(pre4, a);
             KtMat3Mult(expected, r, m3);
             KtMat4GetRotation(pre4, got);
-            ExpectMatNear(expected, got, 9, 1e-5f, "4x4 pre");
+            ExpectNear(expected, got, 9, 1e-5f, "4x4 pre");
             for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(pre4[i], m4[i]) << "4x4 pre element " << i;
 
             // 4x4 post: M·R on columns 0 to 2 of all four rows.
@@ -177,7 +175,7 @@ TEST(Matrix, PreAndPostRotationsMatchTheAxisMatrices)
             KtMat4Mult(expected4, m4, r4);
             KtMat4Copy(post4, m4);
             c.post4(post4, a);
-            ExpectMatNear(expected4, post4, 16, 1e-5f, "4x4 post");
+            ExpectNear(expected4, post4, 16, 1e-5f, "4x4 post");
         }
     }
 }
@@ -200,10 +198,10 @@ TEST(Matrix, CompositionAppliesTheLeftMatrixFirst)
     float out[3];
     KtMat4TransformPoint(out, p, ab);
     const float turnedThenMoved[3] = {1, 1, 0};
-    ExpectMatNear(turnedThenMoved, out, 3, kTol, "A·B");
+    ExpectNear(turnedThenMoved, out, 3, kTol, "A·B");
     KtMat4TransformPoint(out, p, ba);
     const float movedThenTurned[3] = {0, 2, 0};
-    ExpectMatNear(movedThenTurned, out, 3, kTol, "B·A");
+    ExpectNear(movedThenTurned, out, 3, kTol, "B·A");
 
     // The same property over random matrices: p·(A·B) = (p·A)·B.
     std::mt19937 rng(77);
@@ -218,7 +216,7 @@ TEST(Matrix, CompositionAppliesTheLeftMatrixFirst)
         KtVec4MultMat4(step, q, m1);
         KtVec4MultMat4(twoSteps, step, m2);
         KtVec4MultMat4(once, q, prod);
-        ExpectMatNear(twoSteps, once, 4, 1e-3f, "random composition");
+        ExpectNear(twoSteps, once, 4, 1e-3f, "random composition");
     }
 }
 
@@ -264,7 +262,7 @@ TEST(Matrix, AxisAngleRotationAboutCoordinateAxesIsTheAxisMatrix)
         float got[9], expected[9];
         KtMat4GetRotation(m4, got);
         builders[k](expected, 0.7f);
-        ExpectMatNear(expected, got, 9, 1e-6f, "R(axis, a)");
+        ExpectNear(expected, got, 9, 1e-6f, "R(axis, a)");
     }
 }
 
@@ -307,13 +305,13 @@ TEST(Matrix, InversesTimesMatrixGiveTheIdentity)
             KtMat4MultFn(left, mi, m);
             KtMat4MultFn(right, m, mi);
             // Translations reach 10 and scales 2: allow 1e-4 of that size.
-            ExpectMatNear(KtMat4Identity, left, 16, 1e-4f, "inverse·m");
-            ExpectMatNear(KtMat4Identity, right, 16, 1e-4f, "m·inverse");
+            ExpectNear(KtMat4Identity, left, 16, 1e-4f, "inverse·m");
+            ExpectNear(KtMat4Identity, right, 16, 1e-4f, "m·inverse");
             // The same storage as input and output.
             float same[16];
             KtMat4Copy(same, m);
             inv.invert(same, same);
-            ExpectMatNear(mi, same, 16, 0.0f, "aliased");
+            ExpectNear(mi, same, 16, 0.0f, "aliased");
         }
     }
     // The 3x3 inverses.
@@ -324,13 +322,13 @@ TEST(Matrix, InversesTimesMatrixGiveTheIdentity)
         KtMat4GetRotation(m4, m);
         KtMat3Inverse(mi, m);
         KtMat3Mult(prod, mi, m);
-        ExpectMatNear(KtMat3Identity, prod, 9, 1e-5f, "3x3 inverse");
+        ExpectNear(KtMat3Identity, prod, 9, 1e-5f, "3x3 inverse");
         KtMat3InvertOrthogonal(mi, m);
         KtMat3Mult(prod, m, mi);
-        ExpectMatNear(KtMat3Identity, prod, 9, 1e-5f, "3x3 orthogonal inverse");
+        ExpectNear(KtMat3Identity, prod, 9, 1e-5f, "3x3 orthogonal inverse");
         KtMat3Copy(prod, m);
         KtMat3InvertOrthogonalInPlace(prod);
-        ExpectMatNear(mi, prod, 9, 0.0f, "3x3 orthogonal in place");
+        ExpectNear(mi, prod, 9, 0.0f, "3x3 orthogonal in place");
     }
 }
 
@@ -348,7 +346,7 @@ TEST(Matrix, ListedDeterminantAndInverseValues)
     expected[0] = 0.5f;
     expected[5] = 0.25f;
     expected[10] = 0.2f;
-    ExpectMatNear(expected, d, 16, 1e-7f, "diag inverse");
+    ExpectNear(expected, d, 16, 1e-7f, "diag inverse");
 
     const float m3[9] = {2, 0, 1, 1, 3, 0, 0, 1, 4};
     // 2·(12 - 0) + 0 + 1·(1 - 0) = 25
@@ -543,7 +541,7 @@ TEST(Matrix, MixedProductsWithA3x3)
         KtMat4Copy(post, m);
         KtMat4PostMultMat3(post, n3);
         KtMat4MultFn(expected, m, n4);
-        ExpectMatNear(expected, post, 16, 1e-5f, "post 3x3");
+        ExpectNear(expected, post, 16, 1e-5f, "post 3x3");
 
         // Pre: only the upper-left 3x3 becomes N·M3.
         float pre[16], m3[9], e3[9], got3[9];
@@ -552,7 +550,7 @@ TEST(Matrix, MixedProductsWithA3x3)
         KtMat4GetRotationTo(m3, m);
         KtMat3Mult(e3, n3, m3);
         KtMat4GetRotation(pre, got3);
-        ExpectMatNear(e3, got3, 9, 1e-5f, "pre 3x3");
+        ExpectNear(e3, got3, 9, 1e-5f, "pre 3x3");
         for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(pre[i], m[i]);
 
         // Vector forms agree with the matrix forms.
@@ -561,12 +559,12 @@ TEST(Matrix, MixedProductsWithA3x3)
         KtVec4MultMat4(rowTimes, v, m);
         KtMat4Transpose(transposed, m);
         KtMat4MultVec4(colTimes, transposed, v);
-        ExpectMatNear(rowTimes, colTimes, 4, 1e-5f, "row vs column 4");
+        ExpectNear(rowTimes, colTimes, 4, 1e-5f, "row vs column 4");
         float r3[3], c3[3], t3[9];
         KtVec3MultMat3(r3, v, n3);
         KtMat3Transpose(t3, n3);
         KtMat3MultVec3(c3, t3, v);
-        ExpectMatNear(r3, c3, 3, 1e-5f, "row vs column 3");
+        ExpectNear(r3, c3, 3, 1e-5f, "row vs column 3");
     }
 }
 
@@ -590,43 +588,43 @@ TEST(Matrix, TranslationsAndScales)
         KtMat4MultFn(expected, tm, m);
         KtMat4Copy(got, m);
         KtMat4PreTranslate(got, t);
-        ExpectMatNear(expected, got, 16, 1e-5f, "pre translate");
+        ExpectNear(expected, got, 16, 1e-5f, "pre translate");
         KtMat4Copy(got, m);
         KtMat4PreTranslate(got, t[0], t[1], t[2]);
-        ExpectMatNear(expected, got, 16, 1e-5f, "pre translate xyz");
+        ExpectNear(expected, got, 16, 1e-5f, "pre translate xyz");
 
         KtMat4MultFn(expected, m, tm);
         KtMat4Copy(got, m);
         KtMat4PostTranslate(got, t);
-        ExpectMatNear(expected, got, 16, 1e-5f, "post translate");
+        ExpectNear(expected, got, 16, 1e-5f, "post translate");
         KtMat4Copy(got, m);
         KtMat4PostTranslateX(got, t[0]);
         KtMat4PostTranslateY(got, t[1]);
         KtMat4PostTranslateZ(got, t[2]);
-        ExpectMatNear(expected, got, 16, 1e-5f, "post translate per axis");
+        ExpectNear(expected, got, 16, 1e-5f, "post translate per axis");
 
         KtMat4MultFn(expected, sm, m);
         KtMat4Copy(got, m);
         KtMat4ScaleRows(got, s[0], s[1], s[2]);
-        ExpectMatNear(expected, got, 16, 1e-5f, "scale rows");
+        ExpectNear(expected, got, 16, 1e-5f, "scale rows");
         KtMat4Copy(got, m);
         KtMat4PreScale(got, s);
-        ExpectMatNear(expected, got, 16, 1e-5f, "pre scale");
+        ExpectNear(expected, got, 16, 1e-5f, "pre scale");
 
         KtMat4MultFn(expected, m, sm);
         KtMat4Copy(got, m);
         KtMat4ScaleColumns(got, s[0], s[1], s[2]);
-        ExpectMatNear(expected, got, 16, 1e-5f, "scale columns");
+        ExpectNear(expected, got, 16, 1e-5f, "scale columns");
         KtMat4Copy(got, m);
         KtMat4PostScale(got, s);
-        ExpectMatNear(expected, got, 16, 1e-5f, "post scale");
+        ExpectNear(expected, got, 16, 1e-5f, "post scale");
 
         float m3[9], s3[9], e3[9];
         KtMat4GetRotation(m, m3);
         KtMat4GetRotation(sm, s3);
         KtMat3Mult(e3, m3, s3);
         KtMat3ScaleColumns(m3, s[0], s[1], s[2]);
-        ExpectMatNear(e3, m3, 9, 1e-5f, "3x3 scale columns");
+        ExpectNear(e3, m3, 9, 1e-5f, "3x3 scale columns");
     }
 }
 
@@ -639,12 +637,12 @@ TEST(Matrix, AboutPivotKeepsThePivotInPlace)
     KtMat4AboutPivot(m, pivot);
     float out[3];
     KtMat4TransformPoint(out, pivot, m);
-    ExpectMatNear(pivot, out, 3, kTol, "pivot");
+    ExpectNear(pivot, out, 3, kTol, "pivot");
     // One unit along x from the pivot turns to one unit along y.
     const float p[3] = {2, 2, 3};
     KtMat4TransformPoint(out, p, m);
     const float expected[3] = {1, 3, 3};
-    ExpectMatNear(expected, out, 3, kTol, "turned about pivot");
+    ExpectNear(expected, out, 3, kTol, "turned about pivot");
 }
 
 TEST(Matrix, RotationsAndColumnThree)
@@ -686,14 +684,14 @@ TEST(Matrix, ScaleAlongADirection)
     const float d[3] = {2, 0, 0};
     KtMat3ScaleAlongDirection(m, d);
     const float expected[9] = {2, 0, 0, 0, 1, 0, 0, 0, 1};
-    ExpectMatNear(expected, m, 9, 1e-6f, "along x");
+    ExpectNear(expected, m, 9, 1e-6f, "along x");
 
     // Along a diagonal: the component on the diagonal is tripled.
     float r[9] = {1, 1, 0, 1, -1, 0, 0, 0, 5};
     const float diag[3] = {3 * 0.70710677f, 3 * 0.70710677f, 0};
     KtMat3ScaleAlongDirection(r, diag);
     const float expectedDiag[9] = {3, 3, 0, 1, -1, 0, 0, 0, 5};
-    ExpectMatNear(expectedDiag, r, 9, 1e-5f, "along diagonal");
+    ExpectNear(expectedDiag, r, 9, 1e-5f, "along diagonal");
 }
 
 TEST(Matrix, ElementWiseOperations)

@@ -5,15 +5,13 @@
 #include <string>
 
 #include "toolkit/KtStatus.h"
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
 using kttest::Joined;
+using kttest::Show;
 using kttest::TempDir;
 
 namespace {
-
-// "<null>" stands for a null result.
-std::string Show(const KtStr& s) { return s.isNull() ? "<null>" : s.c_str(); }
 
 TEST(PathNameTest, DirNameAndBaseName) {
     struct Case {

@@ -2,18 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <utime.h>
+#include "tests/toolkit/KtTestHelpers.h"
 
-#include "tests/toolkit/KtFilesTestHelpers.h"
+using kttest::SetModTime;
 
 namespace {
-
-bool SetModTime(const std::string& path, time_t when) {
-    struct utimbuf t;
-    t.actime = when;
-    t.modtime = when;
-    return utime(path.c_str(), &t) == 0;
-}
 
 TEST(PathTest, NewPathIsUnset) {
     KtPath p;

@@ -8,27 +8,10 @@
 
 #include "toolkit/KtMatrix.h"
 #include "toolkit/KtRotation.h"
+#include "tests/toolkit/KtGeometryTestHelpers.h"
 
-namespace {
-
-void RandomUnit(std::mt19937& rng, float* q)
-{
-    std::normal_distribution<float> n(0.0f, 1.0f);
-    float len = 0;
-    do {
-        for (int i = 0; i < 4; ++i) q[i] = n(rng);
-        len = std::sqrt(KtQuaternionDot(q, q));
-    } while (len < 0.1f);
-    KtQuaternionScale(q, q, 1.0f / len);
-}
-
-void ExpectNear(const float* expected, const float* actual, int n, float tol, const char* what)
-{
-    for (int i = 0; i < n; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << what << " element " << i;
-}
-
-}  // namespace
+using kttest::ExpectNear;
+using kttest::RandomUnitQuaternion;
 
 TEST(Quaternion, HamiltonProductOfTheUnits)
 {
@@ -69,8 +52,8 @@ TEST(Quaternion, ProductComposesRotations)
     std::mt19937 rng(2718);
     for (int trial = 0; trial < 500; ++trial) {
         float a[4], b[4], ab[4];
-        RandomUnit(rng, a);
-        RandomUnit(rng, b);
+        RandomUnitQuaternion(rng, a);
+        RandomUnitQuaternion(rng, b);
         KtQuaternionMult(ab, a, b);
         float ma[9], mb[9], mab[9], expected[9];
         KtQuaternionToMat3(ma, a);

@@ -9,27 +9,18 @@
 
 #include "toolkit/KtEuler.h"
 #include "toolkit/KtQuaternion.h"
+#include "tests/toolkit/KtGeometryTestHelpers.h"
 
 namespace {
+
+using kttest::AxisMatrix;
+using kttest::ExpectNear;
+using kttest::RandomUnitQuaternion;
 
 // Conversions chain a few dozen float operations on values of order 1
 // (rounding ~6e-8 each, a little more through sqrt and atan2 near their
 // flat spots); 5e-5 is far above that and far below a wrong sign or axis.
 const float kTol = 5e-5f;
-
-void ExpectNear(const float* expected, const float* actual, int n, float tol, const char* what)
-{
-    for (int i = 0; i < n; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << what << " element " << i;
-}
-
-void AxisMatrix(float* m, int code, float a)
-{
-    KtMat3Copy(m, KtMat3Identity);
-    if (code == 1) KtMat3PostRotateX(m, a);
-    if (code == 2) KtMat3PostRotateY(m, a);
-    if (code == 3) KtMat3PostRotateZ(m, a);
-}
 
 void RandomRotation(std::mt19937& rng, float* m)
 {
@@ -40,17 +31,6 @@ void RandomRotation(std::mt19937& rng, float* m)
     AxisMatrix(c, 2, angle(rng));
     KtMat3Mult(m, a, b);
     KtMat3Mult(m, m, c);
-}
-
-void RandomUnitQuaternion(std::mt19937& rng, float* q)
-{
-    std::normal_distribution<float> n(0.0f, 1.0f);
-    float len = 0;
-    do {
-        for (int i = 0; i < 4; ++i) q[i] = n(rng);
-        len = std::sqrt(KtQuaternionDot(q, q));
-    } while (len < 0.1f);
-    KtQuaternionScale(q, q, 1.0f / len);
 }
 
 // q and -q are the same rotation.

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/toolkit/KtFilesTestHelpers.h"
+#include "tests/toolkit/KtTestHelpers.h"
 
 using kttest::TempDir;
 using kttest::WriteFile;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/toolkit/KtTestHelpers.h"
+
 namespace {
 
 struct ChildResult {
@@ -32,8 +34,7 @@ ChildResult RunInChild(const std::function<void()>& body)
         _exit(0);
     }
     close(fds[1]);
-    char buffer[1024];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) result.standardError.append(buffer, static_cast<size_t>(n));
+    result.standardError = kttest::ReadAll(fds[0]);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

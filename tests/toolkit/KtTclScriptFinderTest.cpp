@@ -5,25 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/KtTestHelpers.h"
+
 namespace {
 
-class MapEnv : public KtAbstractEnv {
-public:
-    std::map<std::string, std::string> values;
-
-    char* getenv(const char* name) override
-    {
-        auto it = values.find(name);
-        return it == values.end() ? nullptr : strdup(it->second.c_str());
-    }
-    void setenv(const char* name, const char* value) override { values[name] = value; }
-    void unsetenv(const char* name) override { values.erase(name); }
-};
+using kttest::MapEnv;
 
 class FixedExecutable : public KtTclScriptFinder::ExecutableFinder {
 public:

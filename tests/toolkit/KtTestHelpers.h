@@ -1,26 +1,40 @@
-// tests/toolkit/KtFilesTestHelpers.h
+// tests/toolkit/KtTestHelpers.h
 //
-// Helpers shared by the tests of the file, path and compressed-stream code:
-// private temporary folders, whole-file reading and writing, running a
-// program from an argument vector, running a check as an unprivileged user in
-// a child process, and reading a message chain. Header-only on purpose: only
-// these tests use it.
+// Helpers shared by the toolkit tests that work with files, programs and
+// processes: private temporary folders, whole-file reading and writing,
+// stand-in scripts, PATH and working-directory guards, running a program
+// from an argument vector or a body in a child process, an environment of
+// the test's own values, and reading a message chain. Header-only on
+// purpose: only these tests use it. A helper that cannot do its work says so
+// in what it returns (false, an empty text, an exit status of -1), so the
+// test's own assertions fail instead of the helper.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <ftw.h>
 #include <functional>
 #include <grp.h>
+#include <istream>
+#include <iterator>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
+#include "toolkit/KtCompIFStream.h"
+#include "toolkit/KtEnv.h"
 #include "toolkit/KtStatus.h"
 
 extern char** environ;
@@ -32,7 +46,7 @@ namespace kttest {
 class TempDir {
 public:
     TempDir() {
-        char name[] = "/tmp/kt-files-XXXXXX";
+        char name[] = "/tmp/kt-test-XXXXXX";
         if (mkdtemp(name)) {
             m_path = name;
             chmod(name, 0755);
@@ -59,6 +73,18 @@ private:
     std::string m_path;
 };
 
+// A test with a private folder and a status of its own, starting with an
+// empty global status.
+class DirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KtGlobalStatus.clear();
+        ASSERT_FALSE(dir.path().empty());
+    }
+    TempDir dir;
+    KtStatus status;
+};
+
 inline bool WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
     if (fd < 0) return false;
@@ -72,15 +98,79 @@ inline bool WriteFile(const std::string& path, const std::string& bytes, mode_t 
     return done == bytes.size();
 }
 
-inline std::string ReadFile(const std::string& path) {
+// Everything that can still be read from `fd`.
+inline std::string ReadAll(int fd) {
     std::string bytes;
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return bytes;
     char buffer[65536];
     ssize_t n;
     while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    return bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return std::string();
+    std::string bytes = ReadAll(fd);
     close(fd);
     return bytes;
+}
+
+// All that a stream gives until its end.
+inline std::string Slurp(std::istream& in) {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The whole text of a file read through KtCompIFStream, or a marker when
+// the open or the close failed. compressed, when given, tells whether the
+// name finally opened was a compressed one.
+inline std::string ReadThrough(const std::string& path, KtStatus& status,
+                               bool* compressed = nullptr) {
+    KtCompIFStream in;
+    in.open(path.c_str(), &status);
+    if (!in) return "<open failed>";
+    std::string text = Slurp(in);
+    if (compressed) *compressed = in.isCompressed();
+    if (!in.close()) return "<close failed>";
+    return text;
+}
+
+inline bool SetModTime(const std::string& path, time_t when) {
+    struct utimbuf t;
+    t.actime = when;
+    t.modtime = when;
+    return utime(path.c_str(), &t) == 0;
+}
+
+// Waits up to ten seconds for a file that another process makes.
+inline bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A line of a stand-in script that writes each of `words` (shell words such
+// as "\"$@\""), ended by a zero byte, to `file`; SplitAtZeros reads them
+// back.
+inline std::string RecordWordsLine(const std::string& words, const std::string& file) {
+    return "for a in " + words + "; do printf '%s\\0' \"$a\"; done > '" + file + "'\n";
+}
+
+// The pieces of a text in which each piece is ended by a zero byte.
+inline std::vector<std::string> SplitAtZeros(const std::string& recorded) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1)
+        pieces.push_back(recorded.substr(start, end - start));
+    return pieces;
+}
+
+// Waits for a child; its exit status, or 128 + the signal that ended it.
+inline int WaitForExit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // What a program wrote to its standard output, and how it ended.
@@ -92,7 +182,7 @@ struct RunResult {
 // Runs argv (looked up in PATH) without a shell, feeding it `input`.
 inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input = "") {
     RunResult result;
-    char inName[] = "/tmp/kt-files-in-XXXXXX";
+    char inName[] = "/tmp/kt-test-in-XXXXXX";
     int in = mkstemp(inName);
     if (in < 0) return result;
     WriteFile(inName, input);
@@ -113,13 +203,8 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
     close(in);
     unlink(inName);
     if (rc == 0) {
-        char buffer[65536];
-        ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-            result.output.append(buffer, static_cast<size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.output = ReadAll(out[0]);
+        result.exitStatus = WaitForExit(pid);
     }
     close(out[0]);
     return result;
@@ -159,14 +244,9 @@ inline ChildResult RunInChild(const std::function<std::string()>& body, bool unp
         _exit(0);
     }
     close(channel[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(n));
+    result.output = ReadAll(channel[0]);
     close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.exitedCleanly = WaitForExit(pid) == 0;
     if (result.output == "\x01") {
         result.skipped = true;
         result.output.clear();
@@ -174,12 +254,14 @@ inline ChildResult RunInChild(const std::function<std::string()>& body, bool unp
     return result;
 }
 
+// A text for comparing: "<null>" stands for a null string.
+inline std::string Show(const KtStr& s) { return s.isNull() ? "<null>" : s.c_str(); }
+
 // The texts of a message chain, newest first.
 inline std::vector<std::string> Messages(const KtStatus& status) {
     std::vector<std::string> texts;
     for (const KtMessage* m = status.newest(); m; m = m->older()) {
-        KtStr text = m->text();
-        texts.push_back(text.isNull() ? std::string("<null>") : std::string(text.c_str()));
+        texts.push_back(Show(m->text()));
     }
     return texts;
 }
@@ -255,5 +337,18 @@ inline std::string SampleText(size_t bytes) {
     text.resize(bytes);
     return text;
 }
+
+// An environment of the test's own values.
+class MapEnv : public KtAbstractEnv {
+public:
+    std::map<std::string, std::string> values;
+
+    char* getenv(const char* name) override {
+        auto it = values.find(name);
+        return it == values.end() ? nullptr : strdup(it->second.c_str());
+    }
+    void setenv(const char* name, const char* value) override { values[name] = value; }
+    void unsetenv(const char* name) override { values.erase(name); }
+};
 
 }  // namespace kttest
