@@ -226,7 +226,7 @@ void KtSmoothCurve(KtDArray<float>& out, const KtDArray<float>& x, const KtDArra
 
         // Every sample touches the 4 x 4 block of the basis functions of its
         // span; the values are copied out so the block sums stay in registers.
-        double N[4], D2[4], D[4];
+        double N[4], D2[4], D[4] = {0.0, 0.0, 0.0, 0.0};
         KtBSplineBasis(basis, first, count, knots, 3, span, static_cast<float>(X));
         for (int k = 0; k < 4; ++k) N[k] = basis[first + k];
         KtBSplineSecondDerivatives(spline, second, span, first, count, X);
