@@ -1,0 +1,28 @@
+// tool/KaDriver.h
+//
+// One run of kinetool: the command line is checked, the input motion read,
+// the one operation performed, and the result written in the form the input
+// had (or the operation's report printed). Reports go to `out`; usage,
+// version, messages and the message status to `err`.
+//
+// Nothing here exits the process or throws: every path ends by returning
+// the exit status (0 success, 1 failure) for main to exit with. A run that
+// fails before or during the operation writes no output file.
+#pragma once
+
+#include <iosfwd>
+
+struct KaRequest;
+class KaMotion;
+
+// The whole run, from the argument vector to the exit status.
+int KinetoolMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The run of a request that ParseCommandLine accepted.
+int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err);
+
+// Reading the input motion by its name, and writing the output in the form
+// the input was read in (an AMC input gives an AMC output, whatever the
+// output's name). Errors go to KtGlobalStatus; false on failure.
+bool LoadRequestMotion(KaMotion& motion, const char* inputPath);
+bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char* outputPath);
