@@ -159,7 +159,9 @@ void KaTagValueList::assign(KaTagValueList*& dst, KaTagValueList* const& src, bo
     else
         dst->assign(*src, withTimecodes);
     // Leaving out the timecode tags may leave nothing; keep "no tags" null.
-    DeleteIfEmpty(dst);
+    // An empty source is copied as it is, so that a frame assigned from one
+    // still compares equal to it.
+    if (src->count() > 0) DeleteIfEmpty(dst);
 }
 
 void KaTagValueList::merge(KaTagValueList*& dst, const KaTagValueList* src) {

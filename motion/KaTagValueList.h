@@ -8,7 +8,8 @@
 // Owners hold a list through a pointer (a "holder") that is null when there
 // are no tags; the static holder forms below create the list when they add
 // pairs and delete it again when they leave it empty, so a holder is either
-// null or points at a non-empty list.
+// null or points at a non-empty list. Only assigning from a list that is
+// already empty copies it as an empty list, so that the copy equals it.
 //
 // The text form is tag/value pairs separated by two spaces, each value in
 // double quotes with backslash and double quote escaped; the colon form puts

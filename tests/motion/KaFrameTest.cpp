@@ -128,6 +128,26 @@ TEST(KaFrame, Assignment) {
     EXPECT_EQ(dst.tags, nullptr);
 }
 
+TEST(KaFrame, AssignedFrameEqualsAnEmptyTagListSource) {
+    // A frame whose list was emptied by hand still holds it; the assigned
+    // frame must compare equal to it as a copy-constructed one does.
+    KaFrame src(3, 1);
+    SetTag(src, "a", "1");
+    src.tags->setTag("a", KtStr());
+    ASSERT_NE(src.tags, nullptr);
+
+    KaFrame copy(src);
+    EXPECT_TRUE(copy == src);
+    for (bool tagged : {false, true}) {
+        SCOPED_TRACE(tagged ? "tagged target" : "untagged target");
+        KaFrame dst(3, 1);
+        if (tagged) SetTag(dst, "old", "x");
+        dst = src;
+        EXPECT_TRUE(dst == src);
+        EXPECT_TRUE(TagsOf(dst).empty());
+    }
+}
+
 TEST(KaFrame, Values) {
     KaFrame frame(1, 2);
     SetValues(frame, {1, 2});

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,23 @@ TEST(KaMotion, CopyIsDeep) {
     assigned.fileType = 1;
     assigned.setHeaderTag("X", "y");
     EXPECT_TRUE(assigned == src);
+}
+
+TEST(KaMotion, CopiesNeverShareTheLoadSet) {
+    // The load set belongs to the read in progress: a copy taken meanwhile
+    // must not own it too, or both motions would free it.
+    KaMotion src;
+    Fill(src, {1, 2});
+    src.loadSet = new std::set<int>{1, 2};
+    KaMotion copy(src);
+    EXPECT_EQ(copy.loadSet, nullptr);
+
+    KaMotion assigned;
+    assigned.loadSet = new std::set<int>{7};
+    assigned = src;
+    EXPECT_EQ(assigned.loadSet, nullptr);
+    EXPECT_EQ(Numbers(assigned), (std::vector<int>{1, 2}));
+    EXPECT_NE(src.loadSet, nullptr);
 }
 
 TEST(KaMotion, ClearKeepsHeaderTagsAndFileForm) {
@@ -775,6 +793,36 @@ TEST(KaMotion, TimecodeTracks) {
     tracks.clear();
     motion.collectTimecodeTracks(tracks);
     EXPECT_EQ(tracks, (std::set<KtStr>{"cam1", "master"}));
+}
+
+TEST(KaMotion, PrintsEveryFrameFollowedByAnEmptyLine) {
+    KaMotion motion;
+    Fill(motion, {1, 3}, 2);
+    motion.frames[0]->values[0].value = 1.5f;
+    motion.frames[0]->values[1].value = -2.0f;
+    motion.frames[1]->values[0].value = 0.25f;
+    motion.frames[1]->values[1].value = 100.0f;
+    motion.frames[1]->setTimecode("master", KtPackTimecode(1, 2, 3, 4, 30), 0.5f);
+    SetTag(motion.frames[1], "a", "x y");
+    motion.setHeaderTag("FRAME_RATE", "30");  // header tags are not printed
+
+    std::ostringstream out;
+    out << motion;
+    EXPECT_EQ(out.str(),
+              " Results for frame    1\n"
+              "    Value      #   Description\n"
+              "          1.5   1\n"
+              "           -2   2\n"
+              "\n"
+              " Results for frame    3 01:02:03:04\n"
+              ":a \"x y\"\n"
+              "         0.25   1\n"
+              "          100   2\n"
+              "\n");
+
+    std::ostringstream none;
+    none << KaMotion();
+    EXPECT_EQ(none.str(), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -108,6 +108,27 @@ TEST(KaTagValueList, HolderAssign) {
     delete src;
 }
 
+TEST(KaTagValueList, HolderAssignFromAnEmptyListCopiesIt) {
+    KaTagValueList empty;
+    KaTagValueList* const src = &empty;
+    for (bool withTimecodes : {true, false}) {
+        SCOPED_TRACE(withTimecodes ? "with timecodes" : "without timecodes");
+        KaTagValueList* fresh = nullptr;
+        KaTagValueList::assign(fresh, src, withTimecodes);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->count(), 0);
+        EXPECT_TRUE(KaTagValueList::equal(fresh, src));
+        delete fresh;
+
+        KaTagValueList* tagged = MakeList({{"a", "1"}});
+        KaTagValueList::assign(tagged, src, withTimecodes);
+        ASSERT_NE(tagged, nullptr);
+        EXPECT_EQ(tagged->count(), 0);
+        EXPECT_TRUE(KaTagValueList::equal(tagged, src));
+        delete tagged;
+    }
+}
+
 TEST(KaTagValueList, HolderMergeAndAddMissing) {
     std::unique_ptr<KaTagValueList> src(MakeList({{"a", "new"}, {"$$tc_cam", "01:00:00:00"}, {"c", "3"}}));
 
