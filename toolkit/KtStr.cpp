@@ -63,6 +63,10 @@ uint64_t CapacityFor(uint64_t oldCapacity, uint64_t newSize) {
 
 char* AllocBuffer(uint64_t capacity) { return capacity ? new char[capacity]() : nullptr; }
 
+// A representation of n zero characters and a terminator, made with a single
+// buffer allocation.
+KtStrRep* NewRep(uint64_t n) { return new KtStrRep(nullptr, n); }
+
 }  // namespace
 
 KtStrRep::KtStrRep(const char* s) { set(s); }
@@ -174,8 +178,7 @@ KtStr& KtStr::assign(const char* s, int n) {
     }
     // The new representation is filled before the old one is released, so a
     // pointer into this string's own buffer stays valid while it is copied.
-    KtStrRep* rep = new KtStrRep(kEmpty, 0);
-    rep->setLength(uint64_t(n));
+    KtStrRep* rep = NewRep(uint64_t(n));
     const void* zero = std::memchr(s, '\0', size_t(n));
     size_t visible = zero ? size_t(static_cast<const char*>(zero) - s) : size_t(n);
     std::memcpy(rep->data(), s, visible);
@@ -454,20 +457,17 @@ KtStr& KtStr::replace(int pos, int n, const char* s) {
     if (n < 0) n = 0;
     if (n > len - pos) n = len - pos;
     size_t m = std::strlen(s);
-    detach();
-    int64_t diff = int64_t(m) - int64_t(n);
-    size_t tail = size_t(len - pos - n) + 1;
-    if (diff > 0) {
-        rep_->adjustLength(diff);
-        char* t = text();
-        std::memmove(t + pos + m, t + pos + n, tail);
-        std::memcpy(t + pos, s, m);
-    } else {
-        char* t = text();
-        std::memmove(t + pos + m, t + pos + n, tail);
-        std::memcpy(t + pos, s, m);
-        if (diff < 0) rep_->adjustLength(diff);
+    if (m > size_t(n)) {
+        // The characters beyond the n replaced ones go into a gap after them.
+        makeRoom(pos + n, int(m - size_t(n)));
+        std::memcpy(text() + pos, s, m);
+        return *this;
     }
+    detach();
+    char* t = text();
+    std::memmove(t + pos + m, t + pos + n, size_t(len - pos - n) + 1);
+    std::memcpy(t + pos, s, m);
+    if (m < size_t(n)) rep_->adjustLength(int64_t(m) - int64_t(n));
     return *this;
 }
 
@@ -500,21 +500,21 @@ KtStr& KtStr::replaceAll(const char* from, const char* to) {
     const char* t = text();
     const char* hit = std::strstr(t, from);
     if (!hit) return *this;
-    detach();
-    t = text();
     if (lf == lt) {
+        detach();
         for (char* p = std::strstr(text(), from); p; p = std::strstr(p + lt, from))
             std::memcpy(p, to, lt);
         return *this;
     }
-    // One pass over the original text: the search resumes after each
-    // replaced occurrence, so replacement text is never matched again.
+    // One pass over the original text into a new representation (a shared
+    // one is left as it is, so nothing is copied first): the search resumes
+    // after each replaced occurrence, so replacement text is never matched
+    // again.
     size_t count = 0;
     for (const char* p = std::strstr(t, from); p; p = std::strstr(p + lf, from)) ++count;
     size_t len = size_t(length());
     size_t newLen = len - count * lf + count * lt;
-    KtStrRep* rep = new KtStrRep(kEmpty, 0);
-    rep->setLength(newLen);
+    KtStrRep* rep = NewRep(newLen);
     char* out = rep->data();
     const char* p = t;
     for (const char* q = std::strstr(p, from); q; q = std::strstr(p, from)) {
@@ -538,16 +538,31 @@ KtStr& KtStr::insert(int pos, const char* s, int n) {
         KtStr copy(s, n);
         return insert(pos, copy.c_str(), n);
     }
+    std::memcpy(makeRoom(pos, n), s, size_t(n));
+    return *this;
+}
+
+char* KtStr::makeRoom(int pos, int n) {
     makeEmptyIfNull();
     int len = length();
     if (pos < 0) pos = 0;
     if (pos > len) pos = len;
-    detach();
+    if (n <= 0) return text() + pos;
+    if (rep_->refCount() > 1) {
+        // Copy-on-write straight into a representation of the final size.
+        const char* t = text();
+        KtStrRep* rep = NewRep(uint64_t(len) + uint64_t(n));
+        std::memcpy(rep->data(), t, size_t(pos));
+        std::memcpy(rep->data() + pos + n, t + pos, size_t(len - pos));
+        rep_->removeRef();
+        rep_ = rep;
+        offset_ = 0;
+        return rep_->data() + pos;
+    }
     rep_->adjustLength(n);
     char* t = text();
     std::memmove(t + pos + n, t + pos, size_t(len - pos) + 1);
-    std::memcpy(t + pos, s, size_t(n));
-    return *this;
+    return t + pos;
 }
 
 KtStr& KtStr::insert(int pos, const char* s) {
@@ -573,9 +588,11 @@ KtStr& KtStr::appendFormat(const char* fmt, ...) {
 }
 
 KtStr& KtStr::appendField(const char* s, int width) {
-    KtStr field(s ? s : kEmpty);
-    field.setLength(width);
-    return *this += field;
+    if (!s) s = kEmpty;
+    if (width < 0) width = 0;
+    int kept = int(strnlen(s, size_t(width)));
+    insert(length(), s, kept);
+    return padRight(width - kept, ' ');
 }
 
 KtStr& KtStr::sprintf(const char* fmt, ...) {
@@ -589,20 +606,14 @@ KtStr& KtStr::sprintf(const char* fmt, ...) {
 
 KtStr& KtStr::padLeft(int n, char c) {
     if (n < 1) return *this;
-    KtStr pad;
-    pad.adopt(new KtStrRep(kEmpty, 0));
-    pad.rep_->setLength(uint64_t(n));
-    std::memset(pad.rep_->data(), c, size_t(n));
-    return insert(0, pad.c_str(), n);
+    std::memset(makeRoom(0, n), c, size_t(n));
+    return *this;
 }
 
 KtStr& KtStr::padRight(int n, char c) {
     if (n < 1) return *this;
-    KtStr pad;
-    pad.adopt(new KtStrRep(kEmpty, 0));
-    pad.rep_->setLength(uint64_t(n));
-    std::memset(pad.rep_->data(), c, size_t(n));
-    return insert(length(), pad.c_str(), n);
+    std::memset(makeRoom(length(), n), c, size_t(n));
+    return *this;
 }
 
 KtStr& KtStr::setLength(int n) {
@@ -616,7 +627,14 @@ KtStr& KtStr::setLength(int n) {
 KtStr& KtStr::truncate(int n) {
     if (n < 0) n = 0;
     if (!rep_ || n >= length()) return *this;
-    detach();
+    if (rep_->refCount() > 1) {
+        // Copy-on-write of just the characters kept.
+        KtStrRep* rep = new KtStrRep(text(), uint64_t(n));
+        rep_->removeRef();
+        rep_ = rep;
+        offset_ = 0;
+        return *this;
+    }
     rep_->setLength(offset_ + uint64_t(n));
     return *this;
 }
@@ -724,22 +742,34 @@ KtStr KtStr::without(int pos, int n) const {
     return copy;
 }
 
-KtStr operator+(const KtStr& a, const char* b) {
-    KtStr r(a);
-    r.insert(r.length(), b ? b : "");
+KtStr KtStr::joined(const char* a, int la, const char* b, int lb) {
+    KtStr r;
+    r.adopt(NewRep(uint64_t(la) + uint64_t(lb)));
+    if (la > 0) std::memcpy(r.rep_->data(), a, size_t(la));
+    if (lb > 0) std::memcpy(r.rep_->data() + la, b, size_t(lb));
     return r;
+}
+
+namespace {
+int CLength(const char* s) {
+    size_t n = s ? std::strlen(s) : 0;
+    return n > size_t(INT_MAX) ? INT_MAX : int(n);
+}
+}  // namespace
+
+// The stored characters of a KtStr operand (hidden zero bytes included) go
+// into the result, as when the right operand is inserted at the end of a
+// copy of the left one; a null operand counts as empty.
+KtStr operator+(const KtStr& a, const char* b) {
+    return KtStr::joined(a.c_str(), a.length(), b, CLength(b));
 }
 
 KtStr operator+(const KtStr& a, const KtStr& b) {
-    KtStr r(a);
-    r.insert(r.length(), b.isNull() ? "" : b.c_str(), b.length());
-    return r;
+    return KtStr::joined(a.c_str(), a.length(), b.c_str(), b.length());
 }
 
 KtStr operator+(const char* a, const KtStr& b) {
-    KtStr r(a ? a : "");
-    r.insert(r.length(), b.isNull() ? "" : b.c_str(), b.length());
-    return r;
+    return KtStr::joined(a, CLength(a), b.c_str(), b.length());
 }
 
 // ---------------------------------------------------------------------------

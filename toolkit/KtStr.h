@@ -199,6 +199,16 @@ private:
     char* text() const;
     void makeEmptyIfNull();
     void adopt(KtStrRep* rep);
+    // Opens n characters at pos (clamped to the text) and returns them for
+    // the caller to fill; a shared representation is left for one of the
+    // final size, so growing a copy allocates once.
+    char* makeRoom(int pos, int n);
+    // A new string holding la characters of a followed by lb of b.
+    static KtStr joined(const char* a, int la, const char* b, int lb);
+
+    friend KtStr operator+(const KtStr& a, const char* b);
+    friend KtStr operator+(const KtStr& a, const KtStr& b);
+    friend KtStr operator+(const char* a, const KtStr& b);
 
     KtStrRep* rep_ = nullptr;
     uint64_t offset_ = 0;

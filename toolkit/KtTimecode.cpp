@@ -2,6 +2,8 @@
 #include "toolkit/KtTimecode.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -45,11 +47,11 @@ const char* const kMsgInvalidRate = "Invalid value \"%s\" given for timecode fra
 const char* const kMsgRateTooHigh = "The timecode frame rate cannot be greater than %d.";
 const char* const kMsgNoValue = "No value given for %s.";
 const char* const kMsgWhitespace = "Invalid character ' ' in timecode.";
-const char* const kMsgInvalidValue = "Invalid value (%s) for %s.";
+const char* const kMsgInvalidValue = "Invalid value (%.*s) for %s.";
 const char* const kMsgOutOfRange = "Invalid value (%ld) for %s.  Valid range of value is 0-%d.";
 const char* const kMsgSeparator = "Expecting separator character '%c' after %s.";
-const char* const kMsgFraction = "Invalid value \"%s\" for timecode fraction.";
-const char* const kMsgExtra = "Unexpected extra characters \"%s\" in timecode.";
+const char* const kMsgFraction = "Invalid value \"%.*s\" for timecode fraction.";
+const char* const kMsgExtra = "Unexpected extra characters \"%.*s\" in timecode.";
 
 const int kMaxRate = 157;
 
@@ -73,6 +75,49 @@ int& field(KtTimecode& tc, int index) {
 }
 
 int field(const KtTimecode& tc, int index) { return field(const_cast<KtTimecode&>(tc), index); }
+
+// Timecodes are parsed and formatted once per frame of a motion, so these
+// work on the caller's characters and the stack: a successful parse
+// allocates nothing, a format only the returned string.
+
+// The whole text as a base-10 int, as KtStr::toInt takes it (leading
+// whitespace accepted, nothing after the number, no overflow).
+bool WholeInt(const char* text, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    long l = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || l > INT_MAX || l < INT_MIN) return false;
+    value = static_cast<int>(l);
+    return true;
+}
+
+// The whole text as a finite float, as KtStr::toFloat (non-finite refused)
+// takes it: a finite double that only a float overflows is refused too.
+bool WholeFloat(const char* text, float& value) {
+    char* end = nullptr;
+    double d = strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(d)) return false;
+    // From the largest float plus half its last step on, narrowing gives
+    // infinity; below that it rounds to at most the largest float.
+    const double overflow = static_cast<double>(FLT_MAX) + 0x1p103;
+    if (std::fabs(d) >= overflow) return false;
+    if (std::fabs(d) > static_cast<double>(FLT_MAX)) d = std::copysign(static_cast<double>(FLT_MAX), d);
+    value = static_cast<float>(d);
+    return true;
+}
+
+// "0" + the n characters at p, read as a fraction.
+bool FractionValue(const char* p, size_t n, float& value) {
+    char local[64];
+    if (n + 2 <= sizeof local) {
+        local[0] = '0';
+        memcpy(local + 1, p, n);
+        local[n + 1] = '\0';
+        return WholeFloat(local, value);
+    }
+    std::string text = "0" + std::string(p, n);
+    return WholeFloat(text.c_str(), value);
+}
 
 }  // namespace
 
@@ -370,17 +415,22 @@ unsigned KtTimecodeAtFrame(const char* start, bool dropFrame, int startFrame, in
 // ---------------------------------------------------------------- text
 
 KtStr KtFormatTimecode(const KtTimecode& tc, bool dropFrame, bool withRate, float fraction) {
-    KtStr text;
-    text.sprintf("%02d:%02d:%02d%c%02d", tc.hours, tc.minutes, tc.seconds, dropFrame ? ';' : ':',
-                 tc.frames);
+    // Four fields of at most 11 characters, a separator, the fraction's dot
+    // and four digits and "/" with a rate: well below the buffer.
+    char text[96];
+    int used = snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes, tc.seconds,
+                        dropFrame ? ';' : ':', tc.frames);
     if (fraction != -1.0f) {
+        // The largest float takes 39 digits before the dot.
         char digits[64];
         snprintf(digits, sizeof digits, "%.4f", static_cast<double>(fraction));
         // A non-finite fraction has no digits to show.
-        if (const char* dot = strchr(digits, '.')) text += dot;
+        if (const char* dot = strchr(digits, '.'))
+            used += snprintf(text + used, sizeof text - static_cast<size_t>(used), "%s", dot);
     }
-    if (withRate && tc.rate > 0) text.appendFormat("/%d", tc.rate);
-    return text;
+    if (withRate && tc.rate > 0)
+        snprintf(text + used, sizeof text - static_cast<size_t>(used), "/%d", tc.rate);
+    return KtStr(text);
 }
 
 KtStr KtFormatTimecode(const unsigned& packed, bool dropFrame, bool withRate, float fraction) {
@@ -408,37 +458,40 @@ bool KtParseTimecode(const char* text, KtTimecode& out, float& fraction, bool& d
         return false;                                \
     } while (0)
 
-    std::string body = text ? text : "";
-    std::string::size_type slash = body.find('/');
-    if (slash != std::string::npos) {
-        KtStr rateText(body.c_str() + slash + 1);
-        body.erase(slash);
-        if (rateText.length() == 0) KT_TC_FAIL("%s", kMsgNoRate);
+    if (!text) text = "";
+    // The timecode proper ends at the first '/', where the rate begins.
+    const char* slash = strchr(text, '/');
+    const char* const end = slash ? slash : text + strlen(text);
+    if (slash) {
+        const char* rateText = slash + 1;
+        if (*rateText == '\0') KT_TC_FAIL("%s", kMsgNoRate);
         int value = 0;
-        if (!rateText.toInt(value) || value <= 0) KT_TC_FAIL(kMsgInvalidRate, rateText.c_str());
+        if (!WholeInt(rateText, value) || value <= 0) KT_TC_FAIL(kMsgInvalidRate, rateText);
         if (value > kMaxRate) KT_TC_FAIL(kMsgRateTooHigh, kMaxRate);
         rate = value;
     }
 
-    const char* p = body.c_str();
+    const char* p = text;
     for (int index = 0; index < 4; ++index) {
         KtTimecodePart part = KtTimecodePartAt(index);
         const char* name = kPartNames[index];
-        if (*p == '\0') KT_TC_FAIL(kMsgNoValue, name);
+        if (p == end) KT_TC_FAIL(kMsgNoValue, name);
         if (isspace(static_cast<unsigned char>(*p))) KT_TC_FAIL("%s", kMsgWhitespace);
-        char* end = nullptr;
-        long value = strtol(p, &end, 10);
-        if (end == p) {
-            std::string t(p, strcspn(p, ":"));
-            if (t.empty()) KT_TC_FAIL(kMsgNoValue, name);
-            KT_TC_FAIL(kMsgInvalidValue, t.c_str(), name);
+        // strtol stops at the '/' (no digit), so it never reads into the rate.
+        char* stop = nullptr;
+        long value = strtol(p, &stop, 10);
+        if (stop == p) {
+            // Up to the next ':' of the timecode proper (no '/' lies before end).
+            int t = static_cast<int>(strcspn(p, ":/"));
+            if (t == 0) KT_TC_FAIL(kMsgNoValue, name);
+            KT_TC_FAIL(kMsgInvalidValue, t, p, name);
         }
-        p = end;
+        p = stop;
         // A value beyond int must not wrap into the valid range.
         field(out, index) = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
         int maximum = KtTimecodePartMax(part, rate);
         if (value < 0 || value > maximum) KT_TC_FAIL(kMsgOutOfRange, value, name, maximum);
-        if (index == 3 || *p == '\0') continue;
+        if (index == 3 || p == end) continue;
         if (*p == ';' && part == KtTimecodePartSecond) {
             dropFrame = true;
         } else if (*p != ':') {
@@ -447,14 +500,14 @@ bool KtParseTimecode(const char* text, KtTimecode& out, float& fraction, bool& d
         ++p;
     }
 
-    if (*p == '.') {
-        KtStr number = KtStr("0") + p;
+    const int rest = static_cast<int>(end - p);
+    if (rest > 0 && *p == '.') {
         float value = 0.0f;
-        if (!number.toFloat(value, false)) KT_TC_FAIL(kMsgFraction, p);
+        if (!FractionValue(p, static_cast<size_t>(rest), value)) KT_TC_FAIL(kMsgFraction, rest, p);
         fraction = value;
-        p += strlen(p);
+    } else if (rest > 0) {
+        KT_TC_FAIL(kMsgExtra, rest, p);
     }
-    if (*p != '\0') KT_TC_FAIL(kMsgExtra, p);
 #undef KT_TC_FAIL
     out.rate = rate;
     return true;

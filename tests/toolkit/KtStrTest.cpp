@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "AllocationCounter.h"
+
 namespace {
 
 // The bytes a string stores from its offset up to and including the
@@ -403,6 +405,53 @@ TEST(KtStrReplace, Cases) {
         KtStr s(c.source);
         c.edit(s);
         EXPECT_EQ(s, c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Allocations: every string is used everywhere, so a new or changed text
+// costs one representation and one buffer, never a throw-away copy first.
+
+TEST(KtStrAllocations, NewTextsAndEditedCopiesAllocateOneBuffer) {
+    struct Case {
+        const char* name;
+        std::function<KtStr(const KtStr&)> make;
+        const char* expected;
+        long allocations;
+    };
+    const Case cases[] = {
+        {"from a C string", [](const KtStr&) { return KtStr("klmnopqrstuvwxyz"); }, "klmnopqrstuvwxyz", 2},
+        {"from a pointer and count", [](const KtStr&) { return KtStr("klmnopqrst", 8); }, "klmnopqr", 2},
+        {"sprintf", [](const KtStr&) { KtStr s; s.sprintf("%s-%d", "frame", 100000); return s; },
+         "frame-100000", 2},
+        {"copy", [](const KtStr& s) { return s; }, "abcdefghij", 0},
+        {"right", [](const KtStr& s) { return s.right(4); }, "ghij", 0},
+        {"KtStr + C string", [](const KtStr& s) { return s + "xyz"; }, "abcdefghijxyz", 2},
+        {"C string + KtStr", [](const KtStr& s) { return "xyz" + s; }, "xyzabcdefghij", 2},
+        {"KtStr + KtStr", [](const KtStr& s) { return s + s; }, "abcdefghijabcdefghij", 2},
+        {"append to a copy", [](const KtStr& s) { KtStr c(s); c += "xyz"; return c; }, "abcdefghijxyz", 2},
+        {"insert into a copy", [](const KtStr& s) { KtStr c(s); c.insert(2, "--"); return c; },
+         "ab--cdefghij", 2},
+        {"padLeft a copy", [](const KtStr& s) { KtStr c(s); c.padLeft(3, '0'); return c; }, "000abcdefghij", 2},
+        {"left padding", [](const KtStr& s) { return s.left(12); }, "abcdefghij  ", 2},
+        {"left truncating", [](const KtStr& s) { return s.left(3); }, "abc", 2},
+        {"substr", [](const KtStr& s) { return s.substr(2, 3); }, "cde", 2},
+        {"replace growing in a copy", [](const KtStr& s) { KtStr c(s); c.replace(1, 1, "BBB"); return c; },
+         "aBBBcdefghij", 2},
+        {"replaceAll growing in a copy", [](const KtStr& s) { KtStr c(s); c.replaceAll("c", "CC"); return c; },
+         "abCCdefghij", 2},
+        {"appendField to a copy", [](const KtStr& s) { KtStr c(s); c.appendField("xy", 4); return c; },
+         "abcdefghijxy  ", 2},
+    };
+    const KtStr source("abcdefghij");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kt_test::AllocationCounter counter;
+        KtStr made = c.make(source);
+        long allocations = counter.count();
+        EXPECT_EQ(made, c.expected);
+        EXPECT_EQ(allocations, c.allocations);
+        EXPECT_EQ(source, "abcdefghij");
     }
 }
 

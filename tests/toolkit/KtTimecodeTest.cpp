@@ -11,6 +11,8 @@
 
 #include "toolkit/KtStatus.h"
 
+#include "AllocationCounter.h"
+
 namespace {
 
 KtTimecode makeTc(int h, int m, int s, int f, int rate) {
@@ -583,6 +585,8 @@ TEST_F(TimecodeStatus, ParseGoodTexts) {
         {"12:30:00:00.", "12:30:0:0@0", 0.0f, false},
         {"00:00:00:00/157", "0:0:0:0@157", -1.0f, false},
         {"00:00:00:05/ 30", "0:0:0:5@30", -1.0f, false},
+        {"00:00:00:05.25000000000000000000000000000000000000000000000000000000000000000000000/25",
+         "0:0:0:5@25", 0.25f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -642,6 +646,13 @@ TEST_F(TimecodeStatus, ParseMessagesForBadTexts) {
         {"00:00:00:1e", "Unexpected extra characters \"e\" in timecode."},
         {"00:00:00:00.5x", "Invalid value \".5x\" for timecode fraction."},
         {"00:00:00:00.5.5", "Invalid value \".5.5\" for timecode fraction."},
+        // The quoted pieces end where the rate begins.
+        {"aa/30", "Invalid value (aa) for hour."},
+        {"00:00:00:00x/30", "Unexpected extra characters \"x\" in timecode."},
+        {"00:00:00:00.5x/30", "Invalid value \".5x\" for timecode fraction."},
+        {"00:00:00:00.50000000000000000000000000000000000000000000000000000000000000000x/30",
+         "Invalid value \".50000000000000000000000000000000000000000000000000000000000000000x\" for timecode "
+         "fraction."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -676,6 +687,43 @@ TEST_F(TimecodeStatus, ParseKeepsFieldsReadBeforeAFailure) {
 
     EXPECT_FALSE(KtParseTimecode(nullptr, tc, true));
     EXPECT_EQ(newestText(), "No value given for hour.");
+}
+
+// Every frame of a motion is parsed on reading and formatted on writing: a
+// parse allocates nothing and a format only the string it returns (its
+// representation and one buffer).
+TEST_F(TimecodeStatus, PerFrameTextWorkAllocatesOnlyTheResult) {
+    const char* texts[] = {"01:02:03:04", "23:59:59;29.5000/30", "00:00:00:10/25", "12:30:00:00."};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        KtTimecode tc;
+        unsigned packed = 0;
+        float fraction = 0.0f;
+        bool drop = false;
+        kt_test::AllocationCounter counter;
+        bool splitOk = KtParseTimecode(text, tc, fraction, drop, true);
+        bool packedOk = KtParseTimecode(text, packed, true);
+        long allocations = counter.count();
+        EXPECT_TRUE(splitOk);
+        EXPECT_TRUE(packedOk);
+        EXPECT_EQ(allocations, 0);
+    }
+    struct Case { KtTimecode tc; bool drop; bool withRate; float fraction; const char* expected; };
+    const Case cases[] = {
+        {makeTc(1, 2, 3, 4, 30), false, false, -1.0f, "01:02:03:04"},
+        {makeTc(23, 59, 59, 29, 30), true, true, 0.5f, "23:59:59;29.5000/30"},
+        {makeTc(-2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, 2147483647), true, true,
+         3.4028235e38f,
+         "-2147483648:-2147483648:-2147483648;-2147483648.0000/2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        kt_test::AllocationCounter counter;
+        KtStr text = KtFormatTimecode(c.tc, c.drop, c.withRate, c.fraction);
+        long allocations = counter.count();
+        EXPECT_STREQ(text.c_str(), c.expected);
+        EXPECT_EQ(allocations, 2);
+    }
 }
 
 }  // namespace
