@@ -1,6 +1,7 @@
 #include "tool/KaCommandLine.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -206,11 +207,13 @@ int ParseStripeOptions(int argc, const char* const* argv, KaRequest& request, st
         if (std::strcmp(word, "-start_tc") == 0) {
             request.startTimecode = value;
         } else if (std::strcmp(word, "-motion_fps") == 0) {
+            // Written as "not above 0" so that a NaN rate ("nan") fails too:
+            // it would stripe timecodes that no reader accepts.
             request.motionFps = ToFloat(value);
-            if (request.motionFps <= 0.0f) return ExitInvalidValue(err, "-motion_fps");
+            if (!(request.motionFps > 0.0f)) return ExitInvalidValue(err, "-motion_fps");
         } else if (std::strcmp(word, "-timecode_fps") == 0) {
             request.timecodeFps = ToFloat(value);
-            if (request.timecodeFps <= 0.0f) return ExitInvalidValue(err, "-timecode_fps");
+            if (!(request.timecodeFps > 0.0f)) return ExitInvalidValue(err, "-timecode_fps");
         } else if (std::strcmp(word, "-check_close") == 0) {
             request.checkClose = ToInt(value);
             if (request.checkClose < 0) return ExitInvalidValue(err, "-check_close");
@@ -264,7 +267,11 @@ int ParseOperationArguments(int argc, const char* const* argv, KaRequest& reques
     case KaOpSmoothVars:
         if (argc <= 2) return ExitNotSpecified(err, "smoothness");
         request.smoothness = ToFloat(argv[2]);
-        if (request.smoothness < 0.0f) return Fail(err, "Invalid smoothness\n");
+        // strtod also reads "nan" and "inf" (and a number too large for a
+        // float becomes infinite); the fit turns either into NaN over every
+        // value of the motion, so they are refused like a negative amount.
+        if (!std::isfinite(request.smoothness) || request.smoothness < 0.0f)
+            return Fail(err, "Invalid smoothness\n");
         request.inputIndex = 3;
         break;
     case KaOpStripeTc:

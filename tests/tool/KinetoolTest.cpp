@@ -122,6 +122,13 @@ TEST(KinetoolCommandLine, ArgumentChecks) {
 
         {{"smoothvars"}, 1, "No smoothness specified.\n"},
         {{"smoothvars", "-0.5", "a", "b"}, 1, "Invalid smoothness\n"},
+        // strtod reads these as NaN or infinity (1e40 overflows the float);
+        // each would write NaN over every value of the motion.
+        {{"smoothvars", "nan", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "-nan", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "NAN(7)", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "inf", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "1e40", "a", "b"}, 1, "Invalid smoothness\n"},
         {{"smoothvars", "1", "a"}, 1, "No output motion specified.\n"},
 
         {{"stripetc"}, 1, "Expecting -timecode_fps\n"},
@@ -131,6 +138,11 @@ TEST(KinetoolCommandLine, ArgumentChecks) {
          "Invalid value specified for -motion_fps\n"},
         {{"stripetc", "-timecode_fps", "-30", "a", "b"}, 1, "Invalid value specified for -timecode_fps\n"},
         {{"stripetc", "-timecode_fps", "abc", "a", "b"}, 1, "Invalid value specified for -timecode_fps\n"},
+        // A NaN rate is no positive rate; as a motion rate it would stripe
+        // timecodes that no reader accepts.
+        {{"stripetc", "-timecode_fps", "nan", "a", "b"}, 1, "Invalid value specified for -timecode_fps\n"},
+        {{"stripetc", "-timecode_fps", "30", "-motion_fps", "nan", "a", "b"}, 1,
+         "Invalid value specified for -motion_fps\n"},
         {{"stripetc", "-timecode_fps", "30", "-check_close", "-1", "a", "b"}, 1,
          "Invalid value specified for -check_close\n"},
         {{"stripetc", "-start_tc", "auto", "a", "b"}, 1, "Expecting -timecode_fps\n"},
@@ -289,6 +301,12 @@ std::vector<OpCase> OperationCases() {
          {}, 1, false, {}, {}, "", "Invalid start timecode.\n"},
         {"eraseframes with a backwards range", {"eraseframes", "4-2", "{in}", "{out}"}, kSix, {}, 1,
          false, {}, {}, "", Report("Invalid end frame: 2\n       ")},
+        {"smoothvars nan", {"smoothvars", "nan", "{in}", "{out}"}, kSix, {}, 1, false, {}, {}, "",
+         "Invalid smoothness\n"},
+        {"stripetc with a NaN motion rate",
+         {"stripetc", "-timecode_fps", "30", "-motion_fps", "nan", "-start_tc", "01:00:00:00", "{in}",
+          "{out}"},
+         kSix, {}, 1, false, {}, {}, "", "Invalid value specified for -motion_fps\n"},
         {"checkframes with a missing comma", {"checkframes", "1 3", "{in}"}, kSix, {}, 1, false, {}, {},
          "", Report("Missing ','")},
     };
@@ -440,12 +458,16 @@ TEST(KinetoolOperations, XferRawTcTakesTheRawFramesTimecode) {
         }
         KtGlobalStatus.clear();
         ASSERT_TRUE(KhWriteRawDataFile(raw, dir.file("cam.raw").c_str()));
+        std::string inputBytes = ReadFileBytes(dir.file("in.sv"));
+        std::string rawBytes = ReadFileBytes(dir.file("cam.raw"));
 
         KtToolResult r =
             KtRunTool({"xferrawtc", dir.file("cam.raw"), dir.file("in.sv"), dir.file("out.sv")});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFileBytes(dir.file("in.sv")), inputBytes);
+        EXPECT_EQ(ReadFileBytes(dir.file("cam.raw")), rawBytes);
         // The raw text form keeps no timecode rate, so none arrives.
         KaMotion expected =
             MakeMotion({{1, 1}, {2, 2, "02:00:00:02"}, {3, 3, "-"}, {4, 4}, {5, 5}}, 3, fileType);
