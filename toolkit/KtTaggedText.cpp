@@ -185,6 +185,9 @@ int BlockBodyReader::read(KtStr& value)
             if (c != '\n' && c != EOF) {
                 KtStr message;
                 message.sprintf(kTrailingCharFormat, static_cast<char>(c), '}', tag.c_str());
+                // The next read starts after this line, however long it is.
+                while (c != '\n' && c != EOF)
+                    c = reader.get();
                 return fail(message);
             }
             if (depth == 0) {

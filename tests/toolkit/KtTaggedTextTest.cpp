@@ -175,6 +175,23 @@ TEST(KtReadTaggedEntry, ErrorLeavesTheStreamAfterItsLine)
     KtGlobalStatus.clear();
 }
 
+TEST(KtReadTaggedEntry, ErrorOnALineLongerThanOnePieceLeavesTheStreamAfterIt)
+{
+    // The body is read in pieces of 79 characters; the error is found in the
+    // first piece of a 200-character line.
+    KtGlobalStatus.clear();
+    std::istringstream in("shape {\n  } x" + std::string(200, 'y') + "\nnext: 1\n");
+    KtStr tag, value;
+    EXPECT_EQ(KtReadTaggedEntry(in, tag, value), 0);
+    ASSERT_TRUE(KtGlobalStatus.isError());
+    EXPECT_STREQ(KtGlobalStatus.newest()->text().c_str(), "Invalid character ('x') trailing '}' for 'shape'.");
+    KtGlobalStatus.clear();
+    EXPECT_EQ(KtReadTaggedEntry(in, tag, value), 1);
+    EXPECT_STREQ(tag.c_str(), "next");
+    EXPECT_STREQ(value.c_str(), "1");
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+}
+
 TEST(KtReadTaggedEntry, EndOfInputLeavesTagAndValueAlone)
 {
     KtGlobalStatus.clear();
