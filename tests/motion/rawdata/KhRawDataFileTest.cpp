@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <streambuf>
@@ -132,7 +133,8 @@ public:
         if (mkdtemp(buffer.data())) m_path = buffer.data();
     }
     ~TempDir() {
-        if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
+        std::error_code ignored;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
     }
     const std::string& path() const { return m_path; }
     std::string file(const char* name) const { return m_path + "/" + name; }
