@@ -4,36 +4,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "toolkit/KtCounterLock.h"
+#include "toolkit/KtDetachedProcess.h"
 #include "toolkit/KtSearchPath.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtSystem.h"
 
 namespace {
 
-// Closes every descriptor from `first` up; the child calls this between fork
-// and exec, so it uses only system calls.
-void CloseFrom(int first) {
-#ifdef SYS_close_range
-    if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
-#endif
-    struct rlimit limit;
-    long last = 65536;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        limit.rlim_cur < static_cast<rlim_t>(last))
-        last = static_cast<long>(limit.rlim_cur);
-    for (long fd = first; fd < last; ++fd) close(static_cast<int>(fd));
-}
-
 void CloseExcept(int keep) {
     for (int fd = 3; fd < keep; ++fd) close(fd);
-    CloseFrom(keep + 1);
+    KtCloseDescriptorsFrom(keep + 1);
 }
 
 [[noreturn]] void ChildFail(int report, int error) {
