@@ -12,36 +12,48 @@ float KtQuadraticThrough(float t0, float y0, float t1, float y1, float t2, float
     return a * t * t + b * t + c;
 }
 
+namespace {
+
+// The rotation vector of the turn that carries `from` to `to` (with row
+// vectors to = D·from for D = to·fromᵀ).
+void RelativeRotationVector(float* v, const float* to, const float* from)
+{
+    float fromT[9];
+    KtMat3Transpose(fromT, from);
+    float d[9];
+    KtMat3Mult(d, to, fromT);
+    KtMat3ToRotationVector(d, v);
+}
+
+// out = R(v)·base, the rotation vector's turn put before `base`; out may
+// be `base`.
+void TurnBy(float* out, const float* v, const float* base)
+{
+    float turn[9];
+    KtRotationVectorToMat3(turn, v);
+    float result[9];
+    KtMat3Mult(result, turn, base);
+    KtMat3Copy(out, result);
+}
+
+}  // namespace
+
 float* KtInterpolateRotation(float* out, const float* a, const float* b, float t)
 {
-    // With row vectors b = D·a for D = b·aᵀ.
-    float aT[9];
-    KtMat3Transpose(aT, a);
-    float d[9];
-    KtMat3Mult(d, b, aT);
     float v[3];
-    KtMat3ToRotationVector(d, v);
+    RelativeRotationVector(v, b, a);
     for (float& c : v) c *= t;
-    float partial[9];
-    KtRotationVectorToMat3(partial, v);
-    float result[9];
-    KtMat3Mult(result, partial, a);
-    KtMat3Copy(out, result);
+    TurnBy(out, v, a);
     return out;
 }
 
 float* KtInterpolateRotationQuadratic(float* out, const float* r0, const float* r1, const float* r2, float t0,
                                       float t1, float t2, float t)
 {
-    float r1T[9];
-    KtMat3Transpose(r1T, r1);
-    float relative[9];
     float w0[3];
-    KtMat3Mult(relative, r0, r1T);
-    KtMat3ToRotationVector(relative, w0);
+    RelativeRotationVector(w0, r0, r1);
     float w2[3];
-    KtMat3Mult(relative, r2, r1T);
-    KtMat3ToRotationVector(relative, w2);
+    RelativeRotationVector(w2, r2, r1);
 
     const float d0 = t0 - t1;
     const float d2 = t2 - t1;
@@ -52,11 +64,7 @@ float* KtInterpolateRotationQuadratic(float* out, const float* r0, const float* 
 
     float w[3];
     for (int i = 0; i < 3; ++i) w[i] = l0 * w0[i] + l2 * w2[i];
-    float turn[9];
-    KtRotationVectorToMat3(turn, w);
-    float result[9];
-    KtMat3Mult(result, turn, r1);
-    KtMat3Copy(out, result);
+    TurnBy(out, w, r1);
     return out;
 }
 

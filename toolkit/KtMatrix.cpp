@@ -251,13 +251,16 @@ void KtMat4Mult(float* out, const float* a, const float* b)
 
 void KtMat4MultAffine(float* m, const float* n)
 {
+    // Both factors are copied first: n may be m itself (m = m·m).
     float t[16];
+    float u[16];
     KtMat4Copy(t, m);
+    KtMat4Copy(u, n);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            m[4 * r + c] = t[4 * r] * n[c] + t[4 * r + 1] * n[4 + c] + t[4 * r + 2] * n[8 + c];
+            m[4 * r + c] = t[4 * r] * u[c] + t[4 * r + 1] * u[4 + c] + t[4 * r + 2] * u[8 + c];
     for (int c = 0; c < 3; ++c)
-        m[12 + c] = t[12] * n[c] + t[13] * n[4 + c] + t[14] * n[8 + c] + n[12 + c];
+        m[12 + c] = t[12] * u[c] + t[13] * u[4 + c] + t[14] * u[8 + c] + u[12 + c];
 }
 
 void KtMat4PostMultMat3(float* m, const float* n)

@@ -20,7 +20,13 @@ void KtPointsBoundingBox(float& minX, float& maxX, float& minY, float& maxY, flo
 {
     minX = minY = minZ = 3.4028235e38f;
     maxX = maxY = maxZ = -3.4028235e38f;
-    for (int i = 0; i < points.count(); ++i) {
+    KtWidenBoundingBox(minX, maxX, minY, maxY, minZ, maxZ, points, 0);
+}
+
+void KtWidenBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ,
+                        const KtArray<KtPoint>& points, int first)
+{
+    for (int i = first; i < points.count(); ++i) {
         const KtPoint& p = points[i];
         if (p.x < minX) minX = p.x;
         if (p.x > maxX) maxX = p.x;

@@ -19,6 +19,12 @@ void KtWeightedCentroid(KtPoint& out, const KtArray<KtPoint>& points, const KtAr
 void KtPointsBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ,
                          float& maxZ, const KtArray<KtPoint>& points);
 
+// Widens the box over the points from index `first` on: a coordinate
+// replaces a minimum only when strictly smaller, a maximum only when strictly
+// greater. Both bounding boxes of the toolkit are built on it.
+void KtWidenBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ,
+                        const KtArray<KtPoint>& points, int first);
+
 // Smooths a polyline in place with the filter (-1, 4, 2, 4, -1)/8 over the
 // points as they were before the call; the first two and last two points stay.
 // Fewer than five points are left unchanged.

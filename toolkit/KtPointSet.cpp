@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "toolkit/KtMatrix.h"
+#include "toolkit/KtPointArrays.h"
 
 namespace {
 
@@ -86,15 +87,7 @@ void KtBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& mi
     minX = maxX = points[0].x;
     minY = maxY = points[0].y;
     minZ = maxZ = points[0].z;
-    for (int i = 1; i < n; ++i) {
-        const KtPoint& p = points[i];
-        if (p.x < minX) minX = p.x;
-        if (p.x > maxX) maxX = p.x;
-        if (p.y < minY) minY = p.y;
-        if (p.y > maxY) maxY = p.y;
-        if (p.z < minZ) minZ = p.z;
-        if (p.z > maxZ) maxZ = p.z;
-    }
+    KtWidenBoundingBox(minX, maxX, minY, maxY, minZ, maxZ, points, 1);
 }
 
 KtPoint* KtBoxCorners(KtArray<KtPoint>& out, float x0, float y0, float z0, float x1, float y1, float z1)

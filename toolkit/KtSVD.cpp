@@ -348,6 +348,11 @@ KtFloatMatrix KtSVD::pseudoInverse(bool useTolerance) const
     KtFloatMatrix result;
     MakeZero(result, static_cast<uint64_t>(n), static_cast<uint64_t>(m));
     if (rank() == 0) return result;
+    // A decomposition made without U or V has nothing to build the inverse
+    // from; reading the missing vectors would run outside their arrays.
+    if (U.rows != static_cast<uint64_t>(m) || U.columns != static_cast<uint64_t>(nu) ||
+        V.rows != static_cast<uint64_t>(n) || V.columns != static_cast<uint64_t>(n))
+        return result;
 
     const float tol = static_cast<float>(std::max(m, n)) * s[0] * kEps;
     KtDArray<float> inverse;

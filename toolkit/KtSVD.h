@@ -27,7 +27,8 @@ public:
 
     // The n x m matrix V·diag(1/s)·Uᵀ. With `useTolerance` the values at or
     // below the rank tolerance count as 0, otherwise only exact zeros do.
-    // Needs a decomposition made with both U and V.
+    // Needs a decomposition made with both U and V; without either the
+    // result is the n x m zero matrix.
     KtFloatMatrix pseudoInverse(bool useTolerance) const;
 
     KtFloatMatrix U;

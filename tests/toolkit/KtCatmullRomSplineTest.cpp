@@ -7,17 +7,17 @@
 #include <random>
 #include <vector>
 
-#include "tests/toolkit/InterpTestHelpers.h"
+#include "tests/toolkit/KtGeometryTestHelpers.h"
 #include "toolkit/KtMatrix.h"
 
 namespace {
 
-using interptest::AngleBetween;
-using interptest::AxisRotation;
-using interptest::ExpectPlacementNear;
-using interptest::ExpectRotation;
-using interptest::Placement;
-using interptest::RandomRotation;
+using kttest::AngleBetween;
+using kttest::AxisRotation;
+using kttest::ExpectPlacementNear;
+using kttest::ExpectRotation;
+using kttest::Placement;
+using kttest::RandomRotation;
 
 // Placements combined in float through a few rotation-vector conversions;
 // 1e-4 leaves room over their rounding for translations of order 1 to 10.

@@ -5,18 +5,18 @@
 #include <cmath>
 #include <random>
 
-#include "tests/toolkit/InterpTestHelpers.h"
+#include "tests/toolkit/KtGeometryTestHelpers.h"
 #include "toolkit/KtMatrix.h"
 
 namespace {
 
-using interptest::AngleBetween;
-using interptest::AxisRotation;
-using interptest::ExpectMat3Near;
-using interptest::ExpectPlacementNear;
-using interptest::ExpectRotation;
-using interptest::Placement;
-using interptest::RandomRotation;
+using kttest::AngleBetween;
+using kttest::AxisRotation;
+using kttest::ExpectNear;
+using kttest::ExpectPlacementNear;
+using kttest::ExpectRotation;
+using kttest::Placement;
+using kttest::RandomRotation;
 
 // Rotation matrices built and combined in float: elements carry errors of a
 // few 1e-7; 1e-5 leaves room for the conversions to rotation vectors.
@@ -60,11 +60,11 @@ TEST(KtInterpolateRotation, SameAxisMovesTheAngle)
         AxisRotation(b, c.ax, c.ay, c.az, 0.6f);
         AxisRotation(expected, c.ax, c.ay, c.az, 0.4f);
         EXPECT_EQ(KtInterpolateRotation(out, a, b, 0.5f), out);
-        ExpectMat3Near(out, expected, kTol);
+        ExpectNear(expected, out, 9, kTol, "rotation");
         // Beyond the keys the angle goes on growing.
         AxisRotation(expected, c.ax, c.ay, c.az, 1.0f);
         KtInterpolateRotation(out, a, b, 2.0f);
-        ExpectMat3Near(out, expected, kTol);
+        ExpectNear(expected, out, 9, kTol, "rotation");
     }
 }
 
@@ -98,9 +98,9 @@ TEST(KtInterpolateRotation, EndsAreTheKeys)
         RandomRotation(a, random, 3.0f);
         RandomRotation(b, random, 3.0f);
         KtInterpolateRotation(out, a, b, 0.0f);
-        ExpectMat3Near(out, a, kTol);
+        ExpectNear(a, out, 9, kTol, "rotation");
         KtInterpolateRotation(out, a, b, 1.0f);
-        ExpectMat3Near(out, b, 1e-4f);
+        ExpectNear(b, out, 9, 1e-4f, "rotation");
     }
     // The output may be an input.
     float a[9], b[9], expected[9];
@@ -108,7 +108,7 @@ TEST(KtInterpolateRotation, EndsAreTheKeys)
     AxisRotation(b, 0, 1, 0, 0.5f);
     AxisRotation(expected, 0, 1, 0, 0.2f);
     KtInterpolateRotation(a, a, b, 0.25f);
-    ExpectMat3Near(a, expected, kTol);
+    ExpectNear(expected, a, 9, kTol, "rotation");
 }
 
 TEST(KtInterpolateRotationQuadratic, SameAxisFollowsTheParabolaOfTheAngles)
@@ -121,7 +121,7 @@ TEST(KtInterpolateRotationQuadratic, SameAxisFollowsTheParabolaOfTheAngles)
         SCOPED_TRACE(t);
         EXPECT_EQ(KtInterpolateRotationQuadratic(out, r0, r1, r2, 0.0f, 1.0f, 3.0f, t), out);
         AxisRotation(expected, 0, 0, 1, KtQuadraticThrough(0.0f, 0.1f, 1.0f, 0.5f, 3.0f, 1.3f, t));
-        ExpectMat3Near(out, expected, kTol);
+        ExpectNear(expected, out, 9, kTol, "rotation");
     }
 }
 
@@ -139,11 +139,11 @@ TEST(KtInterpolateRotationQuadratic, PassesTheKeysAndStaysARotation)
         KtMat3Mult(r2, step, r1);
         const float t0 = 0.0f, t1 = 0.4f, t2 = 1.0f;
         KtInterpolateRotationQuadratic(out, r0, r1, r2, t0, t1, t2, t0);
-        ExpectMat3Near(out, r0, 1e-4f);
+        ExpectNear(r0, out, 9, 1e-4f, "rotation");
         KtInterpolateRotationQuadratic(out, r0, r1, r2, t0, t1, t2, t1);
-        ExpectMat3Near(out, r1, kTol);
+        ExpectNear(r1, out, 9, kTol, "rotation");
         KtInterpolateRotationQuadratic(out, r0, r1, r2, t0, t1, t2, t2);
-        ExpectMat3Near(out, r2, 1e-4f);
+        ExpectNear(r2, out, 9, 1e-4f, "rotation");
         KtInterpolateRotationQuadratic(out, r0, r1, r2, t0, t1, t2, fraction(random));
         ExpectRotation(out, 1e-5);
     }

@@ -832,6 +832,15 @@ TEST(Matrix, OutputMayBeAnInput)
     KtMat4InvertOrthogonal(expected, ortho);
     KtMat4InvertOrthogonalInPlace(ortho);
     EXPECT_EQ(KtMat4Equal(expected, ortho), 1);
+
+    // The affine product given one matrix as both factors squares it.
+    float affine[16], factor[16];
+    RandomAffine(rng, affine, true);
+    KtMat4Copy(factor, affine);
+    KtMat4Copy(expected, affine);
+    KtMat4MultAffine(expected, factor);
+    KtMat4MultAffine(affine, affine);
+    EXPECT_EQ(KtMat4Equal(expected, affine), 1);
 }
 
 TEST(Matrix, Printing)

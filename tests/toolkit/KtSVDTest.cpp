@@ -368,6 +368,26 @@ TEST(KtSVDPseudoInverse, ToleranceDropsTinyValuesAndExactZerosAlwaysDrop)
     EXPECT_EQ(Get(without, 2, 2), 0.0f);
 }
 
+TEST(KtSVDPseudoInverse, WithoutUOrVGivesTheZeroMatrix)
+{
+    const KtFloatMatrix a = MakeMatrix(2, 3, {4, 1, -2, 1, 2, 0});
+    struct Case {
+        const char* name;
+        bool wantU, wantV;
+    };
+    const Case cases[] = {{"neither", false, false}, {"only U", true, false}, {"only V", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtSVD svd(a, true, c.wantU, c.wantV);
+        ASSERT_EQ(svd.rank(), 2);
+        const KtFloatMatrix pinv = svd.pseudoInverse(true);
+        EXPECT_EQ(pinv.rows, 3u);
+        EXPECT_EQ(pinv.columns, 2u);
+        ASSERT_EQ(pinv.elements.count(), 6);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(pinv.elements[i], 0.0f) << "element " << i;
+    }
+}
+
 TEST(KtSVDDecomposition, EmptyMatricesDecomposeToNothing)
 {
     struct Case {
