@@ -4,6 +4,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -213,17 +214,30 @@ bool ReadRecords(KaMotion& motion, std::istream& in, int frameCount, bool withTi
     }
     const size_t recordSize = size_t(frameSize);
     const int perPiece = int(std::max<size_t>(1, kReadPiece / recordSize));
-    std::vector<Byte> piece;
+    // Records that fit a piece share one buffer of at most a piece, read
+    // into as it is; a larger record grows as its bytes arrive.
+    std::unique_ptr<Byte[]> buffer;
+    if (recordSize <= kReadPiece && frameCount > 0)
+        buffer.reset(new Byte[size_t(std::min(frameCount, perPiece)) * recordSize]);
+    std::vector<Byte> grown;
     for (int first = 0; first < frameCount;) {
         int wanted = std::min(frameCount - first, perPiece);
-        ReadGrowing(in, piece, uint64_t(wanted) * recordSize);
-        int complete = int(piece.size() / recordSize);
+        const Byte* piece = buffer.get();
+        size_t got = 0;
+        if (buffer) {
+            in.read(reinterpret_cast<char*>(buffer.get()), std::streamsize(size_t(wanted) * recordSize));
+            got = size_t(in.gcount());
+        } else {
+            ReadGrowing(in, grown, uint64_t(wanted) * recordSize);
+            piece = grown.data();
+            got = grown.size();
+        }
+        int complete = int(got / recordSize);
         for (int k = 0; k < complete; ++k) {
             int index = first + k;
             KaReserveFrameSlot(motion, index, frameCount);
             KaFrame* frame = new KaFrame;
-            DecodeRecord(*frame, piece.data() + size_t(k) * recordSize, recordSize, motion.numSysVars,
-                         withTimecode);
+            DecodeRecord(*frame, piece + size_t(k) * recordSize, recordSize, motion.numSysVars, withTimecode);
             KaStoreLoadedFrame(motion, index, frame);
             if (StopAfter(index)) return false;
         }

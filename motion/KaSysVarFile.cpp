@@ -89,14 +89,31 @@ bool FramesAscending(const KaMotion& motion) {
     return true;
 }
 
-// Adds the number to the load set; false when it was there already. Files
-// list their frames in ascending order, so the common case appends.
-bool InsertLoadedNumber(std::set<int>& numbers, int number) {
-    if (numbers.empty() || *numbers.rbegin() < number) {
-        numbers.insert(numbers.end(), number);
-        return true;
+// Whether the frame's number is new to the load. Files list their frames in
+// ascending order, and while they do, a number above the previous frame's is
+// new without a look at the set: the set is only filled, with every number
+// stored so far, when the first frame arrives out of order, and holds every
+// number from then on.
+bool TakeLoadedNumber(KaMotion& motion, int index, int number) {
+    std::set<int>& numbers = *motion.loadSet;
+    if (numbers.empty()) {
+        if (index == 0) return true;
+        const KaFrame* previous = index <= motion.frames.count() ? motion.frames[index - 1] : nullptr;
+        if (previous && previous->number < number) return true;
+        for (int i = 0; i < index && i < motion.frames.count(); ++i) {
+            if (motion.frames[i]) numbers.insert(motion.frames[i]->number);
+        }
     }
     return numbers.insert(number).second;
+}
+
+// The timecode tracks of the loaded frames: "master" whenever there is a
+// frame, and the tracks named by the tags of frames that have tags.
+void CollectLoadedTracks(const KaMotion& motion, std::set<KtStr>& tracks) {
+    if (motion.frames.count() > 0) tracks.insert(KtStr(KaMasterTrack));
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        if (motion.frames[i]->tags) motion.frames[i]->collectTimecodeTracks(tracks);
+    }
 }
 
 }  // namespace
@@ -246,7 +263,7 @@ bool KaStoreLoadedFrame(KaMotion& motion, int index, KaFrame* frame) {
         return false;
     }
     if (!motion.loadSet) motion.loadSet = new std::set<int>;
-    if (!InsertLoadedNumber(*motion.loadSet, frame->number)) {
+    if (!TakeLoadedNumber(motion, index, frame->number)) {
         KtAddError(kDuplicateFrame, frame->number);
         delete frame;
         return false;
@@ -282,7 +299,11 @@ void KaFinishFrameLoad(KaMotion& motion) {
         std::sort(first, first + motion.frames.count(),
                   [](const KaFrame* a, const KaFrame* b) { return a->number < b->number; });
     }
-    KaAssignAllSubframeFractions(motion);
+    // As KaAssignAllSubframeFractions, without a set insert of "master" for
+    // every frame.
+    std::set<KtStr> tracks;
+    CollectLoadedTracks(motion, tracks);
+    for (const KtStr& track : tracks) KaAssignSubframeFractions(motion, track);
 }
 
 // ---------------------------------------------------------------------------

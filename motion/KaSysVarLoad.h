@@ -22,6 +22,7 @@ void KaReserveFrameSlot(KaMotion& motion, int index, int frameCount);
 // frame ("Unable to read frame.  Last successfully read frame was %d." or
 // "Unable to read first frame.") and deletes it; a number read before adds
 // "Duplicate frame #%d in file." and deletes it. False when not taken.
+// Frames arrive in slot order, 0 first, each slot once.
 bool KaStoreLoadedFrame(KaMotion& motion, int index, KaFrame* frame);
 // Destroys the load set, puts frames that the file listed out of order in
 // ascending order, and assigns the sub-frame fractions of every track.

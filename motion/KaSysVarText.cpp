@@ -1,9 +1,11 @@
 #include "motion/KaSysVarText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,63 +66,101 @@ const int kValueChunk = 65536;
 // character; these read the same texts straight from the stream buffer.
 // Like ">>" they skip white space (line ends included), set the failbit
 // (value 0) when no number is there, and the eofbit when the input ends
-// while they look.
+// while they look. Unlike ">>", a value also reads from the texts that the
+// writers print for infinities and NaN, so that every written value reads
+// back.
 
 typedef std::char_traits<char> Traits;
 
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-// Collects the characters of a number, keeping short ones off the heap.
-class NumberText {
-public:
-    void push(char c) {
-        if (m_length < kShort) {
-            m_short[m_length++] = c;
-            return;
-        }
-        if (m_long.empty()) m_long.assign(m_short, kShort);
-        m_long.push_back(c);
-        ++m_length;
-    }
-    const char* begin() const { return m_long.empty() ? m_short : m_long.data(); }
-    const char* end() const { return begin() + m_length; }
-    // A zero-terminated copy for the C library.
-    std::string str() const { return std::string(begin(), end()); }
-
-private:
-    static const int kShort = 64;
-    char m_short[kShort];
-    int m_length = 0;
-    std::string m_long;
-};
-
 // Skips white space; the next character, or eof (with the eofbit set).
 int SkipSpace(std::istream& in, std::streambuf* buf) {
     int c = buf->sgetc();
-    while (c != Traits::eof() && IsSpace(c)) c = buf->snextc();
+    while (IsSpace(c)) c = buf->snextc();
     if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
     return c;
 }
 
-// Appends the digits from c on; returns the character after them.
-int TakeDigits(std::streambuf* buf, int c, NumberText& text, bool& any) {
-    while (IsDigit(c)) {
-        text.push(static_cast<char>(c));
-        any = true;
-        c = buf->snextc();
+// The digits of a decimal number as they arrive, as an integer times a
+// power of ten: the first 19 significant digits in `leading`, any further
+// ones as text in `more`, and `scale` lowered by one for each digit after
+// the decimal point.
+struct DecimalDigits {
+    uint64_t leading = 0;
+    int significant = 0;
+    int scale = 0;
+    std::string more;
+
+    void add(int c, bool fraction) {
+        if (significant < 19) {
+            leading = leading * 10 + uint64_t(c - '0');
+            if (leading != 0) ++significant;
+        } else {
+            more.push_back(static_cast<char>(c));
+        }
+        if (fraction) --scale;
     }
-    return c;
+};
+
+// Exponents beyond this only say "out of range" however many digits the
+// number has.
+const long kExponentLimit = 100000000;
+
+// The value when one correctly rounded operation gives it: the digits and
+// the power of ten are both exact doubles.
+bool ExactValue(const DecimalDigits& d, long exponent, double& value) {
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!d.more.empty() || d.leading > (uint64_t(1) << 53)) return false;
+    long scale = d.scale + exponent;
+    if (scale < -22 || scale > 22) return false;
+    double digits = static_cast<double>(d.leading);
+    value = scale < 0 ? digits / kPowers[-scale] : digits * kPowers[scale];
+    return true;
 }
 
-double ParseLongDouble(const NumberText& text, bool& ok) {
-    // Only values outside the double range come here; the C library tells
-    // underflow (a tiny value, kept) from overflow.
-    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-    std::string copy = text.str();
-    double value = cLocale ? strtod_l(copy.c_str(), nullptr, cLocale) : std::strtod(copy.c_str(), nullptr);
-    ok = std::abs(value) != std::numeric_limits<double>::infinity();
-    return value;
+// Any other value, through its digits and power of ten as text. False for
+// an overflow, which reads as the largest double as the stream has it; an
+// underflow keeps the tiny value.
+bool TextValue(const DecimalDigits& d, long exponent, bool negative, double& value) {
+    std::string text = negative ? "-" : "";
+    text += std::to_string(d.leading) + d.more + "e" + std::to_string(d.scale + exponent);
+    double parsed = 0.0;
+    std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (r.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone here; the C library tells
+        // underflow from overflow.
+        static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+        parsed = cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+    }
+    if (std::abs(parsed) == std::numeric_limits<double>::infinity()) {
+        value = negative ? -DBL_MAX : DBL_MAX;
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+// The writers print a value that is not finite as "inf" or "nan" (in
+// capitals on a stream set to upper case), so these are read back as the
+// value they stand for; c is the first letter. Anything else fails.
+void ScanNonFinite(std::istream& in, std::streambuf* buf, int c, bool negative, double& value) {
+    const char* word = (c == 'i' || c == 'I') ? "inf" : "nan";
+    for (int i = 0; i < 3; ++i) {
+        if (c == Traits::eof() || std::tolower(c) != word[i]) {
+            if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
+            in.setstate(std::ios_base::failbit);
+            return;
+        }
+        c = buf->snextc();
+    }
+    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
+    double magnitude =
+        word[0] == 'i' ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
+    value = std::copysign(magnitude, negative ? -1.0 : 1.0);
 }
 
 void ScanDouble(std::istream& in, double& value) {
@@ -135,45 +175,54 @@ void ScanDouble(std::istream& in, double& value) {
         in.setstate(std::ios_base::failbit);
         return;
     }
-    NumberText text;
-    bool digits = false;
-    bool ok = true;
+    bool negative = false;
     if (c == '+' || c == '-') {
-        if (c == '-') text.push('-');
+        negative = c == '-';
         c = buf->snextc();
     }
-    c = TakeDigits(buf, c, text, digits);
+    if (c == 'i' || c == 'I' || c == 'n' || c == 'N') {
+        ScanNonFinite(in, buf, c, negative, value);
+        return;
+    }
+    DecimalDigits d;
+    bool digits = false;
+    for (; IsDigit(c); c = buf->snextc()) {
+        d.add(c, false);
+        digits = true;
+    }
     if (c == '.') {
-        text.push('.');
-        c = TakeDigits(buf, buf->snextc(), text, digits);
+        for (c = buf->snextc(); IsDigit(c); c = buf->snextc()) {
+            d.add(c, true);
+            digits = true;
+        }
     }
+    long exponent = 0;
+    bool exponentOk = true;
     if (digits && (c == 'e' || c == 'E')) {
-        text.push('e');
         c = buf->snextc();
+        bool negativeExponent = false;
         if (c == '+' || c == '-') {
-            text.push(static_cast<char>(c));
+            negativeExponent = c == '-';
             c = buf->snextc();
         }
-        bool exponentDigits = false;
-        c = TakeDigits(buf, c, text, exponentDigits);
-        ok = exponentDigits;
+        exponentOk = false;
+        for (; IsDigit(c); c = buf->snextc()) {
+            if (exponent < kExponentLimit) exponent = exponent * 10 + (c - '0');
+            exponentOk = true;
+        }
+        if (negativeExponent) exponent = -exponent;
     }
     if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
-    if (!digits || !ok) {
+    if (!digits || !exponentOk) {
         in.setstate(std::ios_base::failbit);
         return;
     }
     double parsed = 0.0;
-    std::from_chars_result r = std::from_chars(text.begin(), text.end(), parsed);
-    if (r.ec == std::errc::result_out_of_range) parsed = ParseLongDouble(text, ok);
-    else if (r.ec != std::errc() || r.ptr != text.end()) ok = false;
-    if (!ok) {
-        // An overflow reads as the largest double, as the stream does it.
-        value = parsed < 0 ? -DBL_MAX : (parsed > 0 ? DBL_MAX : 0.0);
+    if (ExactValue(d, exponent, parsed)) {
+        value = negative ? -parsed : parsed;
+    } else if (!TextValue(d, exponent, negative, value)) {
         in.setstate(std::ios_base::failbit);
-        return;
     }
-    value = parsed;
 }
 
 void ScanInt(std::istream& in, int& value) {
@@ -313,16 +362,20 @@ bool WriteValueRows(std::ostream& out, const KtDArray<KaVar>& values, KtStatus* 
         }
         return true;
     }
-    const int kBlockRows = 256;
-    char block[kBlockRows * 64];
-    for (int first = 0; first < values.count(); first += kBlockRows) {
-        int last = std::min(values.count(), first + kBlockRows);
-        char* p = block;
-        for (int i = first; i < last; ++i) p = FormatRow(p, values[i].value, i + 1);
-        out.write(block, p - block);
-        if (out.fail()) {
-            KtAddError(status, kCannotWriteValue);
-            return false;
+    // Pieces stay below the size at which a file stream stops gathering
+    // writes in its buffer and makes a system call for each one.
+    const int kPiece = 960;
+    char block[kPiece + 64];
+    char* p = block;
+    for (int i = 0; i < values.count(); ++i) {
+        p = FormatRow(p, values[i].value, i + 1);
+        if (p - block >= kPiece || i + 1 == values.count()) {
+            out.write(block, p - block);
+            p = block;
+            if (out.fail()) {
+                KtAddError(status, kCannotWriteValue);
+                return false;
+            }
         }
     }
     return true;
@@ -457,7 +510,7 @@ void KaFrame::writeText(std::ostream& out, const KaTagValueList* tagList, KtStat
         }
     }
     out << '\n';
-    if (tagList)
+    if (tagList && tagList->count() > 0)
         out << Text(KaTagValueList::format(tagList, true));
     else
         out << kColumnHeader;
@@ -483,7 +536,6 @@ bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars, int fileTyp
         KtAddError(kCannotReadFrames);
         return false;
     }
-    SkipRest(in, kSkipWidth);
     ScanInt(in, variableCount);
     // A negative count cannot size a frame: it is as unreadable as no count.
     if (in.fail() || variableCount < 0) {

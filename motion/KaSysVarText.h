@@ -6,9 +6,12 @@
 // timecode without rate when there is one), a tag line (the frame's tags in
 // colon form, or the column header "    Value      #   Description") and one
 // row per variable (the value in eight significant digits in nine columns,
-// a blank, the 1-based id in three columns); then the header tags, one
-// "key: value" line each. The frame and value rows themselves are
-// KaFrame::readText/writeText and KaVar::readText/writeText.
+// a blank, the 1-based id in three columns; a value that is not finite
+// prints as "inf", "-inf", "nan" or "-nan" and reads back as such); then
+// the header tags, one "key: value" line each. The reader takes the two
+// counts as two numbers and skips the rest of the line after the second.
+// The frame and value rows themselves are KaFrame::readText/writeText and
+// KaVar::readText/writeText.
 //
 // Reading reports to KtGlobalStatus and leaves an empty motion when a count
 // or a frame fails; frames listed out of order are put in ascending order,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ TEST_F(PredictionFile, ReadsTheOneFrameAndCountsItsRows) {
          "Kel System Variable Prediction File (predicted)\nv1.5\n Results for frame   12 01:00:00:00\n" +
              std::string(":note \"") + std::string(150, 'x') + "\"\n    2   1\n    4   2",
          12, {2.0f, 4.0f}},
+        {"values that are not finite, as the writers print them",
+         std::string(kHeader) + " Results for frame    5\n    Value      #   Description\n"
+                                "          inf   1\n         -inf   2\n",
+         5, {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}},
         {"frame line and second line but no rows",
          std::string(kHeader) + " Results for frame    3\n    Value      #   Description\n", 3, {}},
     };

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +68,8 @@ unsigned WithoutRate(unsigned packed) {
     KtSetTimecodeRate(packed, 0);
     return packed;
 }
+
+std::string TextFrame(int number, const std::vector<std::string>& rows, const char* tagLine = nullptr);
 
 // Values that a careless reader or writer would change: both zeros, the
 // smallest denormal, a denormal, a tiny and a huge normal value, and more
@@ -241,6 +246,217 @@ TEST_F(SysVarFile, ValueRowsFollowTheStreamFormatting) {
     EXPECT_EQ(Messages(), Texts());
 }
 
+struct TagLineCase {
+    const char* name;
+    const KaTagValueList* tags;
+    std::string line;
+};
+
+TEST_F(SysVarFile, TagLineIsTheColumnHeaderUnlessThereAreTags) {
+    KaTagValueList none;
+    KaTagValueList two;
+    two.setTag("a", "1");
+    two.setTag("bb", "x y");
+    const TagLineCase cases[] = {
+        {"no list", nullptr, kColumnHeader},
+        {"a list without pairs", &none, kColumnHeader},
+        {"two tags", &two, ":a \"1\"  :bb \"x y\"\n"},
+    };
+    KaFrame frame = MakeFrame(3, {1.0f});
+    for (const TagLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        frame.writeText(out, c.tags, &KtGlobalStatus);
+        EXPECT_EQ(out.str(), " Results for frame    3\n" + c.line + "            1   1\n");
+    }
+    EXPECT_EQ(Messages(), Texts());
+}
+
+// ---------------------------------------------------------------------------
+// Reading values
+
+struct ValueRowCase {
+    const char* row;
+    // As they are added; empty when the row reads.
+    Texts messages;
+};
+
+TEST_F(SysVarFile, ValueRowsReadWhatTheirDigitsSay) {
+    // Each readable row must give the float of the double that its number
+    // text stands for, exactly as the C library reads it.
+    const ValueRowCase cases[] = {
+        {"    0.12345679   1", {}},
+        {"         -2.5   1", {}},
+        {"        1e-30   1", {}},
+        {"      3.4e+38   1", {}},
+        {"1.1754944e-38 1", {}},
+        {"1.4e-45 1", {}},
+        {"-0 1", {}},
+        {"+.5 1", {}},
+        {"5. 1", {}},
+        {"1e22 1", {}},
+        {"1e23 1", {}},
+        {"0.000000000000000000000000000001 1", {}},
+        {"123456789012345678901234567890 1", {}},
+        {"9007199254740993 1", {}},
+        {"1.0000000596046447753906250000000001 1", {}},
+        {"1.000000059604645 1", {}},
+        {"1.000000059604644 1", {}},
+        {"4.9406564584124654e-324 1", {}},
+        {"1e-400 1", {}},
+        {"\n\n   7\n   1", {}},
+        {"1e400   1", {"Error reading file"}},
+        {"1e   1", {"Error reading file"}},
+        {"-   1", {"Error reading file"}},
+        {"x   1", {"Error reading file"}},
+        {"0.5", {"Error reading file"}},
+        {"0.5   2\n", {"Invalid id for system variable 1."}},
+    };
+    for (const ValueRowCase& c : cases) {
+        SCOPED_TRACE(c.row);
+        KtGlobalStatus.clear();
+        KtISStream in(c.row);
+        KaVar var(99.0f);
+        var.readText(in, 1);
+        EXPECT_EQ(Messages(), Reversed(c.messages));
+        if (c.messages.empty()) {
+            EXPECT_EQ(Bits(var.value), Bits(static_cast<float>(std::strtod(c.row, nullptr))));
+        }
+    }
+}
+
+struct NonFiniteCase {
+    const char* row;
+    float value;
+    const char* message;
+};
+
+TEST_F(SysVarFile, ValueRowsReadTheWritersTextsForValuesThatAreNotFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const NonFiniteCase cases[] = {
+        {"          inf   1", inf, nullptr},
+        {"         -inf   1", -inf, nullptr},
+        {"         +inf   1", inf, nullptr},
+        {"          INF   1", inf, nullptr},
+        {"          nan   1", nan, nullptr},
+        {"         -nan   1", -nan, nullptr},
+        {"         +NAN   1", nan, nullptr},
+        {"         -NaN   1", -nan, nullptr},
+        {"           in   1", 0.0f, "Error reading file"},
+        {"          nax   1", 0.0f, "Error reading file"},
+        {"     infinity   1", inf, "Error reading file"},
+        {"           -i", 0.0f, "Error reading file"},
+    };
+    for (const NonFiniteCase& c : cases) {
+        SCOPED_TRACE(c.row);
+        KtGlobalStatus.clear();
+        KtISStream in(c.row);
+        KaVar var;
+        var.readText(in, 1);
+        EXPECT_EQ(Messages(), c.message ? Texts{c.message} : Texts());
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(var.value));
+            EXPECT_EQ(std::signbit(var.value), std::signbit(c.value));
+        } else {
+            EXPECT_EQ(Bits(var.value), Bits(c.value));
+        }
+    }
+}
+
+TEST_F(SysVarFile, TextFormKeepsValuesThatAreNotFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    KaMotion motion;
+    motion.fileType = KaMotion::TextFile;
+    motion.appendFrame(MakeFrame(1, {inf, -inf, nan, -nan, 1.5f}));
+    std::string path = dir / "nonfinite.sv";
+    ASSERT_TRUE(KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus));
+    const std::string text = std::string(kTextHeader) + "1\n5\n Results for frame    1\n" + kColumnHeader +
+                             "          inf   1\n"
+                             "         -inf   2\n"
+                             "          nan   3\n"
+                             "         -nan   4\n"
+                             "          1.5   5\n";
+    EXPECT_EQ(ReadFile(path), text);
+
+    KaMotion loaded;
+    ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
+    ASSERT_EQ(loaded.frames.count(), 1);
+    const KtDArray<KaVar>& values = loaded.frames[0]->values;
+    ASSERT_EQ(values.count(), 5);
+    EXPECT_EQ(values[0].value, inf);
+    EXPECT_EQ(values[1].value, -inf);
+    EXPECT_TRUE(std::isnan(values[2].value) && !std::signbit(values[2].value));
+    EXPECT_TRUE(std::isnan(values[3].value) && std::signbit(values[3].value));
+    EXPECT_EQ(values[4].value, 1.5f);
+
+    // Saved again, the file is the same; a stream set to capitals and signs
+    // writes rows that read back as well.
+    std::string again = dir / "nonfinite-again.sv";
+    ASSERT_TRUE(KaSaveSysVarMotion(loaded, again.c_str(), &KtGlobalStatus));
+    EXPECT_EQ(ReadFile(again), text);
+    std::stringstream upper;
+    upper << std::uppercase << std::showpos;
+    motion.frames[0]->writeText(upper, &KtGlobalStatus);
+    EXPECT_EQ(upper.str().substr(upper.str().find('\n', 25) + 1, 36),
+              "         +INF  +1\n         -INF  +2\n");
+    KaFrame frame;
+    frame.readText(upper, 5);
+    EXPECT_EQ(Messages(), Texts());
+    ASSERT_EQ(frame.values.count(), 5);
+    EXPECT_EQ(frame.values[1].value, -inf);
+    EXPECT_TRUE(std::isnan(frame.values[3].value) && std::signbit(frame.values[3].value));
+}
+
+TEST_F(SysVarFile, TextValuesComeBackAsTheirEightDigits) {
+    // Values from every exponent, denormals included, written and read back:
+    // each must be the float of what its eight printed digits say.
+    std::mt19937 random(20240601);
+    KaMotion motion;
+    motion.fileType = KaMotion::TextFile;
+    for (int n = 1; n <= 100; ++n) {
+        std::vector<float> values;
+        while (values.size() < 200) {
+            uint32_t bits = random();
+            float v;
+            std::memcpy(&v, &bits, 4);
+            if (std::isfinite(v)) values.push_back(v);
+        }
+        motion.appendFrame(MakeFrame(n, values));
+    }
+    std::string path = dir / "sweep.sv";
+    ASSERT_TRUE(KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus));
+    KaMotion loaded;
+    ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
+    ExpectSameMotion(motion, loaded, true);
+}
+
+struct CountsCase {
+    const char* name;
+    const char* counts;
+};
+
+TEST_F(SysVarFile, TextCountsAreTwoNumbersThenTheRestOfTheirLine) {
+    const CountsCase cases[] = {
+        {"each on its own line", "1\n2\n"},
+        {"both on one line", "1 2\n"},
+        {"words after the variable count", "1\n2 variables\n"},
+    };
+    for (const CountsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        std::string path = dir / "counts.sv";
+        WriteFile(path, std::string(kTextHeader) + c.counts + TextFrame(7, {"    1.5   1", "   -2.5   2"}));
+        KaMotion motion;
+        ASSERT_TRUE(KaLoadSysVarMotion(motion, path.c_str())) << Messages()[0];
+        EXPECT_EQ(motion.numSysVars, 2);
+        ASSERT_EQ(motion.frames.count(), 1);
+        EXPECT_EQ(motion.frames[0]->number, 7);
+        EXPECT_EQ(motion.frames[0]->values[1].value, -2.5f);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Binary layout
 
@@ -359,7 +575,7 @@ TEST_F(SysVarFile, BinaryWriterRefusesTagsThatDoNotFitARecord) {
 // ---------------------------------------------------------------------------
 // Bad files
 
-std::string TextFrame(int number, const std::vector<std::string>& rows, const char* tagLine = nullptr) {
+std::string TextFrame(int number, const std::vector<std::string>& rows, const char* tagLine) {
     char line[64];
     std::snprintf(line, sizeof line, " Results for frame %4d\n", number);
     std::string text = line;
@@ -425,6 +641,13 @@ TEST_F(SysVarFile, BadFilesReportTheirFaultAndLeaveAnEmptyMotion) {
         {"duplicate among frames out of order",
          std::string(kTextHeader) + "3\n2\n" + TwoRows(3) + TwoRows(1) + TwoRows(3),
          {"Duplicate frame #3 in file.", unreadable}},
+        {"duplicate of the frame before", std::string(kTextHeader) + "2\n2\n" + TwoRows(4) + TwoRows(4),
+         {"Duplicate frame #4 in file.", unreadable}},
+        {"duplicate of an early frame after one out of order",
+         std::string(kTextHeader) + "4\n2\n" + TwoRows(1) + TwoRows(5) + TwoRows(3) + TwoRows(1),
+         {"Duplicate frame #1 in file.", unreadable}},
+        {"words after the frame count", std::string(kTextHeader) + "1 frame\n2\n" + TwoRows(1),
+         {"Unable to read number of variables.", unreadable}},
         {"frame number 0", std::string(kTextHeader) + "1\n2\n" + TwoRows(0),
          {"Invalid frame id 0.", "Unable to read first frame.", unreadable}},
         {"frame number above 10000000", std::string(kTextHeader) + "1\n2\n" + TwoRows(10000001),
@@ -468,6 +691,11 @@ TEST_F(SysVarFile, BadFilesReportTheirFaultAndLeaveAnEmptyMotion) {
          {"Unable to read sys var value.", "Unable to read first frame.", unreadable}},
         {"binary duplicate frame number", Record(Record(Record((BinaryStart(3)), 3), 1), 3).str(),
          {"Duplicate frame #3 in file.", unreadable}},
+        {"binary duplicate of the frame before", Record(Record((BinaryStart(2)), 4), 4).str(),
+         {"Duplicate frame #4 in file.", unreadable}},
+        {"binary duplicate of an early frame after one out of order",
+         Record(Record(Record(Record((BinaryStart(4)), 1), 5), 3), 1).str(),
+         {"Duplicate frame #1 in file.", unreadable}},
         {"binary frame number 0", Record((BinaryStart(1)), 0).str(),
          {"Invalid frame id 0.", "Unable to read first frame.", unreadable}},
         {"binary frame number above 10000000", Record((BinaryStart(1)), 10000001).str(),
