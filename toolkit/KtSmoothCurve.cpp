@@ -1,5 +1,6 @@
 #include "toolkit/KtSmoothCurve.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -118,10 +119,38 @@ void bandSolve(double** a, int n, int m1, int m2, double** al, const int* indx, 
     }
 }
 
-// Curvature weight of sample i: a^2 on straight stretches, falling towards 0
-// where the neighbourhood bends by much more than b; computed in float.
-float curvatureWeight(const float* x, const float* y, int n, int i, int window, float cube,
-                      float a, float b) {
+// Adds one sample's terms to the normal equations: the data term with the
+// basis values N, the slope term with the first derivatives D (only when
+// kSlope), the curvature term with the second derivatives D2. Each product is
+// rounded to float as the fit has always done, and every element receives
+// its data, slope and bend parts in that order, so the sums round alike with
+// and without the slope term.
+template <bool kSlope>
+inline void addSample(Matrix& matrix, KtBSpline<double>::Vector& rhs, int first, const double* N,
+                      const double* D, const double* D2, float gData, double Y, float gSlope,
+                      double fixedSlope, float gBend) {
+    for (int p = 0; p < 4; ++p) {
+        double* row = matrix.rowFrom(first + p, first);
+        const float np = static_cast<float>(N[p] * gData);
+        for (int q = 0; q < 4; ++q) row[q] += N[q] * np;
+        rhs[first + p] += N[p] * static_cast<float>(gData * Y);
+        if constexpr (kSlope) {
+            const float dp = static_cast<float>(D[p] * (gSlope + gSlope));
+            for (int q = 0; q < 4; ++q) row[q] += D[q] * dp;
+            if (fixedSlope != 0.0) rhs[first + p] -= dp * fixedSlope;
+        }
+        const float sp = static_cast<float>(D2[p] * (gBend + gBend));
+        for (int q = 0; q < 4; ++q) row[q] += D2[q] * sp;
+    }
+}
+
+// Curvature weight of sample i before c is added: a^2 on straight stretches,
+// falling towards 0 where the neighbourhood bends by much more than b. The
+// weight is formed in float, whose roundings shape every ordinary fit; only
+// where that overflows (a^2 or the bend measure beyond the float range) is it
+// formed again in double, where no finite input overflows.
+double curvatureWeight(const float* x, const float* y, int n, int i, int window, float cube,
+                       float a, float b) {
     float u = 0.0f;
     if (window > 0) {
         const int lo = i - window > 0 ? i - window : 0;
@@ -141,7 +170,105 @@ float curvatureWeight(const float* x, const float* y, int n, int i, int window, 
         v = u;  // u^3 / (u^2 + b^2) tends to u for large u
     else
         v = uu * u / den;
-    return a * a / (v * 1000.0f * v + 1.0f);
+    const float weight = a * a / (v * 1000.0f * v + 1.0f);
+    if (std::isfinite(weight)) return weight;
+
+    const double ud = u, bd = b, ad = a;
+    const double uud = ud * ud;
+    const double dend = uud + bd * bd;
+    double vd;
+    if (dend == 0.0)
+        vd = 0.0;
+    else if (std::isinf(uud) || std::isinf(dend))
+        vd = std::isinf(bd) && !std::isinf(ud) ? 0.0 : ud;
+    else
+        vd = uud * ud / dend;
+    // An infinite bend with an infinite amplitude (inf / inf) stays NaN here;
+    // the stiffness bound turns it into the largest weight the fit takes.
+    return ad * ad / (vd * 1000.0 * vd + 1.0);
+}
+
+// How stiff a fit is: the data term enters the normal equations with weights
+// of order W, a penalty on the k-th derivative with its weight times about
+// h^(-2k), h the closest spacing of the samples. Penalty weights are measured
+// as ratios r to W h^(2k).
+//
+// Up to r = kPlainRatio the fit runs as it always has; ordinary smoothing
+// (smoothvars up to about 3e4 on frame numbers) stays below it, so those fits
+// keep every bit. A stiffer penalty forces the curve towards a line while the
+// data term sinks into the low bits of the stiff rows. Solved as it stands,
+// the system then loses the line itself, about r * 1e-16 of the value range
+// (r = 1e13 moves data of size 1 by 1e-3, r = 1e15 by more than its size,
+// r = 1e19 gives values of 1e21).
+// Stiffer fits therefore solve for the difference from the line they tend to
+// (see limitLine). A line costs no bend, so the minimum is the same, but the
+// part left to solve shrinks as the penalty grows instead of standing on top
+// of the line, and its rounding stays near float size.
+// Beyond r = kMaxRatio the data term would keep fewer than 4 of the 16 digits
+// of a stiff row; from about 1e14 fits of a few samples meet exact zero
+// pivots, whose stand-in turns rounding noise into values of 1e13. Penalties
+// are held at that bound, and a stronger one gives the fit at the bound. For
+// short curves that is the limit to float rounding; what bend remains falls
+// only as (span / h)^4 / r, so a curve bending slowly over thousands of
+// samples stays visibly short of its line.
+const double kPlainRatio = 1.0e8;
+const double kMaxRatio = 1.0e12;
+// The weights enter the sums as floats and are doubled there; samples far
+// apart (frames millions apart) would otherwise allow bounds beyond that.
+const double kFloatWeightMax = FLT_MAX / 2;
+
+// The units of the ratios: W h^4 for the bend penalty, W h^2 for the slope,
+// W the largest weight (1 when none is positive) and h the closest positive
+// spacing of the positions (1 when there is none).
+struct PenaltyUnits {
+    double bend;
+    double slope;
+};
+
+PenaltyUnits penaltyUnits(const float* x, const float* w, int n) {
+    double hMin = 0.0;
+    for (int i = 1; i < n; ++i) {
+        const double h = static_cast<double>(x[i]) - x[i - 1];
+        if (h > 0.0 && (hMin == 0.0 || h < hMin)) hMin = h;
+    }
+    if (hMin == 0.0) hMin = 1.0;
+    double wMax = 0.0;
+    for (int i = 0; i < n; ++i)
+        if (w[i] > wMax) wMax = w[i];
+    if (wMax == 0.0) wMax = 1.0;
+    const double h2 = hMin * hMin;
+    return PenaltyUnits{wMax * h2 * h2, wMax * h2};
+}
+
+// The line a fit tends to as its bend penalty grows: among lines
+// y = offset + slope (x - at) the one that minimises the data term plus the
+// slope term, c n slope^2. It runs through the weighted mean, with slope
+// Sxy / (Sxx + c n) from the weighted sums about the means (the
+// least-squares line for c = 0, flat at the mean for a stiff c); `at` is the
+// weighted mean position, so that long positions lose no digits. Without
+// positive total weight it is the zero line.
+struct Line {
+    double at, offset, slope;
+    double operator()(double x) const { return offset + slope * (x - at); }
+};
+
+Line limitLine(const float* x, const float* y, const float* w, int n, double c) {
+    double sw = 0.0, sx = 0.0, sy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        sw += w[i];
+        sx += static_cast<double>(w[i]) * x[i];
+        sy += static_cast<double>(w[i]) * y[i];
+    }
+    if (!(sw > 0.0)) return Line{0.0, 0.0, 0.0};
+    const double xm = sx / sw, ym = sy / sw;
+    double sxx = 0.0, sxy = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double dx = x[i] - xm;
+        sxx += w[i] * dx * dx;
+        sxy += w[i] * dx * (y[i] - ym);
+    }
+    const double den = sxx + c * n;
+    return Line{xm, ym, den > 0.0 ? sxy / den : 0.0};
 }
 
 }  // namespace
@@ -213,12 +340,33 @@ void KtSmoothCurve(KtDArray<float>& out, const KtDArray<float>& x, const KtDArra
     second.setSize(unknowns, 0.0);
     if (c != 0.0f) lower.setSize(unknowns, 0.0);
 
+    // Penalty weights first: whether any of them is stiff decides how the
+    // system is set up. The comparisons are written so that a NaN weight
+    // (from infinite arguments only) counts as stiff and takes the bound.
+    const PenaltyUnits units = penaltyUnits(xs, ws, n);
+    const double bendBound = std::fmin(kMaxRatio * units.bend, kFloatWeightMax);
+    const double slopeBound = std::fmin(kMaxRatio * units.slope, kFloatWeightMax);
+    const double plainBend = kPlainRatio * units.bend;
+    bool stiff = !(c <= kPlainRatio * units.slope);
+    Vector lambdas;
+    lambdas.setSize(n);
     const float cube = static_cast<float>(static_cast<double>(window) * window * window);
     for (int i = 0; i < n; ++i) {
         double lambda = curvatureWeight(xs, ys, n, i, window, cube, a, b);
         lambda += c;
+        if (!(lambda <= plainBend)) stiff = true;
+        lambdas[i] = lambda <= bendBound ? lambda : bendBound;
+    }
+    const float gSlope = c <= slopeBound ? c : static_cast<float>(slopeBound);
+    // A stiff fit solves for the difference from the line it tends to. That
+    // line's constant slope still pays the slope penalty, which moves to the
+    // right-hand side.
+    const Line trend = stiff ? limitLine(xs, ys, ws, n, gSlope) : Line{0.0, 0.0, 0.0};
+
+    for (int i = 0; i < n; ++i) {
+        const double lambda = lambdas[i];
         const double X = xs[i];
-        const double Y = ys[i];
+        const double Y = stiff ? ys[i] - trend(X) : ys[i];
         const double W = ws[i];
         // The last sample lies on the interval to its left.
         const int span = i == n - 1 ? 3 + (n - 1) - 1 : 3 + i;
@@ -226,41 +374,29 @@ void KtSmoothCurve(KtDArray<float>& out, const KtDArray<float>& x, const KtDArra
 
         // Every sample touches the 4 x 4 block of the basis functions of its
         // span; the values are copied out so the block sums stay in registers.
-        double N[4], D2[4], D[4] = {0.0, 0.0, 0.0, 0.0};
+        double N[4], D2[4];
         KtBSplineBasis(basis, first, count, knots, 3, span, static_cast<float>(X));
         for (int k = 0; k < 4; ++k) N[k] = basis[first + k];
         KtBSplineSecondDerivatives(spline, second, span, first, count, X);
         for (int k = 0; k < 4; ++k) D2[k] = second[first + k];
+        const float gData = static_cast<float>(2 * W);
+        const float gBend = static_cast<float>(lambda);
         if (c != 0.0f) {
-            // First derivatives from the degree-2 functions of the span, which
-            // are those of indices first + 1 .. first + 3.
+            // First derivatives from the degree-2 functions of the span,
+            // which are those of indices first + 1 .. first + 3: with
+            // d_j = 3 L_j / (t[j+3] - t[j]), B'_j = d_j - d_(j+1), and the
+            // degree-2 function left of the span vanishes.
             int lfirst, lcount;
             KtBSplineBasis(lower, lfirst, lcount, knots, 2, span, static_cast<float>(X));
-            double prev = 0.0;  // the degree-2 function left of the span vanishes
-            D[0] = 0.0;
-            for (int j = lfirst; j < lfirst + lcount; ++j) {
-                const double dj = lower[j] * 3 / (t[j + 3] - t[j]);
-                const int k = j - first;
-                D[k] = dj;
-                D[k - 1] = prev - dj;
-                prev = dj;
+            double d[3];
+            for (int k = 0; k < 3; ++k) {
+                const int j = first + 1 + k;
+                d[k] = lower[j] * 3 / (t[j + 3] - t[j]);
             }
-        }
-
-        const float gData = static_cast<float>(2 * W);
-        const float gSlope = c;
-        const float gBend = static_cast<float>(lambda);
-        for (int p = 0; p < 4; ++p) {
-            double* row = matrix.rowFrom(first + p, first);
-            const float np = static_cast<float>(N[p] * gData);
-            for (int q = 0; q < 4; ++q) row[q] += N[q] * np;
-            rhs[first + p] += N[p] * static_cast<float>(gData * Y);
-            if (c != 0.0f) {
-                const float dp = static_cast<float>(D[p] * (gSlope + gSlope));
-                for (int q = 0; q < 4; ++q) row[q] += D[q] * dp;
-            }
-            const float sp = static_cast<float>(D2[p] * (gBend + gBend));
-            for (int q = 0; q < 4; ++q) row[q] += D2[q] * sp;
+            const double D[4] = {0.0 - d[0], d[0] - d[1], d[1] - d[2], d[2]};
+            addSample<true>(matrix, rhs, first, N, D, D2, gData, Y, gSlope, trend.slope, gBend);
+        } else {
+            addSample<false>(matrix, rhs, first, N, nullptr, D2, gData, Y, gSlope, 0.0, gBend);
         }
     }
 
@@ -277,9 +413,16 @@ void KtSmoothCurve(KtDArray<float>& out, const KtDArray<float>& x, const KtDArra
         const int span = i == n - 1 ? 3 + (n - 1) - 1 : 3 + i;
         int first, count;
         KtBSplineBasis(basis, first, count, knots, 3, span, xs[i]);
-        float sum = 0.0f;
-        for (int p = first; p < first + count; ++p)
-            sum = static_cast<float>(sum + coefficients[p] * basis[p]);
-        out[i] = sum;
+        if (stiff) {
+            // The line comes back in double, before the one rounding.
+            double sum = trend(xs[i]);
+            for (int p = first; p < first + count; ++p) sum += coefficients[p] * basis[p];
+            out[i] = static_cast<float>(sum);
+        } else {
+            float sum = 0.0f;
+            for (int p = first; p < first + count; ++p)
+                sum = static_cast<float>(sum + coefficients[p] * basis[p]);
+            out[i] = sum;
+        }
     }
 }

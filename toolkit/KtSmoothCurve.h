@@ -7,6 +7,15 @@
 // form a band of width 7, solved by band LU with partial pivoting, so one fit
 // costs time and memory linear in the number of samples.
 //
+// A stiffer penalty brings the fit closer to its limit: the weighted
+// least-squares line of the samples as the bend penalty grows, their weighted
+// mean as c grows. Penalty weights beyond what double arithmetic can balance
+// against the data are held at a bound, so every finite a, b and c, up to the
+// float maximum, gives finite values: those of the fit at the bound. For up to
+// some hundreds of samples that is the limit to a few 1e-4 of the value range
+// or better; a curve bending slowly over thousands of samples stays visibly
+// short of its line.
+//
 // Failure: nothing is reported and nothing throws. A zero pivot of the
 // elimination is replaced by 1.0e-20, so a singular system (no penalty at
 // all) still completes. Running out of memory prints the attempted size to

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -394,6 +395,209 @@ TEST(SmoothCurve, HugeJumpsGiveNoNaN) {
     const std::vector<float> out = SmoothVars(s, 1.0f);
     ExpectAllFinite(out);
     EXPECT_GT(out[7], 0.5e21f);
+}
+
+}  // namespace
+
+namespace {
+
+// Weighted means of the positions and values and the weighted sums of
+// squares and products about them.
+struct WeightedSums {
+    double xm, ym, sxx, sxy;
+};
+
+WeightedSums Sums(const Samples& s) {
+    double sw = 0, sx = 0, sy = 0;
+    for (size_t i = 0; i < s.x.size(); ++i) {
+        sw += s.w[i];
+        sx += static_cast<double>(s.w[i]) * s.x[i];
+        sy += static_cast<double>(s.w[i]) * s.y[i];
+    }
+    WeightedSums m{sx / sw, sy / sw, 0.0, 0.0};
+    for (size_t i = 0; i < s.x.size(); ++i) {
+        m.sxx += s.w[i] * (s.x[i] - m.xm) * (s.x[i] - m.xm);
+        m.sxy += s.w[i] * (s.x[i] - m.xm) * (s.y[i] - m.ym);
+    }
+    return m;
+}
+
+// The line through the weighted means with the given slope, at the sample
+// positions.
+std::vector<double> LineThroughMeans(const Samples& s, double slope) {
+    const WeightedSums m = Sums(s);
+    std::vector<double> line;
+    for (float x : s.x) line.push_back(m.ym + slope * (x - m.xm));
+    return line;
+}
+
+// The weighted least-squares line: the limit of the fit as the bend penalty
+// grows without bound.
+std::vector<double> WeightedLine(const Samples& s) {
+    const WeightedSums m = Sums(s);
+    return LineThroughMeans(s, m.sxy / m.sxx);
+}
+
+double MaxDistance(const std::vector<float>& fit, const std::vector<double>& limit) {
+    double d = 0.0;
+    for (size_t i = 0; i < fit.size(); ++i) d = std::fmax(d, std::fabs(fit[i] - limit[i]));
+    return d;
+}
+
+double RmsDistance(const std::vector<float>& fit, const std::vector<double>& limit) {
+    double d = 0.0;
+    for (size_t i = 0; i < fit.size(); ++i) d += (fit[i] - limit[i]) * (fit[i] - limit[i]);
+    return std::sqrt(d / static_cast<double>(fit.size()));
+}
+
+struct StiffCase {
+    const char* name;
+    Samples samples;
+};
+
+std::vector<StiffCase> StiffCases() {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
+    Samples noisyLine = Frames(60, [](double f) { return 0.3 * f - 4; });
+    for (float& v : noisyLine.y) v += jitter(rng);
+    // Frame gaps, a half-frame step and uneven weights: the limit is the
+    // weighted line.
+    Samples uneven{{1, 2, 3, 5, 6, 6.5f, 8, 11, 12, 13, 14, 17, 18, 19, 21, 22, 23, 25, 26, 30},
+                   {2, 3, 1, 4, 5, 4.5f, 2, 0, 1, 3, 6, 7, 5, 4, 8, 9, 7, 6, 9, 12},
+                   {1, 0.5f, 2, 1, 0.2f, 3, 1, 1, 0.7f, 1, 1.5f, 1, 0.3f, 1, 2, 1, 1, 0.8f, 1, 2.5f}};
+    return {
+        {"noisy line", noisyLine},
+        {"spike", Frames(41, [](double f) { return f == 21 ? 10.0 : 0.0; })},
+        {"sine", Frames(80, [](double f) { return 5 * std::sin(f / 6); })},
+        {"uneven positions and weights", uneven},
+        // Few samples on whole frames with whole values: the elimination
+        // of a stiff system runs exactly, and a penalty not held well below
+        // the point where the data term drops out of its rows meets exact
+        // zero pivots, whose stand-in makes values of 1e13 here.
+        {"five samples", Make({1, 2, 3, 4, 5}, {3, 4, -4, 3, -1})},
+        {"six samples with gaps", Make({2, 3, 5, 7, 8, 9}, {2, -3, -2, -4, 2, 2})},
+    };
+}
+
+TEST(SmoothCurve, HugeSmoothnessGivesTheLeastSquaresLine) {
+    // The elimination used to lose the line as the smoothness grew: up to
+    // 1e-5 of the value range at 1e6, the whole range at 1e10 (values of
+    // 1e21 for data of size 1 elsewhere), and from about 1e20 the float a*a
+    // overflowed into NaN. Every stiffness must give finite values on the
+    // limit. What bend remains at 1e6 is below 3e-7 of the value range, the
+    // float rounding of the basis about 1e-7; 2e-6 leaves room for both.
+    const float smoothness[] = {1.0e6f, 1.0e10f, 1.0e20f, 1.0e30f, FLT_MAX};
+    for (const StiffCase& c : StiffCases()) {
+        const std::vector<double> line = WeightedLine(c.samples);
+        for (float s : smoothness) {
+            SCOPED_TRACE(testing::Message() << c.name << ", smoothness " << s);
+            const std::vector<float> fit = SmoothVars(c.samples, s);
+            ExpectAllFinite(fit);
+            EXPECT_LE(MaxDistance(fit, line), 2e-6 * MaxAbs(c.samples.y));
+        }
+    }
+}
+
+TEST(SmoothCurve, RisingSmoothnessApproachesTheLineSteadily) {
+    // Across the whole range, through ordinary smoothing, the stiff fits
+    // and the bound on the penalty, the fit never moves away from its limit
+    // again. Only float rounding of the fitted values (1e-7 of the range) may
+    // stand against the trend.
+    const float smoothness[] = {1.0f,   10.0f,  100.0f, 1.0e3f,  1.0e4f,  3.0e4f,  1.0e5f,
+                                1.0e6f, 1.0e8f, 1.0e10f, 1.0e15f, 1.0e20f, 1.0e30f, FLT_MAX};
+    for (const StiffCase& c : StiffCases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> line = WeightedLine(c.samples);
+        const double slack = 1e-7 * MaxAbs(c.samples.y);
+        double last = RmsDistance(c.samples.y, line);
+        for (float s : smoothness) {
+            SCOPED_TRACE(s);
+            const std::vector<float> fit = SmoothVars(c.samples, s);
+            const double d = RmsDistance(fit, line);
+            EXPECT_LE(d, last + slack);
+            last = d;
+        }
+    }
+}
+
+TEST(SmoothCurve, AHugeJumpUnderHugeSmoothnessGivesNoNaN) {
+    // A jump of 1e21 bends its neighbourhood so sharply (v about 4e20) that
+    // its curvature weight a^2 / (1000 v^2 + 1) stays small until a^2
+    // passes about 1e45: up to smoothness 1e20 the fit keeps about a third
+    // of the jump; the float a^2 used to overflow there and gave inf / inf,
+    // and already at 1e10 the elimination gave infinite values. From
+    // 1e30 the bend scale b = a outgrows the jump, every weight is huge and
+    // the fit is the least-squares line, flat at the mean 1e21 / 15.
+    struct Case {
+        float smoothness;
+        bool onTheLine;
+    };
+    const Case cases[] = {{1.0e10f, false}, {1.0e20f, false}, {1.0e30f, true}, {FLT_MAX, true}};
+    const Samples s = Frames(15, [](double f) { return f == 8 ? 1.0e21 : 0.0; });
+    const std::vector<double> line = WeightedLine(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smoothness);
+        const std::vector<float> out = SmoothVars(s, c.smoothness);
+        ExpectAllFinite(out);
+        EXPECT_LE(MaxAbs(out), 1.0e21);
+        if (c.onTheLine)
+            EXPECT_LE(MaxDistance(out, line), 2e-6 * 1.0e21);
+        else
+            EXPECT_GT(out[7], 0.25e21f);
+    }
+}
+
+TEST(SmoothCurve, FramesMillionsApartUnderHugeSmoothnessGiveNoNaN) {
+    // Curvature over gaps of 5e6 frames is tiny, so the penalty may grow
+    // beyond the float range before it is as stiff as on neighbouring
+    // frames; held within it, the weight no longer overflows into NaN, and
+    // the fit is the least-squares line, flat at the mean 1/3.
+    const Samples s = Make({1.0f, 5.0e6f, 1.0e7f}, {0.0f, 1.0f, 0.0f});
+    for (float smoothness : {1.0e20f, 1.0e30f, FLT_MAX}) {
+        SCOPED_TRACE(smoothness);
+        const std::vector<float> out = SmoothVars(s, smoothness);
+        ExpectAllFinite(out);
+        for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], 1.0 / 3.0, 1e-6) << "sample " << i;
+    }
+}
+
+TEST(SmoothCurve, HugePenaltiesOfEveryKindStayOnTheirLimit) {
+    // The fit's own arguments beyond what smoothvars passes: a bend scale
+    // far below the amplitude (bends then lower the weight, yet it stays
+    // huge), both at the float maximum, and a huge slope weight c, whose
+    // limit is the weighted mean. A moderate c beside a huge bend penalty
+    // leaves a line whose slope the slope term shrinks: with
+    // Sxx, Sxy the weighted sums about the weighted means, slope
+    // Sxy / (Sxx + c n) through the weighted mean.
+    struct Case {
+        const char* name;
+        float a, b, c;
+        enum { kLine, kMean, kShrunkLine } limit;
+    };
+    const Case cases[] = {
+        {"huge amplitude, unit bend scale", 1.0e20f, 1.0f, 0.0f, Case::kLine},
+        {"amplitude at the float maximum, no bend scale", FLT_MAX, 0.0f, 0.0f, Case::kLine},
+        {"both at the float maximum", FLT_MAX, FLT_MAX, 0.0f, Case::kLine},
+        {"slope weight at the float maximum", 0.0f, 0.0f, FLT_MAX, Case::kMean},
+        {"huge slope weight and amplitude", 1.0e25f, 1.0e25f, 1.0e30f, Case::kMean},
+        {"huge amplitude, moderate slope weight", 1.0e25f, 1.0e25f, 0.5f, Case::kShrunkLine},
+    };
+    const std::vector<StiffCase> data = StiffCases();
+    for (const Case& k : cases) {
+        for (const StiffCase& d : data) {
+            const Samples& s = d.samples;
+            SCOPED_TRACE(testing::Message() << k.name << ", " << d.name);
+            const WeightedSums m = Sums(s);
+            const double n = static_cast<double>(s.x.size());
+            const double slope = k.limit == Case::kMean ? 0.0
+                                 : k.limit == Case::kLine ? m.sxy / m.sxx
+                                                          : m.sxy / (m.sxx + k.c * n);
+            const std::vector<double> limit = LineThroughMeans(s, slope);
+            const std::vector<float> fit = Fit(s, kWindow, k.a, k.b, k.c);
+            ExpectAllFinite(fit);
+            EXPECT_LE(MaxDistance(fit, limit), 2e-6 * MaxAbs(s.y));
+        }
+    }
 }
 
 }  // namespace
