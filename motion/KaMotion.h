@@ -138,7 +138,7 @@ public:
     // first = the first frame whose master timecode is not before `start`,
     // last = the last frame whose master timecode is not after `end` (hours
     // to frames, rates ignored); frames without master timecode are passed
-    // over. notFound unless both exist.
+    // over. notFound unless both exist and the first is not after the last.
     KaFrameRangeResult timecodeRangeFrames(unsigned start, unsigned end) const;
 
     // Reads one frame into slot `index` while a file is loaded; defined with

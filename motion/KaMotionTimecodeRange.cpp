@@ -20,7 +20,9 @@ KaFrameRangeResult KaMotion::timecodeRangeFrames(unsigned start, unsigned end) c
             haveLast = true;
         }
     }
-    if (haveFirst && haveLast) {
+    // The first covering frame after the last one means the range falls
+    // between two frames' timecodes (or runs backwards): no frame lies in it.
+    if (haveFirst && haveLast && first <= last) {
         result.first = first;
         result.last = last;
         result.notFound = false;

@@ -1,18 +1,151 @@
 #include "tool/KaDriver.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <ostream>
+#include <vector>
 
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
 #include "tool/KaCommandLine.h"
 #include "tool/KaFrameOps.h"
 #include "tool/KaTimecodeOps.h"
+#include "toolkit/KtCompressedName.h"
+#include "toolkit/KtFileCheck.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtStr.h"
+#include "toolkit/KtSystem.h"
 
 namespace {
 
+const char kCannotSave[] = "Unable to save file \"%s\".";
+const char kCannotReplace[] = "Unable to replace file \"%s\" by the new one: %s.";
+const char kReportNotWritten[] = "Unable to write the report.\n";
+const char kReportNotWrittenBecause[] = "Unable to write the report: %s.\n";
+
 bool IsAmcName(const char* path) { return KtStr(path).endsWith(KtStr(".amc")); }
+
+// The system's text for an error number, as a string of ours.
+KtStr SystemErrorText(int errorNumber) {
+    char* text = KtSystemErrorText(errorNumber);
+    KtStr copy(text ? text : "");
+    std::free(text);
+    return copy;
+}
+
+// The file the loader opened for `inputPath`: a name without a compressed
+// ending stands for its ".gz" or ".Z" variant when it does not exist itself.
+KtStr FileReadFor(const char* inputPath) {
+    if (KtCompressedExtension(inputPath, nullptr)) return KtStr(inputPath);
+    return KtCompressedVariant(inputPath);
+}
+
+bool SameExistingFile(const char* a, const char* b) {
+    struct stat sa, sb;
+    if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Moves the messages of `from` onto KtGlobalStatus in their order, with
+// every mention of `tempPath` read as `userPath`: the user never sees the
+// name of the file that stood in for the output.
+void TakeMessages(KtStatus& from, const char* tempPath, const char* userPath) {
+    std::vector<const KtMessage*> newestFirst;
+    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
+    for (size_t i = newestFirst.size(); i-- > 0;) {
+        KtStr text = newestFirst[i]->text();
+        if (!text.isNull()) text.replaceAll(tempPath, userPath);
+        if (newestFirst[i]->isWarning())
+            KtGlobalStatus.addWarning(text);
+        else
+            KtGlobalStatus.addError(text);
+    }
+    from.clear();
+}
+
+typedef std::function<bool(const char* path, KtStatus* status)> SaveFn;
+
+// Saves through `save` to `outputPath`. When that names the very file the
+// input was read from, the data goes to a new file beside it that replaces
+// it only once it is complete, so a failed write (full disk, file-size
+// limit, failing compressor) leaves the user's take as it was. A folder
+// where no new file can be made is written in place, as any other output.
+bool SaveOutput(const char* readPath, const char* outputPath, const SaveFn& save) {
+    if (!SameExistingFile(readPath, outputPath)) return save(outputPath, &KtGlobalStatus);
+    // A write-protected take stays refused, as a direct write refuses it.
+    if (!KtCheckWritable(outputPath, &KtGlobalStatus)) return false;
+
+    // Through a symbolic link the file itself is replaced, not the link.
+    char* real = realpath(outputPath, nullptr);
+    if (!real) return save(outputPath, &KtGlobalStatus);
+    KtStr target(real);
+    std::free(real);
+    struct stat original;
+    if (stat(target.c_str(), &original) != 0) return save(outputPath, &KtGlobalStatus);
+
+    // The compressed stream picks its program from the name's ending, so the
+    // new file keeps the output's.
+    KtStr ext;
+    KtStr suffix;
+    KtStr stem = target;
+    if (KtCompressedExtension(target.c_str(), &ext)) {
+        suffix = KtStr(".") + ext;
+        stem = target.substr(0, target.length() - suffix.length());
+    } else {
+        suffix = KtStr("");
+    }
+    KtStr pattern = stem + KtStr(".ktXXXXXX") + suffix;
+    std::vector<char> temp(pattern.c_str(), pattern.c_str() + pattern.length() + 1);
+    int fd = mkstemps(temp.data(), suffix.length());
+    if (fd < 0) return save(outputPath, &KtGlobalStatus);
+    fchmod(fd, original.st_mode & 0777);
+    close(fd);
+
+    KtStatus status;
+    bool saved = save(temp.data(), &status);
+    TakeMessages(status, temp.data(), outputPath);
+    if (!saved) {
+        unlink(temp.data());
+        return false;
+    }
+    if (rename(temp.data(), target.c_str()) != 0) {
+        KtStr reason = SystemErrorText(errno);
+        unlink(temp.data());
+        KtAddError(kCannotReplace, outputPath, reason.c_str());
+        KtAddError(kCannotSave, outputPath);
+        return false;
+    }
+    return true;
+}
+
+// Flushes the report; false when any of it did not reach its destination,
+// with the reason printed to `err`. errno was cleared before the report, so
+// a stream that already failed during it left the cause of its failed
+// write there.
+bool ReportDelivered(std::ostream& out, std::ostream& err) {
+    int cause = errno;
+    if (!out.fail()) {
+        errno = 0;
+        out.flush();
+        if (!out.fail()) return true;
+        cause = errno;
+    }
+    if (cause == 0) {
+        err << kReportNotWritten;
+    } else {
+        char line[1100];
+        std::snprintf(line, sizeof line, kReportNotWrittenBecause, SystemErrorText(cause).c_str());
+        err << line;
+    }
+    err.flush();
+    return false;
+}
 
 // The operation's body on the loaded motion; false when it failed (its
 // messages are printed).
@@ -92,7 +225,10 @@ bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char
         KtAddError("Unable to write '%s': AMC motions are not supported yet.", outputPath);
         return false;
     }
-    return KaSaveSysVarMotion(motion, outputPath, &KtGlobalStatus);
+    return SaveOutput(FileReadFor(inputPath).c_str(), outputPath,
+                      [&motion](const char* path, KtStatus* status) {
+                          return KaSaveSysVarMotion(motion, path, status);
+                      });
 }
 
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
@@ -101,8 +237,11 @@ int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
     // Also reports the errors of frame-range texts, which waited for this.
     if (KtReportStatus(nullptr, err) || !loaded) return 1;
 
+    // A report's failed write leaves its cause in errno.
+    if (!request.hasOutput) errno = 0;
     if (!RunOperation(request, motion, out, err)) return 1;
-    if (!request.hasOutput) return 0;
+    // A script reads the report; one that did not all arrive is a failure.
+    if (!request.hasOutput) return ReportDelivered(out, err) ? 0 : 1;
 
     bool saved = SaveRequestMotion(motion, request.input, request.output);
     int reported = KtReportStatus(nullptr, err);

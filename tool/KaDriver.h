@@ -7,7 +7,11 @@
 //
 // Nothing here exits the process or throws: every path ends by returning
 // the exit status (0 success, 1 failure) for main to exit with. A run that
-// fails before or during the operation writes no output file.
+// fails before or during the operation writes no output file. An output
+// that names the file the input was read from replaces it only once the new
+// file is complete, so a failed write keeps the input. A report that cannot
+// all be written (a full disk behind `out`) fails the run with "Unable to
+// write the report: <reason>.".
 #pragma once
 
 #include <iosfwd>
@@ -23,6 +27,7 @@ int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err);
 
 // Reading the input motion by its name, and writing the output in the form
 // the input was read in (an AMC input gives an AMC output, whatever the
-// output's name). Errors go to KtGlobalStatus; false on failure.
+// output's name). Errors go to KtGlobalStatus; false on failure. A failed
+// save names the output as the user gave it.
 bool LoadRequestMotion(KaMotion& motion, const char* inputPath);
 bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char* outputPath);

@@ -578,7 +578,12 @@ TEST_F(TimecodeOps, TimecodeFrameRange) {
     const Case cases[] = {
         {"01:00:00:02", "01:00:00:05", true, "3-6\n", ""},
         {"00:00:00:00", "23:00:00:00", true, "1-10\n", ""},
-        {"01:00:00:06", "01:00:00:06", true, "8-6\n", ""},
+        {"01:00:00:03", "01:00:00:03", true, "4-4\n", ""},
+        // 01:00:00:06 would be frame 7's, which has none: between frames 6 and 8.
+        {"01:00:00:06", "01:00:00:06", false, "",
+         "Motion does not contain timecode range 01:00:00:06-01:00:00:06\n"},
+        {"01:00:00:05", "01:00:00:02", false, "",
+         "Motion does not contain timecode range 01:00:00:05-01:00:00:02\n"},
         {"01:00:00:05/25", "01:00:00:09/60", true, "6-10\n", ""},
         {"01:00:00:08", "02:00:00:00", true, "9-10\n", ""},
         {"01:00:00:10", "01:00:00:20", false, "",
@@ -604,16 +609,30 @@ TEST_F(TimecodeOps, TimecodeFrameRange) {
 
 TEST_F(TimecodeOps, TimecodeRangeFramesResult) {
     KaMotion motion = MakeMotion({4, 8, 12}, {"00:00:01:00", kNone, "00:00:03:00"});
-    KaFrameRangeResult found = motion.timecodeRangeFrames(Tc("00:00:00:00"), Tc("00:00:02:00"));
-    EXPECT_FALSE(found.notFound);
-    EXPECT_EQ(found.first, 4);
-    EXPECT_EQ(found.last, 4);
-
-    // Only the start is found: both numbers stay 0.
-    KaFrameRangeResult missing = motion.timecodeRangeFrames(Tc("00:00:02:00"), Tc("00:00:00:10"));
-    EXPECT_TRUE(missing.notFound);
-    EXPECT_EQ(missing.first, 0);
-    EXPECT_EQ(missing.last, 0);
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+        bool notFound;
+        int first;
+        int last;
+    };
+    // Whenever the range is not found both numbers stay 0.
+    const Case cases[] = {
+        {"one frame inside", "00:00:00:00", "00:00:02:00", false, 4, 4},
+        {"both frames inside", "00:00:01:00", "00:00:03:00", false, 4, 12},
+        {"only the start is found", "00:00:02:00", "00:00:00:10", true, 0, 0},
+        {"between the two timecodes", "00:00:01:10", "00:00:02:20", true, 0, 0},
+        {"backwards over both frames", "00:00:03:00", "00:00:01:00", true, 0, 0},
+        {"after the last timecode", "00:00:03:01", "00:00:09:00", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaFrameRangeResult result = motion.timecodeRangeFrames(Tc(c.start), Tc(c.end));
+        EXPECT_EQ(result.notFound, c.notFound);
+        EXPECT_EQ(result.first, c.first);
+        EXPECT_EQ(result.last, c.last);
+    }
 
     KaMotion empty;
     EXPECT_TRUE(empty.timecodeRangeFrames(Tc("00:00:00:00"), Tc("23:00:00:00")).notFound);

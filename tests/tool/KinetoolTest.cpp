@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -15,6 +23,7 @@
 #include "motion/rawdata/KhRawDataFile.h"
 #include "tests/support/KtRunTool.h"
 #include "tests/tool/KaToolTestMotions.h"
+#include "tool/KaDriver.h"
 #include "toolkit/KtStatus.h"
 
 namespace {
@@ -584,6 +593,130 @@ TEST(KinetoolOutput, UnwritableOutputFails) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, Report("File \"no/such/out.sv\" is unwritable.\n"
                             "       Parent directory \"no/such\" does not exist."));
+}
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An edit whose output is its own input replaces the take whole: the file
+// keeps its permissions, a link that names it stays a link, and nothing is
+// left beside it. A plain name that the reader took as its ".gz" file is not
+// that file: the plain file is written and the compressed one kept.
+TEST(KinetoolOutput, InPlaceEditReplacesTheTake) {
+    struct Case {
+        const char* name;
+        const char* stored;  // the file that holds the take
+        const char* link;    // a symbolic link to it, or null
+        const char* named;   // input and output name of the run
+        const char* result;  // the file that must hold the edit
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"plain", "take.sv", nullptr, "take.sv", "take.sv", {"take.sv"}},
+        {"compressed", "take.sv.gz", nullptr, "take.sv.gz", "take.sv.gz", {"take.sv.gz"}},
+        {"through a link", "take.sv", "link.sv", "link.sv", "take.sv", {"link.sv", "take.sv"}},
+        {"plain name of a compressed file", "take.sv.gz", nullptr, "take.sv", "take.sv",
+         {"take.sv", "take.sv.gz"}},
+    };
+    const KaMotion input = MakeMotion(FramesNumbered({5, 7, 20}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string packed = SavedBytes(MakeMotion({{1, 5}, {2, 7}, {3, 20}}), dir, "expected.sv");
+        Save(input, dir.file(c.stored));
+        ASSERT_EQ(chmod(dir.file(c.stored).c_str(), 0640), 0);
+        const std::string stored = ReadFileBytes(dir.file(c.stored));
+        if (c.link) {
+            ASSERT_EQ(symlink(c.stored, dir.file(c.link).c_str()), 0);
+        }
+        KtToolOptions inDir;
+        inDir.workDir = dir.path();
+        KtToolResult r = KtRunTool({"pack", c.named, c.named}, inDir);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(FolderNames(dir.path()), c.files);
+
+        struct stat st;
+        if (c.link) {
+            ASSERT_EQ(lstat(dir.file(c.link).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
+        if (std::string(c.result) == c.stored) {
+            ASSERT_EQ(stat(dir.file(c.result).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        } else {
+            EXPECT_EQ(ReadFileBytes(dir.file(c.stored)), stored);
+        }
+        // A compressed result is unpacked by a copy to a plain name.
+        const std::string resultName = c.result;
+        std::string result = dir.file(resultName);
+        if (resultName.size() > 3 && resultName.compare(resultName.size() - 3, 3, ".gz") == 0) {
+            KtToolResult copy = KtRunTool({"pack", c.result, "plain.sv"}, inDir);
+            ASSERT_EQ(copy.status, 0) << copy.err;
+            result = dir.file("plain.sv");
+        }
+        EXPECT_EQ(ReadFileBytes(result), packed);
+    }
+}
+
+// A write that fails in place leaves the take and nothing else, and the
+// message names the output as the user gave it, not the file that stood in
+// for it.
+TEST(KinetoolOutput, FailedInPlaceEditLeavesOnlyTheTake) {
+    TempDir dir;
+    Save(MakeMotion(FramesFromTo(1, 300)), dir.file("take.sv"));
+    const std::string take = ReadFileBytes(dir.file("take.sv"));
+    ASSERT_GT(take.size(), 8192u);
+    KtToolOptions inDir;
+    inDir.workDir = dir.path();
+    // Writes past 4 KB fail; the signal the limit sends is ignored, so the
+    // tool sees the failed write.
+    KtToolResult r = KtRunProgram(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 8 && exec \"$0\" \"$@\"", KtToolPath(), "pack",
+                    "take.sv", "take.sv"},
+        inDir);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    // The causes under the first line depend on where the limit cuts.
+    const std::string first = "\n\nERROR: Unable to save file \"take.sv\".\n";
+    EXPECT_EQ(r.err.substr(0, first.size()), first);
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"take.sv"});
+    EXPECT_TRUE(ReadFileBytes(dir.file("take.sv")) == take) << "the take changed";
+}
+
+// A destination that refuses every byte without a system error behind it.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    int sync() override { return -1; }
+};
+
+TEST(KinetoolOutput, ReportRefusedWithoutASystemErrorFailsTheRun) {
+    TempDir dir;
+    Save(MakeMotion(FramesFromTo(1, 3)), dir.file("take.sv"));
+    const std::string path = dir.file("take.sv");
+    const char* const argv[] = {"kinetool", "framerange", path.c_str()};
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    KtGlobalStatus.clear();
+    EXPECT_EQ(KinetoolMain(3, argv, out, err), 1);
+    EXPECT_EQ(err.str(), "Unable to write the report.\n");
 }
 
 TEST(KinetoolExample, WalkSampleIsWhatTheToolWrites) {

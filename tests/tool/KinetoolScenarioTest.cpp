@@ -1,0 +1,707 @@
+// kinetool driven the way someone who edits real motion-capture takes uses
+// it: whole files through the tool, in every storage form, with awkward
+// names, unwritable places, failing compressors, empty motions and extreme
+// arguments. Each case checks what must never happen to a take: values,
+// tags, header tags or timecode changed by an edit that should keep them,
+// an input lost when a write fails, or a wrong result reported as success.
+//
+// Tests named DISABLED_ show where the tool, as it is meant to behave, does
+// not do what a user might expect; they stay disabled, and each says what it
+// shows.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "motion/KaMotion.h"
+#include "motion/KaSysVarFile.h"
+#include "tests/support/KtRunTool.h"
+#include "tests/tool/KaToolTestMotions.h"
+#include "toolkit/KtStatus.h"
+#include "toolkit/KtTimecode.h"
+
+namespace {
+
+std::string Report(const std::string& text) { return "\n\nERROR: " + text + "\n\n"; }
+
+// "{in}", "{out}" and the other keys stand for files of the run.
+std::vector<std::string> Expand(const std::vector<std::string>& args,
+                                const std::map<std::string, std::string>& files) {
+    std::vector<std::string> expanded;
+    for (std::string a : args) {
+        for (const auto& f : files) {
+            size_t at = a.find(f.first);
+            if (at != std::string::npos) a.replace(at, f.first.size(), f.second);
+        }
+        expanded.push_back(a);
+    }
+    return expanded;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+    return line;
+}
+
+// The full path of a program on PATH; empty when there is none.
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            std::string candidate = dir + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+// The bytes of a file as its reader sees them: ".gz" and ".Z" files are
+// unpacked by the system's own programs, so that the tool's reader is not
+// what judges the tool's writer.
+std::string ContentBytes(const std::string& path) {
+    const char* unpack = nullptr;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) unpack = "gzip -dc < \"$0\"";
+    if (path.size() > 2 && path.compare(path.size() - 2, 2, ".Z") == 0) unpack = "uncompress -c < \"$0\"";
+    if (!unpack) return ReadFileBytes(path);
+    KtToolResult r = KtRunProgram("/bin/sh", {"-c", unpack, path});
+    EXPECT_EQ(r.status, 0) << "cannot unpack " << path << ": " << r.err;
+    return r.out;
+}
+
+void Save(const KaMotion& motion, const std::string& path) {
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaSaveSysVarMotion(motion, path.c_str(), nullptr)) << path;
+}
+
+// The bytes the library writes for `motion`.
+std::string SavedBytes(const KaMotion& motion, const TempDir& dir) {
+    std::string path = dir.file("expected.sv");
+    Save(motion, path);
+    std::string bytes = ReadFileBytes(path);
+    unlink(path.c_str());
+    return bytes;
+}
+
+// The text form of a motion with one variable whose value is the frame
+// number; timecode "" means none.
+std::string OneVarText(const std::vector<std::pair<int, std::string>>& frames,
+                       const std::string& headerTags = "") {
+    std::string text = "Kel System Variable File\nv1.00\n" + std::to_string(frames.size()) + "\n1\n";
+    for (const auto& f : frames) {
+        char line[64];
+        std::snprintf(line, sizeof line, " Results for frame %4d", f.first);
+        text += line;
+        if (!f.second.empty()) text += " " + f.second;
+        text += "\n    Value      #   Description\n";
+        std::snprintf(line, sizeof line, "    %9d %3d\n", f.first, 1);
+        text += line;
+    }
+    return text + headerTags;
+}
+
+// A take as the tool itself writes it, so that an edit that should keep
+// everything must give these bytes back: frame tags with quotes, backslashes,
+// double blanks and an empty value; a timecode track whose sub-frame
+// fractions are the ones every load assigns (two frames per timecode);
+// master timecodes across midnight; the float extremes, a negative zero and
+// values that need all eight printed digits; header tags with blanks and
+// punctuation.
+const char* const kTake =
+    "Kel System Variable File\n"
+    "v1.00\n"
+    "5\n"
+    "3\n"
+    " Results for frame    1 23:59:59:28\n"
+    ":note \"two  spaces\"  :$$tc_cam1 \"02:00:00:05.2500\"  :q \"a\\\"b\\\\c\"  :empty \"\"\n"
+    "    0.12345679   1\n"
+    "    -1.2345679e-05   2\n"
+    "     12345678   3\n"
+    " Results for frame    2 23:59:59:28\n"
+    ":$$tc_cam1 \"02:00:00:05.7500\"\n"
+    "    3.4028235e+38   1\n"
+    "           -0   2\n"
+    "    1.4012985e-45   3\n"
+    " Results for frame    3 23:59:59:29\n"
+    ":$$tc_cam1 \"02:00:00:06.2500\"\n"
+    "    1.1754944e-38   1\n"
+    "    -3.4028235e+38   2\n"
+    "         -7.5   3\n"
+    " Results for frame    4 00:00:00:00\n"
+    ":$$tc_cam1 \"02:00:00:06.7500\"\n"
+    "    9.9999997e-05   1\n"
+    "    123456.79   2\n"
+    "            1   3\n"
+    " Results for frame    5\n"
+    "    Value      #   Description\n"
+    "    -1.5000001e-07   1\n"
+    "            2   2\n"
+    "            3   3\n"
+    "FRAME_RATE: 60.000000\n"
+    "SESSION: take 7; \"best\"\n"
+    "TIMECODE_RATE: 30.000000\n";
+
+const char* const kEmptyThreeVars = "Kel System Variable File\nv1.00\n0\n3\nFRAME_RATE: 30.000000\n";
+
+const char* FormName(int fileType) { return fileType == KaMotion::TextFile ? "text" : "binary"; }
+
+// Writes `text` (a text-form motion) to `path` in the given form; ".gz" and
+// ".Z" paths are written through the library's compressed writer.
+void WriteTake(const std::string& text, int fileType, const TempDir& dir, const std::string& path) {
+    std::string plain = dir.file("source.sv");
+    WriteFileBytes(plain, text);
+    if (fileType == KaMotion::TextFile && path == plain) return;
+    KaMotion motion;
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaLoadSysVarMotion(motion, plain.c_str()));
+    motion.fileType = fileType;
+    Save(motion, path);
+    unlink(plain.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Edits that change nothing must give the take back byte for byte, in every
+// form, also when the output replaces the input.
+
+TEST(KinetoolScenarioRoundTrip, EditsThatChangeNothingKeepEveryByte) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"pack", {"pack", "{in}", "{out}"}},
+        {"packstart", {"packstart", "{in}", "{out}"}},
+        {"setfirstframe 1", {"setfirstframe", "1", "{in}", "{out}"}},
+        {"selectframes of all frames", {"selectframes", "1", "5", "{in}", "{out}"}},
+        {"eraseotherframes of all frames", {"eraseotherframes", "1-5", "{in}", "{out}"}},
+        {"combine with an empty motion", {"combine", "{in}", "{empty}", "{out}"}},
+        {"xfertc from itself", {"xfertc", "{in}", "{in}", "{out}"}},
+        {"pack in place", {"pack", "{in}", "{in}"}},
+    };
+    for (int fileType : {KaMotion::TextFile, KaMotion::BinaryFile}) {
+        for (const char* suffix : {"", ".gz", ".Z"}) {
+            TempDir dir;
+            ASSERT_FALSE(dir.path().empty());
+            std::string input = dir.file(std::string("take.sv") + suffix);
+            WriteTake(kTake, fileType, dir, input);
+            WriteFileBytes(dir.file("empty.sv"), kEmptyThreeVars);
+            const std::string original = ContentBytes(input);
+            const std::string originalFile = ReadFileBytes(input);
+            if (fileType == KaMotion::TextFile) {
+                ASSERT_EQ(original, kTake);
+            }
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " on " + FormName(fileType) + suffix);
+                std::map<std::string, std::string> files = {
+                    {"{in}", input},
+                    {"{empty}", dir.file("empty.sv")},
+                    {"{out}", dir.file(std::string("out.sv") + suffix)}};
+                KtToolResult r = KtRunTool(Expand(c.args, files));
+                ASSERT_EQ(r.error, "");
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, "");
+                const std::string& written = files[c.args.back()];
+                EXPECT_EQ(ContentBytes(written), original);
+                if (written != input) {
+                    EXPECT_EQ(ReadFileBytes(input), originalFile) << "the input file changed";
+                    unlink(written.c_str());
+                } else {
+                    // The next case starts from the original file again.
+                    WriteTake(kTake, fileType, dir, input);
+                }
+            }
+        }
+    }
+}
+
+TEST(KinetoolScenarioRoundTrip, NamesWithBlanksAndShellCharactersReachTheirFiles) {
+    TempDir dir;
+    const std::string names[] = {
+        "take 1; touch hacked.sv",
+        "$(touch hacked) `touch hacked` 'q' \"dq\".sv.gz",
+        "-9 & | > < *.sv.Z",
+        "back\\slash\nnewline.sv",
+    };
+    WriteFileBytes(dir.file(names[0]), kTake);
+    KtToolOptions inDir;
+    inDir.workDir = dir.path();
+    for (size_t i = 1; i < sizeof names / sizeof names[0]; ++i) {
+        SCOPED_TRACE(names[i]);
+        KtToolResult r = KtRunTool({"pack", names[i - 1], names[i]}, inDir);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ContentBytes(dir.file(names[i])), kTake);
+    }
+    EXPECT_FALSE(FileExists(dir.file("hacked")));
+    EXPECT_FALSE(FileExists(dir.file("hacked.sv")));
+}
+
+// ---------------------------------------------------------------------------
+// A motion without frames goes through every editing operation unchanged,
+// header tags included, in both forms.
+
+TEST(KinetoolScenarioEmptyMotion, EveryEditKeepsTheEmptyMotion) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"selectframes", "1", "5", "{in}", "{out}"}, ""},
+        {{"deleteoddframes", "{in}", "{out}"}, ""},
+        {{"deleteevenframes", "{in}", "{out}"}, ""},
+        {{"packstart", "{in}", "{out}"}, ""},
+        {{"pack", "{in}", "{out}"}, ""},
+        {{"smoothvars", "1", "{in}", "{out}"}, "..."},
+        {{"stripetc", "-timecode_fps", "30", "{in}", "{out}"}, ""},
+        {{"stripetc", "-timecode_fps", "30", "-start_tc", "01:00:00:00", "-check_close", "0", "{in}",
+          "{out}"},
+         ""},
+        {{"shifttc", "1", "{in}", "{out}"}, ""},
+        {{"adjusttc", "-3", "{in}", "{out}"}, ""},
+        {{"setfirstframe", "5", "{in}", "{out}"}, ""},
+        {{"xfertc", "{in}", "{in}", "{out}"}, ""},
+        {{"combine", "{in}", "{in}", "{out}"}, ""},
+    };
+    for (int fileType : {KaMotion::TextFile, KaMotion::BinaryFile}) {
+        TempDir dir;
+        std::string input = dir.file("empty.sv");
+        WriteTake(kEmptyThreeVars, fileType, dir, input);
+        const std::string original = ReadFileBytes(input);
+        std::map<std::string, std::string> files = {{"{in}", input}, {"{out}", dir.file("out.sv")}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Joined(c.args) + " on " + FormName(fileType));
+            KtToolResult r = KtRunTool(Expand(c.args, files));
+            ASSERT_EQ(r.error, "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(ReadFileBytes(files["{out}"]), original);
+            unlink(files["{out}"].c_str());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writes that cannot succeed end the run with status 1 and say why.
+
+// A folder holding `gzip` that fails every compression (the option -9 is
+// how the compressed writer starts it) and hands decompression to the real
+// program. Empty when the machine has no gzip.
+std::string FailingGzipFolder(const TempDir& dir) {
+    std::string real = FindProgram("gzip");
+    if (real.empty()) return "";
+    std::string folder = dir.file("bin");
+    mkdir(folder.c_str(), 0755);
+    std::string script = folder + "/gzip";
+    WriteFileBytes(script, "#!/bin/sh\n"
+                           "if [ \"$1\" = -9 ]; then cat >/dev/null; exit 1; fi\n"
+                           "exec '" + real + "' \"$@\"\n");
+    chmod(script.c_str(), 0755);
+    return folder;
+}
+
+std::string PathWith(const std::string& folder) {
+    const char* path = std::getenv("PATH");
+    return "PATH=" + folder + ":" + (path ? path : "");
+}
+
+TEST(KinetoolScenarioOutput, FailingCompressorFailsTheRun) {
+    TempDir dir;
+    std::string bin = FailingGzipFolder(dir);
+    if (bin.empty()) GTEST_SKIP() << "no gzip on PATH";
+    WriteFileBytes(dir.file("take.sv"), kTake);
+    KtToolOptions options;
+    options.workDir = dir.path();
+    options.env.push_back(PathWith(bin));
+    KtToolResult r = KtRunTool({"pack", "take.sv", "out.sv.gz"}, options);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Report("Unable to save file \"out.sv.gz\".\n"
+                            "       Unable to compress file.\n"
+                            "       Command 'gzip' failed with exit status 1 while compressing\n"
+                            "       'out.sv.gz'."));
+    EXPECT_EQ(ReadFileBytes(dir.file("take.sv")), kTake);
+}
+
+TEST(KinetoolScenarioOutput, UnwritablePlacesLeaveEverythingAsItWas) {
+    // Run as the unprivileged user nobody inside a folder it may read but
+    // not change; only root can switch to it.
+    std::string setpriv = FindProgram("setpriv");
+    if (geteuid() != 0 || setpriv.empty()) GTEST_SKIP() << "needs root and setpriv";
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    WriteFileBytes(dir.file("take.sv"), kTake);
+    chmod(dir.file("take.sv").c_str(), 0644);
+    KtToolOptions options;
+    options.workDir = dir.path();
+    const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                               KtToolPath()};
+    std::vector<std::string> probe = asNobody;
+    probe.insert(probe.end(), {"framerange", "./take.sv"});
+    KtToolResult canRun = KtRunProgram(setpriv, probe, options);
+    if (canRun.status != 0 || canRun.out != "1 5\n")
+        GTEST_SKIP() << "nobody cannot run the tool here: " << canRun.err;
+
+    struct Case {
+        const char* output;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"./out.sv", Report("File \"./out.sv\" is unwritable.\n"
+                            "       Insufficient access to create file in \".\".  Check permissions.")},
+        {"./out.sv.gz", Report("File \"./out.sv.gz\" is unwritable.\n"
+                               "       Insufficient access to create file in \".\".  Check permissions.")},
+        {"./take.sv", Report("File \"./take.sv\" is unwritable.\n"
+                             "       Insufficient access to write to existing file.  Check permissions.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = asNobody;
+        args.insert(args.end(), {"pack", "./take.sv", c.output});
+        KtToolResult r = KtRunProgram(setpriv, args, options);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(ReadFileBytes(dir.file("take.sv")), kTake);
+        if (std::string(c.output) != "./take.sv") {
+            EXPECT_FALSE(FileExists(dir.file(c.output)));
+        }
+    }
+}
+
+// A take edited in place (output name = input name) must survive a write
+// that fails: truncating the input first and then rewriting it only partly
+// would lose the take although the run reports the failure.
+TEST(KinetoolScenarioOutput, FailedWriteInPlaceKeepsTheInput) {
+    TempDir dir;
+    // 300 frames: far more than the 4 KB the file-size limit lets through.
+    KaMotion take = MakeMotion(FramesFromTo(1, 300));
+    Save(take, dir.file("take.sv"));
+    const std::string plain = ReadFileBytes(dir.file("take.sv"));
+    ASSERT_GT(plain.size(), 8192u);
+
+    // The limit makes every write past 4 KB fail (the signal it would send
+    // is ignored, so the tool sees the error); the tool and its arguments
+    // follow the fixed shell line as positional parameters.
+    KtToolOptions inDir;
+    inDir.workDir = dir.path();
+    KtToolResult limited = KtRunProgram(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 8 && exec \"$0\" \"$@\"", KtToolPath(), "pack",
+                    "take.sv", "take.sv"},
+        inDir);
+    ASSERT_EQ(limited.error, "");
+    EXPECT_EQ(limited.status, 1);
+    // Compared as a whole but reported by size: the take is long.
+    std::string left = ReadFileBytes(dir.file("take.sv"));
+    EXPECT_TRUE(left == plain) << "the take was lost: " << left.size() << " of " << plain.size()
+                               << " bytes left";
+
+    std::string bin = FailingGzipFolder(dir);
+    if (bin.empty()) GTEST_SKIP() << "no gzip on PATH";
+    Save(take, dir.file("take.sv.gz"));
+    const std::string packed = ReadFileBytes(dir.file("take.sv.gz"));
+    KtToolOptions failingGzip = inDir;
+    failingGzip.env.push_back(PathWith(bin));
+    KtToolResult r = KtRunTool({"pack", "take.sv.gz", "take.sv.gz"}, failingGzip);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, Report("Unable to save file \"take.sv.gz\".\n"
+                            "       Unable to compress file.\n"
+                            "       Command 'gzip' failed with exit status 1 while compressing\n"
+                            "       'take.sv.gz'."));
+    left = ReadFileBytes(dir.file("take.sv.gz"));
+    EXPECT_TRUE(left == packed) << "the take was lost: " << left.size() << " of " << packed.size()
+                                << " bytes left";
+}
+
+// A report that cannot be delivered (standard output on a full disk) is a
+// failed run: a script that reads the range from a file must not go on
+// with an empty one.
+TEST(KinetoolScenarioOutput, ReportThatCannotBeWrittenFailsTheRun) {
+    if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    Save(MakeMotion(FramesFromTo(1, 6)), dir.file("take.sv"));
+    // The last report is longer than any output buffer, so that its write
+    // fails before the end of the report.
+    std::string everyOther = "1";
+    for (int n = 3; n < 9000; n += 2) everyOther += "," + std::to_string(n);
+    const std::vector<std::vector<std::string>> reports = {
+        {"firstframe", "take.sv"},
+        {"framerange", "take.sv"},
+        {"timecoderange", "take.sv"},
+        {"timecodeframerange", "01:00:00:02", "01:00:00:04", "take.sv"},
+        {"checkframes", "1-20", "take.sv"},
+        {"checkframes", everyOther, "take.sv"},
+    };
+    KtToolOptions inDir;
+    inDir.workDir = dir.path();
+    for (const std::vector<std::string>& report : reports) {
+        SCOPED_TRACE(Joined(report));
+        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > /dev/full", KtToolPath()};
+        args.insert(args.end(), report.begin(), report.end());
+        KtToolResult r = KtRunProgram("/bin/sh", args, inDir);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Unable to write the report: No space left on device.\n");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Timecode arithmetic that runs past 23:59:59 must wrap into the next day,
+// as stepping back from 00:00:00:00 already wraps to the day before. Today
+// the tool writes hours of 24 and above (or garbage for huge counts), which
+// its own reader refuses, and reports success.
+
+// Kept disabled: shows adjusttc and stripetc writing hours past 23 instead of wrapping to 00.
+TEST(KinetoolScenarioTimecode, DISABLED_TimecodePastMidnightWrapsIntoTheNextDay) {
+    const std::string lateTake = OneVarText({{1, "23:59:59:28"}, {2, "23:59:59:29"}});
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"adjusttc", "1", "{in}", "{out}"}, OneVarText({{1, "23:59:59:29"}, {2, "00:00:00:00"}})},
+        {{"adjusttc", "2147483647", "{in}", "{out}"},
+         OneVarText({{1, "12:06:28:05"}, {2, "12:06:28:06"}})},
+        {{"adjusttc", "-2147483648", "{in}", "{out}"},
+         OneVarText({{1, "11:53:31:20"}, {2, "11:53:31:21"}})},
+        {{"stripetc", "-timecode_fps", "30", "-start_tc", "23:59:59:29", "{in}", "{out}"},
+         OneVarText({{1, "23:59:59:29"}, {2, "00:00:00:00"}}, "TIMECODE_RATE: 30.000000\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        TempDir dir;
+        std::map<std::string, std::string> files = {{"{in}", dir.file("late.sv")},
+                                                    {"{out}", dir.file("out.sv")}};
+        WriteFileBytes(files["{in}"], lateTake);
+        KtToolResult r = KtRunTool(Expand(c.args, files));
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFileBytes(files["{out}"]), c.output);
+        KtToolResult reread = KtRunTool({"framerange", files["{out}"]});
+        EXPECT_EQ(reread.status, 0) << reread.err;
+    }
+}
+
+// A motion rate so small that the offsets leave the int range: the product
+// was cut to an int without a check, which gives frames fields far beyond
+// the rate (03:09:31:140 at 30 frames per second) in a run that succeeds.
+// Kept disabled: shows stripetc writing frames fields beyond the rate for a tiny -motion_fps.
+TEST(KinetoolScenarioTimecode, DISABLED_StripeWithATinyMotionRateWritesValidTimecode) {
+    TempDir dir;
+    WriteFileBytes(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}, {3, ""}}));
+    KtToolResult r = KtRunTool({"stripetc", "-timecode_fps", "30", "-motion_fps", "0.000000001",
+                                "-start_tc", "01:00:00:00", dir.file("in.sv"), dir.file("out.sv")});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 0);
+    KtToolResult range = KtRunTool({"timecoderange", dir.file("out.sv")});
+    EXPECT_EQ(range.status, 0) << range.err;
+    // Both ends must be valid timecodes at the striped rate.
+    std::string printed = range.out;
+    ASSERT_EQ(printed.size(), 24u) << printed;
+    for (const std::string& end : {printed.substr(0, 11), printed.substr(12, 11)}) {
+        unsigned packed = 0;
+        EXPECT_TRUE(KtParseTimecode((end + "/30").c_str(), packed, false)) << end;
+    }
+}
+
+// A start timecode whose frames field does not exist at the striping rate
+// (29 at 24 frames per second) was moved silently to 01:00:01:05; the run
+// must refuse it as the parser refuses such a field when the rate is
+// written into the text.
+// Kept disabled: shows stripetc moving a -start_tc frames field that the rate lacks.
+TEST(KinetoolScenarioTimecode, DISABLED_StripeRefusesAStartOutsideTheRate) {
+    TempDir dir;
+    WriteFileBytes(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}}));
+    KtToolResult r = KtRunTool({"stripetc", "-timecode_fps", "24", "-start_tc", "01:00:00:29",
+                                dir.file("in.sv"), dir.file("out.sv")});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Report("Invalid value (29) for frame.  Valid range of value is 0-23."));
+    EXPECT_FALSE(FileExists(dir.file("out.sv")));
+}
+
+// A motion whose header says TIMECODE_RATE 30 (as stripetc writes it) is
+// counted at 24 frames per second by adjusttc whenever its frames fields
+// stay below 24, so adding 25 frames to 01:00:00:00 gives 01:00:01:01.
+// Kept disabled: shows adjusttc guessing 24 fps from the frames fields despite TIMECODE_RATE 30.
+TEST(KinetoolScenarioTimecode, DISABLED_AdjustCountsAtTheMotionsTimecodeRate) {
+    TempDir dir;
+    std::vector<std::pair<int, std::string>> input, expected;
+    for (int n = 1; n <= 10; ++n) {
+        char tc[40];
+        std::snprintf(tc, sizeof tc, "01:00:00:%02d", n - 1);
+        input.push_back({n, tc});
+        int f = n - 1 + 25;
+        std::snprintf(tc, sizeof tc, "01:00:%02d:%02d", f / 30, f % 30);
+        expected.push_back({n, tc});
+    }
+    const std::string rate = "TIMECODE_RATE: 30.000000\n";
+    WriteFileBytes(dir.file("in.sv"), OneVarText(input, rate));
+    KtToolResult r = KtRunTool({"adjusttc", "25", dir.file("in.sv"), dir.file("out.sv")});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.file("out.sv")), OneVarText(expected, rate));
+}
+
+// Every load spreads sub-frame fractions over the frames that share a
+// track's timecode and rewrites the track's tags; the rewrite drops the
+// rate and the drop-frame separator that the tag held, so a mere pack
+// changes the take.
+// Kept disabled: shows a load dropping the rate and drop-frame mark of track timecode tags.
+TEST(KinetoolScenarioTimecode, DISABLED_TrackTimecodesKeepRateAndDropFrame) {
+    // Two frames on each timecode; the run in the middle is the one counted,
+    // so every fraction becomes 0.25 or 0.75.
+    auto take = [](const std::vector<std::pair<std::string, std::string>>& tracks) {
+        std::string text = "Kel System Variable File\nv1.00\n" + std::to_string(tracks.size()) + "\n1\n";
+        int number = 0;
+        for (const auto& t : tracks) {
+            char line[160];
+            ++number;
+            std::snprintf(line, sizeof line,
+                          " Results for frame %4d\n:$$tc_cam \"%s\"  :$$tc_df \"%s\"\n    %9d %3d\n", number,
+                          t.first.c_str(), t.second.c_str(), number, 1);
+            text += line;
+        }
+        return text;
+    };
+    const std::string input = take({{"10:00:00:00/30", "10:00:00;00"},
+                                    {"10:00:00:00/30", "10:00:00;00"},
+                                    {"10:00:00:01/30", "10:00:00;01"},
+                                    {"10:00:00:01/30", "10:00:00;01"},
+                                    {"10:00:00:02/30", "10:00:00;02"}});
+    const std::string output = take({{"10:00:00:00.2500/30", "10:00:00;00.2500"},
+                                     {"10:00:00:00.7500/30", "10:00:00;00.7500"},
+                                     {"10:00:00:01.2500/30", "10:00:00;01.2500"},
+                                     {"10:00:00:01.7500/30", "10:00:00;01.7500"},
+                                     {"10:00:00:02.2500/30", "10:00:00;02.2500"}});
+    TempDir dir;
+    WriteFileBytes(dir.file("in.sv"), input);
+    KtToolResult r = KtRunTool({"pack", dir.file("in.sv"), dir.file("out.sv")});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(dir.file("out.sv")), output);
+}
+
+// timecodeframerange must name frames that lie inside the range. A range
+// that falls between two frames' timecodes, or runs backwards, is covered
+// by no frame: a backwards frame range ("2-1") with status 0 would be a
+// wrong result reported as success.
+TEST(KinetoolScenarioTimecode, TimecodeFrameRangeThatNoFrameCovers) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> frames;
+        const char* start;
+        const char* end;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"between two frames", {{1, "01:00:00:00"}, {2, "01:00:00:10"}}, "01:00:00:03", "01:00:00:05", 1,
+         "", "Motion does not contain timecode range 01:00:00:03-01:00:00:05\n"},
+        {"backwards", {{1, "01:00:00:00"}, {2, "01:00:00:01"}, {3, "01:00:00:02"}, {4, "01:00:00:03"}},
+         "01:00:00:03", "01:00:00:00", 1, "",
+         "Motion does not contain timecode range 01:00:00:03-01:00:00:00\n"},
+        {"one frame inside", {{1, "01:00:00:00"}, {2, "01:00:00:10"}}, "01:00:00:00", "01:00:00:05", 0,
+         "1-1\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFileBytes(dir.file("in.sv"), OneVarText(c.frames));
+        KtToolResult r = KtRunTool({"timecodeframerange", c.start, c.end, dir.file("in.sv")});
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frame operations.
+
+// selectframes promises (in its usage text) that the first frame kept
+// becomes frame 1; the numbers only fall by the count of existing frames
+// erased before the range, so a take that starts at frame 10 keeps starting
+// at 10.
+// Kept disabled: shows selectframes keeping a take's start number instead of starting at 1.
+TEST(KinetoolScenarioFrames, DISABLED_SelectFramesRenumbersFromOne) {
+    struct Case {
+        const char* name;
+        std::vector<TestFrame> input;
+        const char* first;
+        const char* last;
+        std::vector<TestFrame> output;
+    };
+    const Case cases[] = {
+        {"take starting at 10", FramesFromTo(10, 16), "12", "14", {{1, 12}, {2, 13}, {3, 14}}},
+        {"gap before the range", FramesNumbered({1, 2, 3, 5, 6}), "5", "6", {{1, 5}, {2, 6}}},
+        {"no gap", FramesFromTo(1, 6), "3", "4", {{1, 3}, {2, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Save(MakeMotion(c.input), dir.file("in.sv"));
+        KtToolResult r =
+            KtRunTool({"selectframes", c.first, c.last, dir.file("in.sv"), dir.file("out.sv")});
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFileBytes(dir.file("out.sv")), SavedBytes(MakeMotion(c.output), dir));
+    }
+}
+
+// Values that lie on a straight line in the frame number are what any
+// amount of smoothing must keep (a line has no curvature to take away),
+// up to the largest smoothness a float holds; a fit that breaks down in
+// float moves the values by units, sets them near 0 or to NaN.
+TEST(KinetoolScenarioFrames, HugeSmoothnessKeepsALine) {
+    for (const char* smoothness : {"1e4", "1e7", "1e8", "1e12", "1e20", "3.4e38"}) {
+        SCOPED_TRACE(smoothness);
+        TempDir dir;
+        // Values key + 0.125 * id with key = the frame number.
+        KaMotion input = MakeMotion(FramesNumbered({1, 2, 3, 5, 6, 9, 10, 11}), 2);
+        Save(input, dir.file("in.sv"));
+        KtToolResult r = KtRunTool({"smoothvars", smoothness, dir.file("in.sv"), dir.file("out.sv")});
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "..");
+        KaMotion output;
+        KtGlobalStatus.clear();
+        ASSERT_TRUE(KaLoadSysVarMotion(output, dir.file("out.sv").c_str()));
+        ASSERT_EQ(output.frames.count(), input.frames.count());
+        for (int i = 0; i < input.frames.count(); ++i) {
+            for (int v = 0; v < 2; ++v) {
+                // Values up to 11.25 through a float fit and 8 printed digits;
+                // 0.01 is far above that rounding and far below the failures.
+                EXPECT_NEAR(output.frames[i]->values[v].value, input.frames[i]->values[v].value, 0.01f)
+                    << "frame " << input.frames[i]->number << " variable " << v + 1;
+            }
+        }
+    }
+}
+
+}  // namespace
