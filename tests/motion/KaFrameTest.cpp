@@ -9,25 +9,15 @@
 #include <vector>
 
 #include "motion/KaAnalyzedFrame.h"
+#include "tests/motion/SysVarTestSupport.h"
 #include "toolkit/KtTimecode.h"
 
 namespace {
 
-typedef std::vector<std::pair<std::string, std::string>> Pairs;
+typedef svtest::TagPairs Pairs;
+using svtest::PairsOf;
 
-Pairs TagsOf(const KaFrame& frame) {
-    Pairs out;
-    if (!frame.tags) return out;
-    for (KtListIterator<KaTagValue> it(*frame.tags); !it.atEnd(); it.next())
-        out.emplace_back(it.data()->tag.c_str(), it.data()->value.c_str());
-    return out;
-}
-
-std::vector<float> ValuesOf(const KaFrame& frame) {
-    std::vector<float> out;
-    for (int i = 0; i < frame.values.count(); ++i) out.push_back(frame.values[i].value);
-    return out;
-}
+using svtest::ValuesOf;
 
 void SetValues(KaFrame& frame, const std::vector<float>& v) {
     frame.setNumValues(static_cast<int>(v.size()));
@@ -90,7 +80,7 @@ TEST(KaFrame, CopyTakesEverythingAlong) {
     EXPECT_EQ(copy.masterFraction, 0.25f);
     EXPECT_EQ(copy.userWord, 0xfeedu);
     EXPECT_NE(copy.tags, src.tags);
-    EXPECT_EQ(TagsOf(copy), (Pairs{{"$$tc_cam1", "01:02:03:05"}, {"note", "x"}}));
+    EXPECT_EQ(PairsOf(copy.tags), (Pairs{{"$$tc_cam1", "01:02:03:05"}, {"note", "x"}}));
     EXPECT_TRUE(copy == src);
 
     // Without a master timecode the copy starts from 0, whatever the source
@@ -116,12 +106,12 @@ TEST(KaFrame, Assignment) {
     EXPECT_TRUE(dst.noMasterTimecode);
     EXPECT_EQ(dst.masterTimecode, kTc1);  // kept behind the flag
     EXPECT_EQ(dst.masterFraction, 0.0f);
-    EXPECT_EQ(TagsOf(dst), (Pairs{{"$$tc_cam1", "01:00:00:00"}, {"a", "1"}}));
+    EXPECT_EQ(PairsOf(dst.tags), (Pairs{{"$$tc_cam1", "01:00:00:00"}, {"a", "1"}}));
     EXPECT_EQ(dst.userWord, 9u);
 
     KaFrame* alias = &dst;
     dst = *alias;
-    EXPECT_EQ(TagsOf(dst), (Pairs{{"$$tc_cam1", "01:00:00:00"}, {"a", "1"}}));
+    EXPECT_EQ(PairsOf(dst.tags), (Pairs{{"$$tc_cam1", "01:00:00:00"}, {"a", "1"}}));
 
     KaFrame untagged(3, 1);
     dst = untagged;
@@ -144,7 +134,7 @@ TEST(KaFrame, AssignedFrameEqualsAnEmptyTagListSource) {
         if (tagged) SetTag(dst, "old", "x");
         dst = src;
         EXPECT_TRUE(dst == src);
-        EXPECT_TRUE(TagsOf(dst).empty());
+        EXPECT_TRUE(PairsOf(dst.tags).empty());
     }
 }
 
@@ -215,7 +205,7 @@ TEST(KaFrame, ClearAndEmpty) {
     EXPECT_TRUE(frame.noMasterTimecode);
     EXPECT_TRUE(frame.isEmpty());
     EXPECT_EQ(frame.number, 4);
-    EXPECT_EQ(TagsOf(frame), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(PairsOf(frame.tags), (Pairs{{"a", "1"}}));
 
     KaFrame timecodeOnly;
     timecodeOnly.setTimecode("master", kTc1, 0.0f);
@@ -302,7 +292,7 @@ TEST(KaFrame, OtherTracksLiveInTags) {
 
     frame.setTimecode("cam1", kTc1, 0.25f);
     ASSERT_NE(frame.tags, nullptr);
-    EXPECT_EQ(TagsOf(frame), (Pairs{{"$$tc_cam1", "01:02:03:04.2500"}}));
+    EXPECT_EQ(PairsOf(frame.tags), (Pairs{{"$$tc_cam1", "01:02:03:04.2500"}}));
     EXPECT_TRUE(frame.noMasterTimecode);
     EXPECT_TRUE(frame.hasTimecode("cam1"));
     EXPECT_FALSE(frame.hasTimecode("cam2"));
@@ -318,7 +308,7 @@ TEST(KaFrame, OtherTracksLiveInTags) {
     EXPECT_NEAR(frame.fraction("cam1"), 0.25f, 1e-6f);
 
     frame.setTimecode("cam1", kTc2, -1.0f);
-    EXPECT_EQ(TagsOf(frame), (Pairs{{"$$tc_cam1", "01:02:03:05"}}));
+    EXPECT_EQ(PairsOf(frame.tags), (Pairs{{"$$tc_cam1", "01:02:03:05"}}));
     EXPECT_TRUE(frame.getTimecode("cam1", packed, fraction));
     EXPECT_EQ(fraction, -1.0f);
     EXPECT_EQ(frame.fraction("cam1"), 0.0f);
@@ -335,7 +325,7 @@ TEST(KaFrame, OtherTracksLiveInTags) {
     frame.setTimecode("cam1", kTc1, 0.5f);
     SetTag(frame, "keep", "1");
     frame.clearTimecode("cam1");
-    EXPECT_EQ(TagsOf(frame), (Pairs{{"keep", "1"}}));
+    EXPECT_EQ(PairsOf(frame.tags), (Pairs{{"keep", "1"}}));
 }
 
 TEST(KaFrame, CollectTimecodeTracks) {
@@ -384,11 +374,11 @@ TEST(KaFrame, MergeTagsRenamesTakenTags) {
     SetTag(frame, "a", "mine");
     std::set<KtStr> exclude{"skip"};
     frame.mergeTags(other, &exclude);
-    EXPECT_EQ(TagsOf(frame), (Pairs{{"a", "mine"}, {"a2", "first"}, {"a22", "second"}}));
+    EXPECT_EQ(PairsOf(frame.tags), (Pairs{{"a", "mine"}, {"a2", "first"}, {"a22", "second"}}));
 
     KaFrame empty(1, 0);
     empty.mergeTags(other, nullptr);
-    EXPECT_EQ(TagsOf(empty), (Pairs{{"a", "first"}, {"a2", "second"}, {"skip", "x"}}));
+    EXPECT_EQ(PairsOf(empty.tags), (Pairs{{"a", "first"}, {"a2", "second"}, {"skip", "x"}}));
 
     KaFrame untagged(1, 0);
     frame.mergeTags(untagged, nullptr);
@@ -398,7 +388,7 @@ TEST(KaFrame, MergeTagsRenamesTakenTags) {
     KaFrame self(1, 0);
     SetTag(self, "t", "1");
     self.mergeTags(self, nullptr);
-    EXPECT_EQ(TagsOf(self), (Pairs{{"t", "1"}, {"t2", "1"}}));
+    EXPECT_EQ(PairsOf(self.tags), (Pairs{{"t", "1"}, {"t2", "1"}}));
 }
 
 }  // namespace

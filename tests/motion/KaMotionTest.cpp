@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/motion/SysVarTestSupport.h"
+#include "tests/support/StatusTexts.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtTimecode.h"
 
@@ -47,16 +49,8 @@ std::vector<int> Vector(const KtArray<int>& a) {
     return out;
 }
 
-void SetTag(KaFrame* frame, const char* tag, const char* value) {
-    if (!frame->tags) frame->tags = new KaTagValueList;
-    frame->tags->setTag(tag, value);
-}
-
-std::vector<std::string> Messages(const KtStatus& status) {
-    std::vector<std::string> out;
-    for (const KtMessage* m = status.newest(); m; m = m->older()) out.push_back(m->text().c_str());
-    return out;
-}
+using kttest::Messages;
+using svtest::SetTag;
 
 // ---------------------------------------------------------------------------
 // Life cycle
@@ -91,7 +85,7 @@ TEST(KaMotion, Construction) {
 TEST(KaMotion, CopyIsDeep) {
     KaMotion src;
     Fill(src, {1, 2}, 2);
-    SetTag(src.frames[0], "a", "1");
+    SetTag(*src.frames[0], "a", "1");
     src.setHeaderTag("FRAME_RATE", "30");
     src.fileType = 2;
 
@@ -418,7 +412,7 @@ TEST(KaMotion, ErasingTaggedFramesFreesThem) {
     KaMotion motion;
     Fill(motion, {1, 2, 3, 4}, 3);
     for (int i = 0; i < motion.frames.count(); ++i) {
-        SetTag(motion.frames[i], "note", "x");
+        SetTag(*motion.frames[i], "note", "x");
         motion.frames[i]->setTimecode("cam1", KtPackTimecode(1, 0, 0, i, 30), 0.5f);
     }
     motion.eraseFrame(2, true);
@@ -511,7 +505,7 @@ TEST(KaMotion, ReverseFrames) {
 TEST(KaMotion, MoveFrame) {
     KaMotion motion;
     Fill(motion, {1, 2, 3, 4});
-    SetTag(motion.frames[0], "a", "1");
+    SetTag(*motion.frames[0], "a", "1");
     motion.moveFrame(1, 6);
     EXPECT_EQ(Numbers(motion), (std::vector<int>{2, 3, 4, 6}));
     EXPECT_EQ(Origins(motion), (std::vector<uint64_t>{2, 3, 4, 1}));
@@ -754,10 +748,10 @@ TEST(KaMotion, SetRates) {
 TEST(KaMotion, FrameTagNames) {
     KaMotion motion;
     Fill(motion, {1, 2, 3});
-    SetTag(motion.frames[0], "zeta", "1");
-    SetTag(motion.frames[0], "$$a_weight", "2");
-    SetTag(motion.frames[1], "alpha", "3");
-    SetTag(motion.frames[1], "zeta", "4");
+    SetTag(*motion.frames[0], "zeta", "1");
+    SetTag(*motion.frames[0], "$$a_weight", "2");
+    SetTag(*motion.frames[1], "alpha", "3");
+    SetTag(*motion.frames[1], "zeta", "4");
     motion.frames[2]->setTimecode("cam1", KtPackTimecode(1, 0, 0, 0, 30), 0.0f);
 
     std::vector<KtStr> all = motion.collectTagNames(false);
@@ -803,7 +797,7 @@ TEST(KaMotion, PrintsEveryFrameFollowedByAnEmptyLine) {
     motion.frames[1]->values[0].value = 0.25f;
     motion.frames[1]->values[1].value = 100.0f;
     motion.frames[1]->setTimecode("master", KtPackTimecode(1, 2, 3, 4, 30), 0.5f);
-    SetTag(motion.frames[1], "a", "x y");
+    SetTag(*motion.frames[1], "a", "x y");
     motion.setHeaderTag("FRAME_RATE", "30");  // header tags are not printed
 
     std::ostringstream out;
@@ -892,7 +886,7 @@ TEST(KaMotion, AssignAllSubframeFractionsRewritesTrackTags) {
         motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, i, 30), 0.0f);
         motion.frames[i]->setTimecode("cam1", KtPackTimecode(2, 0, 0, i / 2, 0), -1.0f);
     }
-    SetTag(motion.frames[0], "other", "kept");
+    SetTag(*motion.frames[0], "other", "kept");
     KaAssignAllSubframeFractions(motion);
     const char* expected[] = {"02:00:00:00.2500", "02:00:00:00.7500", "02:00:00:01.2500",
                               "02:00:00:01.7500", "02:00:00:02.2500", "02:00:00:02.7500"};

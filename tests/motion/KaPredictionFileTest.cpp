@@ -8,14 +8,19 @@
 
 #include "motion/KaMotion.h"
 #include "tests/motion/SysVarTestSupport.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/KtCompOFStream.h"
 #include "toolkit/KtSStream.h"
 #include "toolkit/KtStatus.h"
 
+using kttest::Messages;
+using kttest::TempDir;
+using kttest::WriteFile;
 using svtest::MakeFrame;
-using svtest::Messages;
-using svtest::TempDir;
-using svtest::WriteFile;
+using svtest::ValuesOf;
 
 namespace {
 
@@ -23,17 +28,7 @@ typedef std::vector<std::string> Texts;
 
 const char kHeader[] = "Kel System Variable Prediction File\nv1.0\n";
 
-std::vector<float> ValuesOf(const KaFrame& frame) {
-    std::vector<float> out;
-    for (int i = 0; i < frame.values.count(); ++i) out.push_back(frame.values[i].value);
-    return out;
-}
-
-class PredictionFile : public ::testing::Test {
-protected:
-    void SetUp() override { KtGlobalStatus.clear(); }
-    void TearDown() override { KtGlobalStatus.clear(); }
-};
+class PredictionFile : public kttest::StatusTest {};
 
 struct GoodCase {
     const char* name;

@@ -18,17 +18,19 @@
 #include "motion/KaSysVarBinary.h"
 #include "motion/KaSysVarText.h"
 #include "tests/motion/SysVarTestSupport.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/KtSStream.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtTimecode.h"
 
+using kttest::Messages;
+using kttest::ReadFile;
+using kttest::WriteFile;
 using svtest::Bytes;
 using svtest::MakeFrame;
-using svtest::Messages;
-using svtest::ReadFile;
 using svtest::SetTag;
-using svtest::TempDir;
-using svtest::WriteFile;
 
 namespace {
 
@@ -130,16 +132,7 @@ void ExpectSameMotion(const KaMotion& saved, const KaMotion& loaded, bool textVa
     EXPECT_TRUE(loaded.headerTags == saved.headerTags);
 }
 
-class SysVarFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KtGlobalStatus.clear();
-        ASSERT_TRUE(dir.ok());
-    }
-    void TearDown() override { KtGlobalStatus.clear(); }
-
-    TempDir dir;
-};
+class SysVarFile : public kttest::DirTest {};
 
 // ---------------------------------------------------------------------------
 // Round trips

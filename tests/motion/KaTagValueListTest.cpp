@@ -7,19 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/motion/SysVarTestSupport.h"
+#include "tests/support/StatusTexts.h"
 #include "toolkit/KtStatus.h"
 
 namespace {
 
-typedef std::vector<std::pair<std::string, std::string>> Pairs;
-
-Pairs PairsOf(const KaTagValueList* list) {
-    Pairs out;
-    if (!list) return out;
-    for (KtListIterator<KaTagValue> it(*list); !it.atEnd(); it.next())
-        out.emplace_back(it.data()->tag.c_str(), it.data()->value.c_str());
-    return out;
-}
+typedef svtest::TagPairs Pairs;
+using svtest::PairsOf;
 
 KaTagValueList* MakeList(const Pairs& pairs) {
     KaTagValueList* list = new KaTagValueList;
@@ -27,12 +22,7 @@ KaTagValueList* MakeList(const Pairs& pairs) {
     return list;
 }
 
-// The texts of a status, newest first.
-std::vector<std::string> Messages(const KtStatus& status) {
-    std::vector<std::string> out;
-    for (const KtMessage* m = status.newest(); m; m = m->older()) out.push_back(m->text().c_str());
-    return out;
-}
+using kttest::Messages;
 
 TEST(KaTagValueList, SetTagAppendsReplacesAndRemoves) {
     KaTagValueList list;

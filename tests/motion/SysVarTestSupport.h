@@ -1,70 +1,30 @@
 // tests/motion/SysVarTestSupport.h
 //
-// Helpers of the system-variable file tests: a private temporary folder,
-// whole-file reading and writing, the message chain of a status as texts,
-// building frames, and a big-endian byte builder for hand-made binary files.
+// Helpers of the motion and system-variable file tests: building frames and
+// their tags, and a big-endian byte builder for hand-made binary files.
 // Header-only: only these tests use it.
 #pragma once
 
-#include <ftw.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motion/KaFrame.h"
-#include "motion/KaMotion.h"
-#include "toolkit/KtStatus.h"
+#include "motion/KaTagValueList.h"
+#include "toolkit/KtList.h"
 
 namespace svtest {
 
-// A fresh folder under /tmp, removed with its contents on destruction.
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/kt-svfiles-XXXXXX";
-        if (mkdtemp(name)) m_path = name;
-    }
-    ~TempDir() {
-        if (m_path.empty()) return;
-        nftw(m_path.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); },
-             16, FTW_DEPTH | FTW_PHYS);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+typedef std::vector<std::pair<std::string, std::string>> TagPairs;
 
-    bool ok() const { return !m_path.empty(); }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The texts of a status, newest first.
-inline std::vector<std::string> Messages(const KtStatus& status = KtGlobalStatus) {
-    std::vector<std::string> out;
-    for (const KtMessage* m = status.newest(); m; m = m->older()) {
-        KtStr text = m->text();
-        out.push_back(text.isNull() ? "" : text.c_str());
-    }
+// The tags of a list with their values, in order; none for a null list.
+inline TagPairs PairsOf(const KaTagValueList* list) {
+    TagPairs out;
+    if (!list) return out;
+    for (KtListIterator<KaTagValue> it(*list); !it.atEnd(); it.next())
+        out.emplace_back(it.data()->tag.c_str(), it.data()->value.c_str());
     return out;
 }
 
@@ -77,6 +37,13 @@ inline KaFrame MakeFrame(int number, const std::vector<float>& values) {
     KaFrame frame(number, static_cast<int>(values.size()));
     for (size_t i = 0; i < values.size(); ++i) frame.values[static_cast<int>(i)].value = values[i];
     return frame;
+}
+
+// The values of a frame, in order.
+inline std::vector<float> ValuesOf(const KaFrame& frame) {
+    std::vector<float> out;
+    for (int i = 0; i < frame.values.count(); ++i) out.push_back(frame.values[i].value);
+    return out;
 }
 
 // Big-endian bytes of a hand-made binary file.

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -40,6 +42,34 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// The first executable file `name` in the folders of `path` (an empty entry
+// is the working folder); empty when there is none.
+std::string FindOn(const std::string& path, const std::string& name) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string folder = path.substr(start, end - start);
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// What to execute for `program`: a name with a slash as it is, any other
+// looked up on the child's PATH (the system's default one when the child
+// gets none); empty when the lookup finds nothing.
+std::string ExecutablePath(const std::string& program, const std::vector<std::string>& env) {
+    if (program.find('/') != std::string::npos) return program;
+    std::string path = "/bin:/usr/bin";
+    for (const std::string& entry : env)
+        if (entry.compare(0, 5, "PATH=") == 0) path = entry.substr(5);
+    return FindOn(path, program);
+}
+
 void CloseIfOpen(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -48,6 +78,11 @@ void CloseIfOpen(int& fd) {
 bool MakePipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
 
 }  // namespace
+
+std::string KtFindProgram(const std::string& name) {
+    const char* path = getenv("PATH");
+    return FindOn(path ? path : "", name);
+}
 
 KtToolResult KtRunProgram(const std::string& program, const std::vector<std::string>& args,
                           const KtToolOptions& options) {
@@ -59,6 +94,12 @@ KtToolResult KtRunProgram(const std::string& program, const std::vector<std::str
     std::vector<std::string> envTexts = BuildEnvironment(options);
     std::vector<char*> argv = PointersTo(argvTexts);
     std::vector<char*> envp = PointersTo(envTexts);
+    // Settled before the fork: the child may only make async-signal-safe calls.
+    const std::string executable = ExecutablePath(program, envTexts);
+    if (executable.empty()) {
+        result.error = "cannot run " + program + ": " + std::strerror(ENOENT);
+        return result;
+    }
 
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
     if (!MakePipe(in) || !MakePipe(out) || !MakePipe(err) || !MakePipe(report)) {
@@ -88,7 +129,7 @@ KtToolResult KtRunProgram(const std::string& program, const std::vector<std::str
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) {
             code = errno;
         } else {
-            execve(program.c_str(), argv.data(), envp.data());
+            execve(executable.c_str(), argv.data(), envp.data());
             code = errno;
         }
         ssize_t ignored = write(report[1], &code, sizeof code);

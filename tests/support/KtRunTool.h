@@ -4,7 +4,8 @@
 // user's shell would, and collects what it did: the exit status, everything
 // it wrote to standard output and to standard error. The arguments go to the
 // program as a vector (no shell), so names with blanks or quotes arrive as
-// they are.
+// they are. A program named without a slash is looked up on the PATH the
+// child gets, as a shell looks it up.
 //
 // Failure: when the program cannot be started the result has status -1 and
 // the reason in `error`; a program killed by a signal has status 128 plus
@@ -36,6 +37,10 @@ struct KtToolOptions {
 // Runs `program` with argv[0] = program and the given arguments.
 KtToolResult KtRunProgram(const std::string& program, const std::vector<std::string>& args,
                           const KtToolOptions& options = KtToolOptions());
+
+// The full path of the executable `name` on this process's PATH; empty when
+// there is none.
+std::string KtFindProgram(const std::string& name);
 
 // The build directory is known to each test, not to this library, so the
 // tool's path is settled in the test's own translation unit.

@@ -4,10 +4,7 @@
 #include "tool/KaTimecodeOps.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +15,9 @@
 #include "motion/rawdata/KhRDData.h"
 #include "motion/rawdata/KhRDFrame.h"
 #include "motion/rawdata/KhRawDataFile.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtTimecode.h"
 
@@ -82,33 +82,12 @@ std::string Report(const std::vector<const char*>& oldestFirst) {
     return text + "\n";
 }
 
-// A fresh directory under the working directory, so that the paths in
-// messages stay short enough not to be wrapped.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = "tcops-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const char* made = mkdtemp(buffer.data());
-        EXPECT_NE(made, nullptr);
-        path_ = made ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const char* name) const { return path_ + "/" + name; }
+// The temporary folders' names are short and of one length, so the paths
+// in the messages below are never wrapped.
+using kttest::TempDir;
+using kttest::WriteFile;
 
-private:
-    std::string path_;
-};
-
-class TimecodeOps : public ::testing::Test {
-protected:
-    void SetUp() override { KtGlobalStatus.clear(); }
-    void TearDown() override { KtGlobalStatus.clear(); }
-};
+class TimecodeOps : public kttest::StatusTest {};
 
 // ---------------------------------------------------------------- stripetc
 
@@ -486,17 +465,10 @@ TEST_F(TimecodeOps, RunXferTcReadsTheTimecodeMotionFile) {
               Texts({"00:00:00:01", "01:02:03:04", "00:00:00:03", kNone, "00:00:00:05"}));
 }
 
-void WriteFile(const std::string& path, const char* text) {
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr) << path;
-    fputs(text, f);
-    fclose(f);
-}
-
 TEST_F(TimecodeOps, RunXferTcFailsOnAnUnreadableFile) {
     TempDir dir;
     const std::string path = dir.file("notes.sv");
-    WriteFile(path, "not a motion\n");
+    ASSERT_TRUE(WriteFile(path, "not a motion\n"));
     KaMotion motion = MakeMotion({1}, {"00:00:00:01"});
     std::ostringstream err;
     EXPECT_FALSE(RunXferTc(motion, path.c_str(), err));
@@ -555,7 +527,7 @@ TEST_F(TimecodeOps, TransferRawTimecodeMatchesIdsToFrameNumbers) {
 TEST_F(TimecodeOps, RunXferRawTcFailsOnAnUnreadableFile) {
     TempDir dir;
     const std::string path = dir.file("broken.rd");
-    WriteFile(path, "1\nmany\n");
+    ASSERT_TRUE(WriteFile(path, "1\nmany\n"));
     KaMotion motion = MakeMotion({1}, {"00:00:00:01"});
     std::ostringstream err;
     EXPECT_FALSE(RunXferRawTc(motion, path.c_str(), err));

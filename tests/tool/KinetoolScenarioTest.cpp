@@ -25,50 +25,13 @@
 #include "motion/KaSysVarFile.h"
 #include "tests/support/KtRunTool.h"
 #include "tests/tool/KaToolTestMotions.h"
+#include "tests/tool/KinetoolTestSupport.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtTimecode.h"
 
 namespace {
 
-std::string Report(const std::string& text) { return "\n\nERROR: " + text + "\n\n"; }
-
-// "{in}", "{out}" and the other keys stand for files of the run.
-std::vector<std::string> Expand(const std::vector<std::string>& args,
-                                const std::map<std::string, std::string>& files) {
-    std::vector<std::string> expanded;
-    for (std::string a : args) {
-        for (const auto& f : files) {
-            size_t at = a.find(f.first);
-            if (at != std::string::npos) a.replace(at, f.first.size(), f.second);
-        }
-        expanded.push_back(a);
-    }
-    return expanded;
-}
-
-std::string Joined(const std::vector<std::string>& args) {
-    std::string line;
-    for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
-    return line;
-}
-
-// The full path of a program on PATH; empty when there is none.
-std::string FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty()) {
-            std::string candidate = dir + "/" + name;
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        }
-        start = end + 1;
-    }
-    return "";
-}
+using namespace kinetooltest;
 
 // The bytes of a file as its reader sees them: ".gz" and ".Z" files are
 // unpacked by the system's own programs, so that the tool's reader is not
@@ -77,24 +40,10 @@ std::string ContentBytes(const std::string& path) {
     const char* unpack = nullptr;
     if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) unpack = "gzip -dc < \"$0\"";
     if (path.size() > 2 && path.compare(path.size() - 2, 2, ".Z") == 0) unpack = "uncompress -c < \"$0\"";
-    if (!unpack) return ReadFileBytes(path);
+    if (!unpack) return ReadFile(path);
     KtToolResult r = KtRunProgram("/bin/sh", {"-c", unpack, path});
     EXPECT_EQ(r.status, 0) << "cannot unpack " << path << ": " << r.err;
     return r.out;
-}
-
-void Save(const KaMotion& motion, const std::string& path) {
-    KtGlobalStatus.clear();
-    ASSERT_TRUE(KaSaveSysVarMotion(motion, path.c_str(), nullptr)) << path;
-}
-
-// The bytes the library writes for `motion`.
-std::string SavedBytes(const KaMotion& motion, const TempDir& dir) {
-    std::string path = dir.file("expected.sv");
-    Save(motion, path);
-    std::string bytes = ReadFileBytes(path);
-    unlink(path.c_str());
-    return bytes;
 }
 
 // The text form of a motion with one variable whose value is the frame
@@ -157,13 +106,11 @@ const char* const kTake =
 
 const char* const kEmptyThreeVars = "Kel System Variable File\nv1.00\n0\n3\nFRAME_RATE: 30.000000\n";
 
-const char* FormName(int fileType) { return fileType == KaMotion::TextFile ? "text" : "binary"; }
-
 // Writes `text` (a text-form motion) to `path` in the given form; ".gz" and
 // ".Z" paths are written through the library's compressed writer.
 void WriteTake(const std::string& text, int fileType, const TempDir& dir, const std::string& path) {
     std::string plain = dir.file("source.sv");
-    WriteFileBytes(plain, text);
+    WriteFile(plain, text);
     if (fileType == KaMotion::TextFile && path == plain) return;
     KaMotion motion;
     KtGlobalStatus.clear();
@@ -198,9 +145,9 @@ TEST(KinetoolScenarioRoundTrip, EditsThatChangeNothingKeepEveryByte) {
             ASSERT_FALSE(dir.path().empty());
             std::string input = dir.file(std::string("take.sv") + suffix);
             WriteTake(kTake, fileType, dir, input);
-            WriteFileBytes(dir.file("empty.sv"), kEmptyThreeVars);
+            WriteFile(dir.file("empty.sv"), kEmptyThreeVars);
             const std::string original = ContentBytes(input);
-            const std::string originalFile = ReadFileBytes(input);
+            const std::string originalFile = ReadFile(input);
             if (fileType == KaMotion::TextFile) {
                 ASSERT_EQ(original, kTake);
             }
@@ -218,7 +165,7 @@ TEST(KinetoolScenarioRoundTrip, EditsThatChangeNothingKeepEveryByte) {
                 const std::string& written = files[c.args.back()];
                 EXPECT_EQ(ContentBytes(written), original);
                 if (written != input) {
-                    EXPECT_EQ(ReadFileBytes(input), originalFile) << "the input file changed";
+                    EXPECT_EQ(ReadFile(input), originalFile) << "the input file changed";
                     unlink(written.c_str());
                 } else {
                     // The next case starts from the original file again.
@@ -237,7 +184,7 @@ TEST(KinetoolScenarioRoundTrip, NamesWithBlanksAndShellCharactersReachTheirFiles
         "-9 & | > < *.sv.Z",
         "back\\slash\nnewline.sv",
     };
-    WriteFileBytes(dir.file(names[0]), kTake);
+    WriteFile(dir.file(names[0]), kTake);
     KtToolOptions inDir;
     inDir.workDir = dir.path();
     for (size_t i = 1; i < sizeof names / sizeof names[0]; ++i) {
@@ -282,7 +229,7 @@ TEST(KinetoolScenarioEmptyMotion, EveryEditKeepsTheEmptyMotion) {
         TempDir dir;
         std::string input = dir.file("empty.sv");
         WriteTake(kEmptyThreeVars, fileType, dir, input);
-        const std::string original = ReadFileBytes(input);
+        const std::string original = ReadFile(input);
         std::map<std::string, std::string> files = {{"{in}", input}, {"{out}", dir.file("out.sv")}};
         for (const Case& c : cases) {
             SCOPED_TRACE(Joined(c.args) + " on " + FormName(fileType));
@@ -291,7 +238,7 @@ TEST(KinetoolScenarioEmptyMotion, EveryEditKeepsTheEmptyMotion) {
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, c.err);
-            EXPECT_EQ(ReadFileBytes(files["{out}"]), original);
+            EXPECT_EQ(ReadFile(files["{out}"]), original);
             unlink(files["{out}"].c_str());
         }
     }
@@ -304,14 +251,14 @@ TEST(KinetoolScenarioEmptyMotion, EveryEditKeepsTheEmptyMotion) {
 // how the compressed writer starts it) and hands decompression to the real
 // program. Empty when the machine has no gzip.
 std::string FailingGzipFolder(const TempDir& dir) {
-    std::string real = FindProgram("gzip");
+    std::string real = KtFindProgram("gzip");
     if (real.empty()) return "";
     std::string folder = dir.file("bin");
     mkdir(folder.c_str(), 0755);
     std::string script = folder + "/gzip";
-    WriteFileBytes(script, "#!/bin/sh\n"
-                           "if [ \"$1\" = -9 ]; then cat >/dev/null; exit 1; fi\n"
-                           "exec '" + real + "' \"$@\"\n");
+    WriteFile(script, "#!/bin/sh\n"
+                      "if [ \"$1\" = -9 ]; then cat >/dev/null; exit 1; fi\n"
+                      "exec '" + real + "' \"$@\"\n");
     chmod(script.c_str(), 0755);
     return folder;
 }
@@ -325,7 +272,7 @@ TEST(KinetoolScenarioOutput, FailingCompressorFailsTheRun) {
     TempDir dir;
     std::string bin = FailingGzipFolder(dir);
     if (bin.empty()) GTEST_SKIP() << "no gzip on PATH";
-    WriteFileBytes(dir.file("take.sv"), kTake);
+    WriteFile(dir.file("take.sv"), kTake);
     KtToolOptions options;
     options.workDir = dir.path();
     options.env.push_back(PathWith(bin));
@@ -337,17 +284,17 @@ TEST(KinetoolScenarioOutput, FailingCompressorFailsTheRun) {
                             "       Unable to compress file.\n"
                             "       Command 'gzip' failed with exit status 1 while compressing\n"
                             "       'out.sv.gz'."));
-    EXPECT_EQ(ReadFileBytes(dir.file("take.sv")), kTake);
+    EXPECT_EQ(ReadFile(dir.file("take.sv")), kTake);
 }
 
 TEST(KinetoolScenarioOutput, UnwritablePlacesLeaveEverythingAsItWas) {
     // Run as the unprivileged user nobody inside a folder it may read but
     // not change; only root can switch to it.
-    std::string setpriv = FindProgram("setpriv");
+    std::string setpriv = KtFindProgram("setpriv");
     if (geteuid() != 0 || setpriv.empty()) GTEST_SKIP() << "needs root and setpriv";
     TempDir dir;
     chmod(dir.path().c_str(), 0755);
-    WriteFileBytes(dir.file("take.sv"), kTake);
+    WriteFile(dir.file("take.sv"), kTake);
     chmod(dir.file("take.sv").c_str(), 0644);
     KtToolOptions options;
     options.workDir = dir.path();
@@ -380,7 +327,7 @@ TEST(KinetoolScenarioOutput, UnwritablePlacesLeaveEverythingAsItWas) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(ReadFileBytes(dir.file("take.sv")), kTake);
+        EXPECT_EQ(ReadFile(dir.file("take.sv")), kTake);
         if (std::string(c.output) != "./take.sv") {
             EXPECT_FALSE(FileExists(dir.file(c.output)));
         }
@@ -395,29 +342,23 @@ TEST(KinetoolScenarioOutput, FailedWriteInPlaceKeepsTheInput) {
     // 300 frames: far more than the 4 KB the file-size limit lets through.
     KaMotion take = MakeMotion(FramesFromTo(1, 300));
     Save(take, dir.file("take.sv"));
-    const std::string plain = ReadFileBytes(dir.file("take.sv"));
+    const std::string plain = ReadFile(dir.file("take.sv"));
     ASSERT_GT(plain.size(), 8192u);
 
-    // The limit makes every write past 4 KB fail (the signal it would send
-    // is ignored, so the tool sees the error); the tool and its arguments
-    // follow the fixed shell line as positional parameters.
     KtToolOptions inDir;
     inDir.workDir = dir.path();
-    KtToolResult limited = KtRunProgram(
-        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 8 && exec \"$0\" \"$@\"", KtToolPath(), "pack",
-                    "take.sv", "take.sv"},
-        inDir);
+    KtToolResult limited = RunToolUnder(kFileSizeLimit, {"pack", "take.sv", "take.sv"}, inDir);
     ASSERT_EQ(limited.error, "");
     EXPECT_EQ(limited.status, 1);
     // Compared as a whole but reported by size: the take is long.
-    std::string left = ReadFileBytes(dir.file("take.sv"));
+    std::string left = ReadFile(dir.file("take.sv"));
     EXPECT_TRUE(left == plain) << "the take was lost: " << left.size() << " of " << plain.size()
                                << " bytes left";
 
     std::string bin = FailingGzipFolder(dir);
     if (bin.empty()) GTEST_SKIP() << "no gzip on PATH";
     Save(take, dir.file("take.sv.gz"));
-    const std::string packed = ReadFileBytes(dir.file("take.sv.gz"));
+    const std::string packed = ReadFile(dir.file("take.sv.gz"));
     KtToolOptions failingGzip = inDir;
     failingGzip.env.push_back(PathWith(bin));
     KtToolResult r = KtRunTool({"pack", "take.sv.gz", "take.sv.gz"}, failingGzip);
@@ -427,7 +368,7 @@ TEST(KinetoolScenarioOutput, FailedWriteInPlaceKeepsTheInput) {
                             "       Unable to compress file.\n"
                             "       Command 'gzip' failed with exit status 1 while compressing\n"
                             "       'take.sv.gz'."));
-    left = ReadFileBytes(dir.file("take.sv.gz"));
+    left = ReadFile(dir.file("take.sv.gz"));
     EXPECT_TRUE(left == packed) << "the take was lost: " << left.size() << " of " << packed.size()
                                 << " bytes left";
 }
@@ -455,9 +396,7 @@ TEST(KinetoolScenarioOutput, ReportThatCannotBeWrittenFailsTheRun) {
     inDir.workDir = dir.path();
     for (const std::vector<std::string>& report : reports) {
         SCOPED_TRACE(Joined(report));
-        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > /dev/full", KtToolPath()};
-        args.insert(args.end(), report.begin(), report.end());
-        KtToolResult r = KtRunProgram("/bin/sh", args, inDir);
+        KtToolResult r = RunToolUnder("exec \"$0\" \"$@\" > /dev/full", report, inDir);
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Unable to write the report: No space left on device.\n");
@@ -491,12 +430,12 @@ TEST(KinetoolScenarioTimecode, DISABLED_TimecodePastMidnightWrapsIntoTheNextDay)
         TempDir dir;
         std::map<std::string, std::string> files = {{"{in}", dir.file("late.sv")},
                                                     {"{out}", dir.file("out.sv")}};
-        WriteFileBytes(files["{in}"], lateTake);
+        WriteFile(files["{in}"], lateTake);
         KtToolResult r = KtRunTool(Expand(c.args, files));
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(ReadFileBytes(files["{out}"]), c.output);
+        EXPECT_EQ(ReadFile(files["{out}"]), c.output);
         KtToolResult reread = KtRunTool({"framerange", files["{out}"]});
         EXPECT_EQ(reread.status, 0) << reread.err;
     }
@@ -508,7 +447,7 @@ TEST(KinetoolScenarioTimecode, DISABLED_TimecodePastMidnightWrapsIntoTheNextDay)
 // Kept disabled: shows stripetc writing frames fields beyond the rate for a tiny -motion_fps.
 TEST(KinetoolScenarioTimecode, DISABLED_StripeWithATinyMotionRateWritesValidTimecode) {
     TempDir dir;
-    WriteFileBytes(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}, {3, ""}}));
+    WriteFile(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}, {3, ""}}));
     KtToolResult r = KtRunTool({"stripetc", "-timecode_fps", "30", "-motion_fps", "0.000000001",
                                 "-start_tc", "01:00:00:00", dir.file("in.sv"), dir.file("out.sv")});
     ASSERT_EQ(r.error, "");
@@ -531,7 +470,7 @@ TEST(KinetoolScenarioTimecode, DISABLED_StripeWithATinyMotionRateWritesValidTime
 // Kept disabled: shows stripetc moving a -start_tc frames field that the rate lacks.
 TEST(KinetoolScenarioTimecode, DISABLED_StripeRefusesAStartOutsideTheRate) {
     TempDir dir;
-    WriteFileBytes(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}}));
+    WriteFile(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}}));
     KtToolResult r = KtRunTool({"stripetc", "-timecode_fps", "24", "-start_tc", "01:00:00:29",
                                 dir.file("in.sv"), dir.file("out.sv")});
     ASSERT_EQ(r.error, "");
@@ -557,12 +496,12 @@ TEST(KinetoolScenarioTimecode, DISABLED_AdjustCountsAtTheMotionsTimecodeRate) {
         expected.push_back({n, tc});
     }
     const std::string rate = "TIMECODE_RATE: 30.000000\n";
-    WriteFileBytes(dir.file("in.sv"), OneVarText(input, rate));
+    WriteFile(dir.file("in.sv"), OneVarText(input, rate));
     KtToolResult r = KtRunTool({"adjusttc", "25", dir.file("in.sv"), dir.file("out.sv")});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFileBytes(dir.file("out.sv")), OneVarText(expected, rate));
+    EXPECT_EQ(ReadFile(dir.file("out.sv")), OneVarText(expected, rate));
 }
 
 // Every load spreads sub-frame fractions over the frames that share a
@@ -597,12 +536,12 @@ TEST(KinetoolScenarioTimecode, DISABLED_TrackTimecodesKeepRateAndDropFrame) {
                                      {"10:00:00:01.7500/30", "10:00:00;01.7500"},
                                      {"10:00:00:02.2500/30", "10:00:00;02.2500"}});
     TempDir dir;
-    WriteFileBytes(dir.file("in.sv"), input);
+    WriteFile(dir.file("in.sv"), input);
     KtToolResult r = KtRunTool({"pack", dir.file("in.sv"), dir.file("out.sv")});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFileBytes(dir.file("out.sv")), output);
+    EXPECT_EQ(ReadFile(dir.file("out.sv")), output);
 }
 
 // timecodeframerange must name frames that lie inside the range. A range
@@ -631,7 +570,7 @@ TEST(KinetoolScenarioTimecode, TimecodeFrameRangeThatNoFrameCovers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        WriteFileBytes(dir.file("in.sv"), OneVarText(c.frames));
+        WriteFile(dir.file("in.sv"), OneVarText(c.frames));
         KtToolResult r = KtRunTool({"timecodeframerange", c.start, c.end, dir.file("in.sv")});
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(r.status, c.status);
@@ -670,7 +609,7 @@ TEST(KinetoolScenarioFrames, DISABLED_SelectFramesRenumbersFromOne) {
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(ReadFileBytes(dir.file("out.sv")), SavedBytes(MakeMotion(c.output), dir));
+        EXPECT_EQ(ReadFile(dir.file("out.sv")), SavedBytes(MakeMotion(c.output), dir));
     }
 }
 

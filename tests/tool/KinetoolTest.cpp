@@ -23,41 +23,15 @@
 #include "motion/rawdata/KhRawDataFile.h"
 #include "tests/support/KtRunTool.h"
 #include "tests/tool/KaToolTestMotions.h"
+#include "tests/tool/KinetoolTestSupport.h"
 #include "tool/KaDriver.h"
 #include "toolkit/KtStatus.h"
 
 namespace {
 
-std::string DataFile(const char* name) { return ReadFileBytes(std::string(KT_TEST_DATA_DIR) + "/" + name); }
+using namespace kinetooltest;
 
-// The bytes the library writes for `motion`.
-std::string SavedBytes(const KaMotion& motion, const TempDir& dir, const std::string& name) {
-    std::string path = dir.file(name);
-    EXPECT_TRUE(KaSaveSysVarMotion(motion, path.c_str(), nullptr));
-    std::string bytes = ReadFileBytes(path);
-    unlink(path.c_str());
-    return bytes;
-}
-
-void Save(const KaMotion& motion, const std::string& path) {
-    ASSERT_TRUE(KaSaveSysVarMotion(motion, path.c_str(), nullptr)) << path;
-}
-
-// "{in}", "{in2}", "{out}", "{tc}" and "{raw}" stand for files of the run.
-std::vector<std::string> Expand(const std::vector<std::string>& args,
-                                const std::map<std::string, std::string>& files) {
-    std::vector<std::string> expanded;
-    for (std::string a : args) {
-        for (const auto& f : files) {
-            size_t at = a.find(f.first);
-            if (at != std::string::npos) a.replace(at, f.first.size(), f.second);
-        }
-        expanded.push_back(a);
-    }
-    return expanded;
-}
-
-std::string Report(const std::string& text) { return "\n\nERROR: " + text + "\n\n"; }
+std::string DataFile(const char* name) { return ReadFile(std::string(KT_TEST_DATA_DIR) + "/" + name); }
 
 // ---------------------------------------------------------------------------
 // The command line alone: nothing is read, so the files need not exist.
@@ -175,9 +149,7 @@ TEST(KinetoolCommandLine, ArgumentChecks) {
         {{"xferrawtc", "r", "a", "b", "c"}, 1, "Too many parameters given.\n"},
     };
     for (const ArgCase& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
+        SCOPED_TRACE(Joined(c.args));
         KtToolResult r = KtRunTool(c.args);
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(r.status, c.status);
@@ -321,8 +293,6 @@ std::vector<OpCase> OperationCases() {
     };
 }
 
-const char* FormName(int fileType) { return fileType == KaMotion::TextFile ? "text" : "binary"; }
-
 void RunOperationCase(const OpCase& c, int fileType, const std::string& suffix) {
     SCOPED_TRACE(std::string(c.name) + " on " + FormName(fileType) + suffix);
     TempDir dir;
@@ -334,14 +304,14 @@ void RunOperationCase(const OpCase& c, int fileType, const std::string& suffix) 
     Save(MakeMotion(c.input, 3, fileType), files["{in}"]);
     Save(MakeMotion(c.second, 3, fileType), files["{in2}"]);
     Save(MakeMotion(c.second, 3, fileType), files["{tc}"]);
-    std::string inputBytes = ReadFileBytes(files["{in}"]);
+    std::string inputBytes = ReadFile(files["{in}"]);
 
     KtToolResult r = KtRunTool(Expand(c.args, files));
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(ReadFileBytes(files["{in}"]), inputBytes) << "the input file changed";
+    EXPECT_EQ(ReadFile(files["{in}"]), inputBytes) << "the input file changed";
 
     if (c.writes) {
         KaMotion expected = MakeMotion(c.output, 3, fileType);
@@ -350,14 +320,14 @@ void RunOperationCase(const OpCase& c, int fileType, const std::string& suffix) 
         // compressor's header.
         std::string written = files["{out}"];
         if (!suffix.empty()) {
-            EXPECT_EQ(ReadFileBytes(written).substr(0, 2), "\x1f\x8b") << "not written through gzip";
+            EXPECT_EQ(ReadFile(written).substr(0, 2), "\x1f\x8b") << "not written through gzip";
             KaMotion read;
             KtGlobalStatus.clear();
             ASSERT_TRUE(KaLoadSysVarMotion(read, written.c_str()));
             written = dir.file("unpacked.sv");
             Save(read, written);
         }
-        EXPECT_EQ(ReadFileBytes(written), SavedBytes(expected, dir, "expected.sv"));
+        EXPECT_EQ(ReadFile(written), SavedBytes(expected, dir));
     } else {
         EXPECT_FALSE(FileExists(files["{out}"])) << "a failed or report-only run wrote a file";
     }
@@ -389,13 +359,11 @@ TEST(KinetoolOperations, HugeRangesRunInSmallMemory) {
     TempDir dir;
     Save(MakeMotion(kSix), dir.file("in.sv"));
     const char* limit = "ulimit -v 200000 && exec \"$0\" \"$@\"";
-    KtToolResult select = KtRunProgram(
-        "/bin/sh", {"-c", limit, KtToolPath(), "selectframes", "2", "2000000000", dir.file("in.sv"),
-                    dir.file("out.sv")});
+    KtToolResult select =
+        RunToolUnder(limit, {"selectframes", "2", "2000000000", dir.file("in.sv"), dir.file("out.sv")});
     EXPECT_EQ(select.status, 0);
     EXPECT_EQ(select.err, "");
-    KtToolResult check = KtRunProgram(
-        "/bin/sh", {"-c", limit, KtToolPath(), "checkframes", "1-2000000000", dir.file("in.sv")});
+    KtToolResult check = RunToolUnder(limit, {"checkframes", "1-2000000000", dir.file("in.sv")});
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, "Missing Frames: 7-2000000000\n");
     EXPECT_EQ(check.err, "");
@@ -408,12 +376,12 @@ TEST(KinetoolOperations, SmoothVarsKeepsALineAndReportsEachVariable) {
         // Values key + 0.125 * id lie on lines in the frame number.
         KaMotion input = MakeMotion(FramesNumbered({1, 2, 3, 5, 6, 9, 10, 11}), 4, fileType);
         Save(input, dir.file("in.sv"));
-        std::string inputBytes = ReadFileBytes(dir.file("in.sv"));
+        std::string inputBytes = ReadFile(dir.file("in.sv"));
         KtToolResult r = KtRunTool({"smoothvars", "2", dir.file("in.sv"), dir.file("out.sv")});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "....");
-        EXPECT_EQ(ReadFileBytes(dir.file("in.sv")), inputBytes);
+        EXPECT_EQ(ReadFile(dir.file("in.sv")), inputBytes);
 
         // The input as the tool saw it: the text form keeps no timecode rate.
         KtGlobalStatus.clear();
@@ -440,7 +408,7 @@ TEST(KinetoolOperations, SmoothVarsZeroAndEmptyMotions) {
     KtToolResult r = KtRunTool({"smoothvars", "0", dir.file("in.sv"), dir.file("out.sv")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "..");
-    std::string text = ReadFileBytes(dir.file("out.sv"));
+    std::string text = ReadFile(dir.file("out.sv"));
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
     EXPECT_EQ(text.find("inf"), std::string::npos) << text;
 
@@ -448,7 +416,7 @@ TEST(KinetoolOperations, SmoothVarsZeroAndEmptyMotions) {
     KtToolResult empty = KtRunTool({"smoothvars", "1", dir.file("empty.sv"), dir.file("empty-out.sv")});
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.err, "...");
-    EXPECT_EQ(ReadFileBytes(dir.file("empty-out.sv")), ReadFileBytes(dir.file("empty.sv")));
+    EXPECT_EQ(ReadFile(dir.file("empty-out.sv")), ReadFile(dir.file("empty.sv")));
 }
 
 TEST(KinetoolOperations, XferRawTcTakesTheRawFramesTimecode) {
@@ -467,20 +435,20 @@ TEST(KinetoolOperations, XferRawTcTakesTheRawFramesTimecode) {
         }
         KtGlobalStatus.clear();
         ASSERT_TRUE(KhWriteRawDataFile(raw, dir.file("cam.raw").c_str()));
-        std::string inputBytes = ReadFileBytes(dir.file("in.sv"));
-        std::string rawBytes = ReadFileBytes(dir.file("cam.raw"));
+        std::string inputBytes = ReadFile(dir.file("in.sv"));
+        std::string rawBytes = ReadFile(dir.file("cam.raw"));
 
         KtToolResult r =
             KtRunTool({"xferrawtc", dir.file("cam.raw"), dir.file("in.sv"), dir.file("out.sv")});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(ReadFileBytes(dir.file("in.sv")), inputBytes);
-        EXPECT_EQ(ReadFileBytes(dir.file("cam.raw")), rawBytes);
+        EXPECT_EQ(ReadFile(dir.file("in.sv")), inputBytes);
+        EXPECT_EQ(ReadFile(dir.file("cam.raw")), rawBytes);
         // The raw text form keeps no timecode rate, so none arrives.
         KaMotion expected =
             MakeMotion({{1, 1}, {2, 2, "02:00:00:02"}, {3, 3, "-"}, {4, 4}, {5, 5}}, 3, fileType);
-        EXPECT_EQ(ReadFileBytes(dir.file("out.sv")), SavedBytes(expected, dir, "expected.sv"));
+        EXPECT_EQ(ReadFile(dir.file("out.sv")), SavedBytes(expected, dir));
 
         KtToolOptions inDir;
         inDir.workDir = dir.path();
@@ -499,15 +467,15 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
     // Run inside the folder with relative names, so that the messages (which
     // wrap at 70 columns) do not depend on where the folder is.
     TempDir dir;
-    WriteFileBytes(dir.file("magic.sv"), "Kel System Variable Files\nv1.00\n0\n0\n");
-    WriteFileBytes(dir.file("version.sv"), "Kel System Variable File\nv2.00\n0\n0\n");
-    WriteFileBytes(dir.file("cut.sv"),
-                   "Kel System Variable File\nv1.00\n2\n1\n Results for frame    1\n"
-                   "    Value      #   Description\n    1.125   1\n");
-    WriteFileBytes(dir.file("twice.sv"),
-                   "Kel System Variable File\nv1.00\n2\n1\n"
-                   " Results for frame    3\n    Value      #   Description\n    1.125   1\n"
-                   " Results for frame    3\n    Value      #   Description\n    2.125   1\n");
+    WriteFile(dir.file("magic.sv"), "Kel System Variable Files\nv1.00\n0\n0\n");
+    WriteFile(dir.file("version.sv"), "Kel System Variable File\nv2.00\n0\n0\n");
+    WriteFile(dir.file("cut.sv"),
+              "Kel System Variable File\nv1.00\n2\n1\n Results for frame    1\n"
+              "    Value      #   Description\n    1.125   1\n");
+    WriteFile(dir.file("twice.sv"),
+              "Kel System Variable File\nv1.00\n2\n1\n"
+              " Results for frame    3\n    Value      #   Description\n    1.125   1\n"
+              " Results for frame    3\n    Value      #   Description\n    2.125   1\n");
     Save(MakeMotion(FramesFromTo(1, 2)), dir.file("walk.amc"));
     struct Case {
         const char* name;
@@ -535,7 +503,7 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
     inDir.workDir = dir.path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string before = ReadFileBytes(dir.file(c.input));
+        std::string before = ReadFile(dir.file(c.input));
         for (const char* op : {"pack", "firstframe"}) {
             std::vector<std::string> args = {op, c.input};
             if (std::string(op) == "pack") args.push_back("out.sv");
@@ -545,7 +513,7 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
             EXPECT_EQ(r.err, c.err);
             EXPECT_FALSE(FileExists(dir.file("out.sv")));
         }
-        EXPECT_EQ(ReadFileBytes(dir.file(c.input)), before);
+        EXPECT_EQ(ReadFile(dir.file(c.input)), before);
     }
 }
 
@@ -633,10 +601,10 @@ TEST(KinetoolOutput, InPlaceEditReplacesTheTake) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string packed = SavedBytes(MakeMotion({{1, 5}, {2, 7}, {3, 20}}), dir, "expected.sv");
+        const std::string packed = SavedBytes(MakeMotion({{1, 5}, {2, 7}, {3, 20}}), dir);
         Save(input, dir.file(c.stored));
         ASSERT_EQ(chmod(dir.file(c.stored).c_str(), 0640), 0);
-        const std::string stored = ReadFileBytes(dir.file(c.stored));
+        const std::string stored = ReadFile(dir.file(c.stored));
         if (c.link) {
             ASSERT_EQ(symlink(c.stored, dir.file(c.link).c_str()), 0);
         }
@@ -658,7 +626,7 @@ TEST(KinetoolOutput, InPlaceEditReplacesTheTake) {
             ASSERT_EQ(stat(dir.file(c.result).c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0640u);
         } else {
-            EXPECT_EQ(ReadFileBytes(dir.file(c.stored)), stored);
+            EXPECT_EQ(ReadFile(dir.file(c.stored)), stored);
         }
         // A compressed result is unpacked by a copy to a plain name.
         const std::string resultName = c.result;
@@ -668,7 +636,7 @@ TEST(KinetoolOutput, InPlaceEditReplacesTheTake) {
             ASSERT_EQ(copy.status, 0) << copy.err;
             result = dir.file("plain.sv");
         }
-        EXPECT_EQ(ReadFileBytes(result), packed);
+        EXPECT_EQ(ReadFile(result), packed);
     }
 }
 
@@ -678,16 +646,11 @@ TEST(KinetoolOutput, InPlaceEditReplacesTheTake) {
 TEST(KinetoolOutput, FailedInPlaceEditLeavesOnlyTheTake) {
     TempDir dir;
     Save(MakeMotion(FramesFromTo(1, 300)), dir.file("take.sv"));
-    const std::string take = ReadFileBytes(dir.file("take.sv"));
+    const std::string take = ReadFile(dir.file("take.sv"));
     ASSERT_GT(take.size(), 8192u);
     KtToolOptions inDir;
     inDir.workDir = dir.path();
-    // Writes past 4 KB fail; the signal the limit sends is ignored, so the
-    // tool sees the failed write.
-    KtToolResult r = KtRunProgram(
-        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 8 && exec \"$0\" \"$@\"", KtToolPath(), "pack",
-                    "take.sv", "take.sv"},
-        inDir);
+    KtToolResult r = RunToolUnder(kFileSizeLimit, {"pack", "take.sv", "take.sv"}, inDir);
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -695,7 +658,7 @@ TEST(KinetoolOutput, FailedInPlaceEditLeavesOnlyTheTake) {
     const std::string first = "\n\nERROR: Unable to save file \"take.sv\".\n";
     EXPECT_EQ(r.err.substr(0, first.size()), first);
     EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"take.sv"});
-    EXPECT_TRUE(ReadFileBytes(dir.file("take.sv")) == take) << "the take changed";
+    EXPECT_TRUE(ReadFile(dir.file("take.sv")) == take) << "the take changed";
 }
 
 // A destination that refuses every byte without a system error behind it.
@@ -725,7 +688,7 @@ TEST(KinetoolExample, WalkSampleIsWhatTheToolWrites) {
     KtToolResult r = KtRunTool({"pack", walk, dir.file("walk.sv")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFileBytes(dir.file("walk.sv")), ReadFileBytes(walk));
+    EXPECT_EQ(ReadFile(dir.file("walk.sv")), ReadFile(walk));
 
     KtToolResult range = KtRunTool({"framerange", walk});
     EXPECT_EQ(range.out, "1 10\n");

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
-#include "tests/tool/KaToolTestMotions.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
+
+using kttest::TempDir;
 
 TEST(KtRunProgram, PassesArgumentsAsTheyAre) {
     KtToolResult r = KtRunProgram("/bin/echo", {"a b", "'c'", "$HOME", "*"});
@@ -51,6 +57,43 @@ TEST(KtRunProgram, EnvironmentAndFolder) {
     char resolved[4096];
     ASSERT_NE(realpath(dir.path().c_str(), resolved), nullptr);
     EXPECT_EQ(pwd.out, std::string(resolved) + "\n");
+}
+
+TEST(KtRunProgram, NamesWithoutASlashAreLookedUpOnTheChildsPath) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(mkdir((dir / "plain").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
+    // Not executable, so the lookup passes over it to the next folder.
+    ASSERT_TRUE(kttest::WriteFile(dir / "plain/kt-probe", "#!/bin/sh\necho plain\n", 0644));
+    ASSERT_TRUE(kttest::WriteFile(dir / "bin/kt-probe", "#!/bin/sh\necho \"probe $1\"\n", 0755));
+    ASSERT_TRUE(kttest::WriteFile(dir / "kt-probe", "#!/bin/sh\necho here\n", 0755));
+
+    KtToolOptions options;
+    options.env = {"PATH=/no/such/folder:" + (dir / "plain") + ":" + (dir / "bin")};
+    options.workDir = dir.path();
+    KtToolResult probe = KtRunProgram("kt-probe", {"a b"}, options);
+    ASSERT_EQ(probe.error, "");
+    EXPECT_EQ(probe.status, 0);
+    EXPECT_EQ(probe.out, "probe a b\n");
+
+    // A file of that name in the working folder is not what runs.
+    options.env = {"PATH=/no/such/folder"};
+    KtToolResult absent = KtRunProgram("kt-probe", {}, options);
+    EXPECT_EQ(absent.status, -1);
+    EXPECT_EQ(absent.out, "");
+    EXPECT_EQ(absent.error, "cannot run kt-probe: No such file or directory");
+
+    // Without options the test's own PATH is searched.
+    KtToolResult echo = KtRunProgram("echo", {"x"});
+    EXPECT_EQ(echo.status, 0);
+    EXPECT_EQ(echo.out, "x\n");
+
+    const std::string sh = KtFindProgram("sh");
+    ASSERT_FALSE(sh.empty());
+    EXPECT_EQ(sh.substr(sh.rfind('/')), "/sh");
+    EXPECT_EQ(access(sh.c_str(), X_OK), 0);
+    EXPECT_EQ(KtFindProgram("kt-no-such-program"), "");
 }
 
 TEST(KtRunProgram, ProgramsThatCannotRunOrDie) {

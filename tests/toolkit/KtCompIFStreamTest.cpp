@@ -20,9 +20,9 @@ namespace {
 
 // Stores `text` at path compressed by the real program ("gzip" or "compress").
 bool WriteCompressed(const std::string& program, const std::string& path, const std::string& text) {
-    kttest::RunResult r = RunProgram({program, "-c"}, text);
+    KtToolResult r = RunProgram({program, "-c"}, text);
     // compress reports "no space saved" with status 2; the data is still whole.
-    return (r.exitStatus == 0 || r.exitStatus == 2) && WriteFile(path, r.output);
+    return (r.status == 0 || r.status == 2) && WriteFile(path, r.out);
 }
 
 class CompIFStreamTest : public kttest::DirTest {};

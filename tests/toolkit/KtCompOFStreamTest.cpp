@@ -55,9 +55,9 @@ TEST_F(CompOFStreamTest, RoundTripsAreByteExact) {
         EXPECT_TRUE(Messages(status).empty());
         std::vector<std::string> argv = c.decompress;
         argv.push_back(p);
-        kttest::RunResult r = RunProgram(argv);
-        EXPECT_EQ(r.exitStatus, 0);
-        EXPECT_TRUE(r.output == c.text) << "the program read back " << r.output.size() << " bytes";
+        KtToolResult r = RunProgram(argv);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == c.text) << "the program read back " << r.out.size() << " bytes";
         EXPECT_TRUE(ReadThrough(p, status) == c.text);
         EXPECT_TRUE(Messages(status).empty());
     }
@@ -91,7 +91,7 @@ TEST_F(CompOFStreamTest, NamesWithShellCharactersAreWrittenWhole) {
         EXPECT_TRUE(Messages(status).empty());
         EXPECT_EQ(ReadThrough(dir / name, status), "safe\n");
     }
-    EXPECT_EQ(RunProgram({"gzip", "-dc", dir / "a b;$(touch PWNED).gz"}).output, "safe\n");
+    EXPECT_EQ(RunProgram({"gzip", "-dc", dir / "a b;$(touch PWNED).gz"}).out, "safe\n");
     EXPECT_NE(access((dir / "PWNED").c_str(), F_OK), 0);
 }
 
@@ -222,7 +222,7 @@ TEST_F(CompOFStreamTest, ThePipeIsGoneAfterClose) {
     EXPECT_TRUE(a.pipePath().isNull());
     EXPECT_NE(access(pipe.c_str(), F_OK), 0);
     EXPECT_NE(access(pipe.substr(0, pipe.rfind('/')).c_str(), F_OK), 0);
-    EXPECT_EQ(RunProgram({"gzip", "-dc", dir / "a.gz"}).output, "a\n");
+    EXPECT_EQ(RunProgram({"gzip", "-dc", dir / "a.gz"}).out, "a\n");
 }
 
 TEST(OFStreamTest, WritesAndClosesOnDestruction) {

@@ -121,8 +121,9 @@ TEST(PathNameTest, AbsolutePathAgainstTheCurrentDirectory) {
 
 TEST(PathNameTest, UnreachableCurrentDirectory) {
     kttest::ChildResult r = kttest::RunInChild([] {
-        char name[] = "/tmp/kt-files-gone-XXXXXX";
-        if (!mkdtemp(name) || chdir(name) != 0 || rmdir(name) != 0) return std::string("setup");
+        TempDir gone;
+        const char* name = gone.path().c_str();
+        if (!gone.ok() || chdir(name) != 0 || rmdir(name) != 0) return std::string("setup");
         KtStatus s;
         std::string out = Show(KtCurrentDir(&s)) + "\n";
         out += Joined(s);
@@ -139,8 +140,9 @@ TEST(PathNameTest, UnreachableCurrentDirectory) {
 TEST(PathNameDeathTest, CurrentDirWithoutStatusExits) {
     EXPECT_EXIT(
         {
-            char name[] = "/tmp/kt-files-gone-XXXXXX";
-            if (mkdtemp(name) && chdir(name) == 0 && rmdir(name) == 0) KtCurrentDir(nullptr);
+            TempDir gone;
+            const char* name = gone.path().c_str();
+            if (gone.ok() && chdir(name) == 0 && rmdir(name) == 0) KtCurrentDir(nullptr);
             exit(7);
         },
         ::testing::ExitedWithCode(1),

@@ -1,124 +1,42 @@
 // tests/toolkit/KtTestHelpers.h
 //
-// Helpers shared by the toolkit tests that work with files, programs and
-// processes: private temporary folders, whole-file reading and writing,
-// stand-in scripts, PATH and working-directory guards, running a program
-// from an argument vector or a body in a child process, an environment of
-// the test's own values, and reading a message chain. Header-only on
-// purpose: only these tests use it. A helper that cannot do its work says so
-// in what it returns (false, an empty text, an exit status of -1), so the
-// test's own assertions fail instead of the helper.
+// Helpers of the toolkit tests that work with files, programs and
+// processes, on top of the shared test support (temporary folders, whole
+// files, message texts, the process runner): reading through the
+// compressed reader, stand-in scripts, PATH and working-directory guards,
+// running a program from an argument vector or a body in a child process,
+// an environment of the test's own values, and a message chain as one text.
+// Header-only on purpose: only these tests use it. A helper that cannot do
+// its work says so in what it returns (false, an empty text, an exit status
+// of -1), so the test's own assertions fail instead of the helper.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <ftw.h>
 #include <functional>
 #include <grp.h>
-#include <istream>
-#include <iterator>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utime.h>
 #include <vector>
 
+#include "tests/support/KtRunTool.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/KtCompIFStream.h"
 #include "toolkit/KtEnv.h"
 #include "toolkit/KtStatus.h"
 
-extern char** environ;
-
 namespace kttest {
-
-// A fresh folder under /tmp, removed with everything in it on destruction.
-// It is world-searchable so that an unprivileged child can work inside it.
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/kt-test-XXXXXX";
-        if (mkdtemp(name)) {
-            m_path = name;
-            chmod(name, 0755);
-        }
-    }
-    ~TempDir() {
-        if (m_path.empty()) return;
-        // Folders made read-only by a test must become writable first.
-        nftw(m_path.c_str(), [](const char* p, const struct stat* st, int type, FTW*) {
-            if (type == FTW_D) chmod(p, (st->st_mode & 07777) | 0700);
-            return 0;
-        }, 16, FTW_PHYS);
-        nftw(m_path.c_str(), [](const char* p, const struct stat*, int, FTW*) {
-            return remove(p);
-        }, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-// A test with a private folder and a status of its own, starting with an
-// empty global status.
-class DirTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        KtGlobalStatus.clear();
-        ASSERT_FALSE(dir.path().empty());
-    }
-    TempDir dir;
-    KtStatus status;
-};
-
-inline bool WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-    return done == bytes.size();
-}
-
-// Everything that can still be read from `fd`.
-inline std::string ReadAll(int fd) {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-    return bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return std::string();
-    std::string bytes = ReadAll(fd);
-    close(fd);
-    return bytes;
-}
-
-// All that a stream gives until its end.
-inline std::string Slurp(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The whole text of a file read through KtCompIFStream, or a marker when
 // the open or the close failed. compressed, when given, tells whether the
@@ -173,41 +91,11 @@ inline int WaitForExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// What a program wrote to its standard output, and how it ended.
-struct RunResult {
-    int exitStatus = -1;
-    std::string output;
-};
-
-// Runs argv (looked up in PATH) without a shell, feeding it `input`.
-inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input = "") {
-    RunResult result;
-    char inName[] = "/tmp/kt-test-in-XXXXXX";
-    int in = mkstemp(inName);
-    if (in < 0) return result;
-    WriteFile(inName, input);
-    int out[2];
-    if (pipe(out) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(in);
-    unlink(inName);
-    if (rc == 0) {
-        result.output = ReadAll(out[0]);
-        result.exitStatus = WaitForExit(pid);
-    }
-    close(out[0]);
-    return result;
+// Runs argv (argv[0] looked up on PATH) without a shell, feeding it `input`.
+inline KtToolResult RunProgram(const std::vector<std::string>& argv, const std::string& input = "") {
+    KtToolOptions options;
+    options.stdinText = input;
+    return KtRunProgram(argv.at(0), std::vector<std::string>(argv.begin() + 1, argv.end()), options);
 }
 
 // What a child process reported.
@@ -252,18 +140,6 @@ inline ChildResult RunInChild(const std::function<std::string()>& body, bool unp
         result.output.clear();
     }
     return result;
-}
-
-// A text for comparing: "<null>" stands for a null string.
-inline std::string Show(const KtStr& s) { return s.isNull() ? "<null>" : s.c_str(); }
-
-// The texts of a message chain, newest first.
-inline std::vector<std::string> Messages(const KtStatus& status) {
-    std::vector<std::string> texts;
-    for (const KtMessage* m = status.newest(); m; m = m->older()) {
-        texts.push_back(Show(m->text()));
-    }
-    return texts;
 }
 
 // The chain as one text, one message a line, for passing out of a child.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/KtStatus.h"
+#include "tests/support/StatusTest.h"
 
 #include "AllocationCounter.h"
 
@@ -49,11 +50,7 @@ std::string newestText() {
     return m ? std::string(m->text().c_str()) : std::string("<none>");
 }
 
-class TimecodeStatus : public ::testing::Test {
-protected:
-    void SetUp() override { KtGlobalStatus.clear(); }
-    void TearDown() override { KtGlobalStatus.clear(); }
-};
+class TimecodeStatus : public kttest::StatusTest {};
 
 // ------------------------------------------------------------------ rates
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/support/StatusTest.h"
 #include "toolkit/KtStatus.h"
 
 namespace {
@@ -15,11 +16,7 @@ std::string NewestMessage() {
     return m ? std::string(m->text().c_str()) : std::string();
 }
 
-class KtValueParse : public ::testing::Test {
-protected:
-    void SetUp() override { KtGlobalStatus.clear(); }
-    void TearDown() override { KtGlobalStatus.clear(); }
-};
+class KtValueParse : public kttest::StatusTest {};
 
 }  // namespace
 

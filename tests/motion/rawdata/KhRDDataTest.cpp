@@ -6,19 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
 #include "toolkit/KtList.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtTimecode.h"
 
 namespace {
 
-// Messages of the global status, oldest first.
-std::vector<std::string> Messages() {
-    std::vector<std::string> out;
-    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
-        out.insert(out.begin(), m->text().c_str());
-    return out;
-}
+using kttest::MessagesOldestFirst;
 
 // A frame whose camera c (from 1) holds the globs listed for it.
 KhRDFrame MakeFrame(int id, const std::vector<std::vector<KhRDGlob>>& cameras) {
@@ -55,11 +51,7 @@ std::vector<float> Ys(const KtDArray<KhRDGlob>& globs) {
     return ys;
 }
 
-class KhRDDataTest : public ::testing::Test {
-protected:
-    void SetUp() override { KtGlobalStatus.clear(); }
-    void TearDown() override { KtGlobalStatus.clear(); }
-};
+class KhRDDataTest : public kttest::StatusTest {};
 
 TEST_F(KhRDDataTest, NewFrameAndDefaults) {
     KhRDFrame* frame = KhNewFrame();
@@ -326,7 +318,7 @@ TEST_F(KhRDDataTest, AppendRawData) {
     EXPECT_EQ(data.numFrames, 5);
     EXPECT_EQ(data.frames.count(), 5);
     EXPECT_EQ(data.frames[4]->cameras[0]->globs[0].pixels, 2);  // other's frame 2
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOldestFirst().empty());
 
     // Gaps of the other set stay gaps.
     KhRDData gapped = MakeData({1, 3}, 1);
@@ -354,7 +346,7 @@ TEST_F(KhRDDataTest, AppendRawData) {
     // Differing camera counts are refused.
     KhRDData three = MakeData({1}, 3);
     KhAppendRawData(three, other);
-    EXPECT_EQ(Messages(),
+    EXPECT_EQ(MessagesOldestFirst(),
               (std::vector<std::string>{"Cannot append raw data with differing number of cameras."}));
     EXPECT_EQ(PresentIds(three), (std::vector<int>{1}));
     EXPECT_EQ(three.numFrames, 1);

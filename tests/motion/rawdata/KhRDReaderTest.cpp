@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "motion/rawdata/KhRDData.h"
 #include "motion/rawdata/KhRawDataFile.h"
+#include "tests/motion/rawdata/RawDataTestBytes.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtTimecode.h"
 
@@ -18,35 +20,14 @@ namespace {
 
 typedef std::vector<std::string> Texts;
 
-Texts Messages() {
-    Texts out;
-    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
-        out.insert(out.begin(), m->text().c_str());
-    return out;
-}
-
-std::string Bytes(std::initializer_list<int> bytes) {
-    std::string out;
-    for (int b : bytes) out.push_back(static_cast<char>(b));
-    return out;
-}
-
-std::string BinaryHead(int cameras, unsigned frames) {
-    return "Kel Raw Data File Binary\nv1.00\n" +
-           Bytes({6, cameras & 0xFF, cameras >> 8, int(frames & 0xFF), int((frames >> 8) & 0xFF),
-                  int((frames >> 16) & 0xFF), int(frames >> 24)});
-}
+using kttest::MessagesOldestFirst;
+using kttest::TempDir;
+using rdtest::BinaryHead;
+using rdtest::Bytes;
 
 // Frames 1 (at 10:00:00:00), 2 (no timecode) and 4 (at 10:00:00:03) of two
 // cameras.
 const std::string kFixture = std::string(KT_TEST_DATA_DIR) + "/rd_frames_1_2_4.txt";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // The fixture in the given form, and the whole-file reading of that form.
 struct Form {
@@ -58,7 +39,7 @@ struct Form {
 std::vector<Form> BothForms() {
     std::vector<Form> forms(2);
     forms[0].name = "text";
-    forms[0].content = ReadFile(kFixture);
+    forms[0].content = kttest::ReadFile(kFixture);
     std::istringstream text(forms[0].content);
     EXPECT_TRUE(KhReadRawData(forms[0].data, text));
     forms[1].name = "binary";
@@ -73,31 +54,7 @@ std::vector<Form> BothForms() {
 const unsigned kTc1 = KtPackTimecode(10, 0, 0, 0, 0);
 const unsigned kTc4 = KtPackTimecode(10, 0, 0, 3, 0);
 
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/khrdreaderXXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) m_path = buffer.data();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& path() const { return m_path; }
-    std::string file(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-class KhRDReaderTest : public ::testing::Test {
-protected:
-    void SetUp() override { KtGlobalStatus.clear(); }
-    void TearDown() override { KtGlobalStatus.clear(); }
-};
+class KhRDReaderTest : public kttest::StatusTest {};
 
 TEST_F(KhRDReaderTest, IndexReachesFramesById) {
     for (Form& form : BothForms()) {
@@ -112,11 +69,11 @@ TEST_F(KhRDReaderTest, IndexReachesFramesById) {
 
         KhRDFrame frame;
         EXPECT_FALSE(reader.readFrame(1, frame));  // no index yet
-        EXPECT_EQ(Messages(), (Texts{"Frame 1 does not exist."}));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"Frame 1 does not exist."}));
         KtGlobalStatus.clear();
 
         reader.buildFrameIndex();
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(MessagesOldestFirst().empty());
         ASSERT_EQ(reader.positions().count(), 4);
         EXPECT_NE(std::streamoff(reader.positions()[0]), 0);
         EXPECT_EQ(std::streamoff(reader.positions()[2]), 0);
@@ -124,7 +81,7 @@ TEST_F(KhRDReaderTest, IndexReachesFramesById) {
 
         // Id 3 is missing: false, and no message.
         EXPECT_FALSE(reader.readFrame(3, frame));
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(MessagesOldestFirst().empty());
 
         for (int id : {4, 1, 2, 4}) {
             SCOPED_TRACE(id);
@@ -134,12 +91,12 @@ TEST_F(KhRDReaderTest, IndexReachesFramesById) {
             EXPECT_TRUE(frame == *form.data.frames[id - 1]);
         }
         EXPECT_EQ(frame.timecode, kTc4);
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(MessagesOldestFirst().empty());
 
         for (int id : {5, 0, -1}) {
             KtGlobalStatus.clear();
             EXPECT_FALSE(reader.readFrame(id, frame));
-            EXPECT_EQ(Messages(), (Texts{"Frame " + std::to_string(id) + " does not exist."}));
+            EXPECT_EQ(MessagesOldestFirst(), (Texts{"Frame " + std::to_string(id) + " does not exist."}));
         }
     }
 }
@@ -168,10 +125,10 @@ TEST_F(KhRDReaderTest, FramesInTurnIntoOneFrame) {
             EXPECT_TRUE(frame == *form.data.frames[s.id - 1]);
         }
         EXPECT_EQ(reader.framesRead(), 3);
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(MessagesOldestFirst().empty());
         // Past the last frame the header read fails, and the answer is true.
         EXPECT_TRUE(reader.readFrame(frame));
-        EXPECT_EQ(Messages(), (Texts{"Unable to read frame number."}));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"Unable to read frame number."}));
     }
 }
 
@@ -193,7 +150,7 @@ TEST_F(KhRDReaderTest, NextFrameNumberAndSkippedCameras) {
         EXPECT_EQ(reader.nextFrameNumber(), 4);
         EXPECT_EQ(reader.timecode(), kTc4);
         EXPECT_EQ(reader.currentId(), 4);
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(MessagesOldestFirst().empty());
         KhRDFrame frame;
         EXPECT_TRUE(reader.readFrameData(frame));
         EXPECT_TRUE(frame == *form.data.frames[3]);
@@ -206,7 +163,7 @@ TEST_F(KhRDReaderTest, SkipCamerasFailure) {
     KhRDReader reader(in);
     ASSERT_EQ(reader.nextFrameNumber(), 1);
     reader.skipCameras();
-    EXPECT_EQ(Messages(), (Texts{"Unable to read glob data.", "Unable to read camera data."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"Unable to read glob data.", "Unable to read camera data."}));
 }
 
 TEST_F(KhRDReaderTest, ReadRawFrameSearchesInTurn) {
@@ -230,7 +187,7 @@ TEST_F(KhRDReaderTest, ReadRawFrameSearchesInTurn) {
         KhRDFrame frame;
         EXPECT_EQ(KhReadRawFrame(in, c.id, frame), c.found);
         EXPECT_EQ(frame.id, c.frameId);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
     }
 }
 
@@ -257,13 +214,13 @@ TEST_F(KhRDReaderTest, NotRawData) {
         KhRDReader reader(in);
         EXPECT_FALSE(reader.isOpen());
         EXPECT_EQ(reader.numFrames(), 0);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
 
         KtGlobalStatus.clear();
         std::istringstream again(c.content);
         KhRDFrame frame;
         EXPECT_FALSE(KhReadRawFrame(again, 1, frame));
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
     }
 }
 
@@ -293,12 +250,12 @@ TEST_F(KhRDReaderTest, BadFramesEndTheIndex) {
         KhRDReader reader(in);
         ASSERT_TRUE(reader.isOpen());
         reader.buildFrameIndex();
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
         EXPECT_EQ(reader.positions().count(), 0);
         KtGlobalStatus.clear();
         KhRDFrame frame;
         EXPECT_FALSE(reader.readFrame(1, frame));
-        EXPECT_EQ(Messages(), (Texts{"Frame 1 does not exist."}));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"Frame 1 does not exist."}));
     }
 }
 
@@ -309,7 +266,7 @@ TEST_F(KhRDReaderTest, FileWithoutFramesLeavesStreamAndIndex) {
     reader.buildFrameIndex();
     EXPECT_EQ(in.tellg(), before);
     EXPECT_EQ(reader.positions().count(), 0);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOldestFirst().empty());
 }
 
 TEST_F(KhRDReaderTest, ReaderOnAPath) {
@@ -323,7 +280,7 @@ TEST_F(KhRDReaderTest, ReaderOnAPath) {
         ASSERT_TRUE(reader.readFrame(2, frame));
         EXPECT_EQ(frame.globCount(), 3);
     }
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOldestFirst().empty());
 
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -331,7 +288,7 @@ TEST_F(KhRDReaderTest, ReaderOnAPath) {
     KhRDReader reader(missing.c_str());
     EXPECT_EQ(reader.stream(), nullptr);
     EXPECT_FALSE(reader.isOpen());
-    EXPECT_EQ(Messages(), (Texts{"File does not exist.", "Unable to open \"" + missing + "\"."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"File does not exist.", "Unable to open \"" + missing + "\"."}));
 }
 
 TEST_F(KhRDReaderTest, ReadRawFrameFromFile) {
@@ -339,10 +296,7 @@ TEST_F(KhRDReaderTest, ReadRawFrameFromFile) {
     ASSERT_FALSE(dir.path().empty());
     std::string missing = dir.file("missing.rd");
     std::string broken = dir.file("broken.rd");
-    {
-        std::ofstream out(broken);
-        out << "1\n1\n1\nbad\n";
-    }
+    ASSERT_TRUE(kttest::WriteFile(broken, "1\n1\n1\nbad\n"));
     struct Case {
         std::string path;
         int id;
@@ -366,7 +320,7 @@ TEST_F(KhRDReaderTest, ReadRawFrameFromFile) {
         KtGlobalStatus.clear();
         KhRDFrame frame;
         EXPECT_EQ(KhReadRawFrameFromFile(c.path.c_str(), c.id, frame), c.found);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
         if (c.found) {
             EXPECT_EQ(frame.id, c.id);
         }

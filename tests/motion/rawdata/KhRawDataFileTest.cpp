@@ -4,8 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -15,6 +13,11 @@
 
 #include "motion/rawdata/KhRDBinaryIO.h"
 #include "motion/rawdata/KhRDData.h"
+#include "tests/motion/rawdata/RawDataTestBytes.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/KtStatus.h"
 #include "toolkit/KtTimecode.h"
 
@@ -22,27 +25,13 @@ namespace {
 
 typedef std::vector<std::string> Texts;
 
-// Messages of the global status, oldest first.
-Texts Messages() {
-    Texts out;
-    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
-        out.insert(out.begin(), m->text().c_str());
-    return out;
-}
-
-std::string Bytes(std::initializer_list<int> bytes) {
-    std::string out;
-    for (int b : bytes) out.push_back(static_cast<char>(b));
-    return out;
-}
-
-const std::string kBinaryHead = "Kel Raw Data File Binary\nv1.00\n";
-
-// Binary file head with the given camera and frame counts.
-std::string BinaryHead(int cameras, unsigned frames) {
-    return kBinaryHead + Bytes({6, cameras & 0xFF, cameras >> 8, int(frames & 0xFF), int((frames >> 8) & 0xFF),
-                                int((frames >> 16) & 0xFF), int(frames >> 24)});
-}
+using kttest::MessagesOldestFirst;
+using kttest::ReadFile;
+using kttest::TempDir;
+using kttest::WriteFile;
+using rdtest::BinaryHead;
+using rdtest::Bytes;
+using rdtest::kBinaryHead;
 
 std::string FrameRecord(unsigned id) {
     return Bytes({4, int(id & 0xFF), int((id >> 8) & 0xFF), int((id >> 16) & 0xFF), int(id >> 24)});
@@ -123,43 +112,7 @@ protected:
     int sync() override { return -1; }
 };
 
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/khrawdataXXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) m_path = buffer.data();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& path() const { return m_path; }
-    std::string file(const char* name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-class KhRawDataFileTest : public ::testing::Test {
-protected:
-    void SetUp() override { KtGlobalStatus.clear(); }
-    void TearDown() override { KtGlobalStatus.clear(); }
-};
+class KhRawDataFileTest : public kttest::StatusTest {};
 
 TEST_F(KhRawDataFileTest, TextFormWritesExactLinesAndReadsBack) {
     KhRDData data = ExampleData();
@@ -170,7 +123,7 @@ TEST_F(KhRawDataFileTest, TextFormWritesExactLinesAndReadsBack) {
     KhRDData read;
     read.format = 2;
     ASSERT_TRUE(KhReadRawData(read, in));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOldestFirst().empty());
     EXPECT_EQ(read.format, 1);
     EXPECT_EQ(read.numFrames, 1);
     EXPECT_EQ(read.numCameras, 2);
@@ -220,7 +173,7 @@ TEST_F(KhRawDataFileTest, BinaryFormWritesExactBytesAndReadsBack) {
     std::istringstream in(expected);
     KhRDData read;
     ASSERT_TRUE(KhReadRawData(read, in));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOldestFirst().empty());
     EXPECT_EQ(read.format, 2);
     EXPECT_EQ(read.numFrames, 1);
     EXPECT_EQ(read.numCameras, 2);
@@ -307,7 +260,7 @@ TEST_F(KhRawDataFileTest, TextTablesFollowTheIds) {
         std::istringstream in(c.text);
         KhRDData read;
         ASSERT_TRUE(KhReadRawDataText(read, in));
-        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(MessagesOldestFirst().empty());
         std::vector<int> ids;
         for (int i = 0; i < read.frames.count(); ++i)
             if (read.frames[i]) ids.push_back(read.frames[i]->id);
@@ -321,7 +274,7 @@ TEST_F(KhRawDataFileTest, UnparsedTimecodeIsOnlyAWarning) {
     std::istringstream in("1\n2\n1  xx:00 \n0\n2 10:00:00:05/30\n0\n");
     KhRDData read;
     ASSERT_TRUE(KhReadRawDataText(read, in));
-    EXPECT_EQ(Messages(), (Texts{"Unable to convert \"xx:00\" to timecode."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"Unable to convert \"xx:00\" to timecode."}));
     EXPECT_TRUE(KtGlobalStatus.isWarning());
     EXPECT_TRUE(read.frames[0]->noTimecode);
     EXPECT_FALSE(read.frames[1]->noTimecode);
@@ -345,7 +298,7 @@ void ExpectAllFail(const std::vector<BadFile>& cases) {
         read.addFrame(*old);
         KhDeleteFrame(old);
         EXPECT_FALSE(KhReadRawData(read, in));
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
         EXPECT_EQ(read.frames.count(), 0);
         EXPECT_EQ(read.numFrames, 0);
         EXPECT_EQ(read.numCameras, 0);
@@ -411,7 +364,7 @@ TEST_F(KhRawDataFileTest, CancelIsPolledEveryFiftyFrames) {
     std::istringstream long_(fifty);
     EXPECT_FALSE(KhReadRawDataText(read, long_));
     KtCancelHook = saved;
-    EXPECT_EQ(Messages(), (Texts{"Canceled."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"Canceled."}));
     EXPECT_EQ(read.frames.count(), 0);
     EXPECT_EQ(read.numFrames, 0);
 }
@@ -518,7 +471,7 @@ TEST_F(KhRawDataFileTest, HeaderCheck) {
         KtGlobalStatus.clear();
         std::istringstream in(c.content);
         EXPECT_EQ(KhCheckRawDataHeader(in), c.ok);
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
         if (c.ok) {
             EXPECT_EQ(in.get(), 'X');  // the line end is consumed
         }
@@ -544,7 +497,8 @@ TEST_F(KhRawDataFileTest, FormDetectionAndExplicitForms) {
     EXPECT_TRUE(read == ExampleData());
     std::istringstream textAsBinary(kExampleText);
     EXPECT_FALSE(KhReadRawDataStream(read, textAsBinary, 2));
-    EXPECT_EQ(Messages(), (Texts{"Invalid datafile header id.", "File is not a Kel Raw Data File."}));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Invalid datafile header id.", "File is not a Kel Raw Data File."}));
     KtGlobalStatus.clear();
     ASSERT_TRUE(KhReadRawDataStream(read, binary, 2));
     EXPECT_TRUE(read == KhRDData(read));
@@ -614,7 +568,7 @@ TEST_F(KhRawDataFileTest, FailedWritesAreReported) {
         LimitedSink sink(c.limit);
         std::ostream out(&sink);
         EXPECT_FALSE(KhWriteRawData(data, out, c.format));
-        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
         const std::string& whole = c.format == 1 ? text : binary;
         EXPECT_EQ(sink.written(), whole.substr(0, c.limit));
     }
@@ -624,7 +578,7 @@ TEST_F(KhRawDataFileTest, FailedWritesAreReported) {
         UnflushableSink sink;
         std::ostream out(&sink);
         EXPECT_FALSE(KhWriteRawData(data, out, format));
-        EXPECT_EQ(Messages(), (Texts{"Unable to write raw data."}));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"Unable to write raw data."}));
     }
 }
 
@@ -637,7 +591,7 @@ TEST_F(KhRawDataFileTest, CountsOfTheTextForm) {
     EXPECT_EQ(first, 12);
     std::istringstream two("3 7");
     EXPECT_FALSE(KhReadCountsText(two, cameras, frames, &first));
-    EXPECT_EQ(Messages(), (Texts{"Unable to read first frame id."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"Unable to read first frame id."}));
 
     std::ostringstream out;
     KhWriteCountsText(out, 4, 9);
@@ -647,15 +601,15 @@ TEST_F(KhRawDataFileTest, CountsOfTheTextForm) {
 TEST_F(KhRawDataFileTest, ReadU16Failures) {
     std::istringstream both(Bytes({0x34, 0x12}));
     EXPECT_EQ(KhReadU16(both), 0x1234);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOldestFirst().empty());
     std::istringstream one(Bytes({0x34}));
     EXPECT_EQ(KhReadU16(one), 0);
-    EXPECT_EQ(Messages(), (Texts{"Hit end of file."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"Hit end of file."}));
     KtGlobalStatus.clear();
     std::istringstream broken(Bytes({1, 2}));
     broken.setstate(std::ios::badbit);
     EXPECT_EQ(KhReadU16(broken), 0);
-    EXPECT_EQ(Messages(), (Texts{"Error reading file."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"Error reading file."}));
 }
 
 TEST_F(KhRawDataFileTest, SkipCameraText) {
@@ -665,7 +619,7 @@ TEST_F(KhRawDataFileTest, SkipCameraText) {
     int next = 0;
     in >> next;
     EXPECT_EQ(next, 7);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(MessagesOldestFirst().empty());
 
     struct Case {
         const char* name;
@@ -681,7 +635,7 @@ TEST_F(KhRawDataFileTest, SkipCameraText) {
         KtGlobalStatus.clear();
         std::istringstream bad(c.text);
         EXPECT_FALSE(KhSkipCameraText(bad));
-        EXPECT_EQ(Messages(), (Texts{c.message}));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{c.message}));
     }
 }
 
@@ -700,7 +654,7 @@ TEST_F(KhRawDataFileTest, FilesPlainAndCompressed) {
             EXPECT_EQ(KhIsBinaryRawDataFile(path.c_str()), format == 2);
             KhRDData read;
             ASSERT_TRUE(KhReadRawDataFile(read, path.c_str()));
-            EXPECT_TRUE(Messages().empty());
+            EXPECT_TRUE(MessagesOldestFirst().empty());
             EXPECT_EQ(read.format, format);
             EXPECT_TRUE(read == data);
         }
@@ -716,30 +670,32 @@ TEST_F(KhRawDataFileTest, FileFailures) {
     std::string missing = dir.file("missing.rd");
     KhRDData read;
     EXPECT_FALSE(KhReadRawDataFile(read, missing.c_str()));
-    EXPECT_EQ(Messages(), (Texts{"File does not exist.", "Unable to open \"" + missing + "\"."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"File does not exist.", "Unable to open \"" + missing + "\"."}));
 
     KtGlobalStatus.clear();
     EXPECT_FALSE(KhIsBinaryRawDataFile(missing.c_str()));
-    EXPECT_EQ(Messages(), (Texts{"File does not exist.", "Unable to open \"" + missing + "\"."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"File does not exist.", "Unable to open \"" + missing + "\"."}));
 
     KtGlobalStatus.clear();
     std::string broken = dir.file("broken.rd");
-    WriteFile(broken, "1\n1\n0\n0\n");
+    ASSERT_TRUE(WriteFile(broken, "1\n1\n0\n0\n"));
     EXPECT_FALSE(KhReadRawDataFile(read, broken.c_str()));
-    EXPECT_EQ(Messages(), (Texts{"Invalid frame number.", "Unable to read raw data file \"" + broken + "\"."}));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Invalid frame number.", "Unable to read raw data file \"" + broken + "\"."}));
 
     KtGlobalStatus.clear();
     std::string noDir = dir.file("nowhere/out.rd");
     EXPECT_FALSE(KhWriteRawDataFile(ExampleData(), noDir.c_str()));
-    EXPECT_EQ(Messages(), (Texts{"Parent directory \"" + dir.file("nowhere") + "\" does not exist.",
-                                 "File \"" + noDir + "\" is unwritable."}));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Parent directory \"" + dir.file("nowhere") + "\" does not exist.",
+                     "File \"" + noDir + "\" is unwritable."}));
 }
 
 TEST_F(KhRawDataFileTest, FullDeviceIsAFailedWrite) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     EXPECT_FALSE(KhWriteRawDataFile(ExampleData(), "/dev/full"));
-    ASSERT_FALSE(Messages().empty());
-    EXPECT_EQ(Messages().back(), "Unable to write raw data file \"/dev/full\".");
+    ASSERT_FALSE(MessagesOldestFirst().empty());
+    EXPECT_EQ(MessagesOldestFirst().back(), "Unable to write raw data file \"/dev/full\".");
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// tests/support/TestFiles.h
+//
+// Whole files for tests: writing a test's bytes to a file, reading a file
+// (or what is left of a descriptor or a stream) back as bytes, and asking
+// whether a name exists. Bytes pass through unchanged: no line-end or
+// character-set conversion.
+//
+// Failure: nothing throws. WriteFile says whether every byte was written;
+// a file that cannot be read reads as empty, so the test's own comparison
+// of its bytes is what fails.
+#pragma once
+
+#include <sys/types.h>
+
+#include <istream>
+#include <string>
+
+namespace kttest {
+
+// Makes or truncates `path` and writes `bytes`; a new file gets `mode`
+// (less the umask).
+bool WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644);
+
+// The bytes of `path`; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Everything that can still be read from `fd`.
+std::string ReadAll(int fd);
+
+// All that a stream gives until its end.
+std::string Slurp(std::istream& in);
+
+// Whether `path` names something (a link counts by what it points to).
+bool FileExists(const std::string& path);
+
+}  // namespace kttest
