@@ -4,10 +4,6 @@
 // arguments. Each case checks what must never happen to a take: values,
 // tags, header tags or timecode changed by an edit that should keep them,
 // an input lost when a write fails, or a wrong result reported as success.
-//
-// Tests named DISABLED_ show where the tool, as it is meant to behave, does
-// not do what a user might expect; they stay disabled, and each says what it
-// shows.
 
 #include <gtest/gtest.h>
 
@@ -404,145 +400,7 @@ TEST(KinetoolScenarioOutput, ReportThatCannotBeWrittenFailsTheRun) {
 }
 
 // ---------------------------------------------------------------------------
-// Timecode arithmetic that runs past 23:59:59 must wrap into the next day,
-// as stepping back from 00:00:00:00 already wraps to the day before. Today
-// the tool writes hours of 24 and above (or garbage for huge counts), which
-// its own reader refuses, and reports success.
-
-// Kept disabled: shows adjusttc and stripetc writing hours past 23 instead of wrapping to 00.
-TEST(KinetoolScenarioTimecode, DISABLED_TimecodePastMidnightWrapsIntoTheNextDay) {
-    const std::string lateTake = OneVarText({{1, "23:59:59:28"}, {2, "23:59:59:29"}});
-    struct Case {
-        std::vector<std::string> args;
-        std::string output;
-    };
-    const Case cases[] = {
-        {{"adjusttc", "1", "{in}", "{out}"}, OneVarText({{1, "23:59:59:29"}, {2, "00:00:00:00"}})},
-        {{"adjusttc", "2147483647", "{in}", "{out}"},
-         OneVarText({{1, "12:06:28:05"}, {2, "12:06:28:06"}})},
-        {{"adjusttc", "-2147483648", "{in}", "{out}"},
-         OneVarText({{1, "11:53:31:20"}, {2, "11:53:31:21"}})},
-        {{"stripetc", "-timecode_fps", "30", "-start_tc", "23:59:59:29", "{in}", "{out}"},
-         OneVarText({{1, "23:59:59:29"}, {2, "00:00:00:00"}}, "TIMECODE_RATE: 30.000000\n")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Joined(c.args));
-        TempDir dir;
-        std::map<std::string, std::string> files = {{"{in}", dir.file("late.sv")},
-                                                    {"{out}", dir.file("out.sv")}};
-        WriteFile(files["{in}"], lateTake);
-        KtToolResult r = KtRunTool(Expand(c.args, files));
-        ASSERT_EQ(r.error, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(ReadFile(files["{out}"]), c.output);
-        KtToolResult reread = KtRunTool({"framerange", files["{out}"]});
-        EXPECT_EQ(reread.status, 0) << reread.err;
-    }
-}
-
-// A motion rate so small that the offsets leave the int range: the product
-// was cut to an int without a check, which gives frames fields far beyond
-// the rate (03:09:31:140 at 30 frames per second) in a run that succeeds.
-// Kept disabled: shows stripetc writing frames fields beyond the rate for a tiny -motion_fps.
-TEST(KinetoolScenarioTimecode, DISABLED_StripeWithATinyMotionRateWritesValidTimecode) {
-    TempDir dir;
-    WriteFile(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}, {3, ""}}));
-    KtToolResult r = KtRunTool({"stripetc", "-timecode_fps", "30", "-motion_fps", "0.000000001",
-                                "-start_tc", "01:00:00:00", dir.file("in.sv"), dir.file("out.sv")});
-    ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.status, 0);
-    KtToolResult range = KtRunTool({"timecoderange", dir.file("out.sv")});
-    EXPECT_EQ(range.status, 0) << range.err;
-    // Both ends must be valid timecodes at the striped rate.
-    std::string printed = range.out;
-    ASSERT_EQ(printed.size(), 24u) << printed;
-    for (const std::string& end : {printed.substr(0, 11), printed.substr(12, 11)}) {
-        unsigned packed = 0;
-        EXPECT_TRUE(KtParseTimecode((end + "/30").c_str(), packed, false)) << end;
-    }
-}
-
-// A start timecode whose frames field does not exist at the striping rate
-// (29 at 24 frames per second) was moved silently to 01:00:01:05; the run
-// must refuse it as the parser refuses such a field when the rate is
-// written into the text.
-// Kept disabled: shows stripetc moving a -start_tc frames field that the rate lacks.
-TEST(KinetoolScenarioTimecode, DISABLED_StripeRefusesAStartOutsideTheRate) {
-    TempDir dir;
-    WriteFile(dir.file("in.sv"), OneVarText({{1, ""}, {2, ""}}));
-    KtToolResult r = KtRunTool({"stripetc", "-timecode_fps", "24", "-start_tc", "01:00:00:29",
-                                dir.file("in.sv"), dir.file("out.sv")});
-    ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, Report("Invalid value (29) for frame.  Valid range of value is 0-23."));
-    EXPECT_FALSE(FileExists(dir.file("out.sv")));
-}
-
-// A motion whose header says TIMECODE_RATE 30 (as stripetc writes it) is
-// counted at 24 frames per second by adjusttc whenever its frames fields
-// stay below 24, so adding 25 frames to 01:00:00:00 gives 01:00:01:01.
-// Kept disabled: shows adjusttc guessing 24 fps from the frames fields despite TIMECODE_RATE 30.
-TEST(KinetoolScenarioTimecode, DISABLED_AdjustCountsAtTheMotionsTimecodeRate) {
-    TempDir dir;
-    std::vector<std::pair<int, std::string>> input, expected;
-    for (int n = 1; n <= 10; ++n) {
-        char tc[40];
-        std::snprintf(tc, sizeof tc, "01:00:00:%02d", n - 1);
-        input.push_back({n, tc});
-        int f = n - 1 + 25;
-        std::snprintf(tc, sizeof tc, "01:00:%02d:%02d", f / 30, f % 30);
-        expected.push_back({n, tc});
-    }
-    const std::string rate = "TIMECODE_RATE: 30.000000\n";
-    WriteFile(dir.file("in.sv"), OneVarText(input, rate));
-    KtToolResult r = KtRunTool({"adjusttc", "25", dir.file("in.sv"), dir.file("out.sv")});
-    ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFile(dir.file("out.sv")), OneVarText(expected, rate));
-}
-
-// Every load spreads sub-frame fractions over the frames that share a
-// track's timecode and rewrites the track's tags; the rewrite drops the
-// rate and the drop-frame separator that the tag held, so a mere pack
-// changes the take.
-// Kept disabled: shows a load dropping the rate and drop-frame mark of track timecode tags.
-TEST(KinetoolScenarioTimecode, DISABLED_TrackTimecodesKeepRateAndDropFrame) {
-    // Two frames on each timecode; the run in the middle is the one counted,
-    // so every fraction becomes 0.25 or 0.75.
-    auto take = [](const std::vector<std::pair<std::string, std::string>>& tracks) {
-        std::string text = "Kel System Variable File\nv1.00\n" + std::to_string(tracks.size()) + "\n1\n";
-        int number = 0;
-        for (const auto& t : tracks) {
-            char line[160];
-            ++number;
-            std::snprintf(line, sizeof line,
-                          " Results for frame %4d\n:$$tc_cam \"%s\"  :$$tc_df \"%s\"\n    %9d %3d\n", number,
-                          t.first.c_str(), t.second.c_str(), number, 1);
-            text += line;
-        }
-        return text;
-    };
-    const std::string input = take({{"10:00:00:00/30", "10:00:00;00"},
-                                    {"10:00:00:00/30", "10:00:00;00"},
-                                    {"10:00:00:01/30", "10:00:00;01"},
-                                    {"10:00:00:01/30", "10:00:00;01"},
-                                    {"10:00:00:02/30", "10:00:00;02"}});
-    const std::string output = take({{"10:00:00:00.2500/30", "10:00:00;00.2500"},
-                                     {"10:00:00:00.7500/30", "10:00:00;00.7500"},
-                                     {"10:00:00:01.2500/30", "10:00:00;01.2500"},
-                                     {"10:00:00:01.7500/30", "10:00:00;01.7500"},
-                                     {"10:00:00:02.2500/30", "10:00:00;02.2500"}});
-    TempDir dir;
-    WriteFile(dir.file("in.sv"), input);
-    KtToolResult r = KtRunTool({"pack", dir.file("in.sv"), dir.file("out.sv")});
-    ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFile(dir.file("out.sv")), output);
-}
+// Timecode reports.
 
 // timecodeframerange must name frames that lie inside the range. A range
 // that falls between two frames' timecodes, or runs backwards, is covered
@@ -581,37 +439,6 @@ TEST(KinetoolScenarioTimecode, TimecodeFrameRangeThatNoFrameCovers) {
 
 // ---------------------------------------------------------------------------
 // Frame operations.
-
-// selectframes promises (in its usage text) that the first frame kept
-// becomes frame 1; the numbers only fall by the count of existing frames
-// erased before the range, so a take that starts at frame 10 keeps starting
-// at 10.
-// Kept disabled: shows selectframes keeping a take's start number instead of starting at 1.
-TEST(KinetoolScenarioFrames, DISABLED_SelectFramesRenumbersFromOne) {
-    struct Case {
-        const char* name;
-        std::vector<TestFrame> input;
-        const char* first;
-        const char* last;
-        std::vector<TestFrame> output;
-    };
-    const Case cases[] = {
-        {"take starting at 10", FramesFromTo(10, 16), "12", "14", {{1, 12}, {2, 13}, {3, 14}}},
-        {"gap before the range", FramesNumbered({1, 2, 3, 5, 6}), "5", "6", {{1, 5}, {2, 6}}},
-        {"no gap", FramesFromTo(1, 6), "3", "4", {{1, 3}, {2, 4}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        Save(MakeMotion(c.input), dir.file("in.sv"));
-        KtToolResult r =
-            KtRunTool({"selectframes", c.first, c.last, dir.file("in.sv"), dir.file("out.sv")});
-        ASSERT_EQ(r.error, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(ReadFile(dir.file("out.sv")), SavedBytes(MakeMotion(c.output), dir));
-    }
-}
 
 // Values that lie on a straight line in the frame number are what any
 // amount of smoothing must keep (a line has no curvature to take away),
