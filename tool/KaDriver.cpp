@@ -194,8 +194,7 @@ bool RunOperation(const KaRequest& request, KaMotion& motion, std::ostream& out,
         RunShiftTc(motion, request.shiftCount);
         return true;
     case KaOpAdjustTc:
-        RunAdjustTc(motion, request.adjustCount);
-        return true;
+        return RunAdjustTc(motion, request.adjustCount, err);
     case KaOpSetFirstFrame:
         return SetFirstFrame(motion, request.newFirstFrame, err);
     case KaOpXferTc:

@@ -336,14 +336,33 @@ bool RunTimecodeFrameRange(const KaMotion& motion, const char* startText, const 
     return PrintTimecodeFrameRange(out, start, end, motion, &err) == 0;
 }
 
+bool KaCheckMasterTimecodesInDay(const KaMotion& motion, std::ostream& err) {
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        const KaFrame& frame = *motion.frames[i];
+        if (!HasMasterTimecode(frame)) continue;
+        KtTimecode tc;
+        KtUnpackTimecode(frame.masterTimecode, tc);
+        if (tc.isValid()) continue;
+        err << "Frame " << frame.number << " would get the timecode "
+            << KtFormatTimecode(frame.masterTimecode, false).c_str()
+            << ", which lies outside one day (00:00:00:00 to 23:59:59).\n";
+        return false;
+    }
+    return true;
+}
+
 bool RunStripeTc(KaMotion& motion, const char* startTimecode, int checkClose, float timecodeFps,
                  float motionFps, std::ostream& err) {
-    return StripeTimecode(motion, KtStr(startTimecode), checkClose, timecodeFps, motionFps, err);
+    return StripeTimecode(motion, KtStr(startTimecode), checkClose, timecodeFps, motionFps, err) &&
+           KaCheckMasterTimecodesInDay(motion, err);
 }
 
 void RunShiftTc(KaMotion& motion, int nframes) { ShiftTimecode(motion, nframes); }
 
-void RunAdjustTc(KaMotion& motion, int nframes) { AdjustTimecode(motion, nframes); }
+bool RunAdjustTc(KaMotion& motion, int nframes, std::ostream& err) {
+    AdjustTimecode(motion, nframes);
+    return KaCheckMasterTimecodesInDay(motion, err);
+}
 
 bool RunXferTc(KaMotion& motion, const char* timecodeMotionPath, std::ostream& err) {
     KaMotion source;

@@ -389,7 +389,9 @@ TEST_F(TimecodeOps, AdjustTimecodeMovesTheSourceTimecodeTag) {
     motion.frames[1]->tags = new KaTagValueList;
     motion.frames[1]->tags->setTag("SRCTC", "not a timecode");
     motion.frames[0]->masterFraction = 0.5f;
-    RunAdjustTc(motion, -10);
+    std::ostringstream err;
+    EXPECT_TRUE(RunAdjustTc(motion, -10, err));
+    EXPECT_EQ(err.str(), "");
     EXPECT_EQ(MasterTexts(motion), Texts({"10:00:00:19/30", kNone, "10:00:00:20/30"}));
     EXPECT_STREQ(motion.frames[0]->tags->value("SRCTC").c_str(), "19:59:59:25");
     EXPECT_STREQ(motion.frames[0]->tags->value("NOTE").c_str(), "kept");
@@ -400,6 +402,44 @@ TEST_F(TimecodeOps, AdjustTimecodeMovesTheSourceTimecodeTag) {
     KaMotion empty;
     AdjustTimecode(empty, 5);
     EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST_F(TimecodeOps, TimecodesOutsideOneDayAreNamed) {
+    // Fields of each frame's master timecode (hours, minutes, seconds,
+    // frames); the parser refuses texts outside the day, so they are packed
+    // directly. A frame whose hours are -1 has no timecode.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> fields;
+        bool inDay;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"all within the day", {{0, 0, 0, 0}, {-1, 0, 0, 0}, {23, 59, 59, 29}}, true, ""},
+        {"no timecode at all", {{-1, 0, 0, 0}, {-1, 0, 0, 0}}, true, ""},
+        {"hour 24 on frame 2", {{23, 59, 59, 29}, {24, 0, 0, 0}, {24, 0, 0, 1}}, false,
+         "Frame 2 would get the timecode 24:00:00:00, which lies outside one day (00:00:00:00 to "
+         "23:59:59).\n"},
+        {"negative fields on frame 1", {{-20, -56, -10, -62}, {0, 0, 0, 0}}, false,
+         "Frame 1 would get the timecode -20:-56:-10:-62, which lies outside one day (00:00:00:00 "
+         "to 23:59:59).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion;
+        motion.setNumSysVars(1);
+        for (size_t i = 0; i < c.fields.size(); ++i) {
+            KaFrame frame(int(i) + 1, 1);
+            const std::vector<int>& f = c.fields[i];
+            if (!(f[0] == -1 && f[1] == 0)) {
+                frame.setTimecode(KaMasterTrack, KtPackTimecode(f[0], f[1], f[2], f[3], 0), 0.0f);
+            }
+            motion.appendFrame(frame);
+        }
+        std::ostringstream err;
+        EXPECT_EQ(KaCheckMasterTimecodesInDay(motion, err), c.inDay);
+        EXPECT_EQ(err.str(), c.err);
+    }
 }
 
 // ---------------------------------------------------------------- shifttc
