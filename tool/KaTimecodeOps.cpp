@@ -336,7 +336,7 @@ bool RunTimecodeFrameRange(const KaMotion& motion, const char* startText, const 
     return PrintTimecodeFrameRange(out, start, end, motion, &err) == 0;
 }
 
-bool KaCheckMasterTimecodesInDay(const KaMotion& motion, std::ostream& err) {
+bool KaCheckMasterTimecodesValid(const KaMotion& motion, std::ostream& err) {
     for (int i = 0; i < motion.frames.count(); ++i) {
         const KaFrame& frame = *motion.frames[i];
         if (!HasMasterTimecode(frame)) continue;
@@ -345,7 +345,8 @@ bool KaCheckMasterTimecodesInDay(const KaMotion& motion, std::ostream& err) {
         if (tc.isValid()) continue;
         err << "Frame " << frame.number << " would get the timecode "
             << KtFormatTimecode(frame.masterTimecode, false).c_str()
-            << ", which lies outside one day (00:00:00:00 to 23:59:59).\n";
+            << ", which is not a valid timecode (00:00:00:00 to 23:59:59, frames below the "
+               "rate).\n";
         return false;
     }
     return true;
@@ -354,14 +355,14 @@ bool KaCheckMasterTimecodesInDay(const KaMotion& motion, std::ostream& err) {
 bool RunStripeTc(KaMotion& motion, const char* startTimecode, int checkClose, float timecodeFps,
                  float motionFps, std::ostream& err) {
     return StripeTimecode(motion, KtStr(startTimecode), checkClose, timecodeFps, motionFps, err) &&
-           KaCheckMasterTimecodesInDay(motion, err);
+           KaCheckMasterTimecodesValid(motion, err);
 }
 
 void RunShiftTc(KaMotion& motion, int nframes) { ShiftTimecode(motion, nframes); }
 
 bool RunAdjustTc(KaMotion& motion, int nframes, std::ostream& err) {
     AdjustTimecode(motion, nframes);
-    return KaCheckMasterTimecodesInDay(motion, err);
+    return KaCheckMasterTimecodesValid(motion, err);
 }
 
 bool RunXferTc(KaMotion& motion, const char* timecodeMotionPath, std::ostream& err) {

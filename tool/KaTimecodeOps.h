@@ -87,22 +87,23 @@ void TransferRawTimecode(KaMotion& motion, const KhRDData& raw);
 // `err`. True when the range was printed.
 bool RunTimecodeFrameRange(const KaMotion& motion, const char* startText, const char* endText,
                            std::ostream& out, std::ostream& err);
-// Whether every master timecode of the motion lies within one day
-// (00:00:00:00 up to the last frame of 23:59:59). The text form cannot hold
-// any other, so writing one would give a file that does not read back. The
-// first one outside is named on `err`: "Frame <n> would get the timecode
-// <tc>, which lies outside one day (00:00:00:00 to 23:59:59).\n".
-bool KaCheckMasterTimecodesInDay(const KaMotion& motion, std::ostream& err);
+// Whether every master timecode of the motion is valid: within one day
+// (00:00:00:00 up to the last frame of 23:59:59) with its frames below its
+// rate. The text form cannot hold any other, so writing one would give a
+// file that does not read back. The first invalid one is named on `err`:
+// "Frame <n> would get the timecode <tc>, which is not a valid timecode
+// (00:00:00:00 to 23:59:59, frames below the rate).\n".
+bool KaCheckMasterTimecodesValid(const KaMotion& motion, std::ostream& err);
 // stripetc: -start_tc text (null when not given), -check_close (-1 when not
 // given), -timecode_fps, -motion_fps (0 when not given). A stripe that would
-// run a frame's timecode outside one day fails as KaCheckMasterTimecodesInDay
-// says, and the motion is then not to be written.
+// give a frame an invalid timecode fails as KaCheckMasterTimecodesValid says,
+// and the motion is then not to be written.
 bool RunStripeTc(KaMotion& motion, const char* startTimecode, int checkClose, float timecodeFps,
                  float motionFps, std::ostream& err);
 // shifttc <nframes>, nframes >= 1.
 void RunShiftTc(KaMotion& motion, int nframes);
 // adjusttc <nframes>, any sign. Fails like stripetc when a timecode would
-// leave the day.
+// become invalid.
 bool RunAdjustTc(KaMotion& motion, int nframes, std::ostream& err);
 // xfertc: the timecode motion is read as a system-variable file; its
 // messages are reported on `err`, and a read error fails the operation.

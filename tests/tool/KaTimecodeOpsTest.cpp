@@ -404,7 +404,7 @@ TEST_F(TimecodeOps, AdjustTimecodeMovesTheSourceTimecodeTag) {
     EXPECT_TRUE(empty.isEmpty());
 }
 
-TEST_F(TimecodeOps, TimecodesOutsideOneDayAreNamed) {
+TEST_F(TimecodeOps, InvalidTimecodesAreNamed) {
     // Fields of each frame's master timecode (hours, minutes, seconds,
     // frames); the parser refuses texts outside the day, so they are packed
     // directly. A frame whose hours are -1 has no timecode.
@@ -418,11 +418,11 @@ TEST_F(TimecodeOps, TimecodesOutsideOneDayAreNamed) {
         {"all within the day", {{0, 0, 0, 0}, {-1, 0, 0, 0}, {23, 59, 59, 29}}, true, ""},
         {"no timecode at all", {{-1, 0, 0, 0}, {-1, 0, 0, 0}}, true, ""},
         {"hour 24 on frame 2", {{23, 59, 59, 29}, {24, 0, 0, 0}, {24, 0, 0, 1}}, false,
-         "Frame 2 would get the timecode 24:00:00:00, which lies outside one day (00:00:00:00 to "
-         "23:59:59).\n"},
+         "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
+         "23:59:59, frames below the rate).\n"},
         {"negative fields on frame 1", {{-20, -56, -10, -62}, {0, 0, 0, 0}}, false,
-         "Frame 1 would get the timecode -20:-56:-10:-62, which lies outside one day (00:00:00:00 "
-         "to 23:59:59).\n"},
+         "Frame 1 would get the timecode -20:-56:-10:-62, which is not a valid timecode (00:00:00:00 "
+         "to 23:59:59, frames below the rate).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,7 +437,7 @@ TEST_F(TimecodeOps, TimecodesOutsideOneDayAreNamed) {
             motion.appendFrame(frame);
         }
         std::ostringstream err;
-        EXPECT_EQ(KaCheckMasterTimecodesInDay(motion, err), c.inDay);
+        EXPECT_EQ(KaCheckMasterTimecodesValid(motion, err), c.inDay);
         EXPECT_EQ(err.str(), c.err);
     }
 }

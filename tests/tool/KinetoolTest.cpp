@@ -229,16 +229,16 @@ std::vector<OpCase> OperationCases() {
         // the run fails and writes nothing.
         {"adjusttc past the end of the day", {"adjusttc", "1", "{in}", "{out}"},
          {{1, 1, "23:59:59:22/24"}, {2, 2, "23:59:59:23/24"}}, {}, 1, false, {}, {}, "",
-         "Frame 2 would get the timecode 24:00:00:00, which lies outside one day (00:00:00:00 to "
-         "23:59:59).\n"},
+         "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
+         "23:59:59, frames below the rate).\n"},
         {"adjusttc back over midnight", {"adjusttc", "-1", "{in}", "{out}"},
          {{1, 1, "00:00:00:00/24"}, {2, 2, "00:00:00:01/24"}}, {}, 0, true,
          {{1, 1, "23:59:59:23/24"}, {2, 2, "00:00:00:00/24"}}, {}, "", ""},
         {"stripetc past the end of the day",
          {"stripetc", "-timecode_fps", "30", "-start_tc", "23:59:59:29", "{in}", "{out}"},
          FramesFromTo(1, 3), {}, 1, false, {}, {}, "",
-         "Frame 2 would get the timecode 24:00:00:00, which lies outside one day (00:00:00:00 to "
-         "23:59:59).\n"},
+         "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
+         "23:59:59, frames below the rate).\n"},
         {"xfertc", {"xfertc", "{tc}", "{in}", "{out}"}, FramesFromTo(1, 5),
          {{2, 2, "02:00:00:00/30"}, {4, 4, "-"}, {9, 9}}, 0, true,
          {{1, 1}, {2, 2, "02:00:00:00/30"}, {3, 3}, {4, 4, "-"}, {5, 5}}, {}, "", ""},
