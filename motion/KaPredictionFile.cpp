@@ -1,12 +1,12 @@
 #include "motion/KaPredictionFile.h"
 
-#include <cmath>
 #include <cstring>
 #include <istream>
 #include <limits>
 
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
+#include "motion/KaSysVarLoad.h"
 #include "toolkit/KtCompIFStream.h"
 #include "toolkit/KtStatus.h"
 
@@ -14,8 +14,6 @@ namespace {
 
 const char kErrorReadingFile[] = "Error reading file.";
 const char kInvalidHeaderId[] = "Invalid datafile header id.";
-const char kNoVersion[] = "Unable to read datafile version number.";
-const char kUnsupportedVersion[] = "Unsupported datafile version %.2f.  Application uses version %.2f.";
 const char kCannotValidate[] = "Unable to validate datafile header.";
 const char kNotPredictionFile[] = "Not a valid Kel System Variable Prediction File.";
 const char kCannotOpen[] = "Unable to open file '%s'.";
@@ -65,19 +63,7 @@ bool KaReadPredictionHeader(std::istream& in, float* version) {
         KtAddError(kInvalidHeaderId);
         return false;
     }
-    in.ignore(1);
-    double read = 0.0;
-    in >> read;
-    if (in.fail()) {
-        KtAddError(kNoVersion);
-        return false;
-    }
-    if (std::floor(read) != std::floor(static_cast<double>(kPredictionVersion))) {
-        KtAddError(kUnsupportedVersion, read, static_cast<double>(kPredictionVersion));
-        return false;
-    }
-    if (version) *version = static_cast<float>(read);
-    return true;
+    return KaReadDataFileVersion(in, kPredictionVersion, false, version);
 }
 
 void KaFrame::readPrediction(std::istream& in) {

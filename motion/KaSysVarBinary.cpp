@@ -279,29 +279,44 @@ bool KaReadBlock(std::istream& in, KtByteBuffer& block) {
     return KaReadBytes(in, block, GetU32(count));
 }
 
-bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars) {
+namespace {
+
+// One block of the binary header handed to `decode`, which reports what it
+// finds wrong and returns false; "Unexpected end of file." when the block
+// itself cannot be read, and `context` on top of either failure.
+template <typename Decode>
+bool DecodeHeaderBlock(std::istream& in, const char* context, Decode decode) {
     KtByteBuffer block;
     bool ok = false;
-    if (!KaReadBlock(in, block)) {
+    if (!KaReadBlock(in, block))
         KtAddError(kUnexpectedEnd);
-    } else {
+    else
+        ok = decode(block);
+    delete[] block.begin;
+    if (!ok) KtAddError(context);
+    return ok;
+}
+
+}  // namespace
+
+bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars) {
+    return DecodeHeaderBlock(in, kCannotReadStats, [&](const KtByteBuffer& block) {
         const Byte* p = reinterpret_cast<const Byte*>(block.begin);
         size_t size = size_t(block.end - block.begin);
         // Counts beyond the int range are no counts this program can hold.
         const uint32_t largest = uint32_t(std::numeric_limits<int>::max());
         if (size < 4 || GetU32(p) > largest) {
             KtAddError(kCannotReadFrames);
-        } else if (size < 8 || GetU32(p + 4) > largest) {
-            KtAddError(kCannotReadVariables);
-        } else {
-            if (frames) *frames = int(GetU32(p));
-            if (sysVars) *sysVars = int(GetU32(p + 4));
-            ok = true;
+            return false;
         }
-    }
-    delete[] block.begin;
-    if (!ok) KtAddError(kCannotReadStats);
-    return ok;
+        if (size < 8 || GetU32(p + 4) > largest) {
+            KtAddError(kCannotReadVariables);
+            return false;
+        }
+        if (frames) *frames = int(GetU32(p));
+        if (sysVars) *sysVars = int(GetU32(p + 4));
+        return true;
+    });
 }
 
 bool KaReadHeaderTagsFromBlock(const char* end, const char* cursor, KaHeaderTags& headerTags) {
@@ -317,27 +332,22 @@ bool KaReadHeaderTagsFromBlock(const char* end, const char* cursor, KaHeaderTags
 
 bool KaReadSysVarBinaryExtra(std::istream& in, uint8_t* hasTimecode, int* frameSize,
                              KaHeaderTags& headerTags) {
-    KtByteBuffer block;
-    bool ok = false;
-    if (!KaReadBlock(in, block)) {
-        KtAddError(kUnexpectedEnd);
-    } else {
+    return DecodeHeaderBlock(in, kCannotReadExtraStats, [&](const KtByteBuffer& block) {
         const Byte* p = reinterpret_cast<const Byte*>(block.begin);
         size_t size = size_t(block.end - block.begin);
         if (size < 1) {
             KtAddError(kCannotReadTimecodeFlag);
-        } else if (size < 5 || GetU32(p + 1) > uint32_t(std::numeric_limits<int>::max())) {
-            KtAddError(kCannotReadFrameSize);
-        } else {
-            if (hasTimecode) *hasTimecode = p[0];
-            if (frameSize) *frameSize = int(GetU32(p + 1));
-            KaReadHeaderTagsFromBlock(block.end, block.begin + 5, headerTags);
-            ok = true;
+            return false;
         }
-    }
-    delete[] block.begin;
-    if (!ok) KtAddError(kCannotReadExtraStats);
-    return ok;
+        if (size < 5 || GetU32(p + 1) > uint32_t(std::numeric_limits<int>::max())) {
+            KtAddError(kCannotReadFrameSize);
+            return false;
+        }
+        if (hasTimecode) *hasTimecode = p[0];
+        if (frameSize) *frameSize = int(GetU32(p + 1));
+        KaReadHeaderTagsFromBlock(block.end, block.begin + 5, headerTags);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -129,31 +129,37 @@ bool KaReadSysVarHeader(std::istream& in, float* version, int* fileType) {
         KtAddError(kErrorReadingFile);
         return false;
     }
-    double read = 0.0;
     int type = 0;
     if (std::strcmp(line, KaSysVarBinaryMagic) == 0) {
-        in.ignore(1);
-        in >> read;
-        in.ignore(1);
         type = KaMotion::BinaryFile;
     } else if (std::strcmp(line, KaSysVarTextMagic) == 0) {
-        in.ignore(1);
-        in >> read;
         type = KaMotion::TextFile;
     } else {
         KtAddError(kInvalidHeaderId);
         return false;
     }
+    if (!KaReadDataFileVersion(in, KaSysVarFileVersion, type == KaMotion::BinaryFile, version))
+        return false;
+    if (fileType) *fileType = type;
+    return true;
+}
+
+bool KaReadDataFileVersion(std::istream& in, float supported, bool lineEndToo, float* version) {
+    in.ignore(1);
+    double read = 0.0;
+    in >> read;
+    // A number that ends the input leaves no line end to read: that fails
+    // the stream, and so the version line.
+    if (lineEndToo) in.ignore(1);
     if (in.fail()) {
         KtAddError(kNoVersion);
         return false;
     }
-    if (std::floor(read) != std::floor(static_cast<double>(KaSysVarFileVersion))) {
-        KtAddError(kUnsupportedVersion, read, static_cast<double>(KaSysVarFileVersion));
+    if (std::floor(read) != std::floor(static_cast<double>(supported))) {
+        KtAddError(kUnsupportedVersion, read, static_cast<double>(supported));
         return false;
     }
     if (version) *version = static_cast<float>(read);
-    if (fileType) *fileType = type;
     return true;
 }
 

@@ -1,15 +1,28 @@
 // motion/KaSysVarLoad.h
 //
-// The steps that the text and the binary system-variable readers share while
-// they fill a motion: the frame list and load set at the start, a slot for
-// each frame as it arrives, and the order and sub-frame fractions at the end.
-// A frame count from a file is only a claim: the list grows towards it as
-// frames actually arrive instead of being sized to it, so a corrupt count
-// cannot make the reader ask for more memory than the file's frames take.
-// Only KaStoreLoadedFrame reports; the readers do the rest.
+// The steps that the system-variable readers share: the version line that
+// the motion and the prediction headers read alike, and, while the text and
+// the binary readers fill a motion, the frame list and load set at the
+// start, a slot for each frame as it arrives, and the order and sub-frame
+// fractions at the end. A frame count from a file is only a claim: the list
+// grows towards it as frames actually arrive instead of being sized to it,
+// so a corrupt count cannot make the reader ask for more memory than the
+// file's frames take. Only KaReadDataFileVersion and KaStoreLoadedFrame
+// report; the readers do the rest.
 #pragma once
 
+#include <iosfwd>
+
 #include "motion/KaMotion.h"
+
+// The rest of a header's version line from its "v" on: skips the "v", reads
+// the number and, with `lineEndToo`, the one character after it (where
+// binary data follows the line directly). "Unable to read datafile version
+// number." when the stream failed on the way, "Unsupported datafile version
+// %.2f.  Application uses version %.2f." when the integer part differs from
+// that of `supported`; otherwise stores the number in `version` (when not
+// null) and returns true.
+bool KaReadDataFileVersion(std::istream& in, float supported, bool lineEndToo, float* version);
 
 // An empty frame list with room for the first frames of `frameCount`, and a
 // fresh load set.

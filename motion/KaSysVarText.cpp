@@ -163,23 +163,35 @@ void ScanNonFinite(std::istream& in, std::streambuf* buf, int c, bool negative, 
     value = std::copysign(magnitude, negative ? -1.0 : 1.0);
 }
 
-void ScanDouble(std::istream& in, double& value) {
-    value = 0.0;
+// The start that both numbers share: a stream still good, white space
+// skipped, and an optional sign taken. False, with the failbit set, when the
+// stream was not good or the input ends before a number; otherwise `c` is
+// the first character after the sign.
+bool ScanStart(std::istream& in, std::streambuf*& buf, int& c, bool& negative) {
     if (!in.good()) {
         in.setstate(std::ios_base::failbit);
-        return;
+        return false;
     }
-    std::streambuf* buf = in.rdbuf();
-    int c = SkipSpace(in, buf);
+    buf = in.rdbuf();
+    c = SkipSpace(in, buf);
     if (c == Traits::eof()) {
         in.setstate(std::ios_base::failbit);
-        return;
+        return false;
     }
-    bool negative = false;
+    negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
         c = buf->snextc();
     }
+    return true;
+}
+
+void ScanDouble(std::istream& in, double& value) {
+    value = 0.0;
+    std::streambuf* buf = nullptr;
+    int c = 0;
+    bool negative = false;
+    if (!ScanStart(in, buf, c, negative)) return;
     if (c == 'i' || c == 'I' || c == 'n' || c == 'N') {
         ScanNonFinite(in, buf, c, negative, value);
         return;
@@ -227,21 +239,10 @@ void ScanDouble(std::istream& in, double& value) {
 
 void ScanInt(std::istream& in, int& value) {
     value = 0;
-    if (!in.good()) {
-        in.setstate(std::ios_base::failbit);
-        return;
-    }
-    std::streambuf* buf = in.rdbuf();
-    int c = SkipSpace(in, buf);
-    if (c == Traits::eof()) {
-        in.setstate(std::ios_base::failbit);
-        return;
-    }
+    std::streambuf* buf = nullptr;
+    int c = 0;
     bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = buf->snextc();
-    }
+    if (!ScanStart(in, buf, c, negative)) return;
     bool digits = false;
     long long magnitude = 0;
     const long long limit = 1LL + std::numeric_limits<int>::max();
