@@ -616,6 +616,10 @@ TEST_F(SysVarFile, BadFilesReportTheirFaultAndLeaveAnEmptyMotion) {
          with({"Unsupported datafile version 3.50.  Application uses version 1.00."}, notValid)},
         {"no version number", "Kel System Variable File\nvx\n",
          with({"Unable to read datafile version number."}, notValid)},
+        {"binary version ending the file", "Kel System Variable File Binary\nv1.00",
+         with({"Unable to read datafile version number."}, notValid)},
+        {"text version ending the file", "Kel System Variable File\nv1.00",
+         {"Unable to read number of frames.", unreadable}},
 
         {"text without counts", kTextHeader, {"Unable to read number of frames.", unreadable}},
         {"negative frame count", std::string(kTextHeader) + "-3\n2\n", {"Invalid frame count", unreadable}},
