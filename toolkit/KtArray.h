@@ -244,14 +244,10 @@ void KtArray<T>::resizeStorage(int n) {
     if (n == count_) return;
     if (n == 0) {
         freeElements();
-    } else if (n < 0) {
-        reallocate(n);
-    } else if (n < count_) {
-        destroyRange(n, count_);
-        reallocate(n);
-    } else {
-        reallocate(n);
+        return;
     }
+    if (n > 0 && n < count_) destroyRange(n, count_);
+    reallocate(n);
 }
 
 template <class T>

@@ -77,8 +77,6 @@ char* KtTrimLeft(char* string) {
 char* KtTrim(char* string) { return KtTrimLeft(KtTrimRight(string)); }
 
 int KtStrcasecmp(const char* a, const char* b) {
-    if (*a == '\0') return *b;
-    if (*b == '\0') return -*a;
     for (;; ++a, ++b) {
         if (*a == '\0') return *b;
         if (*b == '\0') return -*a;
@@ -89,8 +87,6 @@ int KtStrcasecmp(const char* a, const char* b) {
 int KtStrncasecmp(const char* a, const char* b, int n) {
     if (n == 0) return 0;
     if (n < 0) return *b - *a;
-    if (*a == '\0') return *b;
-    if (*b == '\0') return -*a;
     for (int i = 0; i < n; ++i) {
         if (a[i] == '\0') return b[i];
         if (b[i] == '\0') return -a[i];

@@ -7,12 +7,7 @@
 KtChunkBuffer::KtChunkBuffer() : writePos(nullptr), blockEnd(nullptr), first(nullptr), last(nullptr)
 {
     // Without a first block the buffer is merely full: put then tries again.
-    first = last = new (std::nothrow) Block;
-    if (first) {
-        first->next = nullptr;
-        writePos = first->text;
-        blockEnd = first->text + kBlockSize;
-    }
+    addBlock();
 }
 
 KtChunkBuffer::~KtChunkBuffer()

@@ -109,23 +109,7 @@ void* KtDoubleLinkedList::operator[](int i) const {
 }
 
 void KtDoubleLinkedList::appendAll(const KtDoubleLinkedList& other) {
-    // The successor stays pinned while an item is handled, so the walk
-    // survives changes to either list; the count taken first keeps a list
-    // appended to itself from chasing its own new tail.
-    std::uint32_t remaining = other.count_;
-    KtDLListNode* n = firstLiveFrom(other.head_);
-    if (n) ++n->cursorCount;
-    while (n && remaining > 0) {
-        KtDLListNode* next = firstLiveFrom(n->next);
-        if (next) ++next->cursorCount;
-        --n->cursorCount;
-        if (!n->deleted) {
-            append(n->item);
-            --remaining;
-        }
-        n = next;
-    }
-    if (n) --n->cursorCount;
+    forEachLiveItem(other, [this](void* item) { append(item); });
 }
 
 std::ostream& operator<<(std::ostream& out, const KtDoubleLinkedList& list) {

@@ -56,6 +56,14 @@ public:
     // `other` may be this list.
     void appendAll(const KtDoubleLinkedList& other);
 
+protected:
+    // Calls fn(item) for every live item of `other`, head to tail. The
+    // successor stays pinned while an item is handled, so the walk survives
+    // changes to either list; the count taken first keeps a walk that
+    // appends to the list it walks from chasing its own new tail.
+    template <class Fn>
+    static void forEachLiveItem(const KtDoubleLinkedList& other, Fn fn);
+
 private:
     friend class KtDLListCursor;
     friend class KtDLListReadCursor;
@@ -68,6 +76,26 @@ private:
     KtDLListNode* tail_ = nullptr;
     std::uint32_t count_ = 0;
 };
+
+template <class Fn>
+void KtDoubleLinkedList::forEachLiveItem(const KtDoubleLinkedList& other, Fn fn) {
+    std::uint32_t remaining = other.count_;
+    KtDLListNode* n = other.head_;
+    while (n && n->deleted) n = n->next;
+    if (n) ++n->cursorCount;
+    while (n && remaining > 0) {
+        KtDLListNode* next = n->next;
+        while (next && next->deleted) next = next->next;
+        if (next) ++next->cursorCount;
+        --n->cursorCount;
+        if (!n->deleted) {
+            fn(n->item);
+            --remaining;
+        }
+        n = next;
+    }
+    if (n) --n->cursorCount;
+}
 
 // "[", then per live item a line end, three spaces and the item pointer,
 // then a line end and "]"; an empty list prints "[", "Empty" and "]" on

@@ -85,25 +85,7 @@ void KtList<T>::append(const T& value) {
 template <class T>
 template <class Fn>
 void KtList<T>::forEachLive(const KtList& other, Fn fn) {
-    // As KtDoubleLinkedList::appendAll: the successor stays pinned while an
-    // item is handled, and the count taken first bounds a walk over this
-    // very list.
-    int remaining = other.count();
-    KtDLListNode* n = other.head();
-    while (n && n->deleted) n = n->next;
-    if (n) ++n->cursorCount;
-    while (n && remaining > 0) {
-        KtDLListNode* next = n->next;
-        while (next && next->deleted) next = next->next;
-        if (next) ++next->cursorCount;
-        --n->cursorCount;
-        if (!n->deleted) {
-            fn(*static_cast<const T*>(n->item));
-            --remaining;
-        }
-        n = next;
-    }
-    if (n) --n->cursorCount;
+    forEachLiveItem(other, [&fn](void* item) { fn(*static_cast<const T*>(item)); });
 }
 
 template <class T>

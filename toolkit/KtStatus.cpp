@@ -311,7 +311,6 @@ void KtPrintStatus(std::ostream& out, const KtMessage* newest, int wrapMode)
         endLine(out);
     }
     endLine(out);
-    out.flush();
 }
 
 KtStr KtFormatStatus(const KtMessage* newest)

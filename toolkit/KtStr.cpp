@@ -209,10 +209,7 @@ KtStr& KtStr::assign(const KtStr& other) {
     return *this;
 }
 
-KtStr& KtStr::operator=(const KtStr& other) {
-    if (&other != this) assign(other);
-    return *this;
-}
+KtStr& KtStr::operator=(const KtStr& other) { return assign(other); }
 
 char* KtStr::text() const { return rep_ ? rep_->data() + offset_ : nullptr; }
 
@@ -511,13 +508,13 @@ KtStr& KtStr::replaceAll(const char* from, const char* to) {
     // after each replaced occurrence, so replacement text is never matched
     // again.
     size_t count = 0;
-    for (const char* p = std::strstr(t, from); p; p = std::strstr(p + lf, from)) ++count;
+    for (const char* p = hit; p; p = std::strstr(p + lf, from)) ++count;
     size_t len = size_t(length());
     size_t newLen = len - count * lf + count * lt;
     KtStrRep* rep = NewRep(newLen);
     char* out = rep->data();
     const char* p = t;
-    for (const char* q = std::strstr(p, from); q; q = std::strstr(p, from)) {
+    for (const char* q = hit; q; q = std::strstr(p, from)) {
         std::memcpy(out, p, size_t(q - p));
         out += q - p;
         std::memcpy(out, to, lt);
@@ -942,7 +939,6 @@ std::istream& KtStr::readWord(std::istream& in) {
     assign(kEmpty);
     char chunk[256];
     int used = 0;
-    bool readAny = false;
     bool atEnd = false;
     for (;;) {
         int ch = in.get();
@@ -954,7 +950,6 @@ std::istream& KtStr::readWord(std::istream& in) {
             in.unget();
             break;
         }
-        readAny = true;
         chunk[used++] = char(ch);
         if (used == 255) {
             insert(length(), chunk, used);
@@ -962,7 +957,8 @@ std::istream& KtStr::readWord(std::istream& in) {
         }
     }
     if (used) insert(length(), chunk, used);
-    if (atEnd && (readAny || length() > 0)) in.clear();
+    // A word that ends with the input is still a word read.
+    if (atEnd && length() > 0) in.clear();
     return in;
 }
 
@@ -1026,13 +1022,9 @@ void KtInitLocale() {
         std::fputs("LANG environment variable is not defined!\n", stderr);
         return;
     }
-    char* copy = new char[32];
-    std::strncpy(copy, lang, 31);
-    copy[31] = '\0';
-    if (char* dot = std::strchr(copy, '.')) *dot = '\0';
-    if (copy[0] != '\0') {
+    // Only a language before any ".codeset" asks for a locale.
+    if (lang[0] != '\0' && lang[0] != '.') {
         const char* name = std::setlocale(LC_ALL, "POSIX");
         if (name) setenv("LANG", name, 1);
     }
-    delete[] copy;
 }

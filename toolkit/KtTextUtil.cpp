@@ -39,10 +39,7 @@ int CommonIndent(const KtDArray<KtStr>& lines) {
 
 void KtDedent(KtStr& text) {
     if (text.isNull()) return;
-    KtDArray<KtStr> lines;
-    KtStr rest(text);
-    for (KtStr line = rest.extractLine(); !line.isNull(); line = rest.extractLine())
-        lines.append(line);
+    KtDArray<KtStr> lines = KtSplitLines(text);
     for (;;) {
         int indent = CommonIndent(lines);
         if (indent <= 0) break;

@@ -9,13 +9,12 @@ KtTimecodeStream::KtTimecodeStream()
 KtTimecodeStream::KtTimecodeStream(const KtTimecodeStream& other)
     : tag(LiveTag),
       name(other.name),
+      names(other.names),
       extraValue(other.extraValue),
       extraFlag(other.extraFlag),
       rate(other.rate),
       dropFrame(other.dropFrame),
-      hasFractions(other.hasFractions) {
-    for (int i = 0; i < other.names.count(); ++i) names.append(other.names[i]);
-}
+      hasFractions(other.hasFractions) {}
 
 KtTimecodeStream& KtTimecodeStream::operator=(const KtTimecodeStream& other) {
     if (this == &other) return *this;
