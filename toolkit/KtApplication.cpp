@@ -59,18 +59,16 @@ KtStr KtApplicationPath(const KtStr& name)
 
 void KtRunApplication(const KtStr& commandLine)
 {
-    if (commandLine.isNull()) return;
-    KtStr program = commandLine.nextToken(kWordDelimiters);
-    if (program.isNull()) return;
-    KtStr dir = KtFindApplication(program);
-    if (dir.isNull()) return;
-
-    KtStr path = KtJoinPath(dir, program);
     std::vector<KtStr> words;
     KtStr rest(commandLine);
     for (KtStr word = rest.extractToken(kWordDelimiters); !word.isNull(); word = rest.extractToken(kWordDelimiters)) {
         words.push_back(word);
     }
+    if (words.empty()) return;
+    KtStr dir = KtFindApplication(words[0]);
+    if (dir.isNull()) return;
+
+    KtStr path = KtJoinPath(dir, words[0]);
     std::vector<const char*> argv;
     argv.push_back(path.c_str());
     for (size_t i = 1; i < words.size(); ++i) argv.push_back(words[i].c_str());

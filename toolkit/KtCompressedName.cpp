@@ -15,12 +15,12 @@ bool EndsWith(const char* name, size_t length, const char* suffix) {
 
 bool KtCompressedExtension(const char* name, KtStr* ext) {
     if (!name) return false;
-    static const char* const kExtensions[] = {"Z", "gz", "jpeg"};
+    // Each with its dot, so that ext can take the name after it.
+    static const char* const kDotted[] = {".Z", ".gz", ".jpeg"};
     size_t length = strlen(name);
-    for (const char* e : kExtensions) {
-        KtStr dotted = KtStr(".") + e;
-        if (EndsWith(name, length, dotted.c_str())) {
-            if (ext) *ext = e;
+    for (const char* e : kDotted) {
+        if (EndsWith(name, length, e)) {
+            if (ext) *ext = e + 1;
             return true;
         }
     }

@@ -32,13 +32,16 @@ KtStr WithoutOneSlash(const KtStr& dir)
     return dir;
 }
 
-// A resolver over the process-wide values; `env` must outlive it.
-KtDirectoryResolver ProcessResolver(KtAbstractEnv* env)
+}  // namespace
+
+KtDirectoryResolver KtProcessDirectoryResolver(KtAbstractEnv* env)
 {
     return KtDirectoryResolver{&KtOrvikDataDirValue, &KtKelDataDirValue, &KtDataDefaultCache,
                                &KtBaseDirCache,      &KtPluginDirCache,  env,
                                &KtSiblingModeFlag,   &KtHomeDefaultCache};
 }
+
+namespace {
 
 // Steps 1 to 3 of the base-directory rule, without the final check.
 void ComputeBaseDirectory(KtDirectoryResolver& r)
@@ -109,7 +112,7 @@ KtStr KtDirectoryResolver::lookupDirectory(const char* variable, const char* sub
 KtDirectoryResolver& KtSharedDirectoryResolver()
 {
     static KtSystemEnv env;
-    static KtDirectoryResolver resolver = ProcessResolver(&env);
+    static KtDirectoryResolver resolver = KtProcessDirectoryResolver(&env);
     return resolver;
 }
 
@@ -129,25 +132,25 @@ KtStr KtHomeDirectory()
 const KtStr& KtBaseDirectory()
 {
     KtSystemEnv env;
-    return ProcessResolver(&env).baseDirectory();
+    return KtProcessDirectoryResolver(&env).baseDirectory();
 }
 
 const KtStr& KtDataDirectory()
 {
     KtSystemEnv env;
-    return ProcessResolver(&env).dataDirectory();
+    return KtProcessDirectoryResolver(&env).dataDirectory();
 }
 
 const KtStr& KtPluginDirectory()
 {
     KtSystemEnv env;
-    return ProcessResolver(&env).pluginDirectory();
+    return KtProcessDirectoryResolver(&env).pluginDirectory();
 }
 
 const char* KtBaseDirectoryText()
 {
     KtSystemEnv env;
-    KtDirectoryResolver resolver = ProcessResolver(&env);
+    KtDirectoryResolver resolver = KtProcessDirectoryResolver(&env);
     ComputeBaseDirectory(resolver);
     if (KtBaseDirCache.isNull()) {
         const char* names[] = {"PV_DIR", "ORVIK_DIR", "KEL_DIR"};
@@ -247,7 +250,7 @@ KtStr KtMarkerDirectory() { return DataSub("marker"); }
 KtStr KtVolumeDirectory()
 {
     KtSystemEnv env;
-    return ProcessResolver(&env).lookupDirectory("O_VOLUME_DIR", "volume");
+    return KtProcessDirectoryResolver(&env).lookupDirectory("O_VOLUME_DIR", "volume");
 }
 
 KtStr KtConfigDirectory(KtDirectoryResolver& resolver)

@@ -54,6 +54,9 @@ struct KtDirectoryResolver {
     KtStr lookupDirectory(const char* variable, const char* sub);
 };
 
+// A resolver over the process-wide values; `env` must outlive it.
+KtDirectoryResolver KtProcessDirectoryResolver(KtAbstractEnv* env);
+
 // The process-wide resolver, built on first use.
 KtDirectoryResolver& KtSharedDirectoryResolver();
 

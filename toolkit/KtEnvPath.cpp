@@ -62,8 +62,8 @@ KtStr Expand(const KtStr& text, KtAbstractEnv* env, bool dropTrailingSlashes)
     std::string out;
     std::vector<std::string> active;
     ExpandInto(text.c_str(), env, dropTrailingSlashes, active, out);
-    // Character 127 has long stood for a "$" that must not be expanded; it
-    // comes out as "$".
+    // Character 127 stands for a "$" that must not be expanded; it comes
+    // out as "$".
     for (char& c : out) {
         if (c == '\x7f') c = '$';
     }

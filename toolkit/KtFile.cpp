@@ -1,17 +1,18 @@
 #include "toolkit/KtFile.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <vector>
 
 #include "toolkit/KtCompressedName.h"
 #include "toolkit/KtFileCheck.h"
+#include "toolkit/KtPipeCommand.h"
 #include "toolkit/KtStatus.h"
-#include "toolkit/KtSystem.h"
 
 uint32_t KtDefaultFileMode = 0666;
 
@@ -75,25 +76,22 @@ bool KtCopyFile(const char* from, const char* to, KtStatus* status) {
         return false;
     }
     bool writeFailed = false;
-    static const size_t kChunk = 65536;
-    char* chunk = new char[kChunk];
+    std::vector<char> chunk(65536);
     for (;;) {
-        ssize_t n = read(in, chunk, kChunk);
+        ssize_t n = read(in, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             KtAddError(status, KtStr("Error reading from ") + from + ".");
-            delete[] chunk;
             close(in);
             close(out);
             return false;
         }
         if (n == 0) break;
-        if (!WriteAll(out, chunk, static_cast<size_t>(n))) {
+        if (!WriteAll(out, chunk.data(), static_cast<size_t>(n))) {
             KtAddError(status, KtStr("Error writing to ") + to + ".");
             writeFailed = true;
         }
     }
-    delete[] chunk;
     close(in);
     // A delayed write error can surface only at close.
     if (close(out) != 0 && !writeFailed) {
@@ -164,9 +162,7 @@ bool KtWriteWholeFile(const KtByteBuffer& data, const char* path) {
         error = errno;
     }
     if (!ok) {
-        char* text = KtSystemErrorText(error);
-        KtAddError(KtStr(text));
-        free(text);
+        KtAddSystemError(&KtGlobalStatus, error);
         KtAddError(KtStr("Error writing to ") + path + ".");
     }
     return ok;

@@ -254,25 +254,17 @@ KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, 
         const float height = Dot(Sub(p, corners[0]), n);
         const KtPoint q(p.x - height * n.x, p.y - height * n.y, p.z - height * n.z);
 
+        // Drop the coordinate along which the normal is largest.
         const float ax = std::fabs(n.x);
         const float ay = std::fabs(n.y);
         const float az = std::fabs(n.z);
-        KtPoint2D q2;
-        for (int c = 0; c < 3; ++c) {
-            const KtPoint& v = corners[c];
-            if (ax > ay && ax > az)
-                flat[c] = KtPoint2D(v.y, v.z);
-            else if (ay > az)
-                flat[c] = KtPoint2D(v.x, v.z);
-            else
-                flat[c] = KtPoint2D(v.x, v.y);
-        }
-        if (ax > ay && ax > az)
-            q2 = KtPoint2D(q.y, q.z);
-        else if (ay > az)
-            q2 = KtPoint2D(q.x, q.z);
-        else
-            q2 = KtPoint2D(q.x, q.y);
+        const auto flatten = [ax, ay, az](const KtPoint& v) {
+            if (ax > ay && ax > az) return KtPoint2D(v.y, v.z);
+            if (ay > az) return KtPoint2D(v.x, v.z);
+            return KtPoint2D(v.x, v.y);
+        };
+        for (int c = 0; c < 3; ++c) flat[c] = flatten(corners[c]);
+        const KtPoint2D q2 = flatten(q);
 
         KtPoint candidate;
         float candidateDistance;
@@ -296,7 +288,6 @@ KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, 
         if (candidateDistance < best) {
             out = candidate;
             best = candidateDistance;
-            KtPolygonNormal(n, corners);
             signedDistance = Dot(Sub(p, candidate), n);
             bestIndex = i;
         }

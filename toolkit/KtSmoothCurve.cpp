@@ -122,9 +122,9 @@ void bandSolve(double** a, int n, int m1, int m2, double** al, const int* indx, 
 // Adds one sample's terms to the normal equations: the data term with the
 // basis values N, the slope term with the first derivatives D (only when
 // kSlope), the curvature term with the second derivatives D2. Each product is
-// rounded to float as the fit has always done, and every element receives
-// its data, slope and bend parts in that order, so the sums round alike with
-// and without the slope term.
+// rounded to float, the precision ordinary fits are defined in, and every
+// element receives its data, slope and bend parts in that order, so the sums
+// round alike with and without the slope term.
 template <bool kSlope>
 inline void addSample(Matrix& matrix, KtBSpline<double>::Vector& rhs, int first, const double* N,
                       const double* D, const double* D2, float gData, double Y, float gSlope,
@@ -193,13 +193,13 @@ double curvatureWeight(const float* x, const float* y, int n, int i, int window,
 // h^(-2k), h the closest spacing of the samples. Penalty weights are measured
 // as ratios r to W h^(2k).
 //
-// Up to r = kPlainRatio the fit runs as it always has; ordinary smoothing
-// (smoothvars up to about 3e4 on frame numbers) stays below it, so those fits
-// keep every bit. A stiffer penalty forces the curve towards a line while the
-// data term sinks into the low bits of the stiff rows. Solved as it stands,
-// the system then loses the line itself, about r * 1e-16 of the value range
-// (r = 1e13 moves data of size 1 by 1e-3, r = 1e15 by more than its size,
-// r = 1e19 gives values of 1e21).
+// Up to r = kPlainRatio the fit solves the system directly; ordinary
+// smoothing (smoothvars up to about 3e4 on frame numbers) stays below it, so
+// those fits keep every bit. A stiffer penalty forces the curve towards a
+// line while the data term sinks into the low bits of the stiff rows. Solved
+// directly, the system then loses the line itself, about r * 1e-16 of the
+// value range (r = 1e13 moves data of size 1 by 1e-3, r = 1e15 by more than
+// its size, r = 1e19 gives values of 1e21).
 // Stiffer fits therefore solve for the difference from the line they tend to
 // (see limitLine). A line costs no bend, so the minimum is the same, but the
 // part left to solve shrinks as the penalty grows instead of standing on top

@@ -47,10 +47,10 @@ long KtSleepUnitRate()
 
 void KtSleepUnits(int n)
 {
+    const int64_t rate = KtSleepUnitRate();
     struct timespec request;
-    request.tv_sec = static_cast<time_t>(static_cast<int64_t>(n) / static_cast<int64_t>(KtSleepUnitRate()));
-    request.tv_nsec = static_cast<long>((static_cast<int64_t>(n) % static_cast<int64_t>(KtSleepUnitRate())) *
-                                        (INT64_C(1000000000) / static_cast<int64_t>(KtSleepUnitRate())));
+    request.tv_sec = static_cast<time_t>(n / rate);
+    request.tv_nsec = static_cast<long>((n % rate) * (INT64_C(1000000000) / rate));
     nanosleep(&request, nullptr);
 }
 

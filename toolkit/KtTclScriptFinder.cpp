@@ -120,9 +120,7 @@ bool RealExistenceChecker::exists(const KtStr& path)
 KtStr KtFindTclScript(const KtStr& name, const KtStr& subdirectory, bool alsoUpperCase)
 {
     KtSystemEnv env;
-    KtDirectoryResolver resolver{&KtOrvikDataDirValue, &KtKelDataDirValue, &KtDataDefaultCache,
-                                 &KtBaseDirCache,      &KtPluginDirCache,  &env,
-                                 &KtSiblingModeFlag,   &KtHomeDefaultCache};
+    KtDirectoryResolver resolver = KtProcessDirectoryResolver(&env);
     RealExecutableFinder executableFinder;
     RealExistenceChecker checker;
     KtTclScriptFinder finder(&resolver, &executableFinder, subdirectory);

@@ -273,10 +273,10 @@ TEST(SmoothCurve, ShortArraysLeaveTheOutputAlone) {
 
 TEST(SmoothCurve, SmoothnessZeroGivesTheSamplesBack) {
     // Without any penalty every spline through the samples is a minimum, and
-    // its values there are the samples. Four samples are the case where the
-    // singular normal equations used to leave rounding noise over the
-    // stand-in pivot and moved the middle values (1.35 for 1.6); straight
-    // stretches used to turn into NaN through 0/0 in the bend measure.
+    // its values there are the samples. With four samples the normal
+    // equations are singular, and rounding noise left over a stand-in pivot
+    // would move the middle values (1.35 for 1.6); straight stretches would
+    // give NaN through 0/0 in the bend measure.
     const Samples cases[] = {
         Make({1.0f, 2.0f, 3.0f, 4.0f}, {0.0f, 1.5993751f, 3.1950028f, 4.7831445f}),
         Frames(10, [](double f) { return 2 * f + 1; }),
@@ -480,10 +480,10 @@ std::vector<StiffCase> StiffCases() {
 }
 
 TEST(SmoothCurve, HugeSmoothnessGivesTheLeastSquaresLine) {
-    // The elimination used to lose the line as the smoothness grew: up to
+    // A careless elimination loses the line as the smoothness grows: up to
     // 1e-5 of the value range at 1e6, the whole range at 1e10 (values of
     // 1e21 for data of size 1 elsewhere), and from about 1e20 the float a*a
-    // overflowed into NaN. Every stiffness must give finite values on the
+    // overflows into NaN. Every stiffness must give finite values on the
     // limit. What bend remains at 1e6 is below 3e-7 of the value range, the
     // float rounding of the basis about 1e-7; 2e-6 leaves room for both.
     const float smoothness[] = {1.0e6f, 1.0e10f, 1.0e20f, 1.0e30f, FLT_MAX};
@@ -524,8 +524,8 @@ TEST(SmoothCurve, AHugeJumpUnderHugeSmoothnessGivesNoNaN) {
     // A jump of 1e21 bends its neighbourhood so sharply (v about 4e20) that
     // its curvature weight a^2 / (1000 v^2 + 1) stays small until a^2
     // passes about 1e45: up to smoothness 1e20 the fit keeps about a third
-    // of the jump; the float a^2 used to overflow there and gave inf / inf,
-    // and already at 1e10 the elimination gave infinite values. From
+    // of the jump, where a float a^2 would overflow into inf / inf, and
+    // already at 1e10 a careless elimination gives infinite values. From
     // 1e30 the bend scale b = a outgrows the jump, every weight is huge and
     // the fit is the least-squares line, flat at the mean 1e21 / 15.
     struct Case {
@@ -550,7 +550,7 @@ TEST(SmoothCurve, AHugeJumpUnderHugeSmoothnessGivesNoNaN) {
 TEST(SmoothCurve, FramesMillionsApartUnderHugeSmoothnessGiveNoNaN) {
     // Curvature over gaps of 5e6 frames is tiny, so the penalty may grow
     // beyond the float range before it is as stiff as on neighbouring
-    // frames; held within it, the weight no longer overflows into NaN, and
+    // frames; held within it, the weight cannot overflow into NaN, and
     // the fit is the least-squares line, flat at the mean 1/3.
     const Samples s = Make({1.0f, 5.0e6f, 1.0e7f}, {0.0f, 1.0f, 0.0f});
     for (float smoothness : {1.0e20f, 1.0e30f, FLT_MAX}) {

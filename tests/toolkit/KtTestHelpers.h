@@ -142,18 +142,15 @@ inline ChildResult RunInChild(const std::function<std::string()>& body, bool unp
     return result;
 }
 
-// The chain as one text, one message a line, for passing out of a child.
-inline std::string Joined(const KtStatus& status) {
-    std::string all;
-    for (const std::string& t : Messages(status)) all += t + "\n--\n";
-    return all;
-}
-
+// Texts as one, each followed by a "--" line, for passing out of a child.
 inline std::string Joined(const std::vector<std::string>& texts) {
     std::string all;
     for (const std::string& t : texts) all += t + "\n--\n";
     return all;
 }
+
+// The status's chain of messages joined the same way.
+inline std::string Joined(const KtStatus& status) { return Joined(Messages(status)); }
 
 // Puts `dir` first on PATH (or makes it the whole PATH) until destruction.
 class PathGuard {
