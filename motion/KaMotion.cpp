@@ -266,7 +266,6 @@ int KaEraseFrameList(KaMotion& motion, const KtArray<int>& ids, bool renumber) {
 }
 
 int KaMotion::eraseFrames(const KtArray<int>& ids, bool renumber) {
-    if (ids.count() == 0) return 0;
     return KaEraseFrameList(*this, ids, renumber);
 }
 

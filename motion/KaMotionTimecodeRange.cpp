@@ -10,7 +10,7 @@ KaFrameRangeResult KaMotion::timecodeRangeFrames(unsigned start, unsigned end) c
     int last = 0;
     for (int i = 0; i < frames.count(); ++i) {
         const KaFrame* frame = frames[i];
-        if (!frame->hasTimecode(KaMasterTrack)) continue;
+        if (frame->noMasterTimecode) continue;
         if (!haveFirst && KtCompareTimecodes(frame->masterTimecode, start) >= 0) {
             first = frame->number;
             haveFirst = true;

@@ -364,26 +364,27 @@ void KaFrame::readBinary(std::istream& in, int numSysVars, bool withTimecode, in
     DecodeRecord(*this, record.data(), record.size(), numSysVars, withTimecode);
 }
 
-void KaFrame::writeBinary(std::ostream& out, int frameSize, bool withTimecode) const {
-    TagSize tagSize = MeasureTags(tags);
-    long long needed = 4 + (withTimecode ? 1 : 0) + (withTimecode && !noMasterTimecode ? 5 : 0) +
-                       4LL * values.count() + 2 + 1 + tagSize.bytes;
-    // A record that the size cannot hold, or tags that its counts cannot
-    // describe, would corrupt the file: fail the stream instead.
+namespace {
+
+// Fills `record` with the frame's record of `frameSize` bytes, reusing its
+// room. False when the record cannot hold the frame, or its counts cannot
+// describe the tags: such a record would corrupt the file.
+bool EncodeRecord(const KaFrame& frame, std::vector<Byte>& record, int frameSize, bool withTimecode) {
+    TagSize tagSize = MeasureTags(frame.tags);
+    long long needed = 4 + (withTimecode ? 1 : 0) + (withTimecode && !frame.noMasterTimecode ? 5 : 0) +
+                       4LL * frame.values.count() + 2 + 1 + tagSize.bytes;
     if (frameSize < 0 || needed > frameSize || tagSize.pairs > kMaxTagPairs ||
-        1 + tagSize.bytes > kMaxTagBlock) {
-        out.setstate(std::ios_base::failbit);
-        return;
-    }
-    std::vector<Byte> record(size_t(frameSize), 0);
+        1 + tagSize.bytes > kMaxTagBlock)
+        return false;
+    record.assign(size_t(frameSize), 0);
     Byte* p = record.data();
-    PutU32(p, uint32_t(number));
+    PutU32(p, uint32_t(frame.number));
     p += 4;
     if (withTimecode) {
-        *p++ = noMasterTimecode ? 0 : 1;
-        if (!noMasterTimecode) {
+        *p++ = frame.noMasterTimecode ? 0 : 1;
+        if (!frame.noMasterTimecode) {
             KtTimecode tc;
-            KtUnpackTimecode(masterTimecode, tc);
+            KtUnpackTimecode(frame.masterTimecode, tc);
             *p++ = Byte(tc.hours);
             *p++ = Byte(tc.minutes);
             *p++ = Byte(tc.seconds);
@@ -391,21 +392,39 @@ void KaFrame::writeBinary(std::ostream& out, int frameSize, bool withTimecode) c
             *p++ = Byte(tc.rate);
         }
     }
-    for (int i = 0; i < values.count(); ++i, p += 4) {
+    for (int i = 0; i < frame.values.count(); ++i, p += 4) {
         uint32_t bits;
-        std::memcpy(&bits, &values[i].value, 4);
+        std::memcpy(&bits, &frame.values[i].value, 4);
         PutU32(p, bits);
     }
     PutU16(p, uint16_t(1 + tagSize.bytes));
     p += 2;
     *p++ = Byte(tagSize.pairs);
-    if (tags) {
-        for (KtListIterator<KaTagValue> it(*tags); !it.atEnd(); it.next()) {
+    if (frame.tags) {
+        for (KtListIterator<KaTagValue> it(*frame.tags); !it.atEnd(); it.next()) {
             p = PutText(p, it.data()->tag);
             p = PutText(p, it.data()->value);
         }
     }
+    return true;
+}
+
+// Writes one record through `record`, which the caller may keep for the
+// next frame; a frame that does not fit fails the stream.
+void WriteRecord(std::ostream& out, const KaFrame& frame, std::vector<Byte>& record, int frameSize,
+                 bool withTimecode) {
+    if (!EncodeRecord(frame, record, frameSize, withTimecode)) {
+        out.setstate(std::ios_base::failbit);
+        return;
+    }
     out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+}
+
+}  // namespace
+
+void KaFrame::writeBinary(std::ostream& out, int frameSize, bool withTimecode) const {
+    std::vector<Byte> record;
+    WriteRecord(out, *this, record, frameSize, withTimecode);
 }
 
 int KaReadBinaryFrameNumber(std::istream& in, int frameSize) {
@@ -481,9 +500,11 @@ bool KaWriteSysVarBinary(const KaMotion& motion, std::ostream& out, KtStatus* st
     KaWriteBlockLength(out, block);
     out.write(extra.data(), std::streamsize(extra.size()));
 
+    // One record buffer serves every frame.
+    std::vector<Byte> record;
     for (int i = 0; i < motion.frames.count(); ++i) {
         const KaFrame* frame = motion.frames[i];
-        frame->writeBinary(out, int(frameSize), hasTimecode);
+        WriteRecord(out, *frame, record, int(frameSize), hasTimecode);
         if (out.fail()) {
             KtAddError(status, kCannotWriteFrame, frame->number);
             return false;

@@ -60,6 +60,10 @@ void SetMasterTimecode(KaFrame& frame, unsigned packed) {
     frame.noMasterTimecode = false;
 }
 
+// As clearTimecode of the master track: the timecode and fraction stay,
+// only the flag goes.
+void ClearMasterTimecode(KaFrame& frame) { frame.noMasterTimecode = true; }
+
 // The integer rate that a float timecode rate counts in; 0 for none. Rates
 // too large to round safely come back as kMaxPackedRate + 1.
 int IntegerRate(float timecodeRate) {
@@ -72,7 +76,9 @@ int IntegerRate(float timecodeRate) {
 
 }  // namespace
 
-bool HasMasterTimecode(const KaFrame& frame) { return frame.hasTimecode(KaMasterTrack); }
+// Asked for every frame of most operations: the flag itself, without the
+// track name that hasTimecode would build and compare each time.
+bool HasMasterTimecode(const KaFrame& frame) { return !frame.noMasterTimecode; }
 
 void PrintMissingTimecodeRange(std::ostream& out, unsigned start, unsigned end) {
     out << kMsgMissingRange << KtFormatTimecode(start, false).c_str() << "-"
@@ -281,7 +287,7 @@ void ShiftTimecode(KaMotion& motion, int n) {
         if (from != byNumber.end()) {
             SetMasterTimecode(frame, from->second);
         } else {
-            frame.clearTimecode(KaMasterTrack);
+            ClearMasterTimecode(frame);
         }
     }
 }
@@ -298,7 +304,7 @@ void TransferTimecode(KaMotion& motion, const KaMotion& source) {
         if (HasMasterTimecode(from)) {
             SetMasterTimecode(to, from.masterTimecode);
         } else {
-            to.clearTimecode(KaMasterTrack);
+            ClearMasterTimecode(to);
         }
     }
 }
@@ -314,7 +320,7 @@ void TransferRawTimecode(KaMotion& motion, const KhRDData& raw) {
         KaFrame& to = *motion.frames[i];
         if (to.number != from->id) continue;
         if (from->noTimecode) {
-            to.clearTimecode(KaMasterTrack);
+            ClearMasterTimecode(to);
         } else {
             SetMasterTimecode(to, from->timecode);
         }

@@ -37,7 +37,8 @@ public:
     ~KhRDFrame();
 
     // Equal camera counts, equal timecode state (and timecodes when present)
-    // and pairwise equal cameras; the id is not compared.
+    // and pairwise equal cameras (an empty slot equals only an empty slot);
+    // the id is not compared.
     bool operator==(const KhRDFrame& other) const;
     bool operator!=(const KhRDFrame& other) const { return !(*this == other); }
 

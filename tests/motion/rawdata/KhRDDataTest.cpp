@@ -209,6 +209,14 @@ TEST_F(KhRDDataTest, SetNumCamerasAndGlobCount) {
     EXPECT_EQ(frame.cameras[1], nullptr);
     EXPECT_EQ(frame.cameras[2], nullptr);
     EXPECT_EQ(frame.globCount(), 2);
+
+    // Empty slots compare without being read: equal to empty slots only.
+    KhRDFrame other = MakeFrame(1, {{KhRDGlob(), KhRDGlob()}});
+    other.setNumCameras(3);
+    EXPECT_TRUE(frame == other);
+    other.cameras[2] = new KhRDCamera(3);
+    EXPECT_FALSE(frame == other);
+    EXPECT_FALSE(other == frame);
     frame.clearCameras();
     EXPECT_EQ(frame.cameras.count(), 0);
 }
