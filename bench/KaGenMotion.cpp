@@ -12,9 +12,9 @@
 #include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtStr.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 int main(int argc, char** argv) {
     if (argc != 5 || (std::strcmp(argv[4], "text") != 0 && std::strcmp(argv[4], "binary") != 0)) {

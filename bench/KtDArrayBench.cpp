@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/KtSStream.h"
+#include "toolkit/core/KtSStream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/KtStr.h"
+#include "toolkit/core/KtStr.h"
 
 namespace {
 

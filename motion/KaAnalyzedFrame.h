@@ -7,7 +7,7 @@
 #pragma once
 
 #include "motion/KaVar.h"
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 struct KaAnalyzedFrame {
     int number = 0;

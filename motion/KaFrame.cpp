@@ -1,7 +1,7 @@
 #include "motion/KaFrame.h"
 
 #include "motion/KaAnalyzedFrame.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 const char* const KaMasterTrack = "master";
 

@@ -18,8 +18,8 @@
 
 #include "motion/KaTagValueList.h"
 #include "motion/KaVar.h"
-#include "toolkit/KtArray.h"
-#include "toolkit/KtStr.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/core/KtStr.h"
 
 class KtStatus;
 struct KaAnalyzedFrame;

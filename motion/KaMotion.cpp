@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 

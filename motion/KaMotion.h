@@ -26,8 +26,8 @@
 
 #include "motion/KaAnalyzedFrame.h"
 #include "motion/KaFrame.h"
-#include "toolkit/KtArray.h"
-#include "toolkit/KtStr.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/core/KtStr.h"
 
 class KtStatus;
 

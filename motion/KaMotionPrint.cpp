@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "motion/KaMotion.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 std::ostream& operator<<(std::ostream& out, const KaMotion& motion) {
     for (int i = 0; i < motion.frames.count(); ++i) {

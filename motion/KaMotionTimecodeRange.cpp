@@ -1,6 +1,6 @@
 #include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 KaFrameRangeResult KaMotion::timecodeRangeFrames(unsigned start, unsigned end) const {
     KaFrameRangeResult result = {0, 0, true};

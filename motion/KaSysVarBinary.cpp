@@ -10,9 +10,9 @@
 
 #include "motion/KaSysVarLoad.h"
 #include "motion/KaSysVarText.h"
-#include "toolkit/KtSStream.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

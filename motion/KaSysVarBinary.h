@@ -26,7 +26,7 @@
 #include <iosfwd>
 
 #include "motion/KaMotion.h"
-#include "toolkit/KtByteBuffer.h"
+#include "toolkit/core/KtByteBuffer.h"
 
 // Blocks 1 and 2 and the frame records. "Unable to write frame %d." when the
 // stream has failed after a frame, or (after the cause) when the frame's

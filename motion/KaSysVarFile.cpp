@@ -13,10 +13,10 @@
 #include "motion/KaSysVarBinary.h"
 #include "motion/KaSysVarLoad.h"
 #include "motion/KaSysVarText.h"
-#include "toolkit/KtCompIFStream.h"
-#include "toolkit/KtCompOFStream.h"
-#include "toolkit/KtFileCheck.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/system/KtCompOFStream.h"
+#include "toolkit/system/KtFileCheck.h"
+#include "toolkit/core/KtStatus.h"
 
 const char* const KaSysVarTextMagic = "Kel System Variable File";
 const char* const KaSysVarBinaryMagic = "Kel System Variable File Binary";

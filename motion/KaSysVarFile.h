@@ -18,7 +18,7 @@
 
 #include <iosfwd>
 
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 class KaMotion;
 class KtStatus;

@@ -18,9 +18,9 @@
 
 #include "motion/KaSysVarBinary.h"
 #include "motion/KaSysVarLoad.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTaggedText.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtTaggedText.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "motion/KaTagValueList.h"
 
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtValueParse.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtValueParse.h"
 
 const char* const KaTimecodeTagPrefix = "$$tc_";
 

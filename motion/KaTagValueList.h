@@ -18,8 +18,8 @@
 // before the error stay in the holder.
 #pragma once
 
-#include "toolkit/KtList.h"
-#include "toolkit/KtStr.h"
+#include "toolkit/core/KtList.h"
+#include "toolkit/core/KtStr.h"
 
 class KtStatus;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "toolkit/KtStr.h"
+#include "toolkit/core/KtStr.h"
 
 const char* const KaUsageText =
     "\n"

@@ -14,7 +14,7 @@
 #include <iosfwd>
 
 #include "tool/KaFrameRanges.h"
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 enum KaOperation {
     KaOpNone = 0,

@@ -16,11 +16,11 @@
 #include "tool/KaCommandLine.h"
 #include "tool/KaFrameOps.h"
 #include "tool/KaTimecodeOps.h"
-#include "toolkit/KtCompressedName.h"
-#include "toolkit/KtFileCheck.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtStr.h"
-#include "toolkit/KtSystem.h"
+#include "toolkit/system/KtCompressedName.h"
+#include "toolkit/system/KtFileCheck.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
+#include "toolkit/system/KtSystem.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
 #include "tool/KaTimecodeOps.h"
-#include "toolkit/KtSmoothCurve.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/numerics/KtSmoothCurve.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <iosfwd>
 
 #include "tool/KaFrameRanges.h"
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 class KaMotion;
 

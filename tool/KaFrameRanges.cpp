@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "motion/KaMotion.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtStr.h"
-#include "toolkit/KtValueParse.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
+#include "toolkit/text/KtValueParse.h"
 
 namespace {
 

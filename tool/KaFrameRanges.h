@@ -14,7 +14,7 @@
 
 #include <iosfwd>
 
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 class KaMotion;
 

@@ -13,10 +13,10 @@
 #include "motion/KaSysVarFile.h"
 #include "motion/rawdata/KhRDData.h"
 #include "motion/rawdata/KhRawDataFile.h"
-#include "toolkit/KtArray.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
-#include "toolkit/KtTimecodeLine.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
+#include "toolkit/timecode/KtTimecodeLine.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include <iosfwd>
 
-#include "toolkit/KtStr.h"
+#include "toolkit/core/KtStr.h"
 
 class KaFrame;
 class KaMotion;

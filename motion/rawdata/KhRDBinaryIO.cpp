@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 uint16_t KhReadU16(std::istream& in) {
     char bytes[2];

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "motion/rawdata/KhRDBinaryIO.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <iosfwd>
 
 #include "motion/rawdata/KhRDGlob.h"
-#include "toolkit/KtArray.h"
-#include "toolkit/KtList.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/core/KtList.h"
 
 class KhRDCamera {
 public:

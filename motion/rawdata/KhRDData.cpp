@@ -1,6 +1,6 @@
 #include "motion/rawdata/KhRDData.h"
 
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 KhRDData::KhRDData(const KhRDData& other) {
     *this = other;

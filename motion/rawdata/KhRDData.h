@@ -13,7 +13,7 @@
 #pragma once
 
 #include "motion/rawdata/KhRDFrame.h"
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 class KhRDData {
 public:

@@ -4,9 +4,9 @@
 #include <ostream>
 
 #include "motion/rawdata/KhRDBinaryIO.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtStr.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <iosfwd>
 
 #include "motion/rawdata/KhRDCamera.h"
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 // The frame ids a raw camera-data file may hold; the readers refuse others
 // with "Invalid frame number.".

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "motion/rawdata/KhRDBinaryIO.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 bool KhRDGlob::operator==(const KhRDGlob& other) const {
     return pixels == other.pixels && x == other.x && y == other.y;

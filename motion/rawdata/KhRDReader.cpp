@@ -6,8 +6,8 @@
 #include "motion/rawdata/KhRDCamera.h"
 #include "motion/rawdata/KhRDFrame.h"
 #include "motion/rawdata/KhRawDataFile.h"
-#include "toolkit/KtCompIFStream.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 

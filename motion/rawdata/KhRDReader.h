@@ -17,7 +17,7 @@
 #include <iosfwd>
 #include <ios>
 
-#include "toolkit/KtArray.h"
+#include "toolkit/core/KtArray.h"
 
 class KhRDFrame;
 class KtCompIFStream;

@@ -7,11 +7,11 @@
 
 #include "motion/rawdata/KhRDBinaryIO.h"
 #include "motion/rawdata/KhRDData.h"
-#include "toolkit/KtCompIFStream.h"
-#include "toolkit/KtCompOFStream.h"
-#include "toolkit/KtFileCheck.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtStr.h"
+#include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/system/KtCompOFStream.h"
+#include "toolkit/system/KtFileCheck.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
 
 const char* const KhRawDataMagic = "Kel Raw Data File";
 const char* const KhRawDataBinaryMagic = " Binary";

@@ -10,7 +10,7 @@
 
 #include "motion/KaAnalyzedFrame.h"
 #include "tests/motion/SysVarTestSupport.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

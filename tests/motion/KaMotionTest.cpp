@@ -10,8 +10,8 @@
 
 #include "tests/motion/SysVarTestSupport.h"
 #include "tests/support/StatusTexts.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
-#include "toolkit/KtCompOFStream.h"
-#include "toolkit/KtSStream.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/system/KtCompOFStream.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
 
 using kttest::Messages;
 using kttest::TempDir;

@@ -21,9 +21,9 @@
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TestFiles.h"
-#include "toolkit/KtSStream.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 using kttest::Messages;
 using kttest::ReadFile;

@@ -9,7 +9,7 @@
 
 #include "tests/motion/SysVarTestSupport.h"
 #include "tests/support/StatusTexts.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "motion/KaFrame.h"
 #include "motion/KaTagValueList.h"
-#include "toolkit/KtList.h"
+#include "toolkit/core/KtList.h"
 
 namespace svtest {
 

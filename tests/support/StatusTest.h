@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace kttest {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtStr.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
 
 namespace kttest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 

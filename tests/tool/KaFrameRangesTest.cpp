@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/tool/KaToolTestMotions.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 

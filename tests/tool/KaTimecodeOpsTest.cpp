@@ -18,8 +18,8 @@
 #include "tests/support/StatusTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

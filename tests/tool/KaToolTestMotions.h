@@ -15,7 +15,7 @@
 
 #include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 struct TestFrame {
     int number;

@@ -22,8 +22,8 @@
 #include "tests/support/KtRunTool.h"
 #include "tests/tool/KaToolTestMotions.h"
 #include "tests/tool/KinetoolTestSupport.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

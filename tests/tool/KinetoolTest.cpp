@@ -25,7 +25,7 @@
 #include "tests/tool/KaToolTestMotions.h"
 #include "tests/tool/KinetoolTestSupport.h"
 #include "tool/KaDriver.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 

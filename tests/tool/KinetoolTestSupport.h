@@ -24,7 +24,7 @@
 #include "tests/support/KtRunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
-#include "toolkit/KtStatus.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace kinetooltest {
 

@@ -8,9 +8,9 @@
 
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
-#include "toolkit/KtList.h"
-#include "toolkit/KtStatus.h"
-#include "toolkit/KtTimecode.h"
+#include "toolkit/core/KtList.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 

@@ -1,0 +1,239 @@
+#include "toolkit/numerics/KtCatmullRomSpline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "tests/support/KtGeometryTestHelpers.h"
+#include "toolkit/geometry/KtMatrix.h"
+
+namespace {
+
+using kttest::AngleBetween;
+using kttest::AxisRotation;
+using kttest::ExpectPlacementNear;
+using kttest::ExpectRotation;
+using kttest::Placement;
+using kttest::RandomRotation;
+
+// Placements combined in float through a few rotation-vector conversions;
+// 1e-4 leaves room over their rounding for translations of order 1 to 10.
+const float kTol = 1e-4f;
+
+KtArray<float> Knots(const std::vector<float>& values)
+{
+    KtArray<float> knots;
+    knots.setSize(static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) knots[static_cast<int>(i)] = values[i];
+    return knots;
+}
+
+KtArray<KtCoordSystem> Keys(const std::vector<KtCoordSystem>& values)
+{
+    KtArray<KtCoordSystem> keys;
+    keys.setSize(static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) keys[static_cast<int>(i)] = values[i];
+    return keys;
+}
+
+KtCoordSystem Evaluate(const KtCatmullRomSpline<KtCoordSystem>& spline, float t)
+{
+    KtCoordSystem out;
+    KtMat4Copy(out, KtMat4Identity);
+    spline.evaluate(out, t);
+    return out;
+}
+
+TEST(KtCatmullRomSpline, OneKeyEverywhere)
+{
+    float r[9];
+    AxisRotation(r, 0, 0, 1, 0.9f);
+    const KtArray<KtCoordSystem> keys = Keys({Placement(r, 1, 2, 3)});
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots({4.0f}), keys);
+    for (float t : {-100.0f, 0.0f, 4.0f, 5.5f, 1e6f}) {
+        SCOPED_TRACE(t);
+        ExpectPlacementNear(Evaluate(spline, t), keys[0], 0.0f);
+    }
+}
+
+TEST(KtCatmullRomSpline, TwoKeysInterpolateAndExtrapolate)
+{
+    float r0[9], r1[9];
+    AxisRotation(r0, 1, 0, 0, 0.2f);
+    AxisRotation(r1, 1, 0, 0, 0.6f);
+    const KtArray<KtCoordSystem> keys = Keys({Placement(r0, 0, 0, 0), Placement(r1, 2, 4, 6)});
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots({0.0f, 10.0f}), keys);
+    ExpectPlacementNear(Evaluate(spline, 5.0f), KtInterpolate(keys[0], keys[1], 0.5f), 0.0f);
+    ExpectPlacementNear(Evaluate(spline, 15.0f), KtInterpolate(keys[0], keys[1], 1.5f), 0.0f);
+    float r[9];
+    AxisRotation(r, 1, 0, 0, 0.8f);
+    ExpectPlacementNear(Evaluate(spline, 15.0f), Placement(r, 3, 6, 9), kTol);
+    ExpectPlacementNear(Evaluate(spline, 0.0f), keys[0], kTol);
+    ExpectPlacementNear(Evaluate(spline, 10.0f), keys[1], kTol);
+}
+
+TEST(KtCatmullRomSpline, ThreeKeysFollowTheirParabola)
+{
+    float r0[9], r1[9], r2[9];
+    AxisRotation(r0, 0, 1, 0, 0.0f);
+    AxisRotation(r1, 0, 1, 0, 0.5f);
+    AxisRotation(r2, 0, 1, 0, 0.7f);
+    const KtArray<KtCoordSystem> keys =
+        Keys({Placement(r0, 0, 0, 0), Placement(r1, 1, 3, 0), Placement(r2, 4, 1, 2)});
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots({1.0f, 2.0f, 4.0f}), keys);
+    for (float t : {0.0f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f}) {
+        SCOPED_TRACE(t);
+        ExpectPlacementNear(Evaluate(spline, t), KtInterpolate(keys[0], keys[1], keys[2], 1.0f, 2.0f, 4.0f, t), 0.0f);
+    }
+}
+
+TEST(KtCatmullRomSpline, FourKeysBlendTheTwoParabolas)
+{
+    float r[9];
+    AxisRotation(r, 0.6f, 0, 0.8f, 1.1f);
+    const KtArray<KtCoordSystem> keys =
+        Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 0, 0, 0), Placement(r, 1, 0, 0)});
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots({0, 1, 2, 3}), keys);
+    struct Case {
+        const char* name;
+        float t;
+        float x;
+    };
+    const Case cases[] = {
+        {"blend of 0.75 and 0.25", 1.5f, 0.5f},
+        {"first parabola inside", 0.5f, 0.75f},
+        {"first parabola before the first knot", -1.0f, -3.0f},
+        {"last parabola inside", 2.5f, 0.25f},
+        {"last parabola after the last knot", 4.0f, 4.0f},
+        // Weight 0.25 on the parabola through the last three keys:
+        // 0.75·0.9375 + 0.25·0.5625.
+        {"quarter into the middle span", 1.25f, 0.84375f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KtCoordSystem out = Evaluate(spline, c.t);
+        ExpectPlacementNear(out, Placement(r, c.x, 0, 0), kTol);
+    }
+}
+
+// A spline of seven keys with uneven knots and turns of up to a radian from
+// one key to the next.
+struct SevenKeys {
+    SevenKeys()
+    {
+        std::mt19937 random(31337);
+        std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+        float r[9];
+        RandomRotation(r, random, 3.0f);
+        std::vector<KtCoordSystem> values;
+        for (int i = 0; i < 7; ++i) {
+            float step[9];
+            RandomRotation(step, random, 1.0f);
+            float next[9];
+            KtMat3Mult(next, step, r);
+            KtMat3Copy(r, next);
+            values.push_back(Placement(r, coordinate(random), coordinate(random), coordinate(random)));
+        }
+        keys = Keys(values);
+    }
+    KtArray<KtCoordSystem> keys;
+    const std::vector<float> knotValues = {-2.0f, -0.5f, 0.0f, 1.5f, 4.0f, 4.5f, 7.0f};
+};
+
+TEST(KtCatmullRomSpline, PassesThroughEveryKey)
+{
+    const SevenKeys seven;
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots(seven.knotValues), seven.keys);
+    for (size_t i = 0; i < seven.knotValues.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectPlacementNear(Evaluate(spline, seven.knotValues[i]), seven.keys[static_cast<int>(i)], kTol);
+    }
+}
+
+TEST(KtCatmullRomSpline, StaysARotationAndMovesWithoutJumps)
+{
+    const SevenKeys seven;
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots(seven.knotValues), seven.keys);
+    // 0.01 apart the translation moves by at most some 0.1 and the rotation
+    // by a few hundredths of a radian on curves of this size; a wrong span or
+    // weight shows as a jump far above that.
+    KtCoordSystem previous = Evaluate(spline, -3.0f);
+    for (int i = 1; i <= 1100; ++i) {
+        const float t = -3.0f + 0.01f * static_cast<float>(i);
+        SCOPED_TRACE(t);
+        const KtCoordSystem out = Evaluate(spline, t);
+        float r[9], rp[9];
+        KtMat4GetRotation(out, r);
+        KtMat4GetRotation(previous, rp);
+        ExpectRotation(r, 1e-5);
+        for (int k = 12; k < 15; ++k) EXPECT_LT(std::fabs(out.matrix[k] - previous.matrix[k]), 0.5f);
+        EXPECT_LT(AngleBetween(rp, r), 0.1);
+        EXPECT_EQ(out.matrix[3], 0.0f);
+        EXPECT_EQ(out.matrix[7], 0.0f);
+        EXPECT_EQ(out.matrix[11], 0.0f);
+        EXPECT_EQ(out.matrix[15], 1.0f);
+        previous = out;
+    }
+}
+
+TEST(KtCatmullRomSpline, KnotsAreCopiedAndKeysBorrowed)
+{
+    float r[9];
+    AxisRotation(r, 0, 0, 1, 0.0f);
+    KtArray<float> knots = Knots({0, 1, 2, 3, 4});
+    KtArray<KtCoordSystem> keys = Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 2, 0, 0),
+                                        Placement(r, 3, 0, 0), Placement(r, 4, 0, 0)});
+    const KtCatmullRomSpline<KtCoordSystem> spline(knots, keys);
+    EXPECT_EQ(spline.keys, &keys);
+    ASSERT_EQ(spline.knots.count(), 5);
+    knots[2] = 100.0f;
+    EXPECT_EQ(spline.knots[2], 2.0f);
+    // Keys on a line at unit spacing give the line itself.
+    EXPECT_NEAR(Evaluate(spline, 2.5f).matrix[12], 2.5f, kTol);
+}
+
+TEST(KtCatmullRomSpline, NaNParameterLeavesTheOutput)
+{
+    float r[9];
+    AxisRotation(r, 0, 0, 1, 0.0f);
+    const KtArray<KtCoordSystem> keys = Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 2, 0, 0),
+                                              Placement(r, 3, 0, 0), Placement(r, 4, 0, 0)});
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots({0, 1, 2, 3, 4}), keys);
+    KtCoordSystem out = Placement(r, 7, 8, 9);
+    spline.evaluate(out, std::numeric_limits<float>::quiet_NaN());
+    ExpectPlacementNear(out, Placement(r, 7, 8, 9), 0.0f);
+}
+
+// Shifts every intermediate value by one along x.
+class ShiftingSpline : public KtCatmullRomSpline<KtCoordSystem> {
+public:
+    using KtCatmullRomSpline<KtCoordSystem>::KtCatmullRomSpline;
+    void adjustIntermediate(KtCoordSystem& value, float) const override { value.matrix[12] += 1.0f; }
+};
+
+TEST(KtCatmullRomSpline, HookSeesTheIntermediatesOfBlendedSpansOnly)
+{
+    float r[9];
+    AxisRotation(r, 0, 0, 1, 0.0f);
+    const KtArray<KtCoordSystem> keys = Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 0, 0, 0),
+                                              Placement(r, 1, 0, 0), Placement(r, 0, 0, 0)});
+    const KtArray<float> knots = Knots({0, 1, 2, 3, 4});
+    const KtCatmullRomSpline<KtCoordSystem> plain(knots, keys);
+    const ShiftingSpline shifted(knots, keys);
+    struct Case {
+        float t;
+        float shift;
+    };
+    // Both blended values move by one, so their blend does; the end
+    // parabolas are not blended.
+    const Case cases[] = {{0.5f, 0.0f}, {1.5f, 1.0f}, {2.0f, 1.0f}, {2.5f, 1.0f}, {3.5f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_NEAR(Evaluate(shifted, c.t).matrix[12] - Evaluate(plain, c.t).matrix[12], c.shift, kTol);
+    }
+}
+
+} // namespace

@@ -1,5 +1,0 @@
-#include "toolkit/KtOFStream.h"
-
-KtOFStream::~KtOFStream() {
-    if (rdbuf()->is_open() && !rdbuf()->close()) setstate(std::ios_base::failbit);
-}

@@ -1,0 +1,76 @@
+// toolkit/system/KtCompIFStream.h
+//
+// The input file stream through which every file of the system is read, so
+// that any file may be stored compressed. A name ending in ".Z", ".gz" or
+// ".jpeg" is read through a named pipe fed by `uncompress -c`, `gunzip -c` or
+// `djpeg -gsi` running on the other end; any other name is read directly.
+// A plain name that does not exist is also looked for with ".gz", then ".Z",
+// appended. Once open it is an ordinary std::ifstream.
+//
+// A failed open sets the failbit and leaves its reasons in the status given
+// to `open`. Closing (explicitly or by destruction) waits for the
+// decompressor; when the whole stream was read and the decompressor failed
+// (a corrupt or truncated file), the failure is added to that same status,
+// so a short stream is never taken for a whole file. That status must
+// therefore outlive the stream, or the stream be closed before it goes.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+
+#include "toolkit/system/KtPipeCommand.h"
+#include "toolkit/core/KtStr.h"
+
+class KtCounterLock;
+class KtStatus;
+
+class KtCompIFStream : public std::ifstream {
+public:
+    // Unopened; takes the next stream number.
+    KtCompIFStream();
+    ~KtCompIFStream() override;
+
+    KtCompIFStream(const KtCompIFStream&) = delete;
+    KtCompIFStream& operator=(const KtCompIFStream&) = delete;
+
+    // Opens for reading, plainly or through the decompressor. The stream is
+    // opened once.
+    void open(const char* path, KtStatus* status,
+              std::ios_base::openmode mode = std::ios_base::in);
+
+    // Closes the file, waits for the decompressor and removes the pipe. False
+    // (with the failbit set and the reason in the status given to `open`)
+    // when the decompressor failed after the stream was read to its end.
+    bool close();
+
+    int number() const { return streamNumber; }
+    // Path of the named pipe while there is one; null otherwise.
+    const KtStr& pipePath() const { return pipeName; }
+    // Whether the name finally opened carries a compressed extension.
+    bool isCompressed() const { return compressed != 0; }
+
+    // Streams of a process are numbered 0, 1, 2 ... from this counter.
+    static int32_t streamCount;
+    // When set, held while the counter is read and incremented.
+    static KtCounterLock* counterLock;
+
+private:
+    bool createPipe(KtStatus* status);
+    KtStr startDecompressor(const KtStr& path, const KtStr& ext, KtStatus* status);
+    void openCompressed(const KtStr& path, const KtStr& ext, std::ios_base::openmode mode,
+                        KtStatus* status);
+    void removePipe();
+
+    int32_t streamNumber;
+    KtStr pipeName;
+    uint8_t compressed = 0;
+
+    KtPipeCommand m_command;
+    KtStatus* m_status = nullptr;
+    KtStr m_commandName;
+    KtStr m_filePath;
+};
+
+// KtCheckReadable on KtCompressedVariant (path):
+// 1 when that file is readable, else 0 with the check's messages.
+int KtCheckReadableCompressed(const char* path, KtStatus* status);

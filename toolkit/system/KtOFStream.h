@@ -1,0 +1,19 @@
+// toolkit/system/KtOFStream.h
+//
+// The plain output file stream of the toolkit, on which the compressed output
+// stream is built; writers that never compress use it directly. It is a
+// standard output file stream, constructed empty and opened with the standard
+// `open`. Failures show only in the stream state: destruction closes the file
+// and a failing close sets the failbit.
+#pragma once
+
+#include <fstream>
+
+class KtOFStream : public std::ofstream {
+public:
+    KtOFStream() = default;
+    ~KtOFStream() override;
+
+    KtOFStream(const KtOFStream&) = delete;
+    KtOFStream& operator=(const KtOFStream&) = delete;
+};
