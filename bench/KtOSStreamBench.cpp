@@ -11,8 +11,7 @@ namespace {
 
 const char kLine[] = "frame 000123 0.100000001 -2.5 3.14159274 1e-30 end of line\n";
 
-void BM_OSStreamWrite(benchmark::State& state)
-{
+void BM_OSStreamWrite(benchmark::State& state) {
     const long long megabytes = state.range(0);
     const long long bytes = megabytes << 20;
     const long long lineLength = static_cast<long long>(std::strlen(kLine));
@@ -32,8 +31,7 @@ void BM_OSStreamWrite(benchmark::State& state)
 
 // The floor set by the machine: filling a fresh block of the same size. Large
 // blocks come straight from the system, so first-touch page faults count.
-void BM_FreshMemoryFill(benchmark::State& state)
-{
+void BM_FreshMemoryFill(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
     for (auto _ : state) {
         char* block = static_cast<char*>(std::malloc(bytes));

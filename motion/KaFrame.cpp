@@ -24,7 +24,8 @@ bool ParseTrackTag(const KtStr& text, uint32_t& packed, float& fraction) {
 }  // namespace
 
 KaFrame::KaFrame()
-    : number(0), tags(nullptr), masterTimecode(0), noMasterTimecode(true), masterFraction(0.0f), userWord(0) {}
+    : number(0), tags(nullptr), masterTimecode(0), noMasterTimecode(true), masterFraction(0.0f), userWord(0) {
+}
 
 KaFrame::KaFrame(int number_, int numSysVars)
     : number(number_), tags(nullptr), masterTimecode(0), noMasterTimecode(true), masterFraction(0.0f),

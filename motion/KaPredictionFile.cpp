@@ -7,8 +7,8 @@
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
 #include "motion/KaSysVarLoad.h"
-#include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/system/KtCompIFStream.h"
 
 namespace {
 

@@ -114,8 +114,7 @@ Byte* PutText(Byte* p, const KtStr& text) {
 
 // Decodes one record of `length` bytes into the frame; reports and returns
 // at the first field that is not there.
-void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysVars,
-                  bool withTimecode) {
+void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysVars, bool withTimecode) {
     if (length < 4) {
         KtAddError(kCannotReadFrameId);
         return;

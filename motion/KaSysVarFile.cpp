@@ -13,10 +13,10 @@
 #include "motion/KaSysVarBinary.h"
 #include "motion/KaSysVarLoad.h"
 #include "motion/KaSysVarText.h"
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtFileCheck.h"
-#include "toolkit/core/KtStatus.h"
 
 const char* const KaSysVarTextMagic = "Kel System Variable File";
 const char* const KaSysVarBinaryMagic = "Kel System Variable File Binary";
@@ -70,8 +70,7 @@ bool OpenForScan(const char* path, ScannedFile& file) {
     if (!KaReadSysVarCounts(file.in, &file.frames, &file.sysVars, file.fileType)) return false;
     if (file.fileType == KaMotion::BinaryFile) {
         KaHeaderTags unused;
-        if (!KaReadSysVarBinaryExtra(file.in, &file.hasTimecode, &file.frameSize, unused))
-            return false;
+        if (!KaReadSysVarBinaryExtra(file.in, &file.hasTimecode, &file.frameSize, unused)) return false;
     }
     return true;
 }
@@ -138,8 +137,7 @@ bool KaReadSysVarHeader(std::istream& in, float* version, int* fileType) {
         KtAddError(kInvalidHeaderId);
         return false;
     }
-    if (!KaReadDataFileVersion(in, KaSysVarFileVersion, type == KaMotion::BinaryFile, version))
-        return false;
+    if (!KaReadDataFileVersion(in, KaSysVarFileVersion, type == KaMotion::BinaryFile, version)) return false;
     if (fileType) *fileType = type;
     return true;
 }

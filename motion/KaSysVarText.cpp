@@ -1,5 +1,6 @@
 #include "motion/KaSysVarText.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -12,7 +13,6 @@
 #include <istream>
 #include <limits>
 #include <locale>
-#include <locale.h>
 #include <ostream>
 #include <string>
 
@@ -111,9 +111,8 @@ const long kExponentLimit = 100000000;
 // The value when one correctly rounded operation gives it: the digits and
 // the power of ten are both exact doubles.
 bool ExactValue(const DecimalDigits& d, long exponent, double& value) {
-    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (!d.more.empty() || d.leading > (uint64_t(1) << 53)) return false;
     long scale = d.scale + exponent;
     if (scale < -22 || scale > 22) return false;
@@ -321,9 +320,8 @@ bool ReadValueRows(std::istream& in, KtDArray<KaVar>& values, int numSysVars) {
 // sign, point or case flags, blank fill, and the classic decimal point with
 // no digit grouping.
 bool PlainNumberStream(std::ostream& out) {
-    const std::ios_base::fmtflags odd =
-        std::ios_base::showpos | std::ios_base::uppercase | std::ios_base::showpoint |
-        std::ios_base::scientific;
+    const std::ios_base::fmtflags odd = std::ios_base::showpos | std::ios_base::uppercase |
+                                        std::ios_base::showpoint | std::ios_base::scientific;
     if ((out.flags() & odd) || out.fill() != ' ') return false;
     const std::numpunct<char>& punct = std::use_facet<std::numpunct<char>>(out.getloc());
     return punct.decimal_point() == '.' && punct.grouping().empty();
@@ -340,9 +338,8 @@ char* PutRight(char* p, const char* text, int length, int width) {
 // and a line end. `p` needs room for 64 characters.
 char* FormatRow(char* p, float value, int id) {
     char number[40];
-    std::to_chars_result r =
-        std::to_chars(number, number + sizeof number, static_cast<double>(value),
-                      std::chars_format::general, 8);
+    std::to_chars_result r = std::to_chars(number, number + sizeof number, static_cast<double>(value),
+                                           std::chars_format::general, 8);
     std::memcpy(p, kRowIndent, 4);
     p = PutRight(p + 4, number, static_cast<int>(r.ptr - number), 9);
     *p++ = ' ';

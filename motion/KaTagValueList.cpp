@@ -15,9 +15,7 @@ const char* const kNoValueForTag = "No value exists for tag: \"%s\"";
 const char* const kUnableToReadValue = "Unable to read value for tag \"%s\".";
 const char* const kUnableToReadPair = "Unable to read tag value pair.";
 
-const KaTagValue& ItemOf(const KtDLListNode* node) {
-    return *static_cast<const KaTagValue*>(node->item);
-}
+const KaTagValue& ItemOf(const KtDLListNode* node) { return *static_cast<const KaTagValue*>(node->item); }
 
 KaTagValue& ItemOf(KtDLListNode* node) { return *static_cast<KaTagValue*>(node->item); }
 
@@ -58,7 +56,9 @@ bool operator==(const KaTagValue& a, const KaTagValue& b) { return a.tag == b.ta
 
 bool operator!=(const KaTagValue& a, const KaTagValue& b) { return !(a == b); }
 
-bool KaIsTimecodeTag(const KtStr& tag) { return !tag.isNull() && tag.comparePrefix(KaTimecodeTagPrefix) == 0; }
+bool KaIsTimecodeTag(const KtStr& tag) {
+    return !tag.isNull() && tag.comparePrefix(KaTimecodeTagPrefix) == 0;
+}
 
 bool KaIsInternalTag(const KtStr& tag) {
     if (tag.isNull() || tag.comparePrefix("$$") != 0) return false;
@@ -237,7 +237,7 @@ bool KaTagValueList::parse(KtStr& text, KaTagValueList*& holder, bool colonForm,
         if (colonForm && FirstChar(text) == ':') break;
         KtStr value;
         bool ok = FirstChar(text) == '"' ? KtParseQuotedString(text, value, status) != 0
-                                 : KtParseToken(text, kBlanks, value, status) != 0;
+                                         : KtParseToken(text, kBlanks, value, status) != 0;
         if (!ok) {
             KtAddError(status, kUnableToReadValue, tag.c_str());
             failed = true;

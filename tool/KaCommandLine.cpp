@@ -233,84 +233,83 @@ int ParseStripeOptions(int argc, const char* const* argv, KaRequest& request, st
 
 // The operation's own arguments; sets the index of the input motion.
 // Returns -1 to go on, else the exit status.
-int ParseOperationArguments(int argc, const char* const* argv, KaRequest& request,
-                            std::ostream& err) {
+int ParseOperationArguments(int argc, const char* const* argv, KaRequest& request, std::ostream& err) {
     request.inputIndex = 2;
     switch (request.operation) {
-    case KaOpSelectFrames:
-        if (argc <= 2) return Fail(err, "No value specified for <first>\n");
-        request.firstFrame = ToInt(argv[2]);
-        if (request.firstFrame <= 0) return Fail(err, "Invalid value specified for <first>\n");
-        if (argc <= 3) return Fail(err, "No value specified for <last>\n");
-        request.lastFrame = ToInt(argv[3]);
-        if (request.lastFrame <= 0) return Fail(err, "Invalud value specified for <last>\n");
-        if (request.firstFrame > request.lastFrame) return Fail(err, "Invalid frame range\n");
-        request.ranges.append(FrameRange{request.firstFrame, request.lastFrame});
-        request.inputIndex = 4;
-        break;
-    case KaOpEraseFrames:
-    case KaOpEraseOtherFrames:
-    case KaOpCheckFrames:
-        if (argc <= 2) return Fail(err, "No frame ranges specified.\n");
-        // The result is not looked at here: the errors wait in the global
-        // status and end the run once the input motion has been read.
-        ParseFrameRanges(request.ranges, argv[2]);
-        request.inputIndex = 3;
-        break;
-    case KaOpTimecodeFrameRange:
-        if (argc <= 2) return Fail(err, "No start timecode specified.\n");
-        if (argc <= 3) return Fail(err, "No end timecode specified.\n");
-        request.startTimecodeText = argv[2];
-        request.endTimecodeText = argv[3];
-        request.inputIndex = 4;
-        break;
-    case KaOpSmoothVars:
-        if (argc <= 2) return ExitNotSpecified(err, "smoothness");
-        request.smoothness = ToFloat(argv[2]);
-        // strtod also reads "nan" and "inf" (and a number too large for a
-        // float becomes infinite); the fit turns either into NaN over every
-        // value of the motion, so they are refused like a negative amount.
-        if (!std::isfinite(request.smoothness) || request.smoothness < 0.0f)
-            return Fail(err, "Invalid smoothness\n");
-        request.inputIndex = 3;
-        break;
-    case KaOpStripeTc:
-        return ParseStripeOptions(argc, argv, request, err);
-    case KaOpShiftTc:
-        if (argc <= 2) return ExitNotSpecified(err, "offset");
-        request.shiftCount = ToInt(argv[2]);
-        if (request.shiftCount < 1) {
-            err << "Invalid offset: " << argv[2] << "\n";
-            return 1;
-        }
-        request.inputIndex = 3;
-        break;
-    case KaOpAdjustTc:
-        if (argc <= 2) return ExitNotSpecified(err, "nframes");
-        request.adjustCount = ToInt(argv[2]);
-        request.inputIndex = 3;
-        break;
-    case KaOpSetFirstFrame:
-        if (argc <= 2) return ExitNotSpecified(err, "frame number");
-        request.newFirstFrame = ToInt(argv[2]);
-        if (request.newFirstFrame == 0) {
-            err << "Invalid first frame: " << argv[2] << "\n";
-            return 1;
-        }
-        request.inputIndex = 3;
-        break;
-    case KaOpXferTc:
-        if (argc <= 2) return Fail(err, "No from motion specified.\n");
-        request.timecodeMotion = argv[2];
-        request.inputIndex = 3;
-        break;
-    case KaOpXferRawTc:
-        if (argc <= 2) return Fail(err, "No from raw specified.\n");
-        request.rawFile = argv[2];
-        request.inputIndex = 3;
-        break;
-    default:
-        break;
+        case KaOpSelectFrames:
+            if (argc <= 2) return Fail(err, "No value specified for <first>\n");
+            request.firstFrame = ToInt(argv[2]);
+            if (request.firstFrame <= 0) return Fail(err, "Invalid value specified for <first>\n");
+            if (argc <= 3) return Fail(err, "No value specified for <last>\n");
+            request.lastFrame = ToInt(argv[3]);
+            if (request.lastFrame <= 0) return Fail(err, "Invalud value specified for <last>\n");
+            if (request.firstFrame > request.lastFrame) return Fail(err, "Invalid frame range\n");
+            request.ranges.append(FrameRange{request.firstFrame, request.lastFrame});
+            request.inputIndex = 4;
+            break;
+        case KaOpEraseFrames:
+        case KaOpEraseOtherFrames:
+        case KaOpCheckFrames:
+            if (argc <= 2) return Fail(err, "No frame ranges specified.\n");
+            // The result is not looked at here: the errors wait in the global
+            // status and end the run once the input motion has been read.
+            ParseFrameRanges(request.ranges, argv[2]);
+            request.inputIndex = 3;
+            break;
+        case KaOpTimecodeFrameRange:
+            if (argc <= 2) return Fail(err, "No start timecode specified.\n");
+            if (argc <= 3) return Fail(err, "No end timecode specified.\n");
+            request.startTimecodeText = argv[2];
+            request.endTimecodeText = argv[3];
+            request.inputIndex = 4;
+            break;
+        case KaOpSmoothVars:
+            if (argc <= 2) return ExitNotSpecified(err, "smoothness");
+            request.smoothness = ToFloat(argv[2]);
+            // strtod also reads "nan" and "inf" (and a number too large for a
+            // float becomes infinite); the fit turns either into NaN over every
+            // value of the motion, so they are refused like a negative amount.
+            if (!std::isfinite(request.smoothness) || request.smoothness < 0.0f)
+                return Fail(err, "Invalid smoothness\n");
+            request.inputIndex = 3;
+            break;
+        case KaOpStripeTc:
+            return ParseStripeOptions(argc, argv, request, err);
+        case KaOpShiftTc:
+            if (argc <= 2) return ExitNotSpecified(err, "offset");
+            request.shiftCount = ToInt(argv[2]);
+            if (request.shiftCount < 1) {
+                err << "Invalid offset: " << argv[2] << "\n";
+                return 1;
+            }
+            request.inputIndex = 3;
+            break;
+        case KaOpAdjustTc:
+            if (argc <= 2) return ExitNotSpecified(err, "nframes");
+            request.adjustCount = ToInt(argv[2]);
+            request.inputIndex = 3;
+            break;
+        case KaOpSetFirstFrame:
+            if (argc <= 2) return ExitNotSpecified(err, "frame number");
+            request.newFirstFrame = ToInt(argv[2]);
+            if (request.newFirstFrame == 0) {
+                err << "Invalid first frame: " << argv[2] << "\n";
+                return 1;
+            }
+            request.inputIndex = 3;
+            break;
+        case KaOpXferTc:
+            if (argc <= 2) return Fail(err, "No from motion specified.\n");
+            request.timecodeMotion = argv[2];
+            request.inputIndex = 3;
+            break;
+        case KaOpXferRawTc:
+            if (argc <= 2) return Fail(err, "No from raw specified.\n");
+            request.rawFile = argv[2];
+            request.inputIndex = 3;
+            break;
+        default:
+            break;
     }
     return -1;
 }

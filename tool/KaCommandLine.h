@@ -60,9 +60,9 @@ struct KaRequest {
     float motionFps = 0.0f;
     float timecodeFps = 0.0f;
     int checkClose = -1;
-    int shiftCount = 0;     // shifttc
-    int adjustCount = 0;    // adjusttc
-    int newFirstFrame = 0;  // setfirstframe
+    int shiftCount = 0;                       // shifttc
+    int adjustCount = 0;                      // adjusttc
+    int newFirstFrame = 0;                    // setfirstframe
     const char* startTimecodeText = nullptr;  // timecodeframerange
     const char* endTimecodeText = nullptr;
 };

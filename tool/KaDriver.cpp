@@ -16,10 +16,10 @@
 #include "tool/KaCommandLine.h"
 #include "tool/KaFrameOps.h"
 #include "tool/KaTimecodeOps.h"
-#include "toolkit/system/KtCompressedName.h"
-#include "toolkit/system/KtFileCheck.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStr.h"
+#include "toolkit/system/KtCompressedName.h"
+#include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtSystem.h"
 
 namespace {
@@ -149,60 +149,59 @@ bool ReportDelivered(std::ostream& out, std::ostream& err) {
 
 // The operation's body on the loaded motion; false when it failed (its
 // messages are printed).
-bool RunOperation(const KaRequest& request, KaMotion& motion, std::ostream& out,
-                  std::ostream& err) {
+bool RunOperation(const KaRequest& request, KaMotion& motion, std::ostream& out, std::ostream& err) {
     switch (request.operation) {
-    case KaOpSelectFrames:
-        SelectFrames(motion, request.ranges);
-        return true;
-    case KaOpEraseFrames:
-        return EraseFrames(motion, request.ranges, err);
-    case KaOpEraseOtherFrames:
-        return EraseOtherFrames(motion, request.ranges, err);
-    case KaOpDeleteOddFrames:
-        DeleteOddFrames(motion);
-        return true;
-    case KaOpDeleteEvenFrames:
-        DeleteEvenFrames(motion);
-        return true;
-    case KaOpPackStart:
-        PackStart(motion);
-        return true;
-    case KaOpPack:
-        Pack(motion);
-        return true;
-    case KaOpCombine:
-        return CombineMotions(motion, request.secondMotion, err);
-    case KaOpCheckFrames:
-        CheckFrames(motion, request.ranges, out);
-        return true;
-    case KaOpTimecodeFrameRange:
-        return RunTimecodeFrameRange(motion, request.startTimecodeText, request.endTimecodeText,
-                                     out, err);
-    case KaOpTimecodeRange:
-        return PrintTimecodeRange(motion, out, err);
-    case KaOpFirstFrame:
-        return PrintFirstFrame(motion, out, err);
-    case KaOpFrameRange:
-        return PrintFrameRange(motion, out, err);
-    case KaOpSmoothVars:
-        return SmoothVars(motion, request.smoothness, err);
-    case KaOpStripeTc:
-        return RunStripeTc(motion, request.startTimecode, request.checkClose, request.timecodeFps,
-                           request.motionFps, err);
-    case KaOpShiftTc:
-        RunShiftTc(motion, request.shiftCount);
-        return true;
-    case KaOpAdjustTc:
-        return RunAdjustTc(motion, request.adjustCount, err);
-    case KaOpSetFirstFrame:
-        return SetFirstFrame(motion, request.newFirstFrame, err);
-    case KaOpXferTc:
-        return RunXferTc(motion, request.timecodeMotion, err);
-    case KaOpXferRawTc:
-        return RunXferRawTc(motion, request.rawFile, err);
-    case KaOpNone:
-        break;
+        case KaOpSelectFrames:
+            SelectFrames(motion, request.ranges);
+            return true;
+        case KaOpEraseFrames:
+            return EraseFrames(motion, request.ranges, err);
+        case KaOpEraseOtherFrames:
+            return EraseOtherFrames(motion, request.ranges, err);
+        case KaOpDeleteOddFrames:
+            DeleteOddFrames(motion);
+            return true;
+        case KaOpDeleteEvenFrames:
+            DeleteEvenFrames(motion);
+            return true;
+        case KaOpPackStart:
+            PackStart(motion);
+            return true;
+        case KaOpPack:
+            Pack(motion);
+            return true;
+        case KaOpCombine:
+            return CombineMotions(motion, request.secondMotion, err);
+        case KaOpCheckFrames:
+            CheckFrames(motion, request.ranges, out);
+            return true;
+        case KaOpTimecodeFrameRange:
+            return RunTimecodeFrameRange(motion, request.startTimecodeText, request.endTimecodeText, out,
+                                         err);
+        case KaOpTimecodeRange:
+            return PrintTimecodeRange(motion, out, err);
+        case KaOpFirstFrame:
+            return PrintFirstFrame(motion, out, err);
+        case KaOpFrameRange:
+            return PrintFrameRange(motion, out, err);
+        case KaOpSmoothVars:
+            return SmoothVars(motion, request.smoothness, err);
+        case KaOpStripeTc:
+            return RunStripeTc(motion, request.startTimecode, request.checkClose, request.timecodeFps,
+                               request.motionFps, err);
+        case KaOpShiftTc:
+            RunShiftTc(motion, request.shiftCount);
+            return true;
+        case KaOpAdjustTc:
+            return RunAdjustTc(motion, request.adjustCount, err);
+        case KaOpSetFirstFrame:
+            return SetFirstFrame(motion, request.newFirstFrame, err);
+        case KaOpXferTc:
+            return RunXferTc(motion, request.timecodeMotion, err);
+        case KaOpXferRawTc:
+            return RunXferRawTc(motion, request.rawFile, err);
+        case KaOpNone:
+            break;
     }
     return false;
 }
@@ -224,10 +223,9 @@ bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char
         KtAddError("Unable to write '%s': AMC motions are not supported yet.", outputPath);
         return false;
     }
-    return SaveOutput(FileReadFor(inputPath).c_str(), outputPath,
-                      [&motion](const char* path, KtStatus* status) {
-                          return KaSaveSysVarMotion(motion, path, status);
-                      });
+    return SaveOutput(
+        FileReadFor(inputPath).c_str(), outputPath,
+        [&motion](const char* path, KtStatus* status) { return KaSaveSysVarMotion(motion, path, status); });
 }
 
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {

@@ -10,23 +10,21 @@
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
 #include "tool/KaTimecodeOps.h"
-#include "toolkit/numerics/KtSmoothCurve.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/numerics/KtSmoothCurve.h"
 #include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 
 int FirstFrameNumber(const KaMotion& motion) { return motion.frames[0]->number; }
 
-int LastFrameNumber(const KaMotion& motion) {
-    return motion.frames[motion.frames.count() - 1]->number;
-}
+int LastFrameNumber(const KaMotion& motion) { return motion.frames[motion.frames.count() - 1]->number; }
 
 // Refuses frame numbers that no motion file can hold.
 bool CheckNewFrameNumbers(int64_t first, int64_t last, std::ostream& err) {
     if (first >= KaMinFrameNumber && last <= KaMaxFrameNumber) return true;
-    err << "Frame numbers would run from " << first << " to " << last << ", outside "
-        << KaMinFrameNumber << " to " << KaMaxFrameNumber << ".\n";
+    err << "Frame numbers would run from " << first << " to " << last << ", outside " << KaMinFrameNumber
+        << " to " << KaMaxFrameNumber << ".\n";
     return false;
 }
 
@@ -110,8 +108,8 @@ bool CombineMotions(KaMotion& motion, const char* secondPath, std::ostream& err)
 
 bool AppendMotionFrames(KaMotion& motion, KaMotion& second, std::ostream& err) {
     if (motion.numSysVars != second.numSysVars) {
-        err << "The first motion has " << motion.numSysVars
-            << " system variables, but the second motion has " << second.numSysVars << ".\n";
+        err << "The first motion has " << motion.numSysVars << " system variables, but the second motion has "
+            << second.numSysVars << ".\n";
         return false;
     }
     int m = second.frames.count();

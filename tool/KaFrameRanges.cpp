@@ -78,8 +78,7 @@ bool CheckFrameId(const KaMotion& motion, int id, std::ostream& err) {
     return true;
 }
 
-bool ValidateFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges,
-                         std::ostream& err) {
+bool ValidateFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges, std::ostream& err) {
     for (int i = 0; i < ranges.count(); ++i) {
         const FrameRange& r = ranges[i];
         if (!CheckFrameId(motion, r.first, err) || !CheckFrameId(motion, r.last, err)) return false;
@@ -159,8 +158,7 @@ KtDArray<int> FramesOutsideRanges(const KaMotion& motion, const KtArray<FrameRan
     return FrameSetToIds(FrameSetDifference(existing, FrameRangesToSet(ranges, existing.count())));
 }
 
-KtDArray<FrameRange> MissingFrameRanges(const KaMotion& motion,
-                                        const KtArray<FrameRange>& ranges) {
+KtDArray<FrameRange> MissingFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges) {
     KtDArray<bool> existing = ExistingFrameSet(motion);
     int limit = existing.count();
     KtDArray<FrameRange> missing =
@@ -191,8 +189,7 @@ KtDArray<FrameRange> MissingFrameRanges(const KaMotion& motion,
 
 KtDArray<FrameRange> ExtraFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges) {
     KtDArray<bool> existing = ExistingFrameSet(motion);
-    return FrameSetToRanges(
-        FrameSetDifference(existing, FrameRangesToSet(ranges, existing.count())));
+    return FrameSetToRanges(FrameSetDifference(existing, FrameRangesToSet(ranges, existing.count())));
 }
 
 void PrintFrameRanges(std::ostream& out, const char* label, const KtArray<FrameRange>& ranges) {

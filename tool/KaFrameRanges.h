@@ -36,8 +36,7 @@ bool CheckFrameId(const KaMotion& motion, int id, std::ostream& err);
 // CheckFrameId of each range's ends in order, then "Invalid frame range:
 // <first>-<last>\n" for a range that runs backwards; false at the first
 // failure.
-bool ValidateFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges,
-                         std::ostream& err);
+bool ValidateFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges, std::ostream& err);
 
 // Mask of the frames in any of the ranges, as long as the largest `last`
 // (empty for an empty list). The second form stops the mask at `limit`
@@ -57,8 +56,7 @@ KtDArray<int> FramesOutsideRanges(const KaMotion& motion, const KtArray<FrameRan
 
 // checkframes' two lists: the frames named by the ranges that the motion
 // lacks, and the motion's frames that no range names, each as maximal runs.
-KtDArray<FrameRange> MissingFrameRanges(const KaMotion& motion,
-                                        const KtArray<FrameRange>& ranges);
+KtDArray<FrameRange> MissingFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges);
 KtDArray<FrameRange> ExtraFrameRanges(const KaMotion& motion, const KtArray<FrameRange>& ranges);
 
 // Nothing for an empty list; else label + ": " + the ranges ("3", "5-9")

@@ -50,9 +50,7 @@ int64_t FrameCount(unsigned packed, int fps) {
     return tc.toFrameNumber(fps, false);
 }
 
-int64_t FrameCountAtOwnRate(unsigned packed) {
-    return FrameCount(packed, KtPackedTimecodeRate(packed));
-}
+int64_t FrameCountAtOwnRate(unsigned packed) { return FrameCount(packed, KtPackedTimecodeRate(packed)); }
 
 void SetMasterTimecode(KaFrame& frame, unsigned packed) {
     // Only the timecode moves; the fraction stays where the frame had it.
@@ -96,8 +94,8 @@ int PrintTimecodeFrameRange(std::ostream& out, const unsigned& start, const unsi
     return 0;
 }
 
-bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose,
-                    float timecodeRate, float motionRate, std::ostream& err) {
+bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose, float timecodeRate,
+                    float motionRate, std::ostream& err) {
     int rate = IntegerRate(timecodeRate);
     const bool fit = !startTimecode.isNull() && startTimecode == "auto";
 

@@ -43,8 +43,8 @@ int PrintTimecodeFrameRange(std::ostream& out, const unsigned& start, const unsi
 // timecode frames of its new value. motionRate 0 means timecodeRate. Sets
 // the header tag "TIMECODE_RATE". Refuses an integer rate outside 1 to 157
 // ("Invalid timecode rate\n"), which a packed timecode cannot hold.
-bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose,
-                    float timecodeRate, float motionRate, std::ostream& err);
+bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose, float timecodeRate,
+                    float motionRate, std::ostream& err);
 
 // Fits the straight timecode line through frame 1 that agrees with the most
 // frames' master timecode and puts it on every frame, then spreads the

@@ -4,6 +4,4 @@
 
 #include "tool/KaDriver.h"
 
-int main(int argc, char** argv) {
-    std::exit(KinetoolMain(argc, argv, std::cout, std::cerr));
-}
+int main(int argc, char** argv) { std::exit(KinetoolMain(argc, argv, std::cout, std::cerr)); }

@@ -14,18 +14,14 @@ uint16_t KhReadU16(std::istream& in) {
     return KhDecodeU16(reinterpret_cast<const unsigned char*>(bytes));
 }
 
-uint16_t KhDecodeU16(const unsigned char* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+uint16_t KhDecodeU16(const unsigned char* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 uint32_t KhDecodeU32(const unsigned char* bytes) {
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-void KhWriteU8(std::ostream& out, unsigned value) {
-    out.put(static_cast<char>(value & 0xFF));
-}
+void KhWriteU8(std::ostream& out, unsigned value) { out.put(static_cast<char>(value & 0xFF)); }
 
 void KhWriteU16(std::ostream& out, unsigned value) {
     char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};

@@ -19,22 +19,16 @@ bool KhRDCamera::operator==(const KhRDCamera& other) const {
     return true;
 }
 
-void KhRDCamera::clear() {
-    globs.setSize(0);
-}
+void KhRDCamera::clear() { globs.setSize(0); }
 
 void KhRDCamera::setGlobs(const KtList<KhRDGlob>& list) {
     globs.setSize(0);
     for (KtListIterator<KhRDGlob> it(list); !it.atEnd(); it.next()) globs.append(*it.data());
 }
 
-void KhRDCamera::setGlobs(const KtDArray<KhRDGlob>& array) {
-    globs = array;
-}
+void KhRDCamera::setGlobs(const KtDArray<KhRDGlob>& array) { globs = array; }
 
-void KhRDCamera::sortGlobs() {
-    KhSortGlobs(globs, 0, 0, globs.count() - 1);
-}
+void KhRDCamera::sortGlobs() { KhSortGlobs(globs, 0, 0, globs.count() - 1); }
 
 bool KhRDCamera::readText(std::istream& in) {
     globs.setSize(0);
@@ -101,8 +95,10 @@ bool KhSkipCameraText(std::istream& in) {
     for (int i = 0; i < count && in; ++i) {
         // A glob line missing at the end of the stream is a short file, not
         // a skipped camera.
-        if (in.eof()) in.setstate(std::ios::failbit);
-        else in.ignore(80, '\n');
+        if (in.eof())
+            in.setstate(std::ios::failbit);
+        else
+            in.ignore(80, '\n');
     }
     if (!in) {
         KtAddError("Unable to read glob data.");

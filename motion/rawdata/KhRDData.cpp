@@ -2,9 +2,7 @@
 
 #include "toolkit/core/KtStatus.h"
 
-KhRDData::KhRDData(const KhRDData& other) {
-    *this = other;
-}
+KhRDData::KhRDData(const KhRDData& other) { *this = other; }
 
 KhRDData& KhRDData::operator=(const KhRDData& other) {
     if (this == &other) return *this;
@@ -55,9 +53,7 @@ int KhRDData::addFrame(const KhRDFrame& frame) {
     return ++numFrames;
 }
 
-void KhRDData::setFrame(const KhRDFrame& frame) {
-    *frames[frame.id - 1] = frame;
-}
+void KhRDData::setFrame(const KhRDFrame& frame) { *frames[frame.id - 1] = frame; }
 
 void KhRDData::addCameras(int n) {
     if (n <= 0) return;

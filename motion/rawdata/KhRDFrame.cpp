@@ -16,13 +16,9 @@ const int kTimecodeParts = 4;
 
 }  // namespace
 
-bool KhIsValidFrameId(int id) {
-    return id >= KhMinFrameId && id <= KhMaxFrameId;
-}
+bool KhIsValidFrameId(int id) { return id >= KhMinFrameId && id <= KhMaxFrameId; }
 
-KhRDFrame::KhRDFrame(const KhRDFrame& other) {
-    *this = other;
-}
+KhRDFrame::KhRDFrame(const KhRDFrame& other) { *this = other; }
 
 KhRDFrame& KhRDFrame::operator=(const KhRDFrame& other) {
     if (this == &other) return *this;
@@ -118,8 +114,8 @@ bool KhRDFrame::readHeaderText(std::istream& in) {
 bool KhRDFrame::readHeaderBinary(std::istream& in) {
     unsigned char record[256];
     int length = in.get();
-    if (length == std::char_traits<char>::eof() ||
-        !in.read(reinterpret_cast<char*>(record), length) || length < kIdBytes) {
+    if (length == std::char_traits<char>::eof() || !in.read(reinterpret_cast<char*>(record), length) ||
+        length < kIdBytes) {
         KtAddError("Unable to read frame number.");
         return false;
     }
@@ -206,13 +202,9 @@ void KhRDFrame::writeCamerasBinary(std::ostream& out) const {
     for (int i = 0; i < cameras.count(); ++i) cameras[i]->writeBinary(out);
 }
 
-KhRDFrame* KhNewFrame() {
-    return new KhRDFrame;
-}
+KhRDFrame* KhNewFrame() { return new KhRDFrame; }
 
-KhRDFrame* KhCopyFrame(const KhRDFrame& frame) {
-    return new KhRDFrame(frame);
-}
+KhRDFrame* KhCopyFrame(const KhRDFrame& frame) { return new KhRDFrame(frame); }
 
 void KhDeleteFrame(KhRDFrame*& frame) {
     if (!frame) return;

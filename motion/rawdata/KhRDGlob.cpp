@@ -75,9 +75,7 @@ unsigned KhGlobCoordinateToBinary(float v) {
     return static_cast<unsigned>(n);
 }
 
-float KhGlobCoordinateFromBinary(unsigned n) {
-    return static_cast<float>(n * 0.0078125);
-}
+float KhGlobCoordinateFromBinary(unsigned n) { return static_cast<float>(n * 0.0078125); }
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "motion/rawdata/KhRDCamera.h"
 #include "motion/rawdata/KhRDFrame.h"
 #include "motion/rawdata/KhRawDataFile.h"
-#include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/system/KtCompIFStream.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ bool SkipCameraBinary(std::istream& in) {
 
 }  // namespace
 
-KhRDReader::KhRDReader(std::istream& in) {
-    open(in);
-}
+KhRDReader::KhRDReader(std::istream& in) { open(in); }
 
 KhRDReader::KhRDReader(const char* path) {
     KtCompIFStream* in = new KtCompIFStream;

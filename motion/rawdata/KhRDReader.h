@@ -14,8 +14,8 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <ios>
+#include <iosfwd>
 
 #include "toolkit/core/KtArray.h"
 

@@ -7,11 +7,11 @@
 
 #include "motion/rawdata/KhRDBinaryIO.h"
 #include "motion/rawdata/KhRDData.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtFileCheck.h"
-#include "toolkit/core/KtStatus.h"
-#include "toolkit/core/KtStr.h"
 
 const char* const KhRawDataMagic = "Kel Raw Data File";
 const char* const KhRawDataBinaryMagic = " Binary";
@@ -203,9 +203,7 @@ bool KhCheckRawDataHeader(std::istream& in) {
     return true;
 }
 
-bool KhCheckRawDataHeaderText() {
-    return true;
-}
+bool KhCheckRawDataHeaderText() { return true; }
 
 bool KhReadRawDataText(KhRDData& data, std::istream& in) {
     data.clear();

@@ -187,8 +187,8 @@ TEST(KaMotion, StepsToNeighbours) {
         int previous;
     };
     const StepCase cases[] = {
-        {4, 1, 6, 2}, {3, 1, 4, 2},  {6, 1, -1, 4}, {7, 1, -1, 6},  {5, 0, 5, 5},   {5, 1, 6, 4},
-        {2, 1, 4, -1}, {1, 1, 2, -1}, {9, 1, -1, 6}, {2, 2, 6, -1}, {1, 3, 6, -1},  {6, 2, -1, 2},
+        {4, 1, 6, 2},  {3, 1, 4, 2},  {6, 1, -1, 4}, {7, 1, -1, 6}, {5, 0, 5, 5},  {5, 1, 6, 4},
+        {2, 1, 4, -1}, {1, 1, 2, -1}, {9, 1, -1, 6}, {2, 2, 6, -1}, {1, 3, 6, -1}, {6, 2, -1, 2},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.number) + " step " + std::to_string(c.step));
@@ -382,7 +382,9 @@ TEST(KaMotion, EraseFrameForms) {
         {"one", [](KaMotion& m) { return m.eraseFrame(4, false); }, {1, 2, 3, 5, 6, 7, 8}},
         {"one renumbered", [](KaMotion& m) { return m.eraseFrame(4, true); }, {1, 2, 3, 4, 5, 6, 7}},
         {"steps", [](KaMotion& m) { return m.eraseFrameSteps(7, 2, 2, false); }, {1, 3, 5, 7, 8}},
-        {"steps renumbered", [](KaMotion& m) { return m.eraseFrameSteps(2, 7, 3, true); }, {1, 2, 3, 4, 5, 6}},
+        {"steps renumbered",
+         [](KaMotion& m) { return m.eraseFrameSteps(2, 7, 3, true); },
+         {1, 2, 3, 4, 5, 6}},
         {"outside", [](KaMotion& m) { return m.eraseFramesOutside(6, 3, false); }, {3, 4, 5, 6}},
         {"outside renumbered", [](KaMotion& m) { return m.eraseFramesOutside(3, 6, true); }, {1, 2, 3, 4}},
         {"even", [](KaMotion& m) { return m.eraseEvenFrames(3, 8, false); }, {1, 2, 3, 5, 7}},
@@ -471,7 +473,7 @@ TEST(KaMotion, ShiftFrames) {
     Fill(motion, {1, 2, 3, 4});
     motion.shiftFrames(2, 3, 10);
     EXPECT_EQ(Numbers(motion), (std::vector<int>{1, 12, 13, 4}));  // not re-sorted
-    motion.shiftFrames(4, 5, 1);                                     // 5 is no frame
+    motion.shiftFrames(4, 5, 1);                                   // 5 is no frame
     motion.shiftFrames(1, 1, 0);
     EXPECT_EQ(Numbers(motion), (std::vector<int>{1, 12, 13, 4}));
 }
@@ -657,9 +659,10 @@ TEST(KaMotion, MergeAnalyzedFrame) {
     wrong.number = 8;
     wrong.values.append(KaSysVarValue{1, 1.0f});
     motion.mergeAnalyzedFrame(wrong);
-    EXPECT_EQ(Messages(KtGlobalStatus),
-              (std::vector<std::string>{"The shipped analyzed frame's number of system variables (1) does not "
-                                        "match the current motion's number of system variables (2)."}));
+    EXPECT_EQ(
+        Messages(KtGlobalStatus),
+        (std::vector<std::string>{"The shipped analyzed frame's number of system variables (1) does not "
+                                  "match the current motion's number of system variables (2)."}));
     EXPECT_TRUE(KtIsError());
     EXPECT_EQ(Numbers(motion), (std::vector<int>{0, 1, 3}));
     KtGlobalStatus.clear();
@@ -696,9 +699,9 @@ TEST(KaMotion, RateTags) {
         float value;
     };
     const RateCase cases[] = {
-        {"30", true, 30.0f},     {"29.97", true, 29.97f}, {"0.001", true, 0.001f}, {"0.0005", false, 0},
-        {"0", false, 0},         {"-24", false, 0},       {"abc", false, 0},       {"30fps", false, 0},
-        {"inf", false, 0},       {"1e39", false, 0},      {"", false, 0},
+        {"30", true, 30.0f}, {"29.97", true, 29.97f}, {"0.001", true, 0.001f}, {"0.0005", false, 0},
+        {"0", false, 0},     {"-24", false, 0},       {"abc", false, 0},       {"30fps", false, 0},
+        {"inf", false, 0},   {"1e39", false, 0},      {"", false, 0},
     };
     for (const RateCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -853,7 +856,8 @@ TEST(KaMotion, AssignSubframeFractionsOnTheMasterTrack) {
         Fill(motion, numbers);
         for (size_t i = 0; i < c.timecodeFrames.size(); ++i) {
             if (c.timecodeFrames[i] >= 0)
-                motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, c.timecodeFrames[i], 30), 0.0f);
+                motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, c.timecodeFrames[i], 30),
+                                              0.0f);
         }
         KaAssignSubframeFractions(motion, "master");
         for (size_t i = 0; i < c.fractions.size(); ++i) {
@@ -874,7 +878,8 @@ TEST(KaMotion, AssignSubframeFractionsNeedsAClosedRun) {
     // One open run: nothing to measure, nothing changes.
     KaMotion motion;
     Fill(motion, {1, 2, 3});
-    for (int i = 0; i < 3; ++i) motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, 0, 30), 0.125f);
+    for (int i = 0; i < 3; ++i)
+        motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, 0, 30), 0.125f);
     KaAssignSubframeFractions(motion, "master");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(motion.frames[i]->masterFraction, 0.125f);
 }

@@ -12,9 +12,9 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
-#include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/system/KtCompOFStream.h"
 
 using kttest::Messages;
 using kttest::TempDir;
@@ -42,17 +42,22 @@ TEST_F(PredictionFile, ReadsTheOneFrameAndCountsItsRows) {
         {"column header and three rows",
          std::string(kHeader) + " Results for frame    7\n    Value      #   Description\n"
                                 "    0.5   1\n   -1.25   2\n       3   3\n",
-         7, {0.5f, -1.25f, 3.0f}},
+         7,
+         {0.5f, -1.25f, 3.0f}},
         {"text after the magic, a long tag line, no final line end",
          "Kel System Variable Prediction File (predicted)\nv1.5\n Results for frame   12 01:00:00:00\n" +
              std::string(":note \"") + std::string(150, 'x') + "\"\n    2   1\n    4   2",
-         12, {2.0f, 4.0f}},
+         12,
+         {2.0f, 4.0f}},
         {"values that are not finite, as the writers print them",
          std::string(kHeader) + " Results for frame    5\n    Value      #   Description\n"
                                 "          inf   1\n         -inf   2\n",
-         5, {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}},
+         5,
+         {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}},
         {"frame line and second line but no rows",
-         std::string(kHeader) + " Results for frame    3\n    Value      #   Description\n", 3, {}},
+         std::string(kHeader) + " Results for frame    3\n    Value      #   Description\n",
+         3,
+         {}},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,8 +80,9 @@ TEST_F(PredictionFile, KeepsTheMessagesThatWereThereBefore) {
     KtAddWarning("An earlier warning.");
     KtAddError("An earlier error.");
     KaMotion motion;
-    std::string text = std::string(kHeader) + " Results for frame    1\n    Value      #   Description\n"
-                                              "    0.5   1\n";
+    std::string text = std::string(kHeader) +
+                       " Results for frame    1\n    Value      #   Description\n"
+                       "    0.5   1\n";
     KtISStream in(text.c_str());
     EXPECT_TRUE(KaReadPrediction(motion, in));
     EXPECT_EQ(Messages(), (Texts{"An earlier error.", "An earlier warning."}));
@@ -103,18 +109,25 @@ TEST_F(PredictionFile, BadFilesReportTheirFault) {
         return first;
     };
     const BadCase cases[] = {
-        {"ids 1, 2, 4", kHeader + frameLine + "  1   1\n  2   2\n  3   4\n",
-         {"Invalid id for system variable 3.", "Unable to the read system variable after system variable id 2.",
+        {"ids 1, 2, 4",
+         kHeader + frameLine + "  1   1\n  2   2\n  3   4\n",
+         {"Invalid id for system variable 3.",
+          "Unable to the read system variable after system variable id 2.", "Unable to read frame."},
+         false},
+        {"first id 2",
+         kHeader + frameLine + "  1   2\n",
+         {"Invalid id for system variable 1.", "Unable to read first system variable.",
           "Unable to read frame."},
          false},
-        {"first id 2", kHeader + frameLine + "  1   2\n",
-         {"Invalid id for system variable 1.", "Unable to read first system variable.", "Unable to read frame."},
+        {"frame number 0",
+         std::string(kHeader) + " Results for frame    0\n",
+         {"Invalid frame id 0.", "Unable to read frame."},
          false},
-        {"frame number 0", std::string(kHeader) + " Results for frame    0\n",
-         {"Invalid frame id 0.", "Unable to read frame."}, false},
         {"no frame line", kHeader, {"Error reading file.", "Unable to read frame."}, false},
-        {"no second line", std::string(kHeader) + " Results for frame    4\n",
-         {"Unexpected end of file encountered.", "Unable to read frame."}, false},
+        {"no second line",
+         std::string(kHeader) + " Results for frame    4\n",
+         {"Unexpected end of file encountered.", "Unable to read frame."},
+         false},
         {"unsupported version", "Kel System Variable Prediction File\nv2.0\n" + frameLine,
          with({"Unsupported datafile version 2.00.  Application uses version 1.00."}, notValid), true},
         {"system-variable file", "Kel System Variable File\nv1.00\n",
@@ -138,8 +151,9 @@ TEST_F(PredictionFile, BadFilesReportTheirFault) {
 TEST_F(PredictionFile, LoadsAndRecognisesFiles) {
     TempDir dir;
     ASSERT_TRUE(dir.ok());
-    std::string text = std::string(kHeader) + " Results for frame    2\n    Value      #   Description\n"
-                                              "  1.5   1\n  2.5   2\n";
+    std::string text = std::string(kHeader) +
+                       " Results for frame    2\n    Value      #   Description\n"
+                       "  1.5   1\n  2.5   2\n";
     for (const char* name : {"pose.pred", "pose.pred.gz"}) {
         SCOPED_TRACE(name);
         KtGlobalStatus.clear();

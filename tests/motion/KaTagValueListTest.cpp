@@ -148,7 +148,8 @@ TEST(KaTagValueList, HolderMergeAndAddMissing) {
 }
 
 TEST(KaTagValueList, FormatEscapesValues) {
-    std::unique_ptr<KaTagValueList> list(MakeList({{"a", "1"}, {"q", "say \"hi\""}, {"b", "c:\\d\\"}, {"e", ""}}));
+    std::unique_ptr<KaTagValueList> list(
+        MakeList({{"a", "1"}, {"q", "say \"hi\""}, {"b", "c:\\d\\"}, {"e", ""}}));
     EXPECT_STREQ(list->format(true).c_str(), ":a \"1\"  :q \"say \\\"hi\\\"\"  :b \"c:\\\\d\\\\\"  :e \"\"");
     EXPECT_STREQ(list->format(false).c_str(), "a \"1\"  q \"say \\\"hi\\\"\"  b \"c:\\\\d\\\\\"  e \"\"");
     KtStr none = KaTagValueList::format(nullptr, true);
@@ -172,17 +173,37 @@ TEST(KaTagValueList, ParseTexts) {
         {"colon tag without value at end", true, ":a 1 :b", true, {{"a", "1"}}, {}},
         {"colon tag followed by a tag", true, ":a :b \"2\"", true, {}, {}},
         {"colon text without colon", true, "    Value      #   Description", true, {}, {}},
-        {"plain tag without value at end", false, "a 1 b", false, {{"a", "1"}},
+        {"plain tag without value at end",
+         false,
+         "a 1 b",
+         false,
+         {{"a", "1"}},
          {"Unable to read tag value pair.", "No value exists for tag: \"b\""}},
         {"plain pairs", false, "a \"1\"  b \"\"", true, {{"a", "1"}, {"b", ""}}, {}},
         {"escapes undone", true, ":a \"x\\\"y\\\\z\"", true, {{"a", "x\"y\\z"}}, {}},
-        {"quoted tag", false, "\"a\" 1", false, {},
+        {"quoted tag",
+         false,
+         "\"a\" 1",
+         false,
+         {},
          {"Unable to read tag value pair.", "Invalid tag: \"\"a\"\""}},
-        {"quoted tag colon form", true, ":a 1 :\"b\" 2", false, {{"a", "1"}},
+        {"quoted tag colon form",
+         true,
+         ":a 1 :\"b\" 2",
+         false,
+         {{"a", "1"}},
          {"Unable to read tag value pair.", "Invalid tag: \"\"b\"\""}},
-        {"unclosed quote", true, ":a \"abc", false, {},
+        {"unclosed quote",
+         true,
+         ":a \"abc",
+         false,
+         {},
          {"Unable to read tag value pair.", "Unable to read value for tag \"a\".", "No closing '\"' found."}},
-        {"colon alone", true, ":", false, {},
+        {"colon alone",
+         true,
+         ":",
+         false,
+         {},
          {"Unable to read tag value pair.", "Unable to read tag.", "Expecting token."}},
         {"repeated tag keeps the last value", true, ":a \"1\" :a \"2\"", true, {{"a", "2"}}, {}},
         {"trailing blanks plain", false, "a 1  \t", true, {{"a", "1"}}, {}},
@@ -245,8 +266,8 @@ TEST(KaTagValueList, ParseAddsContextOnlyForItsOwnErrors) {
 }
 
 TEST(KaTagValueList, FormatParsesBack) {
-    std::unique_ptr<KaTagValueList> list(
-        MakeList({{"a", "1"}, {"q", "say \"hi\""}, {"b", "c:\\d\\"}, {"e", ""}, {"$$tc_cam", "01:00:00:00.5000"}}));
+    std::unique_ptr<KaTagValueList> list(MakeList(
+        {{"a", "1"}, {"q", "say \"hi\""}, {"b", "c:\\d\\"}, {"e", ""}, {"$$tc_cam", "01:00:00:00.5000"}}));
     for (bool colonForm : {true, false}) {
         SCOPED_TRACE(colonForm ? "colon" : "plain");
         KtStatus status;
@@ -297,9 +318,8 @@ TEST(KaTagValueList, InternalTags) {
         bool internal;
     };
     const InternalCase cases[] = {
-        {"$$a_weight", true}, {"$$tc_cam1", true}, {"$$", true},      {"$x", false},
-        {"a$$", false},       {"$$a b", false},    {"$$a\tb", false}, {"$$a\n", false},
-        {"", false},
+        {"$$a_weight", true}, {"$$tc_cam1", true}, {"$$", true},     {"$x", false}, {"a$$", false},
+        {"$$a b", false},     {"$$a\tb", false},   {"$$a\n", false}, {"", false},
     };
     for (const InternalCase& c : cases) {
         SCOPED_TRACE(c.tag);

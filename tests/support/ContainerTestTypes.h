@@ -17,13 +17,14 @@ struct CountedTally {
     int destroys = 0;
     int alive() const { return defaults + values + copies - destroys; }
     bool operator==(const CountedTally& o) const {
-        return defaults == o.defaults && values == o.values && copies == o.copies && assigns == o.assigns && destroys == o.destroys;
+        return defaults == o.defaults && values == o.values && copies == o.copies && assigns == o.assigns &&
+               destroys == o.destroys;
     }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const CountedTally& t) {
-    return out << "{defaults " << t.defaults << ", values " << t.values << ", copies " << t.copies << ", assigns " << t.assigns
-               << ", destroys " << t.destroys << "}";
+    return out << "{defaults " << t.defaults << ", values " << t.values << ", copies " << t.copies
+               << ", assigns " << t.assigns << ", destroys " << t.destroys << "}";
 }
 
 class Counted {

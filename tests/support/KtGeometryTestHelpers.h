@@ -25,17 +25,13 @@ namespace kttest {
 
 // Expects each of the n elements of `actual` within `tol` of `expected`;
 // a failure names `what` and the element.
-inline void ExpectNear(const float* expected, const float* actual, int n, float tol,
-                       const char* what)
-{
-    for (int i = 0; i < n; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << what << " element " << i;
+inline void ExpectNear(const float* expected, const float* actual, int n, float tol, const char* what) {
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(expected[i], actual[i], tol) << what << " element " << i;
 }
 
 // The 3x3 rotation by `a` radians about the axis with code 1 = X, 2 = Y or
 // 3 = Z.
-inline void AxisMatrix(float* m, int code, float a)
-{
+inline void AxisMatrix(float* m, int code, float a) {
     KtMat3Copy(m, KtMat3Identity);
     if (code == 1) KtMat3PostRotateX(m, a);
     if (code == 2) KtMat3PostRotateY(m, a);
@@ -43,15 +39,13 @@ inline void AxisMatrix(float* m, int code, float a)
 }
 
 // The rotation by `angle` about the unit axis (ax, ay, az).
-inline void AxisRotation(float* m, float ax, float ay, float az, float angle)
-{
+inline void AxisRotation(float* m, float ax, float ay, float az, float angle) {
     const float v[3] = {ax * angle, ay * angle, az * angle};
     KtRotationVectorToMat3(m, v);
 }
 
 // A rotation by an angle below `maxAngle` about a random axis.
-inline void RandomRotation(float* m, std::mt19937& random, float maxAngle)
-{
+inline void RandomRotation(float* m, std::mt19937& random, float maxAngle) {
     std::normal_distribution<float> normal(0.0f, 1.0f);
     std::uniform_real_distribution<float> angle(0.0f, maxAngle);
     float v[3] = {normal(random), normal(random), normal(random)};
@@ -63,8 +57,7 @@ inline void RandomRotation(float* m, std::mt19937& random, float maxAngle)
 
 // A random unit quaternion, evenly spread over the rotations: a normal
 // sample in four dimensions, drawn again while too short to normalise well.
-inline void RandomUnitQuaternion(std::mt19937& rng, float* q)
-{
+inline void RandomUnitQuaternion(std::mt19937& rng, float* q) {
     std::normal_distribution<float> n(0.0f, 1.0f);
     float len = 0;
     do {
@@ -76,8 +69,7 @@ inline void RandomUnitQuaternion(std::mt19937& rng, float* q)
 
 // m is a rotation: orthonormal rows (m·mᵀ = I) and determinant +1, within
 // `tol`.
-inline void ExpectRotation(const float* m, double tol)
-{
+inline void ExpectRotation(const float* m, double tol) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             double dot = 0.0;
@@ -85,16 +77,16 @@ inline void ExpectRotation(const float* m, double tol)
             EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, tol) << "rows " << i << " and " << j;
         }
     }
-    const double det = static_cast<double>(m[0]) * (static_cast<double>(m[4]) * m[8] - static_cast<double>(m[5]) * m[7]) -
-                       static_cast<double>(m[1]) * (static_cast<double>(m[3]) * m[8] - static_cast<double>(m[5]) * m[6]) +
-                       static_cast<double>(m[2]) * (static_cast<double>(m[3]) * m[7] - static_cast<double>(m[4]) * m[6]);
+    const double det =
+        static_cast<double>(m[0]) * (static_cast<double>(m[4]) * m[8] - static_cast<double>(m[5]) * m[7]) -
+        static_cast<double>(m[1]) * (static_cast<double>(m[3]) * m[8] - static_cast<double>(m[5]) * m[6]) +
+        static_cast<double>(m[2]) * (static_cast<double>(m[3]) * m[7] - static_cast<double>(m[4]) * m[6]);
     EXPECT_NEAR(det, 1.0, tol);
 }
 
 // The angle of the rotation that carries a to b (b·aᵀ), from its sine and
 // cosine, well conditioned at every angle.
-inline double AngleBetween(const float* a, const float* b)
-{
+inline double AngleBetween(const float* a, const float* b) {
     double r[9];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -108,8 +100,7 @@ inline double AngleBetween(const float* a, const float* b)
 }
 
 // A placement of rotation r and translation (x, y, z).
-inline KtCoordSystem Placement(const float* r, float x, float y, float z)
-{
+inline KtCoordSystem Placement(const float* r, float x, float y, float z) {
     KtCoordSystem c;
     KtMat4Copy(c, KtMat4Identity);
     KtMat4SetRotation(c, r);
@@ -119,8 +110,7 @@ inline KtCoordSystem Placement(const float* r, float x, float y, float z)
     return c;
 }
 
-inline void ExpectPlacementNear(const KtCoordSystem& actual, const KtCoordSystem& expected, float tol)
-{
+inline void ExpectPlacementNear(const KtCoordSystem& actual, const KtCoordSystem& expected, float tol) {
     ExpectNear(expected.matrix, actual.matrix, 16, tol, "placement");
 }
 

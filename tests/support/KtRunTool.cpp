@@ -113,7 +113,8 @@ KtToolResult KtRunProgram(const std::string& program, const std::vector<std::str
 
     // The test process ignores SIGPIPE while it feeds standard input, so a
     // child that exits without reading it cannot kill the test.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);
@@ -168,8 +169,8 @@ KtToolResult KtRunProgram(const std::string& program, const std::vector<std::str
         for (int k = 0; k < count; ++k) {
             if (fds[k].revents == 0) continue;
             if (fds[k].fd == in[1]) {
-                ssize_t n = write(in[1], options.stdinText.data() + written,
-                                  options.stdinText.size() - written);
+                ssize_t n =
+                    write(in[1], options.stdinText.data() + written, options.stdinText.size() - written);
                 if (n > 0) written += static_cast<size_t>(n);
                 if (n < 0 && errno != EINTR && errno != EAGAIN) CloseIfOpen(in[1]);
                 if (written == options.stdinText.size()) CloseIfOpen(in[1]);
@@ -197,8 +198,7 @@ KtToolResult KtRunProgram(const std::string& program, const std::vector<std::str
     CloseIfOpen(report[0]);
 
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {}
     sigaction(SIGPIPE, &previous, nullptr);
 
     if (got == static_cast<ssize_t>(sizeof code)) {

@@ -13,18 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <grp.h>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <utime.h>
 #include <vector>
 
 #include "tests/support/KtRunTool.h"
@@ -32,17 +32,16 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtEnv.h"
-#include "toolkit/core/KtStatus.h"
 
 namespace kttest {
 
 // The whole text of a file read through KtCompIFStream, or a marker when
 // the open or the close failed. compressed, when given, tells whether the
 // name finally opened was a compressed one.
-inline std::string ReadThrough(const std::string& path, KtStatus& status,
-                               bool* compressed = nullptr) {
+inline std::string ReadThrough(const std::string& path, KtStatus& status, bool* compressed = nullptr) {
     KtCompIFStream in;
     in.open(path.c_str(), &status);
     if (!in) return "<open failed>";

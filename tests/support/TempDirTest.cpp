@@ -71,7 +71,12 @@ TEST(TestFiles, BytesGoThroughUnchanged) {
     ASSERT_TRUE(WriteFile(dir / "script", "#!/bin/sh\n", 0750));
     struct stat st;
     ASSERT_EQ(stat((dir / "script").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0750u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    EXPECT_EQ(
+        st.st_mode & 0777, 0750u & ~[] {
+            mode_t m = umask(0);
+            umask(m);
+            return m;
+        }());
 
     EXPECT_FALSE(WriteFile(dir / "no/such/folder", "x"));
     EXPECT_EQ(ReadFile(dir / "missing"), "");

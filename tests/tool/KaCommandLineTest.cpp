@@ -43,8 +43,11 @@ TEST(ParseCommandLine, FilesTakeTheirPlaces) {
         {{"firstframe", "a"}, KaOpFirstFrame, "a", nullptr, nullptr},
         {{"checkframes", "1-3", "a"}, KaOpCheckFrames, "a", nullptr, nullptr},
         {{"selectframes", "2", "3", "a", "b"}, KaOpSelectFrames, "a", nullptr, "b"},
-        {{"timecodeframerange", "01:00:00:00", "01:00:00:09", "a"}, KaOpTimecodeFrameRange, "a",
-         nullptr, nullptr},
+        {{"timecodeframerange", "01:00:00:00", "01:00:00:09", "a"},
+         KaOpTimecodeFrameRange,
+         "a",
+         nullptr,
+         nullptr},
         {{"xfertc", "t", "a", "b"}, KaOpXferTc, "a", nullptr, "b"},
         {{"stripetc", "-timecode_fps", "30", "a", "b"}, KaOpStripeTc, "a", nullptr, "b"},
         // A word that is a number ends the options as the input motion.

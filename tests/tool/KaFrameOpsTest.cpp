@@ -42,48 +42,116 @@ struct EditCase {
 TEST(FrameOps, EditsRenumberAndRefuse) {
     const EditCase cases[] = {
         {"selectframes 3 4 closes the gaps", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream&) { SelectFrames(m, Ranges({{3, 4}})); return true; }, true,
-         "1:3 2:4", ""},
+         [](KaMotion& m, std::ostream&) {
+             SelectFrames(m, Ranges({{3, 4}}));
+             return true;
+         },
+         true, "1:3 2:4", ""},
         {"selectframes with a range beyond the motion keeps all", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream&) { SelectFrames(m, Ranges({{1, 2000000000}})); return true; },
+         [](KaMotion& m, std::ostream&) {
+             SelectFrames(m, Ranges({{1, 2000000000}}));
+             return true;
+         },
          true, "1:1 2:2 3:3 4:4 5:5 6:6", ""},
-        {"selectframes on a motion without frames", {},
-         [](KaMotion& m, std::ostream&) { SelectFrames(m, Ranges({{1, 5}})); return true; }, true,
-         "", ""},
+        {"selectframes on a motion without frames",
+         {},
+         [](KaMotion& m, std::ostream&) {
+             SelectFrames(m, Ranges({{1, 5}}));
+             return true;
+         },
+         true,
+         "",
+         ""},
         {"eraseframes 3-4 keeps the numbers", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream& e) { return EraseFrames(m, Ranges({{3, 4}}), e); }, true,
-         "1:1 2:2 5:5 6:6", ""},
+         [](KaMotion& m, std::ostream& e) {
+             return EraseFrames(m, Ranges({{3, 4}}), e);
+         },
+         true, "1:1 2:2 5:5 6:6", ""},
         {"eraseframes over a gap", FramesNumbered({1, 2, 4, 7}),
-         [](KaMotion& m, std::ostream& e) { return EraseFrames(m, Ranges({{2, 5}}), e); }, true,
-         "1:1 7:7", ""},
+         [](KaMotion& m, std::ostream& e) {
+             return EraseFrames(m, Ranges({{2, 5}}), e);
+         },
+         true, "1:1 7:7", ""},
         {"eraseframes beyond the last frame", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream& e) { return EraseFrames(m, Ranges({{2, 3}, {5, 9}}), e); },
+         [](KaMotion& m, std::ostream& e) {
+             return EraseFrames(m, Ranges({{2, 3}, {5, 9}}), e);
+         },
          false, "1:1 2:2 3:3 4:4 5:5 6:6", "Invalid frame id: 9.\n"},
-        {"eraseframes on a motion without frames", {},
-         [](KaMotion& m, std::ostream& e) { return EraseFrames(m, Ranges({{1, 1}}), e); }, false, "",
+        {"eraseframes on a motion without frames",
+         {},
+         [](KaMotion& m, std::ostream& e) {
+             return EraseFrames(m, Ranges({{1, 1}}), e);
+         },
+         false,
+         "",
          "Invalid frame id: 1.\n"},
         {"eraseotherframes keeps the numbers", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream& e) { return EraseOtherFrames(m, Ranges({{2, 3}, {5, 5}}), e); },
+         [](KaMotion& m, std::ostream& e) {
+             return EraseOtherFrames(m, Ranges({{2, 3}, {5, 5}}), e);
+         },
          true, "2:2 3:3 5:5", ""},
         {"eraseotherframes with frame 0", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream& e) { return EraseOtherFrames(m, Ranges({{0, 3}}), e); }, false,
-         "1:1 2:2 3:3 4:4 5:5 6:6", "Invalid frame id: 0.\n"},
+         [](KaMotion& m, std::ostream& e) {
+             return EraseOtherFrames(m, Ranges({{0, 3}}), e);
+         },
+         false, "1:1 2:2 3:3 4:4 5:5 6:6", "Invalid frame id: 0.\n"},
         {"deleteoddframes", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream&) { DeleteOddFrames(m); return true; }, true, "1:2 2:4 3:6", ""},
+         [](KaMotion& m, std::ostream&) {
+             DeleteOddFrames(m);
+             return true;
+         },
+         true, "1:2 2:4 3:6", ""},
         {"deleteevenframes", FramesFromTo(1, 6),
-         [](KaMotion& m, std::ostream&) { DeleteEvenFrames(m); return true; }, true, "1:1 2:3 3:5", ""},
-        {"deleteoddframes without frames", {},
-         [](KaMotion& m, std::ostream&) { DeleteOddFrames(m); return true; }, true, "", ""},
+         [](KaMotion& m, std::ostream&) {
+             DeleteEvenFrames(m);
+             return true;
+         },
+         true, "1:1 2:3 3:5", ""},
+        {"deleteoddframes without frames",
+         {},
+         [](KaMotion& m, std::ostream&) {
+             DeleteOddFrames(m);
+             return true;
+         },
+         true,
+         "",
+         ""},
         {"packstart on frames 5, 7", FramesNumbered({5, 7}),
-         [](KaMotion& m, std::ostream&) { PackStart(m); return true; }, true, "1:5 3:7", ""},
+         [](KaMotion& m, std::ostream&) {
+             PackStart(m);
+             return true;
+         },
+         true, "1:5 3:7", ""},
         {"packstart from frame 1 changes nothing", FramesNumbered({1, 4}),
-         [](KaMotion& m, std::ostream&) { PackStart(m); return true; }, true, "1:1 4:4", ""},
-        {"packstart without frames", {},
-         [](KaMotion& m, std::ostream&) { PackStart(m); return true; }, true, "", ""},
+         [](KaMotion& m, std::ostream&) {
+             PackStart(m);
+             return true;
+         },
+         true, "1:1 4:4", ""},
+        {"packstart without frames",
+         {},
+         [](KaMotion& m, std::ostream&) {
+             PackStart(m);
+             return true;
+         },
+         true,
+         "",
+         ""},
         {"pack on frames 5, 7, 20", FramesNumbered({5, 7, 20}),
-         [](KaMotion& m, std::ostream&) { Pack(m); return true; }, true, "1:5 2:7 3:20", ""},
-        {"pack without frames", {}, [](KaMotion& m, std::ostream&) { Pack(m); return true; }, true,
-         "", ""},
+         [](KaMotion& m, std::ostream&) {
+             Pack(m);
+             return true;
+         },
+         true, "1:5 2:7 3:20", ""},
+        {"pack without frames",
+         {},
+         [](KaMotion& m, std::ostream&) {
+             Pack(m);
+             return true;
+         },
+         true,
+         "",
+         ""},
         {"setfirstframe 100", FramesNumbered({5, 7}),
          [](KaMotion& m, std::ostream& e) { return SetFirstFrame(m, 100, e); }, true, "100:5 102:7", ""},
         {"setfirstframe down to 1", FramesNumbered({5, 7}),
@@ -97,8 +165,12 @@ TEST(FrameOps, EditsRenumberAndRefuse) {
         {"setfirstframe to a negative number", FramesNumbered({5, 7}),
          [](KaMotion& m, std::ostream& e) { return SetFirstFrame(m, -5, e); }, false, "5:5 7:7",
          "Frame numbers would run from -5 to -3, outside 1 to 10000000.\n"},
-        {"setfirstframe without frames", {},
-         [](KaMotion& m, std::ostream& e) { return SetFirstFrame(m, -5, e); }, true, "", ""},
+        {"setfirstframe without frames",
+         {},
+         [](KaMotion& m, std::ostream& e) { return SetFirstFrame(m, -5, e); },
+         true,
+         "",
+         ""},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,14 +195,28 @@ struct AppendCase {
 TEST(FrameOps, AppendMotionFrames) {
     std::vector<TestFrame> late = {{9999999, 1}};
     const AppendCase cases[] = {
-        {"after frame 10, keeping the spacing", FramesFromTo(1, 10),
-         {{3, 103}, {4, 104}, {6, 106}}, 3, true,
-         "1:1 2:2 3:3 4:4 5:5 6:6 7:7 8:8 9:9 10:10 11:103 12:104 14:106", ""},
+        {"after frame 10, keeping the spacing",
+         FramesFromTo(1, 10),
+         {{3, 103}, {4, 104}, {6, 106}},
+         3,
+         true,
+         "1:1 2:2 3:3 4:4 5:5 6:6 7:7 8:8 9:9 10:10 11:103 12:104 14:106",
+         ""},
         {"to a motion without frames", {}, {{3, 103}, {5, 105}}, 3, true, "1:103 3:105", ""},
         {"a motion without frames", FramesNumbered({2, 3}), {}, 3, true, "2:2 3:3", ""},
-        {"different variable counts", FramesNumbered({1}), {{1, 101}}, 4, false, "1:1",
+        {"different variable counts",
+         FramesNumbered({1}),
+         {{1, 101}},
+         4,
+         false,
+         "1:1",
          "The first motion has 3 system variables, but the second motion has 4.\n"},
-        {"past the highest frame number", late, {{1, 101}, {3, 103}}, 3, false, "9999999:1",
+        {"past the highest frame number",
+         late,
+         {{1, 101}, {3, 103}},
+         3,
+         false,
+         "9999999:1",
          "Frame numbers would run from 10000000 to 10000002, outside 1 to 10000000.\n"},
     };
     for (const AppendCase& c : cases) {
@@ -185,9 +271,19 @@ TEST(FrameOps, FrameAndTimecodeReports) {
     const ReportCase cases[] = {
         {"frames 3 to 8", FramesFromTo(3, 8), true, "3\n", "3 8\n", "01:00:00:03-01:00:00:08\n", ""},
         {"one frame", FramesNumbered({40}), true, "40\n", "40 40\n", "01:00:01:10-01:00:01:10\n", ""},
-        {"no timecode on the first frame", {{2, 2, "-"}, {3, 3}}, true, "2\n", "2 3\n", "",
+        {"no timecode on the first frame",
+         {{2, 2, "-"}, {3, 3}},
+         true,
+         "2\n",
+         "2 3\n",
+         "",
          "Timecode missing on first frame.\n"},
-        {"no timecode on the last frame", {{2, 2}, {3, 3, "-"}}, true, "2\n", "2 3\n", "",
+        {"no timecode on the last frame",
+         {{2, 2}, {3, 3, "-"}},
+         true,
+         "2\n",
+         "2 3\n",
+         "",
          "Timecode missing on last frame.\n"},
         {"without frames", {}, false, "", "", "", "Motion has no frames.\n"},
     };

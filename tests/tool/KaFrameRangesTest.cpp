@@ -138,10 +138,8 @@ TEST(FrameMasks, SetsIdsAndRuns) {
     EXPECT_EQ(ExistingFrameSet(MakeMotion({})).count(), 0);
 
     // Over the shorter length only; the rest of `a` is kept.
-    EXPECT_EQ(MaskText(FrameSetDifference(ExistingFrameSet(motion), FrameRangesToSet(ranges, 5))),
-              "1000001");
-    EXPECT_EQ(MaskText(FrameSetDifference(FrameRangesToSet(ranges), ExistingFrameSet(motion))),
-              "001001011");
+    EXPECT_EQ(MaskText(FrameSetDifference(ExistingFrameSet(motion), FrameRangesToSet(ranges, 5))), "1000001");
+    EXPECT_EQ(MaskText(FrameSetDifference(FrameRangesToSet(ranges), ExistingFrameSet(motion))), "001001011");
 
     EXPECT_EQ(Ids(FrameSetToIds(FrameRangesToSet(ranges))), (std::vector<int>{2, 3, 4, 6, 7, 8, 9}));
     EXPECT_EQ(RangesText(FrameSetToRanges(FrameRangesToSet(ranges))), "2-4,6-9");
@@ -174,8 +172,11 @@ TEST(FrameMasks, MissingAndExtraRuns) {
         {"frames 1, 2, 4, 7 against 1-5", {1, 2, 4, 7}, Ranges({{1, 5}}), "3-3,5-5", "7-7"},
         {"exactly covered", {1, 2, 3}, Ranges({{1, 3}}), "", ""},
         {"motion without frames", {}, Ranges({{2, 4}, {3, 6}}), "2-6", ""},
-        {"parts beyond the last frame merge", {1, 2, 3}, Ranges({{20, 30}, {25, 40}, {41, 50}, {60, 60}}),
-         "20-50,60-60", "1-3"},
+        {"parts beyond the last frame merge",
+         {1, 2, 3},
+         Ranges({{20, 30}, {25, 40}, {41, 50}, {60, 60}}),
+         "20-50,60-60",
+         "1-3"},
         {"a range across the last frame", {1, 5}, Ranges({{4, 8}}), "4-4,6-8", "1-1"},
         {"ranges in any order", {1, 2, 3, 4}, Ranges({{9, 9}, {2, 2}, {6, 7}}), "6-7,9-9", "1-1,3-4"},
     };

@@ -103,28 +103,70 @@ struct StripeCase {
 
 TEST_F(TimecodeOps, StripeFromGivenStart) {
     const StripeCase cases[] = {
-        {"two motion frames per timecode frame", Range(1, 4), "01:00:00:00", 30.0f, 60.0f,
-         {"01:00:00:00/30", "01:00:00:00/30", "01:00:00:01/30", "01:00:00:01/30"}, "30.000000"},
-        {"motion rate defaults to the timecode rate; 29.97 counts at 30", {5, 6, 8, 40}, nullptr,
-         29.97f, 0.0f, {"00:00:00:00/30", "00:00:00:01/30", "00:00:00:03/30", "00:00:01:05/30"},
+        {"two motion frames per timecode frame",
+         Range(1, 4),
+         "01:00:00:00",
+         30.0f,
+         60.0f,
+         {"01:00:00:00/30", "01:00:00:00/30", "01:00:00:01/30", "01:00:00:01/30"},
+         "30.000000"},
+        {"motion rate defaults to the timecode rate; 29.97 counts at 30",
+         {5, 6, 8, 40},
+         nullptr,
+         29.97f,
+         0.0f,
+         {"00:00:00:00/30", "00:00:00:01/30", "00:00:00:03/30", "00:00:01:05/30"},
          "29.969999"},
-        {"counting from the first frame's number, across a second", {11, 12, 13}, "00:00:59:23",
-         24.0f, 24.0f, {"00:00:59:23/24", "00:01:00:00/24", "00:01:00:01/24"}, "24.000000"},
-        {"motion slower than timecode", {1, 2, 3}, "10:00:00:00", 30.0f, 15.0f,
-         {"10:00:00:00/30", "10:00:00:02/30", "10:00:00:04/30"}, "30.000000"},
-        {"motion rate not a multiple: 48 timecode over 60 motion", Range(1, 6), "00:00:00:00",
-         48.0f, 60.0f,
+        {"counting from the first frame's number, across a second",
+         {11, 12, 13},
+         "00:00:59:23",
+         24.0f,
+         24.0f,
+         {"00:00:59:23/24", "00:01:00:00/24", "00:01:00:01/24"},
+         "24.000000"},
+        {"motion slower than timecode",
+         {1, 2, 3},
+         "10:00:00:00",
+         30.0f,
+         15.0f,
+         {"10:00:00:00/30", "10:00:00:02/30", "10:00:00:04/30"},
+         "30.000000"},
+        {"motion rate not a multiple: 48 timecode over 60 motion",
+         Range(1, 6),
+         "00:00:00:00",
+         48.0f,
+         60.0f,
          {"00:00:00:00/48", "00:00:00:00/48", "00:00:00:01/48", "00:00:00:02/48", "00:00:00:03/48",
           "00:00:00:04/48"},
          "48.000000"},
-        {"the start's own rate is replaced by the stripe's", {1, 2}, "01:00:00:00/25", 30.0f, 0.0f,
-         {"01:00:00:00/30", "01:00:00:01/30"}, "30.000000"},
-        {"without a timecode rate the start's rate counts", {1, 2}, "01:00:00:24/25", 0.0f, 0.0f,
-         {"01:00:00:24/25", "01:00:01:00/25"}, "25.000000"},
-        {"without any rate the count is 30", {1, 2}, "01:00:00:29", 0.0f, 0.0f,
-         {"01:00:00:29/30", "01:00:01:00/30"}, "30.000000"},
-        {"the highest rate a packed timecode holds", {1, 2}, "00:00:00:156", 157.0f, 0.0f,
-         {"00:00:00:156/157", "00:00:01:00/157"}, "157.000000"},
+        {"the start's own rate is replaced by the stripe's",
+         {1, 2},
+         "01:00:00:00/25",
+         30.0f,
+         0.0f,
+         {"01:00:00:00/30", "01:00:00:01/30"},
+         "30.000000"},
+        {"without a timecode rate the start's rate counts",
+         {1, 2},
+         "01:00:00:24/25",
+         0.0f,
+         0.0f,
+         {"01:00:00:24/25", "01:00:01:00/25"},
+         "25.000000"},
+        {"without any rate the count is 30",
+         {1, 2},
+         "01:00:00:29",
+         0.0f,
+         0.0f,
+         {"01:00:00:29/30", "01:00:01:00/30"},
+         "30.000000"},
+        {"the highest rate a packed timecode holds",
+         {1, 2},
+         "00:00:00:156",
+         157.0f,
+         0.0f,
+         {"00:00:00:156/157", "00:00:01:00/157"},
+         "157.000000"},
     };
     for (const StripeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,25 +203,45 @@ struct StripeFailure {
 
 TEST_F(TimecodeOps, StripeFailuresLeaveTheMotionUnchanged) {
     const StripeFailure cases[] = {
-        {"start that does not parse", {"01:00:00:00", "01:00:00:01", "01:00:00:02"}, "01:00", -1,
-         30.0f, Report({"No value given for second."})},
-        {"rate that rounds to 0", {kNone, kNone, kNone}, "01:00:00:00", -1, 0.4f,
-         "Invalid timecode rate\n"},
-        {"rate above what a packed timecode holds", {kNone, kNone, kNone}, "01:00:00:00", -1, 157.6f,
+        {"start that does not parse",
+         {"01:00:00:00", "01:00:00:01", "01:00:00:02"},
+         "01:00",
+         -1,
+         30.0f,
+         Report({"No value given for second."})},
+        {"rate that rounds to 0", {kNone, kNone, kNone}, "01:00:00:00", -1, 0.4f, "Invalid timecode rate\n"},
+        {"rate above what a packed timecode holds",
+         {kNone, kNone, kNone},
+         "01:00:00:00",
+         -1,
+         157.6f,
          "Invalid timecode rate\n"},
         {"huge rate", {kNone, kNone, kNone}, nullptr, -1, 1e30f, "Invalid timecode rate\n"},
-        {"huge rate with auto", {"01:00:00:00", kNone, kNone}, "auto", -1, 1000.0f,
+        {"huge rate with auto",
+         {"01:00:00:00", kNone, kNone},
+         "auto",
+         -1,
+         1000.0f,
          "Invalid timecode rate\n"},
-        {"closeness needs timecode on every frame", {"01:00:00:00", kNone, "01:00:00:02"},
-         "01:00:00:00", 0, 30.0f,
+        {"closeness needs timecode on every frame",
+         {"01:00:00:00", kNone, "01:00:00:02"},
+         "01:00:00:00",
+         0,
+         30.0f,
          Report({"Frame 2 does not have timecode.",
                  "When -check_close is used, all frames must already have timecode."})},
-        {"a frame too far from its striped value", {"01:00:00:00", "01:00:00:01", "01:00:00:05"},
-         "01:00:00:00", 2, 30.0f,
+        {"a frame too far from its striped value",
+         {"01:00:00:00", "01:00:00:01", "01:00:00:05"},
+         "01:00:00:00",
+         2,
+         30.0f,
          "\n\nERROR: The existing timecode for frame 3 is not within 2 timecode frames of\n"
          "       the newly striped value 01:00:00:02.\n\n"},
         {"an existing rate that differs is counted at that rate",
-         {"01:00:00:00/25", "01:00:00:01/25", "01:00:00:02/25"}, "01:00:00:00", 5, 30.0f,
+         {"01:00:00:00/25", "01:00:00:01/25", "01:00:00:02/25"},
+         "01:00:00:00",
+         5,
+         30.0f,
          "\n\nERROR: The existing timecode for frame 1 is not within 5 timecode frames of\n"
          "       the newly striped value 01:00:00:00.\n\n"},
     };
@@ -209,12 +271,15 @@ TEST_F(TimecodeOps, StripeCloseCheckPasses) {
     // at the stripe's rate, not as a bare frames field.
     const Case cases[] = {
         {"exactly the striped values, read without rate",
-         {"01:00:00:00", "01:00:00:01", "01:00:00:02"}, 0, 0.0f},
+         {"01:00:00:00", "01:00:00:01", "01:00:00:02"},
+         0,
+         0.0f},
         {"exactly the striped values, with rate",
-         {"01:00:00:00/30", "01:00:00:01/30", "01:00:00:02/30"}, 0, 0.0f},
+         {"01:00:00:00/30", "01:00:00:01/30", "01:00:00:02/30"},
+         0,
+         0.0f},
         {"within the limit on either side", {"00:59:59:29", "01:00:00:01", "01:00:00:04"}, 2, 0.0f},
-        {"two motion frames per timecode frame", {"01:00:00:00", "01:00:00:01", "01:00:00:01"}, 1,
-         60.0f},
+        {"two motion frames per timecode frame", {"01:00:00:00", "01:00:00:01", "01:00:00:01"}, 1, 60.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,25 +288,22 @@ TEST_F(TimecodeOps, StripeCloseCheckPasses) {
         EXPECT_TRUE(StripeTimecode(motion, KtStr("01:00:00:00"), c.checkClose, 30.0f, c.motionRate, err));
         EXPECT_EQ(err.str(), "");
         if (c.motionRate == 60.0f) {
-            EXPECT_EQ(MasterTexts(motion),
-                      Texts({"01:00:00:00/30", "01:00:00:00/30", "01:00:00:01/30"}));
+            EXPECT_EQ(MasterTexts(motion), Texts({"01:00:00:00/30", "01:00:00:00/30", "01:00:00:01/30"}));
         } else {
-            EXPECT_EQ(MasterTexts(motion),
-                      Texts({"01:00:00:00/30", "01:00:00:01/30", "01:00:00:02/30"}));
+            EXPECT_EQ(MasterTexts(motion), Texts({"01:00:00:00/30", "01:00:00:01/30", "01:00:00:02/30"}));
         }
     }
 }
 
 TEST_F(TimecodeOps, StripeAutoFitsTheStartThatChangesFewestFrames) {
     // Frames 3 and 5 were mislabelled; the line through the other four wins.
-    KaMotion motion = MakeMotion(Range(1, 6), {"01:00:00:10", "01:00:00:11", "02:00:00:00",
-                                               "01:00:00:13", "01:00:00:20", "01:00:00:15"});
+    KaMotion motion = MakeMotion(Range(1, 6), {"01:00:00:10", "01:00:00:11", "02:00:00:00", "01:00:00:13",
+                                               "01:00:00:20", "01:00:00:15"});
     std::ostringstream err;
     ASSERT_TRUE(StripeTimecode(motion, KtStr("auto"), -1, 30.0f, 0.0f, err));
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(MasterTexts(motion),
-              Texts({"01:00:00:10/30", "01:00:00:11/30", "01:00:00:12/30", "01:00:00:13/30",
-                     "01:00:00:14/30", "01:00:00:15/30"}));
+    EXPECT_EQ(MasterTexts(motion), Texts({"01:00:00:10/30", "01:00:00:11/30", "01:00:00:12/30",
+                                          "01:00:00:13/30", "01:00:00:14/30", "01:00:00:15/30"}));
     EXPECT_STREQ(motion.headerTag("TIMECODE_RATE").c_str(), "30.000000");
 
     // A frame without timecode gets the line's value too.
@@ -253,8 +315,8 @@ TEST_F(TimecodeOps, StripeAutoFitsTheStartThatChangesFewestFrames) {
 }
 
 TEST_F(TimecodeOps, StripeAutoWithMotionFasterThanTimecodeSpreadsFractions) {
-    KaMotion motion = MakeMotion(Range(1, 6), {"01:00:00:00", "01:00:00:00", "01:00:00:01",
-                                               "01:00:00:01", "01:00:00:02", "01:00:00:02"});
+    KaMotion motion = MakeMotion(Range(1, 6), {"01:00:00:00", "01:00:00:00", "01:00:00:01", "01:00:00:01",
+                                               "01:00:00:02", "01:00:00:02"});
     std::ostringstream err;
     ASSERT_TRUE(StripeTimecode(motion, KtStr("auto"), 0, 30.0f, 60.0f, err));
     EXPECT_EQ(err.str(), "");
@@ -274,12 +336,18 @@ TEST_F(TimecodeOps, StripeAutoFailures) {
         std::string err;
     };
     const Case cases[] = {
-        {"no frame has timecode", {kNone, kNone, kNone}, -1,
+        {"no frame has timecode",
+         {kNone, kNone, kNone},
+         -1,
          Report({"At least one frame of the motion must have timecode."})},
-        {"closeness needs timecode on every frame", {"01:00:00:00", kNone, "01:00:00:02"}, 5,
+        {"closeness needs timecode on every frame",
+         {"01:00:00:00", kNone, "01:00:00:02"},
+         5,
          Report({"Frame 2 must already have timecode.",
                  "Restripe timecode failed closeness requirement of 5 timecode frame(s)."})},
-        {"an outlier beyond the limit", {"01:00:00:00", "01:00:00:04", "01:00:00:02"}, 2,
+        {"an outlier beyond the limit",
+         {"01:00:00:00", "01:00:00:04", "01:00:00:02"},
+         2,
          Report({"Restripe timecode failed closeness requirement of 2 timecode frame(s)."})},
     };
     for (const Case& c : cases) {
@@ -337,10 +405,8 @@ TEST_F(TimecodeOps, AddTimecodeFramesCountsAtTheGivenRate) {
         const char* expected;
     };
     const Case cases[] = {
-        {"00:00:00:28", 5, 30, "00:00:01:03/30"},
-        {"00:00:00:00", -1, 24, "23:59:59:23/24"},
-        {"01:00:00:00/25", -1, 30, "00:59:59:29/30"},
-        {"00:59:59:59", 1, 60, "01:00:00:00/60"},
+        {"00:00:00:28", 5, 30, "00:00:01:03/30"},     {"00:00:00:00", -1, 24, "23:59:59:23/24"},
+        {"01:00:00:00/25", -1, 30, "00:59:59:29/30"}, {"00:59:59:59", 1, 60, "01:00:00:00/60"},
         {"10:20:30:10", 0, 25, "10:20:30:10/25"},
     };
     for (const Case& c : cases) {
@@ -358,15 +424,20 @@ TEST_F(TimecodeOps, AdjustTimecodeGuessesTheRateFromTheLargestFramesField) {
         std::vector<const char*> expected;
     };
     const Case cases[] = {
-        {"frames fields reach 29: 30 fps", {"00:00:00:28", "00:00:00:29", kNone}, 5,
+        {"frames fields reach 29: 30 fps",
+         {"00:00:00:28", "00:00:00:29", kNone},
+         5,
          {"00:00:01:03/30", "00:00:01:04/30", kNone}},
-        {"frames fields below 24: 24 fps", {"00:00:00:10", "00:00:00:20"}, 5,
+        {"frames fields below 24: 24 fps",
+         {"00:00:00:10", "00:00:00:20"},
+         5,
          {"00:00:00:15/24", "00:00:01:01/24"}},
         {"back across midnight", {"00:00:00:00"}, -1, {"23:59:59:23/24"}},
-        {"negative count across seconds", {"01:00:00:02", "00:00:10:29"}, -3,
+        {"negative count across seconds",
+         {"01:00:00:02", "00:00:10:29"},
+         -3,
          {"00:59:59:29/30", "00:00:10:26/30"}},
-        {"a frame without timecode does not count", {"00:00:00:05", kNone}, 20,
-         {"00:00:01:01/24", kNone}},
+        {"a frame without timecode does not count", {"00:00:00:05", kNone}, 20, {"00:00:01:01/24", kNone}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,10 +488,14 @@ TEST_F(TimecodeOps, InvalidTimecodesAreNamed) {
     const Case cases[] = {
         {"all within the day", {{0, 0, 0, 0}, {-1, 0, 0, 0}, {23, 59, 59, 29}}, true, ""},
         {"no timecode at all", {{-1, 0, 0, 0}, {-1, 0, 0, 0}}, true, ""},
-        {"hour 24 on frame 2", {{23, 59, 59, 29}, {24, 0, 0, 0}, {24, 0, 0, 1}}, false,
+        {"hour 24 on frame 2",
+         {{23, 59, 59, 29}, {24, 0, 0, 0}, {24, 0, 0, 1}},
+         false,
          "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
          "23:59:59, frames below the rate).\n"},
-        {"negative fields on frame 1", {{-20, -56, -10, -62}, {0, 0, 0, 0}}, false,
+        {"negative fields on frame 1",
+         {{-20, -56, -10, -62}, {0, 0, 0, 0}},
+         false,
          "Frame 1 would get the timecode -20:-56:-10:-62, which is not a valid timecode (00:00:00:00 "
          "to 23:59:59, frames below the rate).\n"},
     };
@@ -453,11 +528,15 @@ TEST_F(TimecodeOps, ShiftMovesTimecodeToLaterFrames) {
         std::vector<const char*> expected;
     };
     const Case cases[] = {
-        {"consecutive frames", Range(1, 5),
-         {"01:00:00:01", "01:00:00:02", "01:00:00:03", "01:00:00:04", "01:00:00:05"}, 2,
+        {"consecutive frames",
+         Range(1, 5),
+         {"01:00:00:01", "01:00:00:02", "01:00:00:03", "01:00:00:04", "01:00:00:05"},
+         2,
          {kNone, kNone, "01:00:00:01", "01:00:00:02", "01:00:00:03"}},
-        {"by frame number, not by position", {1, 2, 4, 7, 8},
-         {"01:00:00:01", "01:00:00:02", "01:00:00:04", "01:00:00:07", kNone}, 3,
+        {"by frame number, not by position",
+         {1, 2, 4, 7, 8},
+         {"01:00:00:01", "01:00:00:02", "01:00:00:04", "01:00:00:07", kNone},
+         3,
          {kNone, kNone, "01:00:00:01", "01:00:00:04", kNone}},
         {"beyond the motion", {1, 2}, {"01:00:00:01", "01:00:00:02"}, 5, {kNone, kNone}},
     };
@@ -474,10 +553,10 @@ TEST_F(TimecodeOps, ShiftMovesTimecodeToLaterFrames) {
 TEST_F(TimecodeOps, TransferTakesTimecodeOfFramesWithTheSameNumber) {
     // Each side has frames the other lacks: 1 and 4 only here, 3 and 7 only
     // in the source; 5 is in both but has no timecode in the source.
-    KaMotion motion = MakeMotion({1, 2, 4, 5, 6},
-                                 {"00:00:00:01", "00:00:00:02", "00:00:00:04", "00:00:00:05", kNone});
-    KaMotion source = MakeMotion({2, 3, 5, 6, 7},
-                                 {"05:00:00:02", "05:00:00:03", kNone, "05:00:00:06", "05:00:00:07"});
+    KaMotion motion =
+        MakeMotion({1, 2, 4, 5, 6}, {"00:00:00:01", "00:00:00:02", "00:00:00:04", "00:00:00:05", kNone});
+    KaMotion source =
+        MakeMotion({2, 3, 5, 6, 7}, {"05:00:00:02", "05:00:00:03", kNone, "05:00:00:06", "05:00:00:07"});
     TransferTimecode(motion, source);
     EXPECT_EQ(MasterTexts(motion),
               Texts({"00:00:00:01", "05:00:00:02", "00:00:00:04", kNone, "05:00:00:06"}));
@@ -496,8 +575,8 @@ TEST_F(TimecodeOps, RunXferTcReadsTheTimecodeMotionFile) {
     ASSERT_TRUE(KaSaveSysVarMotion(source, path.c_str(), nullptr));
     ASSERT_FALSE(KtGlobalStatus.isSet());
 
-    KaMotion motion = MakeMotion(Range(1, 5), {"00:00:00:01", "00:00:00:02", "00:00:00:03",
-                                               "00:00:00:04", "00:00:00:05"});
+    KaMotion motion =
+        MakeMotion(Range(1, 5), {"00:00:00:01", "00:00:00:02", "00:00:00:03", "00:00:00:04", "00:00:00:05"});
     std::ostringstream err;
     ASSERT_TRUE(RunXferTc(motion, path.c_str(), err));
     EXPECT_EQ(err.str(), "");
@@ -546,8 +625,8 @@ TEST_F(TimecodeOps, RunXferRawTcReadsTheRawFile) {
     ASSERT_FALSE(KtGlobalStatus.isSet());
 
     // Frame 1 and 5 have no raw partner; raw frames 6 and 8 have none here.
-    KaMotion motion = MakeMotion({1, 2, 3, 5, 7}, {"00:00:00:01", "00:00:00:02", "00:00:00:03",
-                                                   "00:00:00:05", kNone});
+    KaMotion motion =
+        MakeMotion({1, 2, 3, 5, 7}, {"00:00:00:01", "00:00:00:02", "00:00:00:03", "00:00:00:05", kNone});
     std::ostringstream err;
     ASSERT_TRUE(RunXferRawTc(motion, path.c_str(), err));
     EXPECT_EQ(err.str(), "");
@@ -606,7 +685,7 @@ TEST_F(TimecodeOps, TimecodeFrameRange) {
         {"01:00:00:00", "01:00:00:99/30", false, "", "Invalid end timecode.\n"},
     };
     std::vector<const char*> timecodes = {"01:00:00:00", "01:00:00:01", "01:00:00:02", "01:00:00:03",
-                                          "01:00:00:04", "01:00:00:05", kNone,        "01:00:00:07",
+                                          "01:00:00:04", "01:00:00:05", kNone,         "01:00:00:07",
                                           "01:00:00:08", "01:00:00:09"};
     KaMotion motion = MakeMotion(Range(1, 10), timecodes);
     for (const Case& c : cases) {

@@ -252,9 +252,11 @@ std::string FailingGzipFolder(const TempDir& dir) {
     std::string folder = dir.file("bin");
     mkdir(folder.c_str(), 0755);
     std::string script = folder + "/gzip";
-    WriteFile(script, "#!/bin/sh\n"
-                      "if [ \"$1\" = -9 ]; then cat >/dev/null; exit 1; fi\n"
-                      "exec '" + real + "' \"$@\"\n");
+    WriteFile(script,
+              "#!/bin/sh\n"
+              "if [ \"$1\" = -9 ]; then cat >/dev/null; exit 1; fi\n"
+              "exec '" +
+                  real + "' \"$@\"\n");
     chmod(script.c_str(), 0755);
     return folder;
 }
@@ -381,12 +383,9 @@ TEST(KinetoolScenarioOutput, ReportThatCannotBeWrittenFailsTheRun) {
     std::string everyOther = "1";
     for (int n = 3; n < 9000; n += 2) everyOther += "," + std::to_string(n);
     const std::vector<std::vector<std::string>> reports = {
-        {"firstframe", "take.sv"},
-        {"framerange", "take.sv"},
-        {"timecoderange", "take.sv"},
-        {"timecodeframerange", "01:00:00:02", "01:00:00:04", "take.sv"},
-        {"checkframes", "1-20", "take.sv"},
-        {"checkframes", everyOther, "take.sv"},
+        {"firstframe", "take.sv"},          {"framerange", "take.sv"},
+        {"timecoderange", "take.sv"},       {"timecodeframerange", "01:00:00:02", "01:00:00:04", "take.sv"},
+        {"checkframes", "1-20", "take.sv"}, {"checkframes", everyOther, "take.sv"},
     };
     KtToolOptions inDir;
     inDir.workDir = dir.path();
@@ -417,13 +416,27 @@ TEST(KinetoolScenarioTimecode, TimecodeFrameRangeThatNoFrameCovers) {
         const char* err;
     };
     const Case cases[] = {
-        {"between two frames", {{1, "01:00:00:00"}, {2, "01:00:00:10"}}, "01:00:00:03", "01:00:00:05", 1,
-         "", "Motion does not contain timecode range 01:00:00:03-01:00:00:05\n"},
-        {"backwards", {{1, "01:00:00:00"}, {2, "01:00:00:01"}, {3, "01:00:00:02"}, {4, "01:00:00:03"}},
-         "01:00:00:03", "01:00:00:00", 1, "",
+        {"between two frames",
+         {{1, "01:00:00:00"}, {2, "01:00:00:10"}},
+         "01:00:00:03",
+         "01:00:00:05",
+         1,
+         "",
+         "Motion does not contain timecode range 01:00:00:03-01:00:00:05\n"},
+        {"backwards",
+         {{1, "01:00:00:00"}, {2, "01:00:00:01"}, {3, "01:00:00:02"}, {4, "01:00:00:03"}},
+         "01:00:00:03",
+         "01:00:00:00",
+         1,
+         "",
          "Motion does not contain timecode range 01:00:00:03-01:00:00:00\n"},
-        {"one frame inside", {{1, "01:00:00:00"}, {2, "01:00:00:10"}}, "01:00:00:00", "01:00:00:05", 0,
-         "1-1\n", ""},
+        {"one frame inside",
+         {{1, "01:00:00:00"}, {2, "01:00:00:10"}},
+         "01:00:00:00",
+         "01:00:00:05",
+         0,
+         "1-1\n",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

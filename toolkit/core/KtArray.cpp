@@ -5,7 +5,8 @@
 void Kt_ArrayAllocationFailed(long long count, long long elementSize) {
     // The size is printed in 64 bits: any request that fails on a 64-bit
     // machine is far beyond what 32 bits can show.
-    std::fprintf(stderr, "\nUnable to allocate memory!\nAttempted to allocate %lld elements, total size: %lld.\n\n",
+    std::fprintf(stderr,
+                 "\nUnable to allocate memory!\nAttempted to allocate %lld elements, total size: %lld.\n\n",
                  count, count * elementSize);
     std::fflush(stderr);
     std::abort();
@@ -63,14 +64,38 @@ KtIntArray& KtIntArray::operator-=(const KtIntArray& o) { return combine(*this, 
 KtIntArray& KtIntArray::operator*=(const KtIntArray& o) { return combine(*this, o, std::multiplies<int>()); }
 KtIntArray& KtIntArray::operator/=(const KtIntArray& o) { return combine(*this, o, std::divides<int>()); }
 
-KtIntArray KtIntArray::operator+(int v) const { KtIntArray r(*this); return r += v; }
-KtIntArray KtIntArray::operator-(int v) const { KtIntArray r(*this); return r -= v; }
-KtIntArray KtIntArray::operator*(int v) const { KtIntArray r(*this); return r *= v; }
-KtIntArray KtIntArray::operator/(int v) const { KtIntArray r(*this); return r /= v; }
-KtIntArray KtIntArray::operator+(const KtIntArray& o) const { KtIntArray r(*this); return r += o; }
-KtIntArray KtIntArray::operator-(const KtIntArray& o) const { KtIntArray r(*this); return r -= o; }
-KtIntArray KtIntArray::operator*(const KtIntArray& o) const { KtIntArray r(*this); return r *= o; }
-KtIntArray KtIntArray::operator/(const KtIntArray& o) const { KtIntArray r(*this); return r /= o; }
+KtIntArray KtIntArray::operator+(int v) const {
+    KtIntArray r(*this);
+    return r += v;
+}
+KtIntArray KtIntArray::operator-(int v) const {
+    KtIntArray r(*this);
+    return r -= v;
+}
+KtIntArray KtIntArray::operator*(int v) const {
+    KtIntArray r(*this);
+    return r *= v;
+}
+KtIntArray KtIntArray::operator/(int v) const {
+    KtIntArray r(*this);
+    return r /= v;
+}
+KtIntArray KtIntArray::operator+(const KtIntArray& o) const {
+    KtIntArray r(*this);
+    return r += o;
+}
+KtIntArray KtIntArray::operator-(const KtIntArray& o) const {
+    KtIntArray r(*this);
+    return r -= o;
+}
+KtIntArray KtIntArray::operator*(const KtIntArray& o) const {
+    KtIntArray r(*this);
+    return r *= o;
+}
+KtIntArray KtIntArray::operator/(const KtIntArray& o) const {
+    KtIntArray r(*this);
+    return r /= o;
+}
 
 bool KtIntArray::operator==(int v) const { return allEqual(*this, v); }
 bool KtIntArray::operator==(const KtIntArray& o) const { return sameElements(*this, o); }
@@ -88,19 +113,51 @@ KtFloatArray& KtFloatArray::operator+=(float v) { return combineScalar(*this, v,
 KtFloatArray& KtFloatArray::operator-=(float v) { return combineScalar(*this, v, std::minus<float>()); }
 KtFloatArray& KtFloatArray::operator*=(float v) { return combineScalar(*this, v, std::multiplies<float>()); }
 KtFloatArray& KtFloatArray::operator/=(float v) { return combineScalar(*this, v, std::divides<float>()); }
-KtFloatArray& KtFloatArray::operator+=(const KtFloatArray& o) { return combine(*this, o, std::plus<float>()); }
-KtFloatArray& KtFloatArray::operator-=(const KtFloatArray& o) { return combine(*this, o, std::minus<float>()); }
-KtFloatArray& KtFloatArray::operator*=(const KtFloatArray& o) { return combine(*this, o, std::multiplies<float>()); }
-KtFloatArray& KtFloatArray::operator/=(const KtFloatArray& o) { return combine(*this, o, std::divides<float>()); }
+KtFloatArray& KtFloatArray::operator+=(const KtFloatArray& o) {
+    return combine(*this, o, std::plus<float>());
+}
+KtFloatArray& KtFloatArray::operator-=(const KtFloatArray& o) {
+    return combine(*this, o, std::minus<float>());
+}
+KtFloatArray& KtFloatArray::operator*=(const KtFloatArray& o) {
+    return combine(*this, o, std::multiplies<float>());
+}
+KtFloatArray& KtFloatArray::operator/=(const KtFloatArray& o) {
+    return combine(*this, o, std::divides<float>());
+}
 
-KtFloatArray KtFloatArray::operator+(float v) const { KtFloatArray r(*this); return r += v; }
-KtFloatArray KtFloatArray::operator-(float v) const { KtFloatArray r(*this); return r -= v; }
-KtFloatArray KtFloatArray::operator*(float v) const { KtFloatArray r(*this); return r *= v; }
-KtFloatArray KtFloatArray::operator/(float v) const { KtFloatArray r(*this); return r /= v; }
-KtFloatArray KtFloatArray::operator+(const KtFloatArray& o) const { KtFloatArray r(*this); return r += o; }
-KtFloatArray KtFloatArray::operator-(const KtFloatArray& o) const { KtFloatArray r(*this); return r -= o; }
-KtFloatArray KtFloatArray::operator*(const KtFloatArray& o) const { KtFloatArray r(*this); return r *= o; }
-KtFloatArray KtFloatArray::operator/(const KtFloatArray& o) const { KtFloatArray r(*this); return r /= o; }
+KtFloatArray KtFloatArray::operator+(float v) const {
+    KtFloatArray r(*this);
+    return r += v;
+}
+KtFloatArray KtFloatArray::operator-(float v) const {
+    KtFloatArray r(*this);
+    return r -= v;
+}
+KtFloatArray KtFloatArray::operator*(float v) const {
+    KtFloatArray r(*this);
+    return r *= v;
+}
+KtFloatArray KtFloatArray::operator/(float v) const {
+    KtFloatArray r(*this);
+    return r /= v;
+}
+KtFloatArray KtFloatArray::operator+(const KtFloatArray& o) const {
+    KtFloatArray r(*this);
+    return r += o;
+}
+KtFloatArray KtFloatArray::operator-(const KtFloatArray& o) const {
+    KtFloatArray r(*this);
+    return r -= o;
+}
+KtFloatArray KtFloatArray::operator*(const KtFloatArray& o) const {
+    KtFloatArray r(*this);
+    return r *= o;
+}
+KtFloatArray KtFloatArray::operator/(const KtFloatArray& o) const {
+    KtFloatArray r(*this);
+    return r /= o;
+}
 
 bool KtFloatArray::operator==(float v) const { return allEqual(*this, v); }
 bool KtFloatArray::operator==(const KtFloatArray& o) const { return sameElements(*this, o); }

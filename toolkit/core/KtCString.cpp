@@ -6,25 +6,19 @@
 
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 }  // namespace
 
-char* KtStrcpy(char* destination, size_t, const char* source) {
-    return std::strcpy(destination, source);
-}
+char* KtStrcpy(char* destination, size_t, const char* source) { return std::strcpy(destination, source); }
 
 char* KtStrncpy(char* destination, size_t, const char* source, size_t n) {
     return std::strncpy(destination, source, n);
 }
 
-char* KtStrcat(char* destination, size_t, const char* source) {
-    return std::strcat(destination, source);
-}
+char* KtStrcat(char* destination, size_t, const char* source) { return std::strcat(destination, source); }
 
 int KtVsnprintf(char* buffer, size_t size, const char* format, va_list args) {
     return std::vsnprintf(buffer, size, format, args);

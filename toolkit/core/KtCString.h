@@ -16,8 +16,7 @@ char* KtStrcat(char* destination, size_t destinationSize, const char* source);
 
 // vsnprintf; both return the character count vsnprintf reports.
 int KtVsnprintf(char* buffer, size_t size, const char* format, va_list args);
-int KtSnprintf(char* buffer, size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int KtSnprintf(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Reallocates `string` (from the C allocator, or null) to hold `text` after
 // it, appends `text` and returns the new pointer (null when memory ran out;

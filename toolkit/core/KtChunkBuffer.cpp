@@ -4,14 +4,12 @@
 #include <cstring>
 #include <new>
 
-KtChunkBuffer::KtChunkBuffer() : writePos(nullptr), blockEnd(nullptr), first(nullptr), last(nullptr)
-{
+KtChunkBuffer::KtChunkBuffer() : writePos(nullptr), blockEnd(nullptr), first(nullptr), last(nullptr) {
     // Without a first block the buffer is merely full: put then tries again.
     addBlock();
 }
 
-KtChunkBuffer::~KtChunkBuffer()
-{
+KtChunkBuffer::~KtChunkBuffer() {
     Block* block = first;
     while (block) {
         Block* next = block->next;
@@ -20,11 +18,9 @@ KtChunkBuffer::~KtChunkBuffer()
     }
 }
 
-bool KtChunkBuffer::addBlock()
-{
+bool KtChunkBuffer::addBlock() {
     Block* block = new (std::nothrow) Block;
-    if (!block)
-        return false;
+    if (!block) return false;
     block->next = nullptr;
     if (last)
         last->next = block;
@@ -36,22 +32,17 @@ bool KtChunkBuffer::addBlock()
     return true;
 }
 
-std::size_t KtChunkBuffer::length() const
-{
+std::size_t KtChunkBuffer::length() const {
     std::size_t n = 0;
-    for (const Block* block = first; block && block != last; block = block->next)
-        n += kBlockSize;
-    if (last)
-        n += static_cast<std::size_t>(writePos - last->text);
+    for (const Block* block = first; block && block != last; block = block->next) n += kBlockSize;
+    if (last) n += static_cast<std::size_t>(writePos - last->text);
     return n;
 }
 
-void KtChunkBuffer::copyTo(char* destination) const
-{
+void KtChunkBuffer::copyTo(char* destination) const {
     for (const Block* block = first; block && block != last; block = block->next) {
         std::memcpy(destination, block->text, kBlockSize);
         destination += kBlockSize;
     }
-    if (last)
-        std::memcpy(destination, last->text, static_cast<std::size_t>(writePos - last->text));
+    if (last) std::memcpy(destination, last->text, static_cast<std::size_t>(writePos - last->text));
 }

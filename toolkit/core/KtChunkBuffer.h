@@ -20,10 +20,8 @@ public:
     KtChunkBuffer& operator=(const KtChunkBuffer&) = delete;
 
     // Appends one character, opening a new block when the current one is full.
-    bool put(char c)
-    {
-        if (writePos == blockEnd && !addBlock())
-            return false;
+    bool put(char c) {
+        if (writePos == blockEnd && !addBlock()) return false;
         *writePos++ = c;
         return true;
     }

@@ -45,8 +45,10 @@ KtDLListNode* KtDoubleLinkedList::newNode(void* item) {
 void KtDoubleLinkedList::append(void* item) {
     KtDLListNode* n = newNode(item);
     n->prev = tail_;
-    if (tail_) tail_->next = n;
-    else head_ = n;
+    if (tail_)
+        tail_->next = n;
+    else
+        head_ = n;
     tail_ = n;
     ++count_;
 }
@@ -54,17 +56,23 @@ void KtDoubleLinkedList::append(void* item) {
 void KtDoubleLinkedList::prepend(void* item) {
     KtDLListNode* n = newNode(item);
     n->next = head_;
-    if (head_) head_->prev = n;
-    else tail_ = n;
+    if (head_)
+        head_->prev = n;
+    else
+        tail_ = n;
     head_ = n;
     ++count_;
 }
 
 void KtDoubleLinkedList::unlinkAndFree(KtDLListNode* node) {
-    if (node->prev) node->prev->next = node->next;
-    else head_ = node->next;
-    if (node->next) node->next->prev = node->prev;
-    else tail_ = node->prev;
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        head_ = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        tail_ = node->prev;
     delete node;
 }
 
@@ -73,8 +81,10 @@ void* KtDoubleLinkedList::remove(KtDLListNode* node) {
     // Removing twice must not take the count down twice.
     if (node->deleted) return item;
     --count_;
-    if (node->cursorCount > 0) node->deleted = 1;
-    else unlinkAndFree(node);
+    if (node->cursorCount > 0)
+        node->deleted = 1;
+    else
+        unlinkAndFree(node);
     return item;
 }
 
@@ -84,9 +94,7 @@ void* KtDoubleLinkedList::removeAt(int i) {
     return cursor.remove();
 }
 
-KtDLListNode* KtDoubleLinkedList::lastNode() const {
-    return lastLiveFrom(tail_);
-}
+KtDLListNode* KtDoubleLinkedList::lastNode() const { return lastLiveFrom(tail_); }
 
 KtDLListNode* KtDoubleLinkedList::nodeAt(int i) const {
     if (i < 0) return nullptr;
@@ -129,9 +137,7 @@ std::ostream& operator<<(std::ostream& out, const KtDoubleLinkedList& list) {
 
 Kt_DLListCursor::~Kt_DLListCursor() = default;
 
-void Kt_DLListCursor::pinNode(KtDLListNode* node) {
-    ++node->cursorCount;
-}
+void Kt_DLListCursor::pinNode(KtDLListNode* node) { ++node->cursorCount; }
 
 void Kt_DLListCursor::unpinNode(KtDLListNode* node) {
     if (--node->cursorCount == 0 && node->deleted) releaseNode(node);
@@ -235,9 +241,7 @@ KtDLListReadCursor::KtDLListReadCursor(const KtDoubleLinkedList& list) : list_(&
     standOn(firstLiveFrom(list.head()));
 }
 
-KtDLListReadCursor::~KtDLListReadCursor() {
-    leave();
-}
+KtDLListReadCursor::~KtDLListReadCursor() { leave(); }
 
 void KtDLListReadCursor::releaseNode(KtDLListNode* node) {
     if (node == list_->head() || node == list_->tail()) return;
@@ -253,13 +257,9 @@ KtDLListCursor::KtDLListCursor(KtDoubleLinkedList& list) : list_(&list) {
     standOn(firstLiveFrom(list.head()));
 }
 
-KtDLListCursor::~KtDLListCursor() {
-    leave();
-}
+KtDLListCursor::~KtDLListCursor() { leave(); }
 
-void KtDLListCursor::releaseNode(KtDLListNode* node) {
-    list_->unlinkAndFree(node);
-}
+void KtDLListCursor::releaseNode(KtDLListNode* node) { list_->unlinkAndFree(node); }
 
 void KtDLListCursor::insertBefore(void* item) {
     if (!current_) {

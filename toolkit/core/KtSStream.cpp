@@ -15,8 +15,7 @@ const int kInitialOutputCapacity = 1024;
 const char kGrowFailedMessage[] = "\nUnable to increase stream buffer size, aborting.\n";
 const char kNoBufferMessage[] = "\nUnable to allocate stream buffer, aborting.\n";
 
-[[noreturn]] void abortWith(const char* message)
-{
+[[noreturn]] void abortWith(const char* message) {
     std::fputs(message, stderr);
     std::fflush(stderr);
     std::abort();
@@ -27,13 +26,11 @@ const char kNoBufferMessage[] = "\nUnable to allocate stream buffer, aborting.\n
 // ------------------------------------------------------------- KtSStreamBuf
 
 KtSStreamBuf::KtSStreamBuf(int initialCapacity, bool abortOnFailure)
-    : m_buffer(nullptr), m_capacity(0), m_abortOnFailure(abortOnFailure ? 1 : 0), m_allocated(0)
-{
+    : m_buffer(nullptr), m_capacity(0), m_abortOnFailure(abortOnFailure ? 1 : 0), m_allocated(0) {
     if (initialCapacity > 0) {
         m_buffer = static_cast<char*>(std::malloc(static_cast<std::size_t>(initialCapacity)));
         if (!m_buffer) {
-            if (m_abortOnFailure)
-                abortWith(kNoBufferMessage);
+            if (m_abortOnFailure) abortWith(kNoBufferMessage);
             return;
         }
         m_capacity = initialCapacity;
@@ -42,35 +39,25 @@ KtSStreamBuf::KtSStreamBuf(int initialCapacity, bool abortOnFailure)
     }
 }
 
-KtSStreamBuf::~KtSStreamBuf()
-{
-    std::free(m_buffer);
-}
+KtSStreamBuf::~KtSStreamBuf() { std::free(m_buffer); }
 
-void KtSStreamBuf::readInPlace(const char* text)
-{
-    if (!text)
-        text = "";
+void KtSStreamBuf::readInPlace(const char* text) {
+    if (!text) text = "";
     // The get area is only read: putting back a different character fails
     // (the default pbackfail), so the caller's text is never written.
     char* start = const_cast<char*>(text);
     setg(start, start, start + std::strlen(text));
 }
 
-bool KtSStreamBuf::grow()
-{
+bool KtSStreamBuf::grow() {
     const std::size_t wanted = static_cast<std::size_t>(m_capacity > 0 ? m_capacity : 0);
-    if (m_buffer && wanted <= m_allocated)
-        return true;
+    if (m_buffer && wanted <= m_allocated) return true;
     std::size_t size = m_allocated * 2;
-    if (size < wanted)
-        size = wanted;
-    if (size == 0)
-        size = 1;
+    if (size < wanted) size = wanted;
+    if (size == 0) size = 1;
     char* block = static_cast<char*>(std::realloc(m_buffer, size));
     if (!block) {
-        if (m_abortOnFailure)
-            abortWith(kGrowFailedMessage);
+        if (m_abortOnFailure) abortWith(kGrowFailedMessage);
         return false;
     }
     m_buffer = block;
@@ -78,12 +65,10 @@ bool KtSStreamBuf::grow()
     return true;
 }
 
-bool KtSStreamBuf::extend(int_type c)
-{
+bool KtSStreamBuf::extend(int_type c) {
     const int oldCapacity = m_capacity;
     if (oldCapacity > INT_MAX - kGrowStep) {
-        if (m_abortOnFailure)
-            abortWith(kGrowFailedMessage);
+        if (m_abortOnFailure) abortWith(kGrowFailedMessage);
         return false;
     }
     m_capacity = oldCapacity + kGrowStep;
@@ -93,22 +78,17 @@ bool KtSStreamBuf::extend(int_type c)
         return false;
     }
     char* pos = m_buffer + oldCapacity;
-    if (!traits_type::eq_int_type(c, traits_type::eof()))
-        *pos++ = traits_type::to_char_type(c);
+    if (!traits_type::eq_int_type(c, traits_type::eof())) *pos++ = traits_type::to_char_type(c);
     setp(pos, m_buffer + m_capacity);
     return true;
 }
 
-bool KtSStreamBuf::setText(const char* text)
-{
-    if (!m_buffer)
-        return true;
-    if (!text)
-        text = "";
+bool KtSStreamBuf::setText(const char* text) {
+    if (!m_buffer) return true;
+    if (!text) text = "";
     const std::size_t length = std::strlen(text);
     if (length > static_cast<std::size_t>(INT_MAX)) {
-        if (m_abortOnFailure)
-            abortWith(kGrowFailedMessage);
+        if (m_abortOnFailure) abortWith(kGrowFailedMessage);
         return false;
     }
     if (static_cast<int>(length) > m_capacity) {
@@ -125,39 +105,26 @@ bool KtSStreamBuf::setText(const char* text)
     return true;
 }
 
-void KtSStreamBuf::dump() const
-{
+void KtSStreamBuf::dump() const {
     std::cerr << "Buffer is '";
-    if (pbase())
-        std::cerr.write(pbase(), pptr() - pbase());
+    if (pbase()) std::cerr.write(pbase(), pptr() - pbase());
     std::cerr << "'\n";
 }
 
-const char* KtSStreamBuf::terminatedText()
-{
-    if (!m_buffer)
-        return nullptr;
-    if (pptr() == epptr() && !extend(traits_type::eof()))
-        return nullptr;
+const char* KtSStreamBuf::terminatedText() {
+    if (!m_buffer) return nullptr;
+    if (pptr() == epptr() && !extend(traits_type::eof())) return nullptr;
     *pptr() = '\0';
     return m_buffer;
 }
 
-int KtSStreamBuf::sync()
-{
-    return 0;
-}
+int KtSStreamBuf::sync() { return 0; }
 
-KtSStreamBuf::int_type KtSStreamBuf::underflow()
-{
-    return traits_type::eof();
-}
+KtSStreamBuf::int_type KtSStreamBuf::underflow() { return traits_type::eof(); }
 
-KtSStreamBuf::int_type KtSStreamBuf::overflow(int_type c)
-{
+KtSStreamBuf::int_type KtSStreamBuf::overflow(int_type c) {
     if (!m_buffer) {
-        if (m_abortOnFailure)
-            abortWith(kNoBufferMessage);
+        if (m_abortOnFailure) abortWith(kNoBufferMessage);
         return traits_type::eof();
     }
     const bool isEof = traits_type::eq_int_type(c, traits_type::eof());
@@ -169,8 +136,7 @@ KtSStreamBuf::int_type KtSStreamBuf::overflow(int_type c)
         }
         return traits_type::not_eof(c);
     }
-    if (!extend(c))
-        return traits_type::eof();
+    if (!extend(c)) return traits_type::eof();
     return traits_type::not_eof(c);
 }
 
@@ -184,15 +150,9 @@ KtOSStream::KtOSStream() : KtSStreamBase(kInitialOutputCapacity), std::ostream(&
 
 KtOSStream::~KtOSStream() = default;
 
-const char* KtOSStream::str()
-{
-    return m_buf.terminatedText();
-}
+const char* KtOSStream::str() { return m_buf.terminatedText(); }
 
-KtISStream::KtISStream(const char* text) : KtSStreamBase(0), std::istream(&m_buf)
-{
-    m_buf.readInPlace(text);
-}
+KtISStream::KtISStream(const char* text) : KtSStreamBase(0), std::istream(&m_buf) { m_buf.readInPlace(text); }
 
 KtISStream::~KtISStream() = default;
 
@@ -202,8 +162,7 @@ namespace {
 
 template <typename T>
 std::ostream& writeWithFormat(std::ostream& out, int precision, std::ios_base::fmtflags set,
-                              std::ios_base::fmtflags clear, T value)
-{
+                              std::ios_base::fmtflags clear, T value) {
     const std::streamsize oldPrecision = out.precision();
     const std::ios_base::fmtflags oldFlags = out.flags();
     out.precision(precision);
@@ -216,25 +175,21 @@ std::ostream& writeWithFormat(std::ostream& out, int precision, std::ios_base::f
 
 }  // namespace
 
-std::ostream& KtWriteFixed(std::ostream& out, int precision, float value)
-{
+std::ostream& KtWriteFixed(std::ostream& out, int precision, float value) {
     return writeWithFormat(out, precision, std::ios_base::fixed, std::ios_base::floatfield, value);
 }
 
-std::ostream& KtWriteFixed(std::ostream& out, int precision, double value)
-{
+std::ostream& KtWriteFixed(std::ostream& out, int precision, double value) {
     return writeWithFormat(out, precision, std::ios_base::fixed, std::ios_base::floatfield, value);
 }
 
-std::ostream& KtWriteFloat(std::ostream& out, float value)
-{
+std::ostream& KtWriteFloat(std::ostream& out, float value) {
     // Clearing the whole float field (not only `fixed`) keeps the notation
     // general even on a stream left in scientific mode.
     return writeWithFormat(out, 9, std::ios_base::fmtflags(), std::ios_base::floatfield, value);
 }
 
-std::ostream& KtWriteDouble(std::ostream& out, double value)
-{
+std::ostream& KtWriteDouble(std::ostream& out, double value) {
     char buffer[256];
     int n = std::snprintf(buffer, sizeof buffer, "%.*g", 16, value);
     if (n > 0)

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -19,8 +19,7 @@ namespace {
 // strerror_r comes in two flavours: the GNU one returns the text (which may
 // not be the buffer), the XSI one fills the buffer and returns a status.
 [[maybe_unused]] const char* ErrorTextFrom(char* result, const char*) { return result; }
-[[maybe_unused]] const char* ErrorTextFrom(int result, const char* buffer)
-{
+[[maybe_unused]] const char* ErrorTextFrom(int result, const char* buffer) {
     return result == 0 ? buffer : "Unknown error";
 }
 
@@ -28,32 +27,23 @@ namespace {
 // holds at most 1023 characters.
 const int kMessageBufferSize = 1024;
 
-KtStr formatMessage(const char* format, va_list args)
-{
+KtStr formatMessage(const char* format, va_list args) {
     char buffer[kMessageBufferSize];
     int n = vsnprintf(buffer, sizeof buffer, format ? format : "", args);
-    if (n < 0)
-        buffer[0] = '\0';
+    if (n < 0) buffer[0] = '\0';
     return KtStr(buffer);
 }
 
-KtStatus* orGlobal(KtStatus* status)
-{
-    return status ? status : &KtGlobalStatus;
-}
+KtStatus* orGlobal(KtStatus* status) { return status ? status : &KtGlobalStatus; }
 
-const char* textOf(const KtStr& s)
-{
-    return s.isNull() ? "" : s.c_str();
-}
+const char* textOf(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- KtMessage
 
 // Copies iteratively so that long chains cannot exhaust the stack.
-KtMessage* KtMessage::copyChain(const KtMessage* from)
-{
+KtMessage* KtMessage::copyChain(const KtMessage* from) {
     KtMessage* head = nullptr;
     KtMessage** link = &head;
     try {
@@ -71,19 +61,13 @@ KtMessage* KtMessage::copyChain(const KtMessage* from)
 KtMessage::KtMessage() : m_isWarning(0), m_text(), m_next(nullptr) {}
 
 KtMessage::KtMessage(bool isWarning, const KtStr& text, KtMessage* older)
-    : m_isWarning(isWarning ? 1 : 0), m_text(text), m_next(older)
-{
-}
+    : m_isWarning(isWarning ? 1 : 0), m_text(text), m_next(older) {}
 
 KtMessage::KtMessage(const KtMessage& other)
-    : m_isWarning(other.m_isWarning), m_text(other.m_text), m_next(copyChain(other.m_next))
-{
-}
+    : m_isWarning(other.m_isWarning), m_text(other.m_text), m_next(copyChain(other.m_next)) {}
 
-KtMessage& KtMessage::operator=(const KtMessage& other)
-{
-    if (this == &other)
-        return *this;
+KtMessage& KtMessage::operator=(const KtMessage& other) {
+    if (this == &other) return *this;
     // Copy before destroying: `other` may sit in this message's own chain.
     KtMessage* chain = copyChain(other.m_next);
     std::uint8_t warning = other.m_isWarning;
@@ -95,20 +79,15 @@ KtMessage& KtMessage::operator=(const KtMessage& other)
     return *this;
 }
 
-KtMessage::~KtMessage()
-{
-    deleteOlder();
-}
+KtMessage::~KtMessage() { deleteOlder(); }
 
-KtMessage* KtMessage::releaseOlder()
-{
+KtMessage* KtMessage::releaseOlder() {
     KtMessage* older = m_next;
     m_next = nullptr;
     return older;
 }
 
-void KtMessage::deleteOlder()
-{
+void KtMessage::deleteOlder() {
     // Unlink each message before deleting it so destruction stays iterative.
     KtMessage* m = releaseOlder();
     while (m) {
@@ -118,16 +97,14 @@ void KtMessage::deleteOlder()
     }
 }
 
-void KtMessage::appendText(const KtStr& more)
-{
+void KtMessage::appendText(const KtStr& more) {
     KtStr joined(textOf(m_text));
     joined += "\n";
     joined += textOf(more);
     m_text = joined;
 }
 
-void KtMessage::prependText(const KtStr& more)
-{
+void KtMessage::prependText(const KtStr& more) {
     KtStr joined(textOf(more));
     joined += "\n";
     joined += textOf(m_text);
@@ -138,41 +115,29 @@ void KtMessage::prependText(const KtStr& more)
 
 KtStatus::KtStatus(const KtStatus& other) : m_newest(KtMessage::copyChain(other.m_newest)) {}
 
-KtStatus& KtStatus::operator=(const KtStatus& other)
-{
-    if (this == &other)
-        return *this;
+KtStatus& KtStatus::operator=(const KtStatus& other) {
+    if (this == &other) return *this;
     KtMessage* chain = KtMessage::copyChain(other.m_newest);
     clear();
     m_newest = chain;
     return *this;
 }
 
-KtStatus::~KtStatus()
-{
-    clear();
-}
+KtStatus::~KtStatus() { clear(); }
 
-void KtStatus::clear()
-{
+void KtStatus::clear() {
     delete m_newest;
     m_newest = nullptr;
 }
 
-void KtStatus::push(bool isWarning, const KtStr& text)
-{
+void KtStatus::push(bool isWarning, const KtStr& text) {
     m_newest = new KtMessage(isWarning, text, m_newest);
-    if (!isWarning && KtAbortOnError)
-        abort();
+    if (!isWarning && KtAbortOnError) abort();
 }
 
-void KtStatus::addError(const KtStr& text)
-{
-    push(false, text);
-}
+void KtStatus::addError(const KtStr& text) { push(false, text); }
 
-void KtStatus::addError(const char* format, ...)
-{
+void KtStatus::addError(const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
@@ -180,13 +145,9 @@ void KtStatus::addError(const char* format, ...)
     push(false, text);
 }
 
-void KtStatus::addWarning(const KtStr& text)
-{
-    push(true, text);
-}
+void KtStatus::addWarning(const KtStr& text) { push(true, text); }
 
-void KtStatus::addWarning(const char* format, ...)
-{
+void KtStatus::addWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
@@ -194,30 +155,25 @@ void KtStatus::addWarning(const char* format, ...)
     push(true, text);
 }
 
-void KtStatus::appendToNewest(const char* format, ...)
-{
+void KtStatus::appendToNewest(const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
     va_end(args);
-    if (m_newest)
-        m_newest->appendText(text);
+    if (m_newest) m_newest->appendText(text);
 }
 
-void KtStatus::prependToNewest(const char* format, ...)
-{
+void KtStatus::prependToNewest(const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
     va_end(args);
-    if (m_newest)
-        m_newest->prependText(text);
+    if (m_newest) m_newest->prependText(text);
 }
 
 // ----------------------------------------------------------- free functions
 
-void KtAddError(const char* format, ...)
-{
+void KtAddError(const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
@@ -225,8 +181,7 @@ void KtAddError(const char* format, ...)
     KtGlobalStatus.addError(text);
 }
 
-void KtAddError(KtStatus* status, const char* format, ...)
-{
+void KtAddError(KtStatus* status, const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
@@ -234,18 +189,11 @@ void KtAddError(KtStatus* status, const char* format, ...)
     orGlobal(status)->addError(text);
 }
 
-void KtAddError(const KtStr& text)
-{
-    KtGlobalStatus.addError(text);
-}
+void KtAddError(const KtStr& text) { KtGlobalStatus.addError(text); }
 
-void KtAddError(KtStatus* status, const KtStr& text)
-{
-    orGlobal(status)->addError(text);
-}
+void KtAddError(KtStatus* status, const KtStr& text) { orGlobal(status)->addError(text); }
 
-void KtAddWarning(const char* format, ...)
-{
+void KtAddWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
@@ -253,8 +201,7 @@ void KtAddWarning(const char* format, ...)
     KtGlobalStatus.addWarning(text);
 }
 
-void KtAddWarning(KtStatus* status, const char* format, ...)
-{
+void KtAddWarning(KtStatus* status, const char* format, ...) {
     va_list args;
     va_start(args, format);
     KtStr text = formatMessage(format, args);
@@ -262,20 +209,11 @@ void KtAddWarning(KtStatus* status, const char* format, ...)
     orGlobal(status)->addWarning(text);
 }
 
-void KtAddWarning(const KtStr& text)
-{
-    KtGlobalStatus.addWarning(text);
-}
+void KtAddWarning(const KtStr& text) { KtGlobalStatus.addWarning(text); }
 
-void KtAddWarning(KtStatus* status, const KtStr& text)
-{
-    orGlobal(status)->addWarning(text);
-}
+void KtAddWarning(KtStatus* status, const KtStr& text) { orGlobal(status)->addWarning(text); }
 
-bool KtIsError()
-{
-    return KtGlobalStatus.isError();
-}
+bool KtIsError() { return KtGlobalStatus.isError(); }
 
 namespace {
 
@@ -285,8 +223,7 @@ const int kWrapWidth = 70;
 const int kWrapTabSize = 8;
 
 // Wraps (unless asked not to) and indents the continuation lines.
-KtStr layoutText(const KtStr& text, int wrapMode, const KtStr& indent)
-{
+KtStr layoutText(const KtStr& text, int wrapMode, const KtStr& indent) {
     KtStr laid = wrapMode == 1 ? KtStr(textOf(text)) : KtWordWrap(text, kWrapWidth, kWrapTabSize);
     KtStr withIndent("\n");
     withIndent += indent;
@@ -294,18 +231,15 @@ KtStr layoutText(const KtStr& text, int wrapMode, const KtStr& indent)
     return laid;
 }
 
-void endLine(std::ostream& out)
-{
+void endLine(std::ostream& out) {
     out << '\n';
     out.flush();
 }
 
 }  // namespace
 
-void KtPrintStatus(std::ostream& out, const KtMessage* newest, int wrapMode)
-{
-    if (!newest)
-        return;
+void KtPrintStatus(std::ostream& out, const KtMessage* newest, int wrapMode) {
+    if (!newest) return;
     const char* prefix = newest->isWarning() ? kWarningPrefix : kErrorPrefix;
     const std::string spaces(strlen(prefix), ' ');
     const KtStr indent(spaces.c_str());
@@ -321,36 +255,26 @@ void KtPrintStatus(std::ostream& out, const KtMessage* newest, int wrapMode)
     endLine(out);
 }
 
-KtStr KtFormatStatus(const KtMessage* newest)
-{
+KtStr KtFormatStatus(const KtMessage* newest) {
     std::ostringstream out;
     KtPrintStatus(out, newest, 0);
     return KtStr(out.str().c_str());
 }
 
-int KtReportStatus(KtStatus* status, std::ostream& out)
-{
+int KtReportStatus(KtStatus* status, std::ostream& out) {
     status = orGlobal(status);
-    if (!status->isSet())
-        return 0;
+    if (!status->isSet()) return 0;
     int result = status->isError() ? 1 : 0;
     KtPrintStatus(out, status->newest(), 0);
     status->clear();
     return result;
 }
 
-int KtReportStatus(KtStatus* status)
-{
-    return KtReportStatus(status, std::cerr);
-}
+int KtReportStatus(KtStatus* status) { return KtReportStatus(status, std::cerr); }
 
-int KtReportStatus()
-{
-    return KtReportStatus(&KtGlobalStatus, std::cerr);
-}
+int KtReportStatus() { return KtReportStatus(&KtGlobalStatus, std::cerr); }
 
-int KtReportIfError(const char* format, ...)
-{
+int KtReportIfError(const char* format, ...) {
     if (KtGlobalStatus.isError()) {
         va_list args;
         va_start(args, format);
@@ -361,12 +285,10 @@ int KtReportIfError(const char* format, ...)
     return KtReportStatus();
 }
 
-KtStr KtWordWrap(const KtStr& text, int width, int tabSize)
-{
+KtStr KtWordWrap(const KtStr& text, int width, int tabSize) {
     const char* s = textOf(text);
     const int n = text.isNull() ? 0 : text.length();
-    if (tabSize < 1)
-        tabSize = 1;
+    if (tabSize < 1) tabSize = 1;
     KtStr result("");
     int lineStart = 0;
     int lastBreak = 0;
@@ -376,21 +298,18 @@ KtStr KtWordWrap(const KtStr& text, int width, int tabSize)
         bool lineEnded = false;
         for (; i < n; ++i) {
             const char c = s[i];
-            if (c == ' ' || c == '\t' || c == '\n')
-                lastBreak = i;
+            if (c == ' ' || c == '\t' || c == '\n') lastBreak = i;
             column = c == '\t' ? (column / tabSize + 1) * tabSize : column + 1;
             if ((c == '\n' || column > width) && lastBreak != lineStart) {
                 lineEnded = true;
                 break;
             }
         }
-        if (!lineEnded)
-            break;
+        if (!lineEnded) break;
         result.insert(result.length(), s + lineStart, lastBreak - lineStart);
         result += "\n";
         int next = lastBreak;
-        while (next < n && (s[next] == ' ' || s[next] == '\t'))
-            ++next;
+        while (next < n && (s[next] == ' ' || s[next] == '\t')) ++next;
         lineStart = next;
         if (next < n && s[next] == '\n') {
             ++next;
@@ -399,13 +318,11 @@ KtStr KtWordWrap(const KtStr& text, int width, int tabSize)
             lastBreak = i = lineStart;
         }
     }
-    if (lineStart < n)
-        result += s + lineStart;
+    if (lineStart < n) result += s + lineStart;
     return result;
 }
 
-bool KtCheckCanceled()
-{
+bool KtCheckCanceled() {
     if (KtCancelHook && KtCancelHook(KtCancelContext)) {
         KtAddError("Canceled.");
         return true;
@@ -413,15 +330,11 @@ bool KtCheckCanceled()
     return false;
 }
 
-KtStr KtErrorNumberText(int errorNumber)
-{
+KtStr KtErrorNumberText(int errorNumber) {
     char buffer[1024];
     buffer[0] = '\0';
     const char* text = ErrorTextFrom(strerror_r(errorNumber, buffer, sizeof buffer), buffer);
     return KtStr(text ? text : "");
 }
 
-void KtAddSystemError(KtStatus* status, int error)
-{
-    KtAddError(status, KtErrorNumberText(error));
-}
+void KtAddSystemError(KtStatus* status, int error) { KtAddError(status, KtErrorNumberText(error)); }

@@ -18,9 +18,7 @@ namespace {
 
 uint64_t RoundUp4(uint64_t size) { return (size + 3) & ~uint64_t(3); }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 char UpperC(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 char LowerC(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -170,8 +168,7 @@ KtStr& KtStr::assign(const char* s, int n) {
     if (n < 0) n = 0;
     if (rep_) {
         const char* start = rep_->data();
-        if (s >= start && s < start + rep_->size() &&
-            uint64_t(n) == rep_->size() - 1 - uint64_t(s - start)) {
+        if (s >= start && s < start + rep_->size() && uint64_t(n) == rep_->size() - 1 - uint64_t(s - start)) {
             offset_ = uint64_t(s - start);
             return *this;
         }
@@ -499,8 +496,7 @@ KtStr& KtStr::replaceAll(const char* from, const char* to) {
     if (!hit) return *this;
     if (lf == lt) {
         detach();
-        for (char* p = std::strstr(text(), from); p; p = std::strstr(p + lt, from))
-            std::memcpy(p, to, lt);
+        for (char* p = std::strstr(text(), from); p; p = std::strstr(p + lt, from)) std::memcpy(p, to, lt);
         return *this;
     }
     // One pass over the original text into a new representation (a shared
@@ -757,17 +753,13 @@ int CLength(const char* s) {
 // The stored characters of a KtStr operand (hidden zero bytes included) go
 // into the result, as when the right operand is inserted at the end of a
 // copy of the left one; a null operand counts as empty.
-KtStr operator+(const KtStr& a, const char* b) {
-    return KtStr::joined(a.c_str(), a.length(), b, CLength(b));
-}
+KtStr operator+(const KtStr& a, const char* b) { return KtStr::joined(a.c_str(), a.length(), b, CLength(b)); }
 
 KtStr operator+(const KtStr& a, const KtStr& b) {
     return KtStr::joined(a.c_str(), a.length(), b.c_str(), b.length());
 }
 
-KtStr operator+(const char* a, const KtStr& b) {
-    return KtStr::joined(a, CLength(a), b.c_str(), b.length());
-}
+KtStr operator+(const char* a, const KtStr& b) { return KtStr::joined(a, CLength(a), b.c_str(), b.length()); }
 
 // ---------------------------------------------------------------------------
 // Lines and tokens

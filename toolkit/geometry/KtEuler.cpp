@@ -17,44 +17,49 @@ const double kGimbalThreshold = 0.70711;
 // reduction (far from ref a float step can exceed a whole turn).
 const double kMaxSteppedTurns = 64.0;
 
-float Atan2(float y, float x)
-{
+float Atan2(float y, float x) {
     return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
 
-bool ValidOrder(const int* order)
-{
+bool ValidOrder(const int* order) {
     for (int p = 0; p < 3; ++p)
         if (order[p] < 1 || order[p] > 3) return false;
     return true;
 }
 
-void PreRotate(float* m, int code, float angle)
-{
+void PreRotate(float* m, int code, float angle) {
     switch (code) {
-    case 1: KtMat3PreRotateX(m, angle); break;
-    case 2: KtMat3PreRotateY(m, angle); break;
-    default: KtMat3PreRotateZ(m, angle); break;
+        case 1:
+            KtMat3PreRotateX(m, angle);
+            break;
+        case 2:
+            KtMat3PreRotateY(m, angle);
+            break;
+        default:
+            KtMat3PreRotateZ(m, angle);
+            break;
     }
 }
 
-void ToPositional(float* out, const float* axisIndexed, const int* order)
-{
+void ToPositional(float* out, const float* axisIndexed, const int* order) {
     for (int p = 0; p < 3; ++p) out[p] = axisIndexed[order[p] - 1];
 }
 
 // Returns false for a mode that has no method (out untouched).
-bool NearestPositional(float* out, const float* ref, const float* cur)
-{
+bool NearestPositional(float* out, const float* ref, const float* cur) {
     switch (KtEulerMode) {
-    case 0: KtEulerNearestByDistance(out, ref, cur); return true;
-    case 1: KtEulerNearestByBranch(out, ref, cur); return true;
-    default: return false;
+        case 0:
+            KtEulerNearestByDistance(out, ref, cur);
+            return true;
+        case 1:
+            KtEulerNearestByBranch(out, ref, cur);
+            return true;
+        default:
+            return false;
     }
 }
 
-void Flipped(float* out, const float* cur)
-{
+void Flipped(float* out, const float* cur) {
     const float a = cur[0], b = cur[1], c = cur[2];
     out[0] = a + kPi;
     out[1] = kPi - b;
@@ -65,8 +70,7 @@ void Flipped(float* out, const float* cur)
 
 int KtEulerMode = 1;
 
-float* KtEulerToMat3(float* out, const float* angles, const int* order)
-{
+float* KtEulerToMat3(float* out, const float* angles, const int* order) {
     const float a[3] = {angles[0], angles[1], angles[2]};
     const int o[3] = {order[0], order[1], order[2]};
     float m[9];
@@ -79,19 +83,16 @@ float* KtEulerToMat3(float* out, const float* angles, const int* order)
     return out;
 }
 
-float* KtEulerToMat3(float* out, const KtArray<float>& angles, const KtArray<int>& order)
-{
+float* KtEulerToMat3(float* out, const KtArray<float>& angles, const KtArray<int>& order) {
     return KtEulerToMat3(out, angles.data(), order.data());
 }
 
-float* KtEulerToMat3(float* out, const KtPoint& angles, const KtArray<int>& order)
-{
+float* KtEulerToMat3(float* out, const KtPoint& angles, const KtArray<int>& order) {
     const float a[3] = {angles.x, angles.y, angles.z};
     return KtEulerToMat3(out, a, order.data());
 }
 
-void KtMat3ToEuler(float* angles, const int* order, const float* m)
-{
+void KtMat3ToEuler(float* angles, const int* order, const float* m) {
     // An order with a code outside 1 to 3 names no angles to store.
     if (!ValidOrder(order)) return;
     const int i = order[0] - 1;
@@ -148,20 +149,15 @@ void KtMat3ToEuler(float* angles, const int* order, const float* m)
     angles[order[2] - 1] = third;
 }
 
-void KtMat3GetEuler(const float* m, float* angles, const int* order)
-{
-    KtMat3ToEuler(angles, order, m);
-}
+void KtMat3GetEuler(const float* m, float* angles, const int* order) { KtMat3ToEuler(angles, order, m); }
 
-void KtMat4GetEuler(const float* m4, float* angles, const int* order)
-{
+void KtMat4GetEuler(const float* m4, float* angles, const int* order) {
     float m[9];
     KtMat4GetRotation(m4, m);
     KtMat3ToEuler(angles, order, m);
 }
 
-void KtEulerNearest(float* out, const float* ref, const float* cur, const int* order)
-{
+void KtEulerNearest(float* out, const float* ref, const float* cur, const int* order) {
     const int o[3] = {order[0], order[1], order[2]};
     if (!ValidOrder(o)) return;
     float r[3], c[3], result[3];
@@ -172,14 +168,11 @@ void KtEulerNearest(float* out, const float* ref, const float* cur, const int* o
 }
 
 void KtEulerNearest(KtArray<float>& out, const KtArray<float>& ref, const KtArray<float>& cur,
-                    const KtArray<int>& order)
-{
+                    const KtArray<int>& order) {
     KtEulerNearest(out.data(), ref.data(), cur.data(), order.data());
 }
 
-void KtEulerNearestPositional(KtArray<float>& out, const KtArray<float>& ref,
-                              const KtArray<float>& cur)
-{
+void KtEulerNearestPositional(KtArray<float>& out, const KtArray<float>& ref, const KtArray<float>& cur) {
     const float r[3] = {ref[0], ref[1], ref[2]};
     const float c[3] = {cur[0], cur[1], cur[2]};
     float result[3];
@@ -187,8 +180,7 @@ void KtEulerNearestPositional(KtArray<float>& out, const KtArray<float>& ref,
     for (int p = 0; p < 3; ++p) out[p] = result[p];
 }
 
-void KtEulerNearestByDistance(float* out, const float* ref, const float* cur)
-{
+void KtEulerNearestByDistance(float* out, const float* ref, const float* cur) {
     float a[3] = {cur[0], cur[1], cur[2]};
     float b[3];
     Flipped(b, cur);
@@ -206,8 +198,7 @@ void KtEulerNearestByDistance(float* out, const float* ref, const float* cur)
     for (int p = 0; p < 3; ++p) out[p] = chosen[p];
 }
 
-int KtAngleHalfClass(float a)
-{
+int KtAngleHalfClass(float a) {
     const float n = std::floor(static_cast<float>((0.0 - a) / static_cast<double>(kTwoPi) + 0.5));
     const float reduced = static_cast<float>(a + static_cast<double>(n) * kTwoPi);
     if (reduced > -kHalfPi && reduced < kHalfPi) return 1;
@@ -215,8 +206,7 @@ int KtAngleHalfClass(float a)
     return -1;
 }
 
-void KtEulerNearestByBranch(float* out, const float* ref, const float* cur)
-{
+void KtEulerNearestByBranch(float* out, const float* ref, const float* cur) {
     float base[3];
     if (KtAngleHalfClass(ref[1]) + KtAngleHalfClass(cur[1]) != 0) {
         base[0] = cur[0];
@@ -233,8 +223,7 @@ void KtEulerNearestByBranch(float* out, const float* ref, const float* cur)
     for (int p = 0; p < 3; ++p) out[p] = result[p];
 }
 
-float KtWrapAngleNear(float ref, float a)
-{
+float KtWrapAngleNear(float ref, float a) {
     if (!std::isfinite(ref) || !std::isfinite(a)) return NAN;
     const double offset = static_cast<double>(a) - ref;
     if (std::fabs(offset / kTwoPi) > kMaxSteppedTurns)
@@ -254,12 +243,6 @@ float KtWrapAngleNear(float ref, float a)
     return a;
 }
 
-void KtSetEulerMode(int mode)
-{
-    KtEulerMode = mode;
-}
+void KtSetEulerMode(int mode) { KtEulerMode = mode; }
 
-int KtGetEulerMode()
-{
-    return KtEulerMode;
-}
+int KtGetEulerMode() { return KtEulerMode; }

@@ -46,8 +46,7 @@ void KtEulerNearest(KtArray<float>& out, const KtArray<float>& ref, const KtArra
                     const KtArray<int>& order);
 // The current mode's method on triples already in positional order (first,
 // middle, third); for any other mode out is left unchanged.
-void KtEulerNearestPositional(KtArray<float>& out, const KtArray<float>& ref,
-                              const KtArray<float>& cur);
+void KtEulerNearestPositional(KtArray<float>& out, const KtArray<float>& ref, const KtArray<float>& cur);
 // Mode 0 on positional triples: cur or its flipped twin
 // (cur0 + pi, pi - cur1, cur2 + pi), each wrapped near ref, whichever is
 // nearer by the sum of squared differences (a tie keeps cur).

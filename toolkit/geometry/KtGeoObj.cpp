@@ -2,8 +2,7 @@
 
 #include "toolkit/geometry/KtMatrix.h"
 
-KtTMeshData& KtTMeshData::operator=(const KtTMeshData& other)
-{
+KtTMeshData& KtTMeshData::operator=(const KtTMeshData& other) {
     if (this == &other) return *this;
     // New points start as (0, 0, 0) before the copy.
     points.setSize(other.points.count());
@@ -13,14 +12,12 @@ KtTMeshData& KtTMeshData::operator=(const KtTMeshData& other)
     return *this;
 }
 
-KtTMeshData::~KtTMeshData()
-{
+KtTMeshData::~KtTMeshData() {
     indices.freeElements();
     points.freeElements();
 }
 
-KtArray<KtTMeshData> Kt_GeoObj::transformedMeshData() const
-{
+KtArray<KtTMeshData> Kt_GeoObj::transformedMeshData() const {
     const KtArray<KtTMeshData>& source = meshData();
     KtArray<KtTMeshData> result;
     result.setSize(source.count());

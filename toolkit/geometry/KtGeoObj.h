@@ -24,8 +24,7 @@ public:
 class Kt_GeoObj {
 public:
     // The placement starts as the identity; derived classes set it.
-    Kt_GeoObj()
-    {
+    Kt_GeoObj() {
         for (int i = 0; i < 16; ++i) matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     }
     virtual ~Kt_GeoObj() {}

@@ -2,8 +2,7 @@
 
 #include <ostream>
 
-KtHomogenCoord& KtHomogenCoord::operator=(const KtHomogenCoord& other)
-{
+KtHomogenCoord& KtHomogenCoord::operator=(const KtHomogenCoord& other) {
     x = other.x;
     y = other.y;
     z = other.z;
@@ -13,29 +12,23 @@ KtHomogenCoord& KtHomogenCoord::operator=(const KtHomogenCoord& other)
 
 KtHomogenCoord::~KtHomogenCoord() {}
 
-void KtHomogenCoord::set(float px, float py, float pz, float pw)
-{
+void KtHomogenCoord::set(float px, float py, float pz, float pw) {
     x = px;
     y = py;
     z = pz;
     w = pw;
 }
 
-void KtHomogenCoord::set(const float v[4])
-{
-    set(v[0], v[1], v[2], v[3]);
-}
+void KtHomogenCoord::set(const float v[4]) { set(v[0], v[1], v[2], v[3]); }
 
-void KtHomogenCoord::get(float v[4]) const
-{
+void KtHomogenCoord::get(float v[4]) const {
     v[0] = x;
     v[1] = y;
     v[2] = z;
     v[3] = w;
 }
 
-void KtHomogenCoord::transform(const KtHomogenCoord rows[4])
-{
+void KtHomogenCoord::transform(const KtHomogenCoord rows[4]) {
     const KtHomogenCoord& r0 = rows[0];
     const KtHomogenCoord& r1 = rows[1];
     const KtHomogenCoord& r2 = rows[2];
@@ -47,8 +40,7 @@ void KtHomogenCoord::transform(const KtHomogenCoord rows[4])
     set(nx, ny, nz, nw);
 }
 
-std::ostream& operator<<(std::ostream& stream, const KtHomogenCoord& h)
-{
+std::ostream& operator<<(std::ostream& stream, const KtHomogenCoord& h) {
     stream << "[ " << static_cast<double>(h.x) << "  " << static_cast<double>(h.y) << "  "
            << static_cast<double>(h.z) << "  " << static_cast<double>(h.w) << " ]";
     return stream;

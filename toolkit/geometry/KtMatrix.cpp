@@ -16,20 +16,15 @@ namespace {
 
 const double kNearlyEqualTolerance = 0.0001;
 
-bool NearlyEqualFloats(float a, float b)
-{
+bool NearlyEqualFloats(float a, float b) {
     const float d = a - b;
     return std::fabs(static_cast<double>(d)) <= kNearlyEqualTolerance;
 }
 
-float RowLength3(const float* row)
-{
-    return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
-}
+float RowLength3(const float* row) { return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]); }
 
 // The rows are given by their first element and the distance between rows.
-bool RowsOrthogonal(const float* m, int stride)
-{
+bool RowsOrthogonal(const float* m, int stride) {
     float rows[3][3];
     for (int r = 0; r < 3; ++r) {
         const float* row = m + r * stride;
@@ -46,14 +41,12 @@ bool RowsOrthogonal(const float* m, int stride)
     return true;
 }
 
-bool LengthNearOne(float length)
-{
+bool LengthNearOne(float length) {
     const float d = length - 1.0f;
     return std::fabs(static_cast<double>(d)) < kNearlyEqualTolerance;
 }
 
-void PrintRows(const float* m, int n, std::ostream& stream)
-{
+void PrintRows(const float* m, int n, std::ostream& stream) {
     stream << "[\n";
     for (int r = 0; r < n; ++r) {
         if (r > 0) stream << "\n ";
@@ -66,8 +59,7 @@ void PrintRows(const float* m, int n, std::ostream& stream)
     stream.flush();
 }
 
-void StreamRows(const float* m, int n, std::ostream& stream)
-{
+void StreamRows(const float* m, int n, std::ostream& stream) {
     stream << "[\n";
     for (int r = 0; r < n; ++r) {
         stream << "  [ ";
@@ -81,157 +73,124 @@ void StreamRows(const float* m, int n, std::ostream& stream)
 
 // ---- Element-wise and scalar operations ----
 
-void KtMat3Copy(float* out, const float* m)
-{
+void KtMat3Copy(float* out, const float* m) {
     for (int i = 0; i < 9; ++i) out[i] = m[i];
 }
 
-void KtMat4Copy(float* out, const float* m)
-{
+void KtMat4Copy(float* out, const float* m) {
     for (int i = 0; i < 16; ++i) out[i] = m[i];
 }
 
-void KtVec4Copy(float* out, const float* v)
-{
+void KtVec4Copy(float* out, const float* v) {
     for (int i = 0; i < 4; ++i) out[i] = v[i];
 }
 
-void KtMat3Add(float* out, const float* a, const float* b)
-{
+void KtMat3Add(float* out, const float* a, const float* b) {
     for (int i = 0; i < 9; ++i) out[i] = a[i] + b[i];
 }
 
-void KtMat4Add(float* out, const float* a, const float* b)
-{
+void KtMat4Add(float* out, const float* a, const float* b) {
     for (int i = 0; i < 16; ++i) out[i] = a[i] + b[i];
 }
 
-void KtMat3Sub(float* out, const float* a, const float* b)
-{
+void KtMat3Sub(float* out, const float* a, const float* b) {
     for (int i = 0; i < 9; ++i) out[i] = a[i] - b[i];
 }
 
-void KtMat4Sub(float* out, const float* a, const float* b)
-{
+void KtMat4Sub(float* out, const float* a, const float* b) {
     for (int i = 0; i < 16; ++i) out[i] = a[i] - b[i];
 }
 
-void KtMat3AddInPlace(float* a, const float* b)
-{
+void KtMat3AddInPlace(float* a, const float* b) {
     for (int i = 0; i < 9; ++i) a[i] += b[i];
 }
 
-void KtMat3AddScalar(float* out, const float* m, float s)
-{
+void KtMat3AddScalar(float* out, const float* m, float s) {
     for (int i = 0; i < 9; ++i) out[i] = m[i] + s;
 }
 
-void KtMat4AddScalar(float* out, const float* m, float s)
-{
+void KtMat4AddScalar(float* out, const float* m, float s) {
     for (int i = 0; i < 16; ++i) out[i] = m[i] + s;
 }
 
-void KtMat3SubScalar(float* out, const float* m, float s)
-{
+void KtMat3SubScalar(float* out, const float* m, float s) {
     for (int i = 0; i < 9; ++i) out[i] = m[i] - s;
 }
 
-void KtMat3MultScalar(float* out, const float* m, float s)
-{
+void KtMat3MultScalar(float* out, const float* m, float s) {
     for (int i = 0; i < 9; ++i) out[i] = m[i] * s;
 }
 
-float* KtMat3ScaleInPlace(float* m, float s)
-{
+float* KtMat3ScaleInPlace(float* m, float s) {
     for (int i = 0; i < 9; ++i) m[i] *= s;
     return m;
 }
 
-float* KtMat4ScaleInPlace(float* m, float s)
-{
+float* KtMat4ScaleInPlace(float* m, float s) {
     for (int i = 0; i < 16; ++i) m[i] *= s;
     return m;
 }
 
-float* KtMat3SetScalar(float* m, float s)
-{
+float* KtMat3SetScalar(float* m, float s) {
     for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? s : 0.0f;
     return m;
 }
 
-float* KtMat4SetScalar(float* m, float s)
-{
+float* KtMat4SetScalar(float* m, float s) {
     for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? s : 0.0f;
     return m;
 }
 
-void KtMat3SetDiagonal(float* m, float s)
-{
-    m[0] = m[4] = m[8] = s;
-}
+void KtMat3SetDiagonal(float* m, float s) { m[0] = m[4] = m[8] = s; }
 
-void KtMat4SetDiagonal(float* m, float s)
-{
-    m[0] = m[5] = m[10] = m[15] = s;
-}
+void KtMat4SetDiagonal(float* m, float s) { m[0] = m[5] = m[10] = m[15] = s; }
 
-int KtMat3Equal(const float* a, const float* b)
-{
+int KtMat3Equal(const float* a, const float* b) {
     for (int i = 0; i < 9; ++i)
         if (!(a[i] == b[i])) return 0;
     return 1;
 }
 
-int KtMat4Equal(const float* a, const float* b)
-{
+int KtMat4Equal(const float* a, const float* b) {
     for (int i = 0; i < 16; ++i)
         if (!(a[i] == b[i])) return 0;
     return 1;
 }
 
-int KtMat3NearlyEqual(const float* a, const float* b)
-{
+int KtMat3NearlyEqual(const float* a, const float* b) {
     for (int i = 0; i < 9; ++i)
         if (!NearlyEqualFloats(a[i], b[i])) return 0;
     return 1;
 }
 
-int KtMat4NearlyEqual(const float* a, const float* b)
-{
+int KtMat4NearlyEqual(const float* a, const float* b) {
     for (int i = 0; i < 16; ++i)
         if (!NearlyEqualFloats(a[i], b[i])) return 0;
     return 1;
 }
 
-int KtMat3IsValid(const float* m)
-{
+int KtMat3IsValid(const float* m) {
     for (int i = 0; i < 9; ++i)
         if (std::isnan(m[i])) return 0;
     return 1;
 }
 
-int KtMat4IsValid(const float* m)
-{
+int KtMat4IsValid(const float* m) {
     for (int i = 0; i < 16; ++i)
         if (std::isnan(m[i])) return 0;
     return 1;
 }
 
-int KtMat4IsAffine(const float* m)
-{
+int KtMat4IsAffine(const float* m) {
     if (!KtMat4IsValid(m)) return 0;
     return (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) ? 1 : 0;
 }
 
-bool KtMat3HasPositiveDeterminant(const float* m)
-{
-    return KtMat3Determinant(m) > 0.0f;
-}
+bool KtMat3HasPositiveDeterminant(const float* m) { return KtMat3Determinant(m) > 0.0f; }
 
 // ---- Products and vectors ----
 
-void KtMat3Mult(float* out, const float* a, const float* b)
-{
+void KtMat3Mult(float* out, const float* a, const float* b) {
     float t[9];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -239,8 +198,7 @@ void KtMat3Mult(float* out, const float* a, const float* b)
     KtMat3Copy(out, t);
 }
 
-void KtMat4Mult(float* out, const float* a, const float* b)
-{
+void KtMat4Mult(float* out, const float* a, const float* b) {
     float t[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -249,8 +207,7 @@ void KtMat4Mult(float* out, const float* a, const float* b)
     KtMat4Copy(out, t);
 }
 
-void KtMat4MultAffine(float* m, const float* n)
-{
+void KtMat4MultAffine(float* m, const float* n) {
     // Both factors are copied first: n may be m itself (m = m·m).
     float t[16];
     float u[16];
@@ -259,12 +216,10 @@ void KtMat4MultAffine(float* m, const float* n)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             m[4 * r + c] = t[4 * r] * u[c] + t[4 * r + 1] * u[4 + c] + t[4 * r + 2] * u[8 + c];
-    for (int c = 0; c < 3; ++c)
-        m[12 + c] = t[12] * u[c] + t[13] * u[4 + c] + t[14] * u[8 + c] + u[12 + c];
+    for (int c = 0; c < 3; ++c) m[12 + c] = t[12] * u[c] + t[13] * u[4 + c] + t[14] * u[8 + c] + u[12 + c];
 }
 
-void KtMat4PostMultMat3(float* m, const float* n)
-{
+void KtMat4PostMultMat3(float* m, const float* n) {
     for (int r = 0; r < 4; ++r) {
         float* row = m + 4 * r;
         const float v[3] = {row[0], row[1], row[2]};
@@ -272,8 +227,7 @@ void KtMat4PostMultMat3(float* m, const float* n)
     }
 }
 
-void KtMat4PreMultMat3(float* m, const float* n)
-{
+void KtMat4PreMultMat3(float* m, const float* n) {
     float t[9];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -282,83 +236,64 @@ void KtMat4PreMultMat3(float* m, const float* n)
         for (int c = 0; c < 3; ++c) m[4 * r + c] = t[3 * r + c];
 }
 
-void KtVec3MultMat3(float* out, const float* v, const float* m)
-{
+void KtVec3MultMat3(float* out, const float* v, const float* m) {
     const float x = v[0], y = v[1], z = v[2];
     for (int j = 0; j < 3; ++j) out[j] = x * m[j] + y * m[3 + j] + z * m[6 + j];
 }
 
-void KtMat3MultVec3(float* out, const float* m, const float* v)
-{
+void KtMat3MultVec3(float* out, const float* m, const float* v) {
     const float x = v[0], y = v[1], z = v[2];
     for (int i = 0; i < 3; ++i) out[i] = m[3 * i] * x + m[3 * i + 1] * y + m[3 * i + 2] * z;
 }
 
-void KtVec4MultMat4(float* out, const float* v, const float* m)
-{
+void KtVec4MultMat4(float* out, const float* v, const float* m) {
     const float x = v[0], y = v[1], z = v[2], w = v[3];
     for (int j = 0; j < 4; ++j) out[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + w * m[12 + j];
 }
 
-void KtMat4MultVec4(float* out, const float* m, const float* v)
-{
+void KtMat4MultVec4(float* out, const float* m, const float* v) {
     const float x = v[0], y = v[1], z = v[2], w = v[3];
     for (int i = 0; i < 4; ++i)
         out[i] = m[4 * i] * x + m[4 * i + 1] * y + m[4 * i + 2] * z + m[4 * i + 3] * w;
 }
 
-void KtMat4TransformPoint(float* out, const float* p, const float* m)
-{
+void KtMat4TransformPoint(float* out, const float* p, const float* m) {
     const float x = p[0], y = p[1], z = p[2];
     const float w = x * m[3] + y * m[7] + z * m[11] + m[15];
     for (int j = 0; j < 3; ++j) out[j] = (x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j]) / w;
 }
 
-float KtVec3Length(const float* v)
-{
-    return RowLength3(v);
-}
+float KtVec3Length(const float* v) { return RowLength3(v); }
 
 // ---- Parts of a 4x4 ----
 
-void KtMat4GetRotation(const float* m, float* out3)
-{
+void KtMat4GetRotation(const float* m, float* out3) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) out3[3 * r + c] = m[4 * r + c];
 }
 
-void KtMat4GetRotationTo(float* out3, const float* m)
-{
-    KtMat4GetRotation(m, out3);
-}
+void KtMat4GetRotationTo(float* out3, const float* m) { KtMat4GetRotation(m, out3); }
 
-void KtMat4SetRotation(float* m, const float* r3)
-{
+void KtMat4SetRotation(float* m, const float* r3) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) m[4 * r + c] = r3[3 * r + c];
 }
 
-void KtMat4GetTranslation(const float* m, float* out)
-{
+void KtMat4GetTranslation(const float* m, float* out) {
     out[0] = m[12];
     out[1] = m[13];
     out[2] = m[14];
 }
 
-KtPoint KtMat4Translation(const float* m)
-{
-    return KtPoint(m[12], m[13], m[14]);
-}
+KtPoint KtMat4Translation(const float* m) { return KtPoint(m[12], m[13], m[14]); }
 
-void KtMat4SetTranslation(float* m, const float* t)
-{
+void KtMat4SetTranslation(float* m, const float* t) {
     m[12] = t[0];
     m[13] = t[1];
     m[14] = t[2];
 }
 
-void KtMat4FromRotationTranslation(float* out, const float* r3, const float* t)
-{
+void KtMat4FromRotationTranslation(float* out, const float* r3, const float* t) {
     float rotation[9];
     KtMat3Copy(rotation, r3);
     const float tx = t[0], ty = t[1], tz = t[2];
@@ -374,25 +309,17 @@ void KtMat4FromRotationTranslation(float* out, const float* r3, const float* t)
 
 // ---- Tests of shape ----
 
-bool KtMat3RowsOrthogonal(const float* m)
-{
-    return RowsOrthogonal(m, 3);
-}
+bool KtMat3RowsOrthogonal(const float* m) { return RowsOrthogonal(m, 3); }
 
-bool KtMat4RowsOrthogonal(const float* m)
-{
-    return RowsOrthogonal(m, 4);
-}
+bool KtMat4RowsOrthogonal(const float* m) { return RowsOrthogonal(m, 4); }
 
-bool KtMat3RowsUnitLength(const float* m)
-{
+bool KtMat3RowsUnitLength(const float* m) {
     for (int r = 0; r < 3; ++r)
         if (!LengthNearOne(RowLength3(m + 3 * r))) return false;
     return true;
 }
 
-bool KtMat4IsNormalizedAffine(const float* m)
-{
+bool KtMat4IsNormalizedAffine(const float* m) {
     if (!(m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f)) return false;
     for (int r = 0; r < 3; ++r)
         if (!LengthNearOne(RowLength3(m + 4 * r))) return false;
@@ -401,34 +328,31 @@ bool KtMat4IsNormalizedAffine(const float* m)
 
 // ---- Printing ----
 
-void KtMat3Print(const float* m, std::ostream& stream)
-{
-    PrintRows(m, 3, stream);
-}
+void KtMat3Print(const float* m, std::ostream& stream) { PrintRows(m, 3, stream); }
 
-void KtMat4Print(const float* m, std::ostream& stream)
-{
-    PrintRows(m, 4, stream);
-}
+void KtMat4Print(const float* m, std::ostream& stream) { PrintRows(m, 4, stream); }
 
-std::ostream& operator<<(std::ostream& stream, const KtMat3& m)
-{
+std::ostream& operator<<(std::ostream& stream, const KtMat3& m) {
     StreamRows(m, 3, stream);
     return stream;
 }
 
-std::ostream& operator<<(std::ostream& stream, const KtMat4& m)
-{
+std::ostream& operator<<(std::ostream& stream, const KtMat4& m) {
     StreamRows(m, 4, stream);
     return stream;
 }
 
-std::ostream& operator<<(std::ostream& stream, const KtAxis& axis)
-{
+std::ostream& operator<<(std::ostream& stream, const KtAxis& axis) {
     switch (static_cast<int>(axis)) {
-    case 0: stream << "XAxis"; break;
-    case 1: stream << "YAxis"; break;
-    default: stream << "ZAxis"; break;
+        case 0:
+            stream << "XAxis";
+            break;
+        case 1:
+            stream << "YAxis";
+            break;
+        default:
+            stream << "ZAxis";
+            break;
     }
     return stream;
 }

@@ -109,8 +109,7 @@ float KtMat4Determinant(const float* m);
 // columns, expanded along the first listed row; n < 1 gives 0.
 float KtMat4SubDeterminant(const float* m, const int* rows, const int* cols, int n);
 // The sub-determinant without list positions skipRow and skipCol.
-float KtMat4Minor(const float* m, const int* rows, const int* cols,
-                  int skipRow, int skipCol, int n);
+float KtMat4Minor(const float* m, const int* rows, const int* cols, int skipRow, int skipCol, int n);
 // (-1)^(i+j) times KtMat4Minor.
 float KtMat4Cofactor(const float* m, const int* rows, const int* cols, int i, int j, int n);
 // (-1)^(i+j) times the determinant of m without row i and column j.

@@ -10,27 +10,19 @@ namespace {
 const int kAllIndices[4] = {0, 1, 2, 3};
 
 // The list without its entry at position skip.
-void KtIndexListWithout(int* out, const int* list, int n, int skip)
-{
+void KtIndexListWithout(int* out, const int* list, int n, int skip) {
     int k = 0;
     for (int i = 0; i < n; ++i)
         if (i != skip) out[k++] = list[i];
 }
 
-float Sign(int i, int j)
-{
-    return ((i + j) % 2 == 0) ? 1.0f : -1.0f;
-}
+float Sign(int i, int j) { return ((i + j) % 2 == 0) ? 1.0f : -1.0f; }
 
-float RowLength3(const float* row)
-{
-    return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
-}
+float RowLength3(const float* row) { return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]); }
 
 // The 3x3 part of the first three rows (`stride` apart) becomes unit rows;
 // their former lengths go to `lengths`.
-void UnitRows3(float* m, int stride, float* lengths)
-{
+void UnitRows3(float* m, int stride, float* lengths) {
     for (int r = 0; r < 3; ++r) {
         float* row = m + r * stride;
         lengths[r] = RowLength3(row);
@@ -40,41 +32,33 @@ void UnitRows3(float* m, int stride, float* lengths)
 
 }  // namespace
 
-void KtMat3Transpose(float* out, const float* m)
-{
+void KtMat3Transpose(float* out, const float* m) {
     float t[9];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) t[3 * c + r] = m[3 * r + c];
     KtMat3Copy(out, t);
 }
 
-float* KtMat3TransposeInPlace(float* m)
-{
+float* KtMat3TransposeInPlace(float* m) {
     KtMat3Transpose(m, m);
     return m;
 }
 
-void KtMat4Transpose(float* out, const float* m)
-{
+void KtMat4Transpose(float* out, const float* m) {
     float t[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) t[4 * c + r] = m[4 * r + c];
     KtMat4Copy(out, t);
 }
 
-void KtMat4TransposeInPlace(float* m)
-{
-    KtMat4Transpose(m, m);
-}
+void KtMat4TransposeInPlace(float* m) { KtMat4Transpose(m, m); }
 
-float KtMat3Determinant(const float* m)
-{
+float KtMat3Determinant(const float* m) {
     return m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) +
            m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
 
-float KtMat4SubDeterminant(const float* m, const int* rows, const int* cols, int n)
-{
+float KtMat4SubDeterminant(const float* m, const int* rows, const int* cols, int n) {
     if (n < 1) return 0.0f;
     if (n == 1) return m[4 * rows[0] + cols[0]];
     float sum = 0.0f;
@@ -83,8 +67,7 @@ float KtMat4SubDeterminant(const float* m, const int* rows, const int* cols, int
     return sum;
 }
 
-float KtMat4Minor(const float* m, const int* rows, const int* cols, int skipRow, int skipCol, int n)
-{
+float KtMat4Minor(const float* m, const int* rows, const int* cols, int skipRow, int skipCol, int n) {
     // At most four entries remain in each list.
     int subRows[4];
     int subCols[4];
@@ -93,23 +76,17 @@ float KtMat4Minor(const float* m, const int* rows, const int* cols, int skipRow,
     return KtMat4SubDeterminant(m, subRows, subCols, n - 1);
 }
 
-float KtMat4Cofactor(const float* m, const int* rows, const int* cols, int i, int j, int n)
-{
+float KtMat4Cofactor(const float* m, const int* rows, const int* cols, int i, int j, int n) {
     return Sign(i, j) * KtMat4Minor(m, rows, cols, i, j, n);
 }
 
-float KtMat4Determinant(const float* m)
-{
-    return KtMat4SubDeterminant(m, kAllIndices, kAllIndices, 4);
-}
+float KtMat4Determinant(const float* m) { return KtMat4SubDeterminant(m, kAllIndices, kAllIndices, 4); }
 
-float KtMat4CofactorAt(const float* m, int i, int j)
-{
+float KtMat4CofactorAt(const float* m, int i, int j) {
     return KtMat4Cofactor(m, kAllIndices, kAllIndices, i, j, 4);
 }
 
-void KtMat3Inverse(float* out, const float* m)
-{
+void KtMat3Inverse(float* out, const float* m) {
     const float det = KtMat3Determinant(m);
     float t[9];
     for (int i = 0; i < 3; ++i) {
@@ -123,8 +100,7 @@ void KtMat3Inverse(float* out, const float* m)
     KtMat3Copy(out, t);
 }
 
-void KtMat4Inverse(float* out, const float* m)
-{
+void KtMat4Inverse(float* out, const float* m) {
     const float a00 = m[0], a01 = m[1], a02 = m[2], a03 = m[3];
     const float a10 = m[4], a11 = m[5], a12 = m[6], a13 = m[7];
     const float a20 = m[8], a21 = m[9], a22 = m[10], a23 = m[11];
@@ -167,8 +143,7 @@ void KtMat4Inverse(float* out, const float* m)
     out[15] = (a20 * s3 - a21 * s1 + a22 * s0) / det;
 }
 
-void KtMat4InvertInPlace(float* m)
-{
+void KtMat4InvertInPlace(float* m) {
     const float det = KtMat4Determinant(m);
     KtMat4TransposeInPlace(m);
     float t[16];
@@ -177,8 +152,7 @@ void KtMat4InvertInPlace(float* m)
     KtMat4Copy(m, t);
 }
 
-void KtMat4AdjugateInPlace(float* m)
-{
+void KtMat4AdjugateInPlace(float* m) {
     KtMat4TransposeInPlace(m);
     float t[16];
     for (int i = 0; i < 4; ++i)
@@ -186,8 +160,7 @@ void KtMat4AdjugateInPlace(float* m)
     KtMat4Copy(m, t);
 }
 
-void KtMat4InvertRigid(float* out, const float* m)
-{
+void KtMat4InvertRigid(float* out, const float* m) {
     float in[16];
     KtMat4Copy(in, m);
     const float tx = in[12], ty = in[13], tz = in[14];
@@ -199,8 +172,7 @@ void KtMat4InvertRigid(float* out, const float* m)
     out[15] = 1.0f;
 }
 
-void KtMat4InvertOrthogonal(float* out, const float* m)
-{
+void KtMat4InvertOrthogonal(float* out, const float* m) {
     float t[16];
     KtMat4Copy(t, m);
     float l[3];
@@ -210,8 +182,7 @@ void KtMat4InvertOrthogonal(float* out, const float* m)
     KtMat4Copy(out, t);
 }
 
-void KtMat3InvertOrthogonal(float* out, const float* m)
-{
+void KtMat3InvertOrthogonal(float* out, const float* m) {
     float t[9];
     KtMat3Copy(t, m);
     float l[3];
@@ -221,8 +192,7 @@ void KtMat3InvertOrthogonal(float* out, const float* m)
     KtMat3Copy(out, t);
 }
 
-void KtMat4InvertAffine(float* out, const float* m)
-{
+void KtMat4InvertAffine(float* out, const float* m) {
     float r3[9];
     KtMat4GetRotation(m, r3);
     float inverse[9];
@@ -234,17 +204,8 @@ void KtMat4InvertAffine(float* out, const float* m)
     KtMat4FromRotationTranslation(out, inverse, negated);
 }
 
-void KtMat4InvertRigidInPlace(float* m)
-{
-    KtMat4InvertRigid(m, m);
-}
+void KtMat4InvertRigidInPlace(float* m) { KtMat4InvertRigid(m, m); }
 
-void KtMat4InvertOrthogonalInPlace(float* m)
-{
-    KtMat4InvertOrthogonal(m, m);
-}
+void KtMat4InvertOrthogonalInPlace(float* m) { KtMat4InvertOrthogonal(m, m); }
 
-void KtMat3InvertOrthogonalInPlace(float* m)
-{
-    KtMat3InvertOrthogonal(m, m);
-}
+void KtMat3InvertOrthogonalInPlace(float* m) { KtMat3InvertOrthogonal(m, m); }

@@ -9,8 +9,7 @@ namespace {
 
 // The point becomes what `product` (result, input) makes of its coordinates.
 template <class Product>
-void Apply(KtPoint& p, Product product)
-{
+void Apply(KtPoint& p, Product product) {
     const float v[3] = {p.x, p.y, p.z};
     float r[3];
     product(r, v);
@@ -21,23 +20,19 @@ void Apply(KtPoint& p, Product product)
 
 }  // namespace
 
-void KtPoint::multMat3(const float* m)
-{
+void KtPoint::multMat3(const float* m) {
     Apply(*this, [m](float* r, const float* v) { KtVec3MultMat3(r, v, m); });
 }
 
-void KtPoint::multMat3Column(const float* m)
-{
+void KtPoint::multMat3Column(const float* m) {
     Apply(*this, [m](float* r, const float* v) { KtMat3MultVec3(r, m, v); });
 }
 
-void KtPoint::transform(const float* m)
-{
+void KtPoint::transform(const float* m) {
     Apply(*this, [m](float* r, const float* v) { KtMat4TransformPoint(r, v, m); });
 }
 
-void KtPoint::transformColumn(const float* m)
-{
+void KtPoint::transformColumn(const float* m) {
     const float w = m[12] * x + m[13] * y + m[14] * z + m[15];
     const float nx = (m[0] * x + m[1] * y + m[2] * z + m[3]) / w;
     const float ny = (m[4] * x + m[5] * y + m[6] * z + m[7]) / w;
@@ -47,8 +42,7 @@ void KtPoint::transformColumn(const float* m)
     z = nz;
 }
 
-int KtPoint::operator==(const KtPoint& other) const
-{
+int KtPoint::operator==(const KtPoint& other) const {
     const float dx = x - other.x;
     if (!(std::fabs(static_cast<double>(dx)) <= 0.0001)) return 0;
     const float dy = y - other.y;
@@ -58,15 +52,13 @@ int KtPoint::operator==(const KtPoint& other) const
     return 1;
 }
 
-std::ostream& operator<<(std::ostream& stream, const KtPoint& p)
-{
+std::ostream& operator<<(std::ostream& stream, const KtPoint& p) {
     stream << "[ " << static_cast<double>(p.x) << "  " << static_cast<double>(p.y) << "  "
            << static_cast<double>(p.z) << " ]";
     return stream;
 }
 
-void KtCrossProduct(KtPoint& out, const KtPoint& a, const KtPoint& b)
-{
+void KtCrossProduct(KtPoint& out, const KtPoint& a, const KtPoint& b) {
     const float cx = a.y * b.z - a.z * b.y;
     const float cy = a.z * b.x - a.x * b.z;
     const float cz = a.x * b.y - a.y * b.x;
@@ -75,8 +67,7 @@ void KtCrossProduct(KtPoint& out, const KtPoint& a, const KtPoint& b)
     out.z = cz;
 }
 
-void KtTriangleNormal(KtPoint& out, const KtPoint& p1, const KtPoint& p0, const KtPoint& p2)
-{
+void KtTriangleNormal(KtPoint& out, const KtPoint& p1, const KtPoint& p0, const KtPoint& p2) {
     const KtPoint a(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z);
     const KtPoint b(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z);
     KtPoint n;
@@ -90,8 +81,7 @@ void KtTriangleNormal(KtPoint& out, const KtPoint& p1, const KtPoint& p0, const 
     out = n;
 }
 
-void KtPerpendicular(KtPoint& out, const KtPoint& v)
-{
+void KtPerpendicular(KtPoint& out, const KtPoint& v) {
     const float ax = std::fabs(v.x);
     const float ay = std::fabs(v.y);
     const float az = std::fabs(v.z);

@@ -1,7 +1,6 @@
 #include "toolkit/geometry/KtPointArrays.h"
 
-void KtWeightedCentroid(KtPoint& out, const KtArray<KtPoint>& points, const KtArray<float>& weights)
-{
+void KtWeightedCentroid(KtPoint& out, const KtArray<KtPoint>& points, const KtArray<float>& weights) {
     float sx = 0, sy = 0, sz = 0, sw = 0;
     for (int i = 0; i < points.count(); ++i) {
         const float w = weights[i];
@@ -15,17 +14,15 @@ void KtWeightedCentroid(KtPoint& out, const KtArray<KtPoint>& points, const KtAr
     out.z = sz / sw;
 }
 
-void KtPointsBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ,
-                         float& maxZ, const KtArray<KtPoint>& points)
-{
+void KtPointsBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ,
+                         const KtArray<KtPoint>& points) {
     minX = minY = minZ = 3.4028235e38f;
     maxX = maxY = maxZ = -3.4028235e38f;
     KtWidenBoundingBox(minX, maxX, minY, maxY, minZ, maxZ, points, 0);
 }
 
 void KtWidenBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ,
-                        const KtArray<KtPoint>& points, int first)
-{
+                        const KtArray<KtPoint>& points, int first) {
     for (int i = first; i < points.count(); ++i) {
         const KtPoint& p = points[i];
         if (p.x < minX) minX = p.x;
@@ -39,16 +36,14 @@ void KtWidenBoundingBox(float& minX, float& maxX, float& minY, float& maxY, floa
 
 namespace {
 
-float SmoothOne(float a, float b, float c, float d, float e)
-{
+float SmoothOne(float a, float b, float c, float d, float e) {
     // a .. e are the five points around the smoothed one, c in the middle.
     return ((b + d) * 0.5f + (((2.0f * b - a) + (2.0f * d - e)) * 0.5f + c) * 0.5f) * 0.5f;
 }
 
 }  // namespace
 
-void KtSmoothPoints(KtArray<KtPoint>& points)
-{
+void KtSmoothPoints(KtArray<KtPoint>& points) {
     const int n = points.count();
     if (n < 5) return;
     KtArray<KtPoint> smoothed;

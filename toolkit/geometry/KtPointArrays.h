@@ -16,8 +16,8 @@ void KtWeightedCentroid(KtPoint& out, const KtArray<KtPoint>& points, const KtAr
 
 // The minima start at 3.4028235e38 and the maxima at -3.4028235e38, and every
 // point widens them.
-void KtPointsBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ,
-                         float& maxZ, const KtArray<KtPoint>& points);
+void KtPointsBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ,
+                         const KtArray<KtPoint>& points);
 
 // Widens the box over the points from index `first` on: a coordinate
 // replaces a minimum only when strictly smaller, a maximum only when strictly

@@ -13,8 +13,7 @@ const char* const kComponentMessages[3] = {
 
 }  // namespace
 
-bool KtParsePoint(KtStr& text, KtPoint& out, KtStatus* status)
-{
+bool KtParsePoint(KtStr& text, KtPoint& out, KtStatus* status) {
     double values[3];
     for (int i = 0; i < 3; ++i) {
         if (!KtParseDouble(text, values[i], true, status)) {
@@ -28,8 +27,7 @@ bool KtParsePoint(KtStr& text, KtPoint& out, KtStatus* status)
     return true;
 }
 
-bool KtParsePointList(KtStr& text, KtList<KtPoint>& out)
-{
+bool KtParsePointList(KtStr& text, KtList<KtPoint>& out) {
     while (text.length() > 0) {
         KtPoint p;
         if (!KtParsePoint(text, p, &KtGlobalStatus)) return false;

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "toolkit/core/KtList.h"
-#include "toolkit/geometry/KtPoint.h"
 #include "toolkit/core/KtStr.h"
+#include "toolkit/geometry/KtPoint.h"
 
 class KtStatus;
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-void KtQuaternionMult(float* out, const float* a, const float* b)
-{
+void KtQuaternionMult(float* out, const float* a, const float* b) {
     const float cx = a[2] * b[3] - a[3] * b[2];
     const float cy = a[3] * b[1] - a[1] * b[3];
     const float cz = a[1] * b[2] - a[2] * b[1];
@@ -17,36 +16,30 @@ void KtQuaternionMult(float* out, const float* a, const float* b)
     out[3] = z;
 }
 
-float KtQuaternionDot(const float* a, const float* b)
-{
+float KtQuaternionDot(const float* a, const float* b) {
     return a[0] * b[0] + (a[3] * b[3] + (a[1] * b[1] + a[2] * b[2]));
 }
 
-void KtQuaternionAdd(float* out, const float* a, const float* b)
-{
+void KtQuaternionAdd(float* out, const float* a, const float* b) {
     for (int i = 0; i < 4; ++i) out[i] = a[i] + b[i];
 }
 
-void KtQuaternionScale(float* out, const float* q, float s)
-{
+void KtQuaternionScale(float* out, const float* q, float s) {
     for (int i = 0; i < 4; ++i) out[i] = q[i] * s;
 }
 
-void KtQuaternionNegate(float* out, const float* q)
-{
+void KtQuaternionNegate(float* out, const float* q) {
     for (int i = 0; i < 4; ++i) out[i] = -q[i];
 }
 
-void KtQuaternionConjugate(float* out, const float* q)
-{
+void KtQuaternionConjugate(float* out, const float* q) {
     out[0] = q[0];
     out[1] = -q[1];
     out[2] = -q[2];
     out[3] = -q[3];
 }
 
-void KtQuaternionRotateVector(float* out, const float* v, const float* q)
-{
+void KtQuaternionRotateVector(float* out, const float* v, const float* q) {
     const float w = q[0], qx = q[1], qy = q[2], qz = q[3];
     const float vx = v[0], vy = v[1], vz = v[2];
     const float tx = 2.0f * (qy * vz - qz * vy);
@@ -57,8 +50,7 @@ void KtQuaternionRotateVector(float* out, const float* v, const float* q)
     out[2] = vz + w * tz + (qx * ty - qy * tx);
 }
 
-float* KtQuaternionSlerp(float* out, const float* a, const float* b, float t)
-{
+float* KtQuaternionSlerp(float* out, const float* a, const float* b, float t) {
     const float d = KtQuaternionDot(a, b);
     const float s = std::sqrt(1.0f - d * d);
     const float theta = std::acos(d);

@@ -13,17 +13,13 @@ const float kTwoPi = 6.2831855f;
 
 // The coefficients of (1 + x)^(-1/2).
 const float kInverseRootSeries[9] = {
-    -0.5f, 0.375f, -0.3125f, 0.2734375f, -0.24609375f,
+    -0.5f,         0.375f,          -0.3125f,           0.2734375f,           -0.24609375f,
     0.2255859375f, -0.20947265625f, 0.196380615234375f, -0.1854705810546875f,
 };
 
-float Length3(float x, float y, float z)
-{
-    return std::sqrt(x * x + y * y + z * z);
-}
+float Length3(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 
-void NormalizeRows(float* m)
-{
+void NormalizeRows(float* m) {
     for (int r = 0; r < 3; ++r) {
         float* row = m + 3 * r;
         const float length = Length3(row[0], row[1], row[2]);
@@ -31,8 +27,7 @@ void NormalizeRows(float* m)
     }
 }
 
-void NormalizeColumns(float* m)
-{
+void NormalizeColumns(float* m) {
     for (int c = 0; c < 3; ++c) {
         const float length = Length3(m[c], m[3 + c], m[6 + c]);
         for (int r = 0; r < 3; ++r) m[3 * r + c] /= length;
@@ -40,8 +35,7 @@ void NormalizeColumns(float* m)
 }
 
 // With indices taken cyclically, the 2x2 minor already carries the sign.
-float Cofactor3(const float* m, int r, int c)
-{
+float Cofactor3(const float* m, int r, int c) {
     const int r1 = (r + 1) % 3, r2 = (r + 2) % 3;
     const int c1 = (c + 1) % 3, c2 = (c + 2) % 3;
     return m[3 * r1 + c1] * m[3 * r2 + c2] - m[3 * r1 + c2] * m[3 * r2 + c1];
@@ -49,8 +43,7 @@ float Cofactor3(const float* m, int r, int c)
 
 }  // namespace
 
-void KtQuaternionToMat3(float* m, const float* q)
-{
+void KtQuaternionToMat3(float* m, const float* q) {
     const float w = q[0], x = q[1], y = q[2], z = q[3];
     m[0] = 1.0f - 2.0f * (y * y + z * z);
     m[1] = 2.0f * (x * y + w * z);
@@ -63,8 +56,7 @@ void KtQuaternionToMat3(float* m, const float* q)
     m[8] = 1.0f - 2.0f * (x * x + y * y);
 }
 
-void KtMat3ToQuaternion(const float* m, float* q)
-{
+void KtMat3ToQuaternion(const float* m, float* q) {
     static const int kOrderXYZ[3] = {1, 2, 3};
     float angles[3];
     KtMat3ToEuler(angles, kOrderXYZ, m);
@@ -76,8 +68,7 @@ void KtMat3ToQuaternion(const float* m, float* q)
     KtQuaternionMult(q, xy, qz);
 }
 
-void KtMat3ToRotationVector(const float* m, float* v)
-{
+void KtMat3ToRotationVector(const float* m, float* v) {
     float q[4];
     KtMat3ToQuaternion(m, q);
     const float n = Length3(q[1], q[2], q[3]);
@@ -93,8 +84,7 @@ void KtMat3ToRotationVector(const float* m, float* v)
     }
 }
 
-void KtRotationVectorToMat3(float* m, const float* v)
-{
+void KtRotationVectorToMat3(float* m, const float* v) {
     const float t = Length3(v[0], v[1], v[2]);
     if (!(t > 0.0f)) {
         KtMat3Copy(m, KtMat3Identity);
@@ -107,8 +97,7 @@ void KtRotationVectorToMat3(float* m, const float* v)
     KtMat4GetRotation(m4, m);
 }
 
-void KtMat3Orthonormalize(float* m)
-{
+void KtMat3Orthonormalize(float* m) {
     float x[9];
     KtMat3Transpose(x, m);
     KtMat3Mult(x, x, m);
@@ -126,8 +115,7 @@ void KtMat3Orthonormalize(float* m)
     KtMat3Mult(m, m, s);
 }
 
-float* KtMat4OrthonormalizeRotation(float* m4)
-{
+float* KtMat4OrthonormalizeRotation(float* m4) {
     float m[9];
     KtMat4GetRotation(m4, m);
     KtMat3Orthonormalize(m);
@@ -135,8 +123,7 @@ float* KtMat4OrthonormalizeRotation(float* m4)
     return m4;
 }
 
-void KtMat3OrthonormalizeByCofactors(float* m)
-{
+void KtMat3OrthonormalizeByCofactors(float* m) {
     for (int round = 0; round < 2; ++round) {
         NormalizeRows(m);
         NormalizeColumns(m);
@@ -147,8 +134,7 @@ void KtMat3OrthonormalizeByCofactors(float* m)
     }
 }
 
-void KtMat3ExtractAxisRotation(float* m, KtAxis axis)
-{
+void KtMat3ExtractAxisRotation(float* m, KtAxis axis) {
     static const int kOrders[3][3] = {{1, 3, 2}, {2, 1, 3}, {3, 2, 1}};
     const int a = static_cast<int>(axis);
     if (a < 0 || a > 2) std::abort();
@@ -177,15 +163,11 @@ void KtMat3ExtractAxisRotation(float* m, KtAxis axis)
     KtEulerToMat3(m, chosen, order);
 }
 
-float KtAngleFromSinCos(float s, float c)
-{
+float KtAngleFromSinCos(float s, float c) {
     if (s > 1.0f) s = 1.0f;
     if (s < -1.0f) s = -1.0f;
     const float a = std::asin(s);
     return (c < 0.0f) ? kPi - a : a;
 }
 
-void KtAtan2(float* out, float y, float x)
-{
-    *out = std::atan2(y, x);
-}
+void KtAtan2(float* out, float y, float x) { *out = std::atan2(y, x); }

@@ -55,8 +55,8 @@ void KtBSplineBasis(KtBSpline<double>::Vector& vec, int& first, int& count,
     basisInPlace(vec.data() + first, knots.data(), degree, span, x);
 }
 
-void KtBSplineSecondDerivatives(const KtBSpline<double>& spline, KtBSpline<double>::Vector& vec,
-                                int span, int& first, int& count, double x) {
+void KtBSplineSecondDerivatives(const KtBSpline<double>& spline, KtBSpline<double>::Vector& vec, int span,
+                                int& first, int& count, double x) {
     const int p = spline.degree;
     first = span - p;
     count = p + 1;

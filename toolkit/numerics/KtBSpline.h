@@ -59,6 +59,5 @@ void KtBSplineBasis(KtBSpline<double>::Vector& vec, int& first, int& count,
 // Writes the second derivatives at x of the p + 1 basis functions of the
 // spline's degree p (p >= 2) that do not vanish on span s into
 // vec[s - p .. s]; first becomes s - p and count p + 1.
-void KtBSplineSecondDerivatives(const KtBSpline<double>& spline, KtBSpline<double>::Vector& vec,
-                                int span, int& first, int& count, double x);
-
+void KtBSplineSecondDerivatives(const KtBSpline<double>& spline, KtBSpline<double>::Vector& vec, int span,
+                                int& first, int& count, double x);

@@ -49,21 +49,17 @@ private:
 
 template <class T>
 KtCatmullRomSpline<T>::KtCatmullRomSpline(const KtArray<float>& knotValues, const KtArray<T>& keyValues)
-    : keys(&keyValues)
-{
+    : keys(&keyValues) {
     knots.setSize(knotValues.count());
     for (int i = 0; i < knotValues.count(); ++i) knots[i] = knotValues[i];
 }
 
 template <class T>
-void KtCatmullRomSpline<T>::adjustIntermediate(T&, float) const
-{
-}
+void KtCatmullRomSpline<T>::adjustIntermediate(T&, float) const {}
 
 template <class T>
 void KtCatmullRomSpline<T>::segment(T& out, const T& p0, const T& p1, const T& p2, const T& p3, float t0,
-                                    float t1, float t2, float t3, float t) const
-{
+                                    float t1, float t2, float t3, float t) const {
     if (t < t1) {
         out = KtInterpolate(p0, p1, p2, t0, t1, t2, t);
     } else if (t > t2) {
@@ -78,8 +74,7 @@ void KtCatmullRomSpline<T>::segment(T& out, const T& p0, const T& p1, const T& p
 }
 
 template <class T>
-void KtCatmullRomSpline<T>::evaluate(T& out, float t) const
-{
+void KtCatmullRomSpline<T>::evaluate(T& out, float t) const {
     const int n = knots.count();
     const KtArray<T>& k = *keys;
     if (n == 1) {
@@ -109,7 +104,7 @@ void KtCatmullRomSpline<T>::evaluate(T& out, float t) const
     // the later one's value stands.
     for (int i = 2; i <= n - 4; ++i) {
         if (knots[i] <= t && t <= knots[i + 1])
-            segment(out, k[i - 1], k[i], k[i + 1], k[i + 2], knots[i - 1], knots[i], knots[i + 1], knots[i + 2],
-                    t);
+            segment(out, k[i - 1], k[i], k[i + 1], k[i + 2], knots[i - 1], knots[i], knots[i + 1],
+                    knots[i + 2], t);
     }
 }

@@ -6,13 +6,9 @@ KtInterpCurve::~KtInterpCurve() {}
 
 KtInterpFloatArrayCurve::~KtInterpFloatArrayCurve() {}
 
-bool KtInterpFloatArrayCurve::isEmpty() const
-{
-    return samples.count() == 0;
-}
+bool KtInterpFloatArrayCurve::isEmpty() const { return samples.count() == 0; }
 
-float KtInterpFloatArrayCurve::evaluate(float t) const
-{
+float KtInterpFloatArrayCurve::evaluate(float t) const {
     const int n = samples.count();
     if (n == 0) return t;
     float x = static_cast<float>(n - 1) * t;
@@ -27,8 +23,7 @@ float KtInterpFloatArrayCurve::evaluate(float t) const
     return 1.0f - v;
 }
 
-KtInterpCurve* KtInterpFloatArrayCurve::clone() const
-{
+KtInterpCurve* KtInterpFloatArrayCurve::clone() const {
     KtInterpFloatArrayCurve* copy = new (std::nothrow) KtInterpFloatArrayCurve;
     // Out of memory ends the program as it does for the arrays.
     if (!copy) Kt_ArrayAllocationFailed(1, static_cast<long long>(sizeof(KtInterpFloatArrayCurve)));

@@ -3,8 +3,7 @@
 #include "toolkit/geometry/KtMatrix.h"
 #include "toolkit/geometry/KtRotation.h"
 
-float KtQuadraticThrough(float t0, float y0, float t1, float y1, float t2, float y2, float t)
-{
+float KtQuadraticThrough(float t0, float y0, float t1, float y1, float t2, float y2, float t) {
     const float den = (t1 * t2 - (t1 + t2 - t0) * t0) * (t1 - t2);
     const float a = ((t1 - t2) * y0 + (t2 - t0) * y1 + (t0 - t1) * y2) / den;
     const float b = ((t2 * t2 - t1 * t1) * y0 + (t0 * t0 - t2 * t2) * y1 + (t1 * t1 - t0 * t0) * y2) / den;
@@ -16,8 +15,7 @@ namespace {
 
 // The rotation vector of the turn that carries `from` to `to` (with row
 // vectors to = D·from for D = to·fromᵀ).
-void RelativeRotationVector(float* v, const float* to, const float* from)
-{
+void RelativeRotationVector(float* v, const float* to, const float* from) {
     float fromT[9];
     KtMat3Transpose(fromT, from);
     float d[9];
@@ -27,8 +25,7 @@ void RelativeRotationVector(float* v, const float* to, const float* from)
 
 // out = R(v)·base, the rotation vector's turn put before `base`; out may
 // be `base`.
-void TurnBy(float* out, const float* v, const float* base)
-{
+void TurnBy(float* out, const float* v, const float* base) {
     float turn[9];
     KtRotationVectorToMat3(turn, v);
     float result[9];
@@ -38,8 +35,7 @@ void TurnBy(float* out, const float* v, const float* base)
 
 }  // namespace
 
-float* KtInterpolateRotation(float* out, const float* a, const float* b, float t)
-{
+float* KtInterpolateRotation(float* out, const float* a, const float* b, float t) {
     float v[3];
     RelativeRotationVector(v, b, a);
     for (float& c : v) c *= t;
@@ -48,8 +44,7 @@ float* KtInterpolateRotation(float* out, const float* a, const float* b, float t
 }
 
 float* KtInterpolateRotationQuadratic(float* out, const float* r0, const float* r1, const float* r2, float t0,
-                                      float t1, float t2, float t)
-{
+                                      float t1, float t2, float t) {
     float w0[3];
     RelativeRotationVector(w0, r0, r1);
     float w2[3];
@@ -68,8 +63,7 @@ float* KtInterpolateRotationQuadratic(float* out, const float* r0, const float* 
     return out;
 }
 
-KtCoordSystem KtInterpolate(const KtCoordSystem& a, const KtCoordSystem& b, float t)
-{
+KtCoordSystem KtInterpolate(const KtCoordSystem& a, const KtCoordSystem& b, float t) {
     KtCoordSystem out;
     KtMat4Copy(out, KtMat4Identity);
     float ra[9];
@@ -84,8 +78,7 @@ KtCoordSystem KtInterpolate(const KtCoordSystem& a, const KtCoordSystem& b, floa
 }
 
 void KtInterpolateQuadratic(KtCoordSystem& out, const KtCoordSystem& c0, const KtCoordSystem& c1,
-                            const KtCoordSystem& c2, float t0, float t1, float t2, float t)
-{
+                            const KtCoordSystem& c2, float t0, float t1, float t2, float t) {
     float r0[9];
     float r1[9];
     float r2[9];
@@ -94,7 +87,8 @@ void KtInterpolateQuadratic(KtCoordSystem& out, const KtCoordSystem& c0, const K
     KtMat4GetRotation(c2, r2);
     float translation[3];
     for (int i = 0; i < 3; ++i)
-        translation[i] = KtQuadraticThrough(t0, c0.matrix[12 + i], t1, c1.matrix[12 + i], t2, c2.matrix[12 + i], t);
+        translation[i] =
+            KtQuadraticThrough(t0, c0.matrix[12 + i], t1, c1.matrix[12 + i], t2, c2.matrix[12 + i], t);
     float r[9];
     KtInterpolateRotationQuadratic(r, r0, r1, r2, t0, t1, t2, t);
 
@@ -103,9 +97,8 @@ void KtInterpolateQuadratic(KtCoordSystem& out, const KtCoordSystem& c0, const K
     KtMat4SetTranslation(out, translation);
 }
 
-KtCoordSystem KtInterpolate(const KtCoordSystem& c0, const KtCoordSystem& c1, const KtCoordSystem& c2, float t0,
-                            float t1, float t2, float t)
-{
+KtCoordSystem KtInterpolate(const KtCoordSystem& c0, const KtCoordSystem& c1, const KtCoordSystem& c2,
+                            float t0, float t1, float t2, float t) {
     KtCoordSystem out;
     KtInterpolateQuadratic(out, c0, c1, c2, t0, t1, t2, t);
     return out;

@@ -31,8 +31,8 @@ float* KtInterpolateRotationQuadratic(float* out, const float* r0, const float* 
 KtCoordSystem KtInterpolate(const KtCoordSystem& a, const KtCoordSystem& b, float t);
 
 // The placement through c0, c1, c2 at t0, t1, t2, evaluated at t.
-KtCoordSystem KtInterpolate(const KtCoordSystem& c0, const KtCoordSystem& c1, const KtCoordSystem& c2, float t0,
-                            float t1, float t2, float t);
+KtCoordSystem KtInterpolate(const KtCoordSystem& c0, const KtCoordSystem& c1, const KtCoordSystem& c2,
+                            float t0, float t1, float t2, float t);
 // The same into out (which may be one of the keys).
 void KtInterpolateQuadratic(KtCoordSystem& out, const KtCoordSystem& c0, const KtCoordSystem& c1,
                             const KtCoordSystem& c2, float t0, float t1, float t2, float t);

@@ -7,30 +7,17 @@
 
 namespace {
 
-inline KtPoint Sub(const KtPoint& a, const KtPoint& b)
-{
-    return KtPoint(a.x - b.x, a.y - b.y, a.z - b.z);
-}
+inline KtPoint Sub(const KtPoint& a, const KtPoint& b) { return KtPoint(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-inline float Dot(const KtPoint& a, const KtPoint& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+inline float Dot(const KtPoint& a, const KtPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-inline float Length(const KtPoint& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+inline float Length(const KtPoint& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-inline float Distance(const KtPoint& a, const KtPoint& b)
-{
-    return Length(Sub(a, b));
-}
+inline float Distance(const KtPoint& a, const KtPoint& b) { return Length(Sub(a, b)); }
 
 // The vertices still in the ring, in ring order from `start`.
 void RingPolygon(KtArray<KtPoint>& out, const KtArray<KtPoint>& polygon, const KtArray<int>& next, int start,
-                 int remaining)
-{
+                 int remaining) {
     out.setSize(remaining);
     int i = start;
     for (int r = 0; r < remaining; ++r) {
@@ -39,10 +26,9 @@ void RingPolygon(KtArray<KtPoint>& out, const KtArray<KtPoint>& polygon, const K
     }
 }
 
-} // namespace
+}  // namespace
 
-void KtPolygonNormal(KtPoint& out, const KtArray<KtPoint>& polygon)
-{
+void KtPolygonNormal(KtPoint& out, const KtArray<KtPoint>& polygon) {
     const int n = polygon.count();
     float nx = 0.0f;
     float ny = 0.0f;
@@ -62,8 +48,7 @@ void KtPolygonNormal(KtPoint& out, const KtArray<KtPoint>& polygon)
     out = KtPoint(nx / length, ny / length, nz / length);
 }
 
-int KtPointInPolygon2D(const KtArray<KtPoint2D>& polygon, const KtPoint2D& p)
-{
+int KtPointInPolygon2D(const KtArray<KtPoint2D>& polygon, const KtPoint2D& p) {
     const int n = polygon.count();
     if (n == 0) return 0;
     int crossings = 0;
@@ -80,8 +65,7 @@ int KtPointInPolygon2D(const KtArray<KtPoint2D>& polygon, const KtPoint2D& p)
 }
 
 void KtBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ,
-                   const KtArray<KtPoint>& points)
-{
+                   const KtArray<KtPoint>& points) {
     const int n = points.count();
     if (n == 0) return;
     minX = maxX = points[0].x;
@@ -90,8 +74,7 @@ void KtBoundingBox(float& minX, float& maxX, float& minY, float& maxY, float& mi
     KtWidenBoundingBox(minX, maxX, minY, maxY, minZ, maxZ, points, 1);
 }
 
-KtPoint* KtBoxCorners(KtArray<KtPoint>& out, float x0, float y0, float z0, float x1, float y1, float z1)
-{
+KtPoint* KtBoxCorners(KtArray<KtPoint>& out, float x0, float y0, float z0, float x1, float y1, float z1) {
     // Writing eight corners into a shorter array would run past its block.
     if (out.count() < 8) out.setSize(8);
     out[0] = KtPoint(x0, y0, z0);
@@ -105,16 +88,14 @@ KtPoint* KtBoxCorners(KtArray<KtPoint>& out, float x0, float y0, float z0, float
     return out.data();
 }
 
-bool KtIsProperTriangle(const KtArray<KtPoint>& triangle)
-{
+bool KtIsProperTriangle(const KtArray<KtPoint>& triangle) {
     if (triangle.count() < 3) return false;
     KtPoint cross;
     KtCrossProduct(cross, Sub(triangle[1], triangle[0]), Sub(triangle[2], triangle[0]));
     return Length(cross) > 0.0f;
 }
 
-void KtClosestPointOnSegment(KtPoint& out, const KtPoint& a, const KtPoint& b, const KtPoint& p)
-{
+void KtClosestPointOnSegment(KtPoint& out, const KtPoint& a, const KtPoint& b, const KtPoint& p) {
     const KtPoint d = Sub(b, a);
     const float length = Dot(d, d);
     if (length == 0.0f) {
@@ -130,8 +111,7 @@ void KtClosestPointOnSegment(KtPoint& out, const KtPoint& a, const KtPoint& b, c
         out = KtPoint(a.x + s * d.x, a.y + s * d.y, a.z + s * d.z);
 }
 
-KtPoint2D KtClosestPointOnSegment2D(const KtPoint2D& a, const KtPoint2D& b, const KtPoint2D& p)
-{
+KtPoint2D KtClosestPointOnSegment2D(const KtPoint2D& a, const KtPoint2D& b, const KtPoint2D& p) {
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
     const float length = dx * dx + dy * dy;
@@ -142,8 +122,7 @@ KtPoint2D KtClosestPointOnSegment2D(const KtPoint2D& a, const KtPoint2D& b, cons
     return KtPoint2D(a.x + s * dx, a.y + s * dy);
 }
 
-void KtBarycentricCoordinates(float* out, const float* p, const float* triangle)
-{
+void KtBarycentricCoordinates(float* out, const float* p, const float* triangle) {
     const KtPoint a(triangle[0], triangle[1], triangle[2]);
     const KtPoint b(triangle[3], triangle[4], triangle[5]);
     const KtPoint c(triangle[6], triangle[7], triangle[8]);
@@ -177,18 +156,16 @@ void KtBarycentricCoordinates(float* out, const float* p, const float* triangle)
     out[2] = 1.0f - (out[1] + out[0]);
 }
 
-int KtRayPlaneIntersection(float& t, const KtPoint& origin, const KtPoint& direction, const KtPoint& planePoint,
-                           const KtPoint& planeNormal)
-{
+int KtRayPlaneIntersection(float& t, const KtPoint& origin, const KtPoint& direction,
+                           const KtPoint& planePoint, const KtPoint& planeNormal) {
     const float along = Dot(direction, planeNormal);
     if (along == 0.0f) return 0;
     t = -(Dot(origin, planeNormal) - Dot(planePoint, planeNormal)) / along;
     return 1;
 }
 
-int KtRayCylinderIntersection(float& t, const KtPoint& origin, const KtPoint& direction, const KtPoint& axisStart,
-                              const KtPoint& axisEnd, float radius)
-{
+int KtRayCylinderIntersection(float& t, const KtPoint& origin, const KtPoint& direction,
+                              const KtPoint& axisStart, const KtPoint& axisEnd, float radius) {
     const KtPoint axis = Sub(axisEnd, axisStart);
     const float length = Length(axis);
     const KtPoint a(axis.x / length, axis.y / length, axis.z / length);
@@ -231,9 +208,8 @@ int KtRayCylinderIntersection(float& t, const KtPoint& origin, const KtPoint& di
     return 1;
 }
 
-KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, const KtPoint& p, float* distance,
-                                 int* triangle)
-{
+KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, const KtPoint& p,
+                                 float* distance, int* triangle) {
     float best = 3.4028235e38f;
     out = KtPoint(0, 0, 0);
     int bestIndex = -1;
@@ -301,8 +277,7 @@ KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, 
     return out;
 }
 
-void KtTriangulatePolygon(const KtArray<KtPoint>& polygon, KtArray<KtDArray<int>>& triangles)
-{
+void KtTriangulatePolygon(const KtArray<KtPoint>& polygon, KtArray<KtDArray<int>>& triangles) {
     const int n = polygon.count();
     triangles.setSize(0);
     if (n < 3) return;

@@ -47,20 +47,20 @@ void KtBarycentricCoordinates(float* out, const float* p, const float* triangle)
 
 // The ray origin + t·direction meets the plane: 1 with t set, or 0 (t left
 // alone) when the ray is parallel to the plane.
-int KtRayPlaneIntersection(float& t, const KtPoint& origin, const KtPoint& direction, const KtPoint& planePoint,
-                           const KtPoint& planeNormal);
+int KtRayPlaneIntersection(float& t, const KtPoint& origin, const KtPoint& direction,
+                           const KtPoint& planePoint, const KtPoint& planeNormal);
 
 // The first hit at t > 0 of the ray with the side of the finite cylinder of
 // `radius` around the axis axisStart-axisEnd: 1 with t set, or 0.
-int KtRayCylinderIntersection(float& t, const KtPoint& origin, const KtPoint& direction, const KtPoint& axisStart,
-                              const KtPoint& axisEnd, float radius);
+int KtRayCylinderIntersection(float& t, const KtPoint& origin, const KtPoint& direction,
+                              const KtPoint& axisStart, const KtPoint& axisEnd, float radius);
 
 // The point of the polygon, taken as the fan of triangles (0, i - 1, i),
 // closest to p. `distance`, when given, gets the signed distance along the
 // nearest triangle's normal; `triangle`, when given, that triangle's vertex
 // indices ({0, -2, -1} when no triangle has area). Returns out.
-KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, const KtPoint& p, float* distance,
-                                 int* triangle);
+KtPoint& KtClosestPointOnPolygon(KtPoint& out, const KtArray<KtPoint>& polygon, const KtPoint& p,
+                                 float* distance, int* triangle);
 
 // Ear clipping into at most n - 2 triangles of three vertex indices each,
 // always clipping the convex corner with the shortest diagonal. Fewer than

@@ -6,48 +6,42 @@
 
 namespace {
 
-const float kEps = 1.1920929e-7f;   // 2^-23
-const float kTiny = 1.1754944e-38f; // 2^-126
+const float kEps = 1.1920929e-7f;    // 2^-23
+const float kTiny = 1.1754944e-38f;  // 2^-126
 
 // Steps (deflations, splits and QR sweeps) allowed on one singular value
 // before it is given up as not converging. Finite input settles within a
 // handful; infinite or NaN numbers can repeat one step for ever.
 const int kMaxStepsPerValue = 75;
 
-void MakeZero(KtFloatMatrix& a, uint64_t rows, uint64_t columns)
-{
+void MakeZero(KtFloatMatrix& a, uint64_t rows, uint64_t columns) {
     a.rows = rows;
     a.columns = columns;
     a.elements.setSize(static_cast<int>(rows * columns), 0.0f);
 }
 
-inline float& At(KtFloatMatrix& a, int r, int c)
-{
+inline float& At(KtFloatMatrix& a, int r, int c) {
     return a.elements[static_cast<int>(static_cast<uint64_t>(r) * a.columns + static_cast<uint64_t>(c))];
 }
 
-inline float At(const KtFloatMatrix& a, int r, int c)
-{
+inline float At(const KtFloatMatrix& a, int r, int c) {
     return a.elements[static_cast<int>(static_cast<uint64_t>(r) * a.columns + static_cast<uint64_t>(c))];
 }
 
 // Column j of `a` from row `from` down to the last row.
-inline KtSVDColumn Column(const KtFloatMatrix& a, int j, int from)
-{
+inline KtSVDColumn Column(const KtFloatMatrix& a, int j, int from) {
     return KtSVDColumn{&a, static_cast<uint64_t>(j), static_cast<uint64_t>(from), a.rows};
 }
 
 // Makes column k of `a` the unit column k.
-void SetUnitColumn(KtFloatMatrix& a, int k)
-{
+void SetUnitColumn(KtFloatMatrix& a, int k) {
     for (int i = 0; i < static_cast<int>(a.rows); ++i) At(a, i, k) = 0.0f;
     At(a, k, k) = 1.0f;
 }
 
 // The Givens rotation of columns j and k of `a`:
 // (col j, col k) <- (cs·col j + sn·col k, -sn·col j + cs·col k).
-void RotateColumns(KtFloatMatrix& a, int j, int k, float cs, float sn)
-{
+void RotateColumns(KtFloatMatrix& a, int j, int k, float cs, float sn) {
     for (int i = 0; i < static_cast<int>(a.rows); ++i) {
         float t = cs * At(a, i, j) + sn * At(a, i, k);
         At(a, i, k) = -sn * At(a, i, j) + cs * At(a, i, k);
@@ -55,20 +49,17 @@ void RotateColumns(KtFloatMatrix& a, int j, int k, float cs, float sn)
     }
 }
 
-void SwapColumns(KtFloatMatrix& a, int j, int k)
-{
+void SwapColumns(KtFloatMatrix& a, int j, int k) {
     for (int i = 0; i < static_cast<int>(a.rows); ++i) std::swap(At(a, i, j), At(a, i, k));
 }
 
-inline float Hypot(float a, float b)
-{
+inline float Hypot(float a, float b) {
     return static_cast<float>(std::hypot(static_cast<double>(a), static_cast<double>(b)));
 }
 
-} // namespace
+}  // namespace
 
-float KtSVDColumnDot(const KtSVDColumn& a, const KtSVDColumn& b)
-{
+float KtSVDColumnDot(const KtSVDColumn& a, const KtSVDColumn& b) {
     float sum = 0.0f;
     if (a.to <= a.from) return sum;
     const uint64_t length = a.to - a.from;
@@ -81,8 +72,7 @@ float KtSVDColumnDot(const KtSVDColumn& a, const KtSVDColumn& b)
 }
 
 KtSVD::KtSVD(const KtFloatMatrix& a, bool thinU, bool wantU, bool wantV)
-    : m(static_cast<int32_t>(a.rows)), n(static_cast<int32_t>(a.columns)), thin(thinU)
-{
+    : m(static_cast<int32_t>(a.rows)), n(static_cast<int32_t>(a.columns)), thin(thinU) {
     nu = thin ? std::min(m, n) : m;
     if (wantU) MakeZero(U, static_cast<uint64_t>(m), static_cast<uint64_t>(nu));
     if (wantV) MakeZero(V, static_cast<uint64_t>(n), static_cast<uint64_t>(n));
@@ -236,105 +226,105 @@ KtSVD::KtSVD(const KtFloatMatrix& a, bool thinU, bool wantU, bool wantV)
         if (kase != 4) ++steps;
 
         switch (kase) {
-        case 1: { // Deflate a negligible s[p-1].
-            float f = e[p - 2];
-            e[p - 2] = 0.0f;
-            for (int j = p - 2; j >= k; --j) {
-                float t = Hypot(s[j], f);
-                float cs = s[j] / t;
-                float sn = f / t;
-                s[j] = t;
-                if (j != k) {
-                    f = -sn * e[j - 1];
-                    e[j - 1] = cs * e[j - 1];
+            case 1: {  // Deflate a negligible s[p-1].
+                float f = e[p - 2];
+                e[p - 2] = 0.0f;
+                for (int j = p - 2; j >= k; --j) {
+                    float t = Hypot(s[j], f);
+                    float cs = s[j] / t;
+                    float sn = f / t;
+                    s[j] = t;
+                    if (j != k) {
+                        f = -sn * e[j - 1];
+                        e[j - 1] = cs * e[j - 1];
+                    }
+                    if (wantV) RotateColumns(V, j, p - 1, cs, sn);
                 }
-                if (wantV) RotateColumns(V, j, p - 1, cs, sn);
+                break;
             }
-            break;
-        }
-        case 2: { // Split at a negligible s[k-1].
-            float f = e[k - 1];
-            e[k - 1] = 0.0f;
-            for (int j = k; j < p; ++j) {
-                float t = Hypot(s[j], f);
-                float cs = s[j] / t;
-                float sn = f / t;
-                s[j] = t;
-                f = -sn * e[j];
-                e[j] = cs * e[j];
-                // A wide matrix's bidiagonal is one longer than U is wide;
-                // its last column only comes up here when NaN numbers kept
-                // the zero closing the bidiagonal from being seen.
-                if (wantU && j < nu) RotateColumns(U, j, k - 1, cs, sn);
+            case 2: {  // Split at a negligible s[k-1].
+                float f = e[k - 1];
+                e[k - 1] = 0.0f;
+                for (int j = k; j < p; ++j) {
+                    float t = Hypot(s[j], f);
+                    float cs = s[j] / t;
+                    float sn = f / t;
+                    s[j] = t;
+                    f = -sn * e[j];
+                    e[j] = cs * e[j];
+                    // A wide matrix's bidiagonal is one longer than U is wide;
+                    // its last column only comes up here when NaN numbers kept
+                    // the zero closing the bidiagonal from being seen.
+                    if (wantU && j < nu) RotateColumns(U, j, k - 1, cs, sn);
+                }
+                break;
             }
-            break;
-        }
-        case 3: { // One implicit-shift QR sweep.
-            const float scale = std::max(std::max(std::max(std::max(std::fabs(s[p - 1]), std::fabs(s[p - 2])),
-                                                           std::fabs(e[p - 2])),
-                                                  std::fabs(s[k])),
-                                         std::fabs(e[k]));
-            const float sp = s[p - 1] / scale;
-            const float spm1 = s[p - 2] / scale;
-            const float epm1 = e[p - 2] / scale;
-            const float sk = s[k] / scale;
-            const float ek = e[k] / scale;
-            const float b = ((spm1 + sp) * (spm1 - sp) + epm1 * epm1) * 0.5f;
-            const float c = (sp * epm1) * (sp * epm1);
-            float shift = 0.0f;
-            if (b != 0.0f || c != 0.0f) {
-                shift = std::sqrt(b * b + c);
-                if (b < 0.0f) shift = -shift;
-                shift = c / (b + shift);
-            }
-            float f = (sk + sp) * (sk - sp) + shift;
-            float g = sk * ek;
+            case 3: {  // One implicit-shift QR sweep.
+                const float scale = std::max(
+                    std::max(
+                        std::max(std::max(std::fabs(s[p - 1]), std::fabs(s[p - 2])), std::fabs(e[p - 2])),
+                        std::fabs(s[k])),
+                    std::fabs(e[k]));
+                const float sp = s[p - 1] / scale;
+                const float spm1 = s[p - 2] / scale;
+                const float epm1 = e[p - 2] / scale;
+                const float sk = s[k] / scale;
+                const float ek = e[k] / scale;
+                const float b = ((spm1 + sp) * (spm1 - sp) + epm1 * epm1) * 0.5f;
+                const float c = (sp * epm1) * (sp * epm1);
+                float shift = 0.0f;
+                if (b != 0.0f || c != 0.0f) {
+                    shift = std::sqrt(b * b + c);
+                    if (b < 0.0f) shift = -shift;
+                    shift = c / (b + shift);
+                }
+                float f = (sk + sp) * (sk - sp) + shift;
+                float g = sk * ek;
 
-            for (int j = k; j < p - 1; ++j) {
-                float t = Hypot(f, g);
-                float cs = f / t;
-                float sn = g / t;
-                if (j != k) e[j - 1] = t;
-                f = cs * s[j] + sn * e[j];
-                e[j] = cs * e[j] - sn * s[j];
-                g = sn * s[j + 1];
-                s[j + 1] = cs * s[j + 1];
-                if (wantV) RotateColumns(V, j, j + 1, cs, sn);
-                t = Hypot(f, g);
-                cs = f / t;
-                sn = g / t;
-                s[j] = t;
-                f = cs * e[j] + sn * s[j + 1];
-                s[j + 1] = -sn * e[j] + cs * s[j + 1];
-                g = sn * e[j + 1];
-                e[j + 1] = cs * e[j + 1];
-                if (wantU && j < m - 1) RotateColumns(U, j, j + 1, cs, sn);
+                for (int j = k; j < p - 1; ++j) {
+                    float t = Hypot(f, g);
+                    float cs = f / t;
+                    float sn = g / t;
+                    if (j != k) e[j - 1] = t;
+                    f = cs * s[j] + sn * e[j];
+                    e[j] = cs * e[j] - sn * s[j];
+                    g = sn * s[j + 1];
+                    s[j + 1] = cs * s[j + 1];
+                    if (wantV) RotateColumns(V, j, j + 1, cs, sn);
+                    t = Hypot(f, g);
+                    cs = f / t;
+                    sn = g / t;
+                    s[j] = t;
+                    f = cs * e[j] + sn * s[j + 1];
+                    s[j + 1] = -sn * e[j] + cs * s[j + 1];
+                    g = sn * e[j + 1];
+                    e[j + 1] = cs * e[j + 1];
+                    if (wantU && j < m - 1) RotateColumns(U, j, j + 1, cs, sn);
+                }
+                e[p - 2] = f;
+                break;
             }
-            e[p - 2] = f;
-            break;
-        }
-        default: { // s[k] has converged.
-            if (s[k] <= 0.0f) {
-                s[k] = s[k] < 0.0f ? -s[k] : 0.0f;
-                if (wantV)
-                    for (int i = 0; i < n; ++i) At(V, i, k) = -At(V, i, k);
+            default: {  // s[k] has converged.
+                if (s[k] <= 0.0f) {
+                    s[k] = s[k] < 0.0f ? -s[k] : 0.0f;
+                    if (wantV)
+                        for (int i = 0; i < n; ++i) At(V, i, k) = -At(V, i, k);
+                }
+                while (k < pp && s[k] < s[k + 1]) {
+                    std::swap(s[k], s[k + 1]);
+                    if (wantV && k < n - 1) SwapColumns(V, k, k + 1);
+                    if (wantU && k < m - 1) SwapColumns(U, k, k + 1);
+                    ++k;
+                }
+                steps = 0;
+                --p;
+                break;
             }
-            while (k < pp && s[k] < s[k + 1]) {
-                std::swap(s[k], s[k + 1]);
-                if (wantV && k < n - 1) SwapColumns(V, k, k + 1);
-                if (wantU && k < m - 1) SwapColumns(U, k, k + 1);
-                ++k;
-            }
-            steps = 0;
-            --p;
-            break;
-        }
         }
     }
 }
 
-int KtSVD::rank() const
-{
+int KtSVD::rank() const {
     if (s.count() == 0) return 0;
     const float tol = static_cast<float>(std::max(m, n)) * s[0] * kEps;
     int r = 0;
@@ -343,8 +333,7 @@ int KtSVD::rank() const
     return r;
 }
 
-KtFloatMatrix KtSVD::pseudoInverse(bool useTolerance) const
-{
+KtFloatMatrix KtSVD::pseudoInverse(bool useTolerance) const {
     KtFloatMatrix result;
     MakeZero(result, static_cast<uint64_t>(n), static_cast<uint64_t>(m));
     if (rank() == 0) return result;

@@ -149,8 +149,8 @@ inline void addSample(Matrix& matrix, KtBSpline<double>::Vector& rhs, int first,
 // weight is formed in float, whose roundings shape every ordinary fit; only
 // where that overflows (a^2 or the bend measure beyond the float range) is it
 // formed again in double, where no finite input overflows.
-double curvatureWeight(const float* x, const float* y, int n, int i, int window, float cube,
-                       float a, float b) {
+double curvatureWeight(const float* x, const float* y, int n, int i, int window, float cube, float a,
+                       float b) {
     float u = 0.0f;
     if (window > 0) {
         const int lo = i - window > 0 ? i - window : 0;
@@ -405,8 +405,7 @@ void KtSmoothCurve(KtDArray<float>& out, const KtDArray<float>& x, const KtDArra
     pivots.setSize(unknowns + 1, 0);
     bandDecompose(matrix.work(), unknowns, Matrix::kSub, Matrix::kSuper, al, pivots.data());
     for (int i = 0; i < unknowns; ++i) coefficients[i] = rhs[i];
-    bandSolve(matrix.work(), unknowns, Matrix::kSub, Matrix::kSuper, al, pivots.data(),
-              coefficients.data());
+    bandSolve(matrix.work(), unknowns, Matrix::kSub, Matrix::kSuper, al, pivots.data(), coefficients.data());
     KtFreeDoubleMatrix(al);
 
     for (int i = 0; i < n; ++i) {

@@ -16,8 +16,7 @@ const char* const kWordDelimiters = " \t\n\r";
 
 }  // namespace
 
-KtDArray<KtStr> KtApplicationSearchDirs()
-{
+KtDArray<KtStr> KtApplicationSearchDirs() {
     KtDArray<KtStr> dirs;
     dirs.append(KtBinDirectory());
     KtStr exe = KtExecutablePath();
@@ -26,8 +25,7 @@ KtDArray<KtStr> KtApplicationSearchDirs()
     return dirs;
 }
 
-KtDArray<KtStr> KtSplitPathList(const KtStr& text)
-{
+KtDArray<KtStr> KtSplitPathList(const KtStr& text) {
     KtDArray<KtStr> pieces;
     KtStr rest(text);
     for (KtStr piece = rest.extractToken(":"); !piece.isNull(); piece = rest.extractToken(":")) {
@@ -36,8 +34,7 @@ KtDArray<KtStr> KtSplitPathList(const KtStr& text)
     return pieces;
 }
 
-KtStr KtFindApplication(const KtStr& name)
-{
+KtStr KtFindApplication(const KtStr& name) {
     KtDArray<KtStr> dirs = KtApplicationSearchDirs();
     KtDArray<KtStr> pathDirs = KtSplitPathList(KtGetEnvRequired("PATH"));
     for (int i = 0; i < pathDirs.count(); ++i) dirs.append(pathDirs[i]);
@@ -50,18 +47,17 @@ KtStr KtFindApplication(const KtStr& name)
     return KtStr();
 }
 
-KtStr KtApplicationPath(const KtStr& name)
-{
+KtStr KtApplicationPath(const KtStr& name) {
     KtStr dir = KtFindApplication(name);
     if (dir.isNull()) return KtStr();
     return KtJoinPath(dir, name);
 }
 
-void KtRunApplication(const KtStr& commandLine)
-{
+void KtRunApplication(const KtStr& commandLine) {
     std::vector<KtStr> words;
     KtStr rest(commandLine);
-    for (KtStr word = rest.extractToken(kWordDelimiters); !word.isNull(); word = rest.extractToken(kWordDelimiters)) {
+    for (KtStr word = rest.extractToken(kWordDelimiters); !word.isNull();
+         word = rest.extractToken(kWordDelimiters)) {
         words.push_back(word);
     }
     if (words.empty()) return;

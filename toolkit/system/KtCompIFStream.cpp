@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <iterator>
 
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
-#include "toolkit/core/KtStatus.h"
 
 int32_t KtCompIFStream::streamCount = 0;
 KtCounterLock* KtCompIFStream::counterLock = nullptr;
@@ -50,8 +50,8 @@ void KtCompIFStream::open(const char* path, KtStatus* status, std::ios_base::ope
     }
 }
 
-void KtCompIFStream::openCompressed(const KtStr& path, const KtStr& ext,
-                                    std::ios_base::openmode mode, KtStatus* status) {
+void KtCompIFStream::openCompressed(const KtStr& path, const KtStr& ext, std::ios_base::openmode mode,
+                                    KtStatus* status) {
     if (!KtCheckReadable(path.c_str(), status) || !createPipe(status)) {
         setstate(std::ios_base::failbit);
         return;
@@ -71,8 +71,8 @@ bool KtCompIFStream::createPipe(KtStatus* status) {
 
 KtStr KtCompIFStream::startDecompressor(const KtStr& path, const KtStr& ext, KtStatus* status) {
     KtStr program;
-    const KtPipeProgram* chosen = KtFindPipeProgram(
-        kDecompressors, std::size(kDecompressors), ext, kCommandMissing, path, &program, status);
+    const KtPipeProgram* chosen = KtFindPipeProgram(kDecompressors, std::size(kDecompressors), ext,
+                                                    kCommandMissing, path, &program, status);
     if (!chosen) return KtStr();
     // A name that begins with '-' must not be taken for an option.
     KtStr fileArgument = path.c_str()[0] == '-' ? KtStr("./") + path : path;
@@ -93,17 +93,15 @@ bool KtCompIFStream::close() {
     bool piped = m_command.running();
     // Only a decompressor whose output was read to the end is judged: one
     // that a reader stopped early dies of the closed pipe, as it should.
-    bool readToEnd = piped && (!rdbuf()->is_open() ||
-                               rdbuf()->sgetc() == std::ifstream::traits_type::eof());
+    bool readToEnd = piped && (!rdbuf()->is_open() || rdbuf()->sgetc() == std::ifstream::traits_type::eof());
     if (rdbuf()->is_open() && !rdbuf()->close()) {
         setstate(std::ios_base::failbit);
         ok = false;
     }
     int waitStatus = 0;
-    if (m_command.finish(&waitStatus) && readToEnd &&
-        !KtPipeCommandSucceeded(waitStatus)) {
-        KtAddError(m_status, kCommandFailed, m_commandName.c_str(),
-                   KtPipeCommandFailure(waitStatus).c_str(), m_filePath.c_str());
+    if (m_command.finish(&waitStatus) && readToEnd && !KtPipeCommandSucceeded(waitStatus)) {
+        KtAddError(m_status, kCommandFailed, m_commandName.c_str(), KtPipeCommandFailure(waitStatus).c_str(),
+                   m_filePath.c_str());
         KtAddError(m_status, kUnableToDecompress);
         setstate(std::ios_base::failbit);
         ok = false;

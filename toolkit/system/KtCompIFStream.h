@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <fstream>
 
-#include "toolkit/system/KtPipeCommand.h"
 #include "toolkit/core/KtStr.h"
+#include "toolkit/system/KtPipeCommand.h"
 
 class KtCounterLock;
 class KtStatus;
@@ -35,8 +35,7 @@ public:
 
     // Opens for reading, plainly or through the decompressor. The stream is
     // opened once.
-    void open(const char* path, KtStatus* status,
-              std::ios_base::openmode mode = std::ios_base::in);
+    void open(const char* path, KtStatus* status, std::ios_base::openmode mode = std::ios_base::in);
 
     // Closes the file, waits for the decompressor and removes the pipe. False
     // (with the failbit set and the reason in the status given to `open`)
@@ -57,8 +56,7 @@ public:
 private:
     bool createPipe(KtStatus* status);
     KtStr startDecompressor(const KtStr& path, const KtStr& ext, KtStatus* status);
-    void openCompressed(const KtStr& path, const KtStr& ext, std::ios_base::openmode mode,
-                        KtStatus* status);
+    void openCompressed(const KtStr& path, const KtStr& ext, std::ios_base::openmode mode, KtStatus* status);
     void removePipe();
 
     int32_t streamNumber;

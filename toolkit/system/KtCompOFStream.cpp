@@ -4,9 +4,9 @@
 #include <csignal>
 #include <iterator>
 
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
-#include "toolkit/core/KtStatus.h"
 
 int32_t KtCompOFStream::streamCount = 0;
 KtCounterLock* KtCompOFStream::counterLock = nullptr;
@@ -78,8 +78,8 @@ void KtCompOFStream::open(const char* path, KtStatus* status, std::ios_base::ope
     }
 }
 
-void KtCompOFStream::openCompressed(const KtStr& path, const KtStr& ext,
-                                    std::ios_base::openmode mode, KtStatus* status) {
+void KtCompOFStream::openCompressed(const KtStr& path, const KtStr& ext, std::ios_base::openmode mode,
+                                    KtStatus* status) {
     if (!KtCheckWritable(path.c_str(), status) || !createPipe(status)) {
         setstate(std::ios_base::failbit);
         return;
@@ -101,8 +101,8 @@ bool KtCompOFStream::createPipe(KtStatus* status) {
 
 KtStr KtCompOFStream::startCompressor(const KtStr& path, const KtStr& ext, KtStatus* status) {
     KtStr program;
-    const KtPipeProgram* chosen = KtFindPipeProgram(
-        kCompressors, std::size(kCompressors), ext, kCommandMissing, path, &program, status);
+    const KtPipeProgram* chosen = KtFindPipeProgram(kCompressors, std::size(kCompressors), ext,
+                                                    kCommandMissing, path, &program, status);
     if (!chosen) return KtStr();
     // The file is opened for the compressor, never named on its command
     // line, so no file name can be taken for an option.

@@ -19,9 +19,9 @@
 
 #include <cstdint>
 
+#include "toolkit/core/KtStr.h"
 #include "toolkit/system/KtOFStream.h"
 #include "toolkit/system/KtPipeCommand.h"
-#include "toolkit/core/KtStr.h"
 
 class KtCounterLock;
 class KtStatus;
@@ -37,8 +37,7 @@ public:
 
     // Opens for writing, plainly or through the compressor. The stream is
     // opened once.
-    void open(const char* path, KtStatus* status,
-              std::ios_base::openmode mode = std::ios_base::out);
+    void open(const char* path, KtStatus* status, std::ios_base::openmode mode = std::ios_base::out);
 
     // Flushes and closes the file, waits for the compressor and removes the
     // pipe. False (with the failbit set) when the close failed, or when the
@@ -58,8 +57,7 @@ public:
 private:
     bool createPipe(KtStatus* status);
     KtStr startCompressor(const KtStr& path, const KtStr& ext, KtStatus* status);
-    void openCompressed(const KtStr& path, const KtStr& ext, std::ios_base::openmode mode,
-                        KtStatus* status);
+    void openCompressed(const KtStr& path, const KtStr& ext, std::ios_base::openmode mode, KtStatus* status);
     void removePipe();
 
     int32_t streamNumber;

@@ -1,17 +1,16 @@
 #include "toolkit/system/KtDetachedProcess.h"
 
-#include <cerrno>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 extern char** environ;
 
-void KtCloseDescriptorsFrom(int first)
-{
+void KtCloseDescriptorsFrom(int first) {
 #ifdef SYS_close_range
     if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
 #endif
@@ -23,8 +22,7 @@ void KtCloseDescriptorsFrom(int first)
     for (long fd = first; fd < last; ++fd) close(static_cast<int>(fd));
 }
 
-bool KtStartDetached(const char* program, const char* const* argv)
-{
+bool KtStartDetached(const char* program, const char* const* argv) {
     pid_t intermediate = fork();
     if (intermediate < 0) return false;
     if (intermediate == 0) {
@@ -36,7 +34,8 @@ bool KtStartDetached(const char* program, const char* const* argv)
         // runs on would keep the other end from ever seeing their end.
         KtCloseDescriptorsFrom(3);
         pid_t program_pid;
-        int rc = posix_spawn(&program_pid, program, nullptr, nullptr, const_cast<char* const*>(argv), environ);
+        int rc =
+            posix_spawn(&program_pid, program, nullptr, nullptr, const_cast<char* const*>(argv), environ);
         _exit(rc == 0 ? 0 : 127);
     }
     int status = 0;

@@ -1,13 +1,13 @@
 #include "toolkit/system/KtDirectory.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtPathName.h"
-#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtSystem.h"
 
 bool KtChangeDir(const KtStr& path) { return !path.isNull() && chdir(path.c_str()) == 0; }

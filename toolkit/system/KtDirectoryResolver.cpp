@@ -19,23 +19,20 @@ KtStr KtStoredPathValue;
 
 namespace {
 
-KtStr WithSlash(const KtStr& dir)
-{
+KtStr WithSlash(const KtStr& dir) {
     KtStr result(dir);
     if (result.length() == 0 || result.lastChar() != '/') result += "/";
     return result;
 }
 
-KtStr WithoutOneSlash(const KtStr& dir)
-{
+KtStr WithoutOneSlash(const KtStr& dir) {
     if (dir.length() > 0 && dir.lastChar() == '/') return dir.dropRight(1);
     return dir;
 }
 
 }  // namespace
 
-KtDirectoryResolver KtProcessDirectoryResolver(KtAbstractEnv* env)
-{
+KtDirectoryResolver KtProcessDirectoryResolver(KtAbstractEnv* env) {
     return KtDirectoryResolver{&KtOrvikDataDirValue, &KtKelDataDirValue, &KtDataDefaultCache,
                                &KtBaseDirCache,      &KtPluginDirCache,  env,
                                &KtSiblingModeFlag,   &KtHomeDefaultCache};
@@ -44,33 +41,26 @@ KtDirectoryResolver KtProcessDirectoryResolver(KtAbstractEnv* env)
 namespace {
 
 // Steps 1 to 3 of the base-directory rule, without the final check.
-void ComputeBaseDirectory(KtDirectoryResolver& r)
-{
+void ComputeBaseDirectory(KtDirectoryResolver& r) {
     if (!r.baseDir->isNull()) return;
     KtStr value = KtGetEnv("ORVIK_DIR", r.env);
     if (value.isNull() && *r.siblingMode) value = KtGetEnv("PV_DIR", r.env);
     if (value.isNull()) value = KtGetEnv("KEL_DIR", r.env);
     if (value.isNull()) {
-        if (r.homeDefault->isNull()) *r.homeDefault = KtJoinPath(KtJoinPath(KtHomeDirectory(r.env), "Documents"), "orvik");
+        if (r.homeDefault->isNull())
+            *r.homeDefault = KtJoinPath(KtJoinPath(KtHomeDirectory(r.env), "Documents"), "orvik");
         value = *r.homeDefault;
     }
     if (!value.isNull()) *r.baseDir = WithSlash(value);
 }
 
-KtStr& DataDirectorySlot()
-{
-    return KtOrvikDataDirValue.isNull() ? KtKelDataDirValue : KtOrvikDataDirValue;
-}
+KtStr& DataDirectorySlot() { return KtOrvikDataDirValue.isNull() ? KtKelDataDirValue : KtOrvikDataDirValue; }
 
-KtStr DataSub(const char* sub)
-{
-    return KtDataDirectory() + sub + "/";
-}
+KtStr DataSub(const char* sub) { return KtDataDirectory() + sub + "/"; }
 
 }  // namespace
 
-const KtStr& KtDirectoryResolver::baseDirectory()
-{
+const KtStr& KtDirectoryResolver::baseDirectory() {
     ComputeBaseDirectory(*this);
     if (baseDir->isNull()) {
         std::fputs("\nApplication base directory not set.\n\n", stderr);
@@ -79,11 +69,11 @@ const KtStr& KtDirectoryResolver::baseDirectory()
     return *baseDir;
 }
 
-const KtStr& KtDirectoryResolver::dataDirectory()
-{
+const KtStr& KtDirectoryResolver::dataDirectory() {
     KtStr& slot = orvikDataDir->isNull() ? *kelDataDir : *orvikDataDir;
     if (slot.isNull()) {
-        if (dataDefault->isNull()) *dataDefault = KtJoinPath(KtJoinPath(baseDirectory(), "workspace"), "default");
+        if (dataDefault->isNull())
+            *dataDefault = KtJoinPath(KtJoinPath(baseDirectory(), "workspace"), "default");
         slot = *dataDefault;
         env->setenv("KEL_DATA_DIR", slot.c_str());
         env->setenv("ORVIK_DATA_DIR", slot.c_str());
@@ -93,8 +83,7 @@ const KtStr& KtDirectoryResolver::dataDirectory()
     return slot;
 }
 
-const KtStr& KtDirectoryResolver::pluginDirectory()
-{
+const KtStr& KtDirectoryResolver::pluginDirectory() {
     if (!pluginDir->isNull()) return *pluginDir;
     KtStr value = KtGetEnv("ORVIK_PLUGINS", env);
     if (value.isNull()) value = KtJoinPath(KtJoinPath(baseDirectory(), "lib"), "plugins");
@@ -102,53 +91,45 @@ const KtStr& KtDirectoryResolver::pluginDirectory()
     return *pluginDir;
 }
 
-KtStr KtDirectoryResolver::lookupDirectory(const char* variable, const char* sub)
-{
+KtStr KtDirectoryResolver::lookupDirectory(const char* variable, const char* sub) {
     KtStr value = KtGetEnv(variable, env);
     if (value.isNull()) value = dataDirectory() + sub;
     return WithSlash(value);
 }
 
-KtDirectoryResolver& KtSharedDirectoryResolver()
-{
+KtDirectoryResolver& KtSharedDirectoryResolver() {
     static KtSystemEnv env;
     static KtDirectoryResolver resolver = KtProcessDirectoryResolver(&env);
     return resolver;
 }
 
-KtStr KtHomeDirectory(KtAbstractEnv* env)
-{
+KtStr KtHomeDirectory(KtAbstractEnv* env) {
     KtStr home = KtGetEnv("HOME", env);
     if (home.isNull()) return KtStr("/");
     return WithSlash(home);
 }
 
-KtStr KtHomeDirectory()
-{
+KtStr KtHomeDirectory() {
     KtSystemEnv env;
     return KtHomeDirectory(&env);
 }
 
-const KtStr& KtBaseDirectory()
-{
+const KtStr& KtBaseDirectory() {
     KtSystemEnv env;
     return KtProcessDirectoryResolver(&env).baseDirectory();
 }
 
-const KtStr& KtDataDirectory()
-{
+const KtStr& KtDataDirectory() {
     KtSystemEnv env;
     return KtProcessDirectoryResolver(&env).dataDirectory();
 }
 
-const KtStr& KtPluginDirectory()
-{
+const KtStr& KtPluginDirectory() {
     KtSystemEnv env;
     return KtProcessDirectoryResolver(&env).pluginDirectory();
 }
 
-const char* KtBaseDirectoryText()
-{
+const char* KtBaseDirectoryText() {
     KtSystemEnv env;
     KtDirectoryResolver resolver = KtProcessDirectoryResolver(&env);
     ComputeBaseDirectory(resolver);
@@ -166,57 +147,37 @@ const char* KtBaseDirectoryText()
     return KtBaseDirCache.c_str();
 }
 
-void KtSetBaseDirectory(const KtStr& dir)
-{
+void KtSetBaseDirectory(const KtStr& dir) {
     KtBaseDirectory();
     KtBaseDirCache = WithSlash(dir);
 }
 
-void KtSetBaseDirectory(const char* dir)
-{
-    KtSetBaseDirectory(KtStr(dir));
-}
+void KtSetBaseDirectory(const char* dir) { KtSetBaseDirectory(KtStr(dir)); }
 
-void KtSetDataDirectory(const KtStr& dir)
-{
-    DataDirectorySlot() = WithSlash(dir);
-}
+void KtSetDataDirectory(const KtStr& dir) { DataDirectorySlot() = WithSlash(dir); }
 
-void KtResetDataDirectory()
-{
-    DataDirectorySlot().release();
-}
+void KtResetDataDirectory() { DataDirectorySlot().release(); }
 
-bool KtDataDirectorySet()
-{
-    return !DataDirectorySlot().isNull();
-}
+bool KtDataDirectorySet() { return !DataDirectorySlot().isNull(); }
 
-void KtSetPluginDirectory(const KtStr& dir)
-{
+void KtSetPluginDirectory(const KtStr& dir) {
     KtPluginDirectory();
     KtPluginDirCache = WithSlash(dir);
 }
 
-void KtResetPluginDirectory()
-{
+void KtResetPluginDirectory() {
     KtPluginDirectory();
     KtPluginDirCache.release();
 }
 
-bool KtHasBaseDirectory()
-{
+bool KtHasBaseDirectory() {
     KtBaseDirectory();
     return !KtBaseDirCache.isNull() || KtBaseDirVariableSet();
 }
 
-bool KtEnsureBaseDirectory()
-{
-    return KtHasBaseDirectory() || KtBaseDirectoryText() != nullptr;
-}
+bool KtEnsureBaseDirectory() { return KtHasBaseDirectory() || KtBaseDirectoryText() != nullptr; }
 
-bool KtBaseDirVariableSet()
-{
+bool KtBaseDirVariableSet() {
     return (KtSiblingModeFlag && KtEnvIsSet("PV_DIR")) || KtEnvIsSet("ORVIK_DIR") || KtEnvIsSet("KEL_DIR");
 }
 
@@ -247,24 +208,18 @@ KtStr KtCspDirectory() { return DataSub("csp"); }
 KtStr KtFfdDirectory() { return DataSub("ffd"); }
 KtStr KtMarkerDirectory() { return DataSub("marker"); }
 
-KtStr KtVolumeDirectory()
-{
+KtStr KtVolumeDirectory() {
     KtSystemEnv env;
     return KtProcessDirectoryResolver(&env).lookupDirectory("O_VOLUME_DIR", "volume");
 }
 
-KtStr KtConfigDirectory(KtDirectoryResolver& resolver)
-{
+KtStr KtConfigDirectory(KtDirectoryResolver& resolver) {
     return resolver.lookupDirectory("O_CONFIG_DIR", "default");
 }
 
-KtStr KtConfigDirectory()
-{
-    return KtConfigDirectory(KtSharedDirectoryResolver());
-}
+KtStr KtConfigDirectory() { return KtConfigDirectory(KtSharedDirectoryResolver()); }
 
-KtStr KtTclLibDirectory()
-{
+KtStr KtTclLibDirectory() {
     if (!KtHasBaseDirectory()) return KtStr();
     return KtBaseDirectory() + "tcllib" + "/";
 }
@@ -273,8 +228,7 @@ KtStr KtOrvikBaseDirVariable() { return KtStr("ORVIK_DIR"); }
 KtStr KtKelBaseDirVariable() { return KtStr("KEL_DIR"); }
 KtStr KtSiblingBaseDirVariable() { return KtStr("PV_DIR"); }
 
-KtStr KtBaseDirVariableName()
-{
+KtStr KtBaseDirVariableName() {
     if (KtSiblingModeFlag) return KtSiblingBaseDirVariable();
     if (KtEnvIsSet("KEL_DIR")) return KtKelBaseDirVariable();
     return KtOrvikBaseDirVariable();
@@ -284,8 +238,7 @@ KtStr KtOrvikDataDirVariable() { return KtStr("ORVIK_DATA_DIR"); }
 KtStr KtKelDataDirVariable() { return KtStr("KEL_DATA_DIR"); }
 KtStr KtSiblingDataDirVariable() { return KtStr("PV_DATA_DIR"); }
 
-KtStr KtDataDirVariableName()
-{
+KtStr KtDataDirVariableName() {
     if (KtSiblingModeFlag) return KtSiblingDataDirVariable();
     if (KtEnvIsSet("ORVIK_DATA_DIR")) return KtOrvikDataDirVariable();
     if (KtEnvIsSet("KEL_DATA_DIR")) return KtKelDataDirVariable();
@@ -294,18 +247,11 @@ KtStr KtDataDirVariableName()
 
 KtStr KtPluginsVariableName() { return KtStr("ORVIK_PLUGINS"); }
 
-KtStr KtMaterialLibraryVariableName()
-{
-    return KtStr(KtSiblingModeFlag ? "PV_MTL_LIB" : "WF_MTL_LIB");
-}
+KtStr KtMaterialLibraryVariableName() { return KtStr(KtSiblingModeFlag ? "PV_MTL_LIB" : "WF_MTL_LIB"); }
 
-bool KtSiblingMode()
-{
-    return KtSiblingModeFlag != 0;
-}
+bool KtSiblingMode() { return KtSiblingModeFlag != 0; }
 
-void KtEnterSiblingMode()
-{
+void KtEnterSiblingMode() {
     KtSiblingModeFlag = 1;
     KtProductDirNameValue = "Pevrin";
 }
@@ -315,33 +261,28 @@ KtStr KtProductDirName() { return KtProductDirNameValue; }
 void KtSetStoredPath(const KtStr& path) { KtStoredPathValue = path; }
 KtStr KtStoredPath() { return KtStoredPathValue; }
 
-void KtSetEnvDirectory(const char* variable, const KtStr& dir, KtAbstractEnv* env)
-{
+void KtSetEnvDirectory(const char* variable, const KtStr& dir, KtAbstractEnv* env) {
     env->setenv(variable, WithoutOneSlash(dir).c_str());
 }
 
-void KtSetLivemonDirectory(const KtStr& dir, KtAbstractEnv* env)
-{
+void KtSetLivemonDirectory(const KtStr& dir, KtAbstractEnv* env) {
     KtSetEnvDirectory("ORVIK_LIVEMON_DIR", dir, env);
     KtSetEnvDirectory("KEL_LIVEMON_DIR", dir, env);
 }
 
-void KtSetLivemonDirectory(const KtStr& dir)
-{
+void KtSetLivemonDirectory(const KtStr& dir) {
     KtSystemEnv env;
     KtSetLivemonDirectory(dir, &env);
 }
 
-void KtInitLivemonDirectory(KtAbstractEnv* env)
-{
+void KtInitLivemonDirectory(KtAbstractEnv* env) {
     KtStr dir = KtGetEnv("ORVIK_LIVEMON_DIR", env);
     if (dir.isNull()) dir = KtGetEnv("KEL_LIVEMON_DIR", env);
     if (dir.isNull()) dir = KtJoinPath(KtStr(KtTempDirectory()), "livemon");
     KtSetLivemonDirectory(dir, env);
 }
 
-void KtInitLivemonDirectory()
-{
+void KtInitLivemonDirectory() {
     KtSystemEnv env;
     KtInitLivemonDirectory(&env);
 }

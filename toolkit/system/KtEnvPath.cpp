@@ -11,17 +11,13 @@
 namespace {
 
 // Characters that end the name of a reference.
-bool EndsReference(char c)
-{
-    return c == '/' || c == ' ' || c == '\t' || c == '\f' || c == '\n';
-}
+bool EndsReference(char c) { return c == '/' || c == ' ' || c == '\t' || c == '\f' || c == '\n'; }
 
 // Appends `text` to `out` with its references expanded. `active` holds the
 // names whose values are being expanded around this text: a reference to one
 // of them is copied unexpanded, which is what bounds the expansion.
 void ExpandInto(const std::string& text, KtAbstractEnv* env, bool dropTrailingSlashes,
-                std::vector<std::string>& active, std::string& out)
-{
+                std::vector<std::string>& active, std::string& out) {
     size_t i = 0;
     while (i < text.size()) {
         size_t dollar = text.find('$', i);
@@ -56,8 +52,7 @@ void ExpandInto(const std::string& text, KtAbstractEnv* env, bool dropTrailingSl
     }
 }
 
-KtStr Expand(const KtStr& text, KtAbstractEnv* env, bool dropTrailingSlashes)
-{
+KtStr Expand(const KtStr& text, KtAbstractEnv* env, bool dropTrailingSlashes) {
     if (text.isNull()) return KtStr();
     std::string out;
     std::vector<std::string> active;
@@ -72,50 +67,29 @@ KtStr Expand(const KtStr& text, KtAbstractEnv* env, bool dropTrailingSlashes)
 
 }  // namespace
 
-KtStr KtExpandEnvVars(const KtStr& text)
-{
+KtStr KtExpandEnvVars(const KtStr& text) {
     KtSystemEnv env;
     return Expand(text, &env, false);
 }
 
-KtStr KtExpandEnvVars(const KtStr& text, KtAbstractEnv* env)
-{
-    return Expand(text, env, false);
-}
+KtStr KtExpandEnvVars(const KtStr& text, KtAbstractEnv* env) { return Expand(text, env, false); }
 
-void KtExpandEnvVarsInPlace(KtStr& text)
-{
-    text = KtExpandEnvVars(text);
-}
+void KtExpandEnvVarsInPlace(KtStr& text) { text = KtExpandEnvVars(text); }
 
-void KtExpandEnvVarsInPlace(KtStr& text, KtAbstractEnv* env)
-{
-    text = Expand(text, env, false);
-}
+void KtExpandEnvVarsInPlace(KtStr& text, KtAbstractEnv* env) { text = Expand(text, env, false); }
 
-KtStr KtExpandEnvPath(const KtStr& text)
-{
+KtStr KtExpandEnvPath(const KtStr& text) {
     KtSystemEnv env;
     return Expand(text, &env, true);
 }
 
-KtStr KtExpandEnvPath(const KtStr& text, KtAbstractEnv* env)
-{
-    return Expand(text, env, true);
-}
+KtStr KtExpandEnvPath(const KtStr& text, KtAbstractEnv* env) { return Expand(text, env, true); }
 
-void KtExpandEnvPathInPlace(KtStr& text)
-{
-    text = KtExpandEnvPath(text);
-}
+void KtExpandEnvPathInPlace(KtStr& text) { text = KtExpandEnvPath(text); }
 
-void KtExpandEnvPathInPlace(KtStr& text, KtAbstractEnv* env)
-{
-    text = Expand(text, env, true);
-}
+void KtExpandEnvPathInPlace(KtStr& text, KtAbstractEnv* env) { text = Expand(text, env, true); }
 
-int KtCollapseEnvPath(KtStr& path, const KtStr& name, KtAbstractEnv* env)
-{
+int KtCollapseEnvPath(KtStr& path, const KtStr& name, KtAbstractEnv* env) {
     if (path.isNull() || name.isNull()) return 0;
     KtStr value = KtGetEnv(name.c_str(), env);
     if (value.isNull()) return 0;
@@ -135,16 +109,14 @@ int KtCollapseEnvPath(KtStr& path, const KtStr& name, KtAbstractEnv* env)
     return 1;
 }
 
-KtStr KtCollapsedEnvPath(const KtStr& path, const KtStr& name, KtAbstractEnv* env, bool* changed)
-{
+KtStr KtCollapsedEnvPath(const KtStr& path, const KtStr& name, KtAbstractEnv* env, bool* changed) {
     KtStr copy(path);
     bool didChange = KtCollapseEnvPath(copy, name, env) != 0;
     if (changed) *changed = didChange;
     return copy;
 }
 
-KtStr KtCollapsedEnvPath(const KtStr& path, const KtStr& name, bool* changed)
-{
+KtStr KtCollapsedEnvPath(const KtStr& path, const KtStr& name, bool* changed) {
     KtSystemEnv env;
     return KtCollapsedEnvPath(path, name, &env, changed);
 }

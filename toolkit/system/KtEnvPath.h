@@ -34,6 +34,5 @@ void KtExpandEnvPathInPlace(KtStr& text, KtAbstractEnv* env);
 // (also when the variable is unset).
 int KtCollapseEnvPath(KtStr& path, const KtStr& name, KtAbstractEnv* env);
 // A collapsed copy; `changed` (when given) tells whether it differs.
-KtStr KtCollapsedEnvPath(const KtStr& path, const KtStr& name, KtAbstractEnv* env,
-                         bool* changed = nullptr);
+KtStr KtCollapsedEnvPath(const KtStr& path, const KtStr& name, KtAbstractEnv* env, bool* changed = nullptr);
 KtStr KtCollapsedEnvPath(const KtStr& path, const KtStr& name, bool* changed = nullptr);

@@ -1,18 +1,18 @@
 #include "toolkit/system/KtFile.h"
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <cerrno>
+#include <ctime>
+#include <fstream>
 #include <vector>
 
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtPipeCommand.h"
-#include "toolkit/core/KtStatus.h"
 
 uint32_t KtDefaultFileMode = 0666;
 
@@ -62,10 +62,9 @@ bool KtCopyFile(const char* from, const char* to, KtStatus* status) {
     // Creating the target truncates it, so a target that is the source under
     // any of its names must be refused before that happens.
     struct stat source, target;
-    if (to && fstat(in, &source) == 0 && stat(to, &target) == 0 &&
-        source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
-        KtAddError(status, KtStr("Couldn't copy ") + from + " onto itself: " + to +
-                               " is the same file.");
+    if (to && fstat(in, &source) == 0 && stat(to, &target) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino) {
+        KtAddError(status, KtStr("Couldn't copy ") + from + " onto itself: " + to + " is the same file.");
         close(in);
         return false;
     }

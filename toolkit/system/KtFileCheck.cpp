@@ -1,13 +1,13 @@
 #include "toolkit/system/KtFileCheck.h"
 
-#include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstring>
 
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtPathName.h"
-#include "toolkit/core/KtStatus.h"
 
 namespace {
 
@@ -119,8 +119,7 @@ int KtCheckWritable(const char* path, KtStatus* status) {
         } else if (KtFileWritable(path)) {
             return 1;
         } else {
-            KtAddError(status,
-                       "Insufficient access to write to existing file.  Check permissions.");
+            KtAddError(status, "Insufficient access to write to existing file.  Check permissions.");
         }
     } else {
         KtStr p(path);

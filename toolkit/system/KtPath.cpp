@@ -2,9 +2,7 @@
 
 #include "toolkit/system/KtFile.h"
 
-void KtPath::updateModTime(bool tryCompressed) {
-    modTime = KtFileModTime(path.c_str(), tryCompressed);
-}
+void KtPath::updateModTime(bool tryCompressed) { modTime = KtFileModTime(path.c_str(), tryCompressed); }
 
 bool KtPath::isModified(bool tryCompressed) const {
     if (path.isNull()) return false;

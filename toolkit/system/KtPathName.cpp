@@ -1,9 +1,9 @@
 #include "toolkit/system/KtPathName.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "toolkit/core/KtStatus.h"
 
@@ -138,10 +138,6 @@ KtStr KtAbsolutePath(const KtStr& path, const KtStr& base, KtStatus* status) {
 
 KtStr KtAbsolutePath(const KtStr& path) { return KtAbsolutePath(path, KtStr(), nullptr); }
 
-KtStr KtAbsolutePath(const KtStr& path, const KtStr& base) {
-    return KtAbsolutePath(path, base, nullptr);
-}
+KtStr KtAbsolutePath(const KtStr& path, const KtStr& base) { return KtAbsolutePath(path, base, nullptr); }
 
-KtStr KtAbsolutePath(const KtStr& path, KtStatus* status) {
-    return KtAbsolutePath(path, KtStr(), status);
-}
+KtStr KtAbsolutePath(const KtStr& path, KtStatus* status) { return KtAbsolutePath(path, KtStr(), status); }

@@ -1,17 +1,17 @@
 #include "toolkit/system/KtPipeCommand.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 #include "toolkit/core/KtCounterLock.h"
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtDetachedProcess.h"
 #include "toolkit/system/KtSearchPath.h"
-#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtSystem.h"
 
 namespace {
@@ -42,8 +42,7 @@ KtPipeCommand::~KtPipeCommand() {
     wait(&ignored);
 }
 
-bool KtPipeCommand::createPipe(const char* prefix, int streamNumber, KtStr& pipePath,
-                               KtStatus* status) {
+bool KtPipeCommand::createPipe(const char* prefix, int streamNumber, KtStr& pipePath, KtStatus* status) {
     KtStr name;
     name.sprintf("%s%d.%d", prefix, streamNumber, static_cast<int>(getpid()));
     KtStr base(KtTempDirectory());
@@ -68,9 +67,8 @@ bool KtPipeCommand::createPipe(const char* prefix, int streamNumber, KtStr& pipe
     return !(status ? *status : KtGlobalStatus).isError();
 }
 
-bool KtPipeCommand::start(const KtStr& program, const std::vector<KtStr>& argv,
-                          const KtStr& pipePath, bool programReadsPipe, const KtStr& output,
-                          int* error) {
+bool KtPipeCommand::start(const KtStr& program, const std::vector<KtStr>& argv, const KtStr& pipePath,
+                          bool programReadsPipe, const KtStr& output, int* error) {
     *error = 0;
     // Holding both ends keeps every later open of the pipe from blocking,
     // even when the program dies before it opens its own end.
@@ -204,9 +202,9 @@ KtStr KtPipeCommandFailure(int waitStatus) {
     return text;
 }
 
-const KtPipeProgram* KtFindPipeProgram(const KtPipeProgram* programs, size_t count,
-                                       const KtStr& ext, const char* missingFormat,
-                                       const KtStr& file, KtStr* programPath, KtStatus* status) {
+const KtPipeProgram* KtFindPipeProgram(const KtPipeProgram* programs, size_t count, const KtStr& ext,
+                                       const char* missingFormat, const KtStr& file, KtStr* programPath,
+                                       KtStatus* status) {
     const KtPipeProgram* chosen = nullptr;
     for (size_t i = 0; i < count && !chosen; ++i)
         if (ext == programs[i].extension) chosen = &programs[i];

@@ -14,9 +14,9 @@
 // fail.
 #pragma once
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 #include <vector>
 
 #include "toolkit/core/KtStr.h"
@@ -105,9 +105,9 @@ struct KtPipeProgram {
 // is none, after adding "Unknown compression extension '%s'." or, when the
 // program is not on the search path, `missingFormat` filled with the command
 // and `file`.
-const KtPipeProgram* KtFindPipeProgram(const KtPipeProgram* programs, size_t count,
-                                       const KtStr& ext, const char* missingFormat,
-                                       const KtStr& file, KtStr* programPath, KtStatus* status);
+const KtPipeProgram* KtFindPipeProgram(const KtPipeProgram* programs, size_t count, const KtStr& ext,
+                                       const char* missingFormat, const KtStr& file, KtStr* programPath,
+                                       KtStatus* status);
 
 // The next number of a class of streams from its counter, read and
 // incremented under `lock` when one is installed.

@@ -1,9 +1,9 @@
 #include "toolkit/system/KtSearchPath.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 #include "toolkit/system/KtFileCheck.h"
@@ -36,8 +36,7 @@ KtStr KtFindExecutable(const KtStr& name) {
     KtStr rest(path);
     for (KtStr token = rest.extractToken(":"); !token.isNull(); token = rest.extractToken(":")) {
         KtStr candidate = token + "/" + name;
-        if (KtFileExists(candidate.c_str()) && KtIsExecutableFile(candidate.c_str()))
-            return candidate;
+        if (KtFileExists(candidate.c_str()) && KtIsExecutableFile(candidate.c_str())) return candidate;
     }
     return KtStr();
 }

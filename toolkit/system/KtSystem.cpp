@@ -4,35 +4,24 @@
 #include "toolkit/core/KtCString.h"
 #include "toolkit/core/KtStatus.h"
 
+#include <sys/sysinfo.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <sys/sysinfo.h>
-#include <unistd.h>
 
-const char* KtTempDirectory()
-{
-    return "/var/tmp";
-}
+const char* KtTempDirectory() { return "/var/tmp"; }
 
-char* KtSystemErrorText(int errorNumber)
-{
-    return KtStrdup(KtErrorNumberText(errorNumber).c_str());
-}
+char* KtSystemErrorText(int errorNumber) { return KtStrdup(KtErrorNumberText(errorNumber).c_str()); }
 
-int KtProcessorCount()
-{
-    return get_nprocs_conf();
-}
+int KtProcessorCount() { return get_nprocs_conf(); }
 
-long KtSleepUnitRate()
-{
+long KtSleepUnitRate() {
     long rate = sysconf(_SC_CLK_TCK);
     return rate > 0 ? rate : 100;
 }
 
-void KtSleepUnits(int n)
-{
+void KtSleepUnits(int n) {
     const int64_t rate = KtSleepUnitRate();
     struct timespec request;
     request.tv_sec = static_cast<time_t>(n / rate);
@@ -40,13 +29,9 @@ void KtSleepUnits(int n)
     nanosleep(&request, nullptr);
 }
 
-int KtConstant64()
-{
-    return 64;
-}
+int KtConstant64() { return 64; }
 
-void KtGrowByteBuffer(KtByteBuffer* buffer, char** cursor, int extra)
-{
+void KtGrowByteBuffer(KtByteBuffer* buffer, char** cursor, int extra) {
     int used = static_cast<int>(*cursor - buffer->begin);
     char* grown = new char[used + extra];
     if (buffer->begin) {

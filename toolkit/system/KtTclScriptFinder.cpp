@@ -1,7 +1,7 @@
 #include "toolkit/system/KtTclScriptFinder.h"
 
-#include "toolkit/system/KtApplication.h"
 #include "toolkit/core/KtCString.h"
+#include "toolkit/system/KtApplication.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnv.h"
 #include "toolkit/system/KtEnvPath.h"
@@ -16,8 +16,7 @@ namespace {
 
 const char* const kDefaultSearchList = "$ORVIK_DATA_DIR/tcl:$ORVIK_DIR/lib/tcl";
 
-KtStr WithoutOneSlash(const KtStr& dir)
-{
+KtStr WithoutOneSlash(const KtStr& dir) {
     if (dir.length() > 0 && dir.lastChar() == '/') return dir.dropRight(1);
     return dir;
 }
@@ -29,8 +28,7 @@ class VirtualEnv : public KtAbstractEnv {
 public:
     explicit VirtualEnv(KtDirectoryResolver* resolver) : resolver_(resolver) {}
 
-    char* getenv(const char* name) override
-    {
+    char* getenv(const char* name) override {
         if (std::strcmp(name, "ORVIK_DATA_DIR") == 0)
             return KtStrdup(WithoutOneSlash(resolver_->dataDirectory()).c_str());
         if (std::strcmp(name, "ORVIK_DIR") == 0)
@@ -46,8 +44,7 @@ private:
 
 // The parent directory: the root is its own parent, and a path without a
 // directory part stands in the current directory.
-KtStr ParentOrDot(const KtStr& path)
-{
+KtStr ParentOrDot(const KtStr& path) {
     if (path == "/") return path;
     KtStr parent = KtDirName(path.c_str());
     return parent.isNull() ? KtStr(".") : parent;
@@ -55,8 +52,7 @@ KtStr ParentOrDot(const KtStr& path)
 
 }  // namespace
 
-KtStr KtTclDirectoryFromExecutable(const KtStr& exe)
-{
+KtStr KtTclDirectoryFromExecutable(const KtStr& exe) {
     KtStr path(exe);
     if (path.isNull()) {
         std::fputs("Could not get path of executable\n", stderr);
@@ -65,8 +61,7 @@ KtStr KtTclDirectoryFromExecutable(const KtStr& exe)
     return KtJoinPath(KtJoinPath(ParentOrDot(ParentOrDot(path)), "lib"), "tcl");
 }
 
-KtStr KtTclDirectory()
-{
+KtStr KtTclDirectory() {
     KtStr dir = KtJoinPath(KtJoinPath(KtBaseDirectory(), "lib"), "tcl");
     if (!KtIsDirectory(dir.c_str())) dir = KtTclDirectoryFromExecutable(KtExecutablePath());
     if (dir.length() == 0 || dir.lastChar() != '/') dir += "/";
@@ -75,12 +70,9 @@ KtStr KtTclDirectory()
 
 KtTclScriptFinder::KtTclScriptFinder(KtDirectoryResolver* resolver, ExecutableFinder* executableFinder,
                                      const KtStr& subdirectory)
-    : subdirectory_(subdirectory), resolver_(resolver), executableFinder_(executableFinder)
-{
-}
+    : subdirectory_(subdirectory), resolver_(resolver), executableFinder_(executableFinder) {}
 
-KtStr KtTclScriptFinder::find(const KtStr& name, ExistenceChecker& checker)
-{
+KtStr KtTclScriptFinder::find(const KtStr& name, ExistenceChecker& checker) {
     KtStr list = KtGetEnv("ORVIK_TCL", resolver_->env);
     bool fromVariable = !list.isNull();
     if (!fromVariable) list = kDefaultSearchList;
@@ -107,18 +99,11 @@ KtStr KtTclScriptFinder::find(const KtStr& name, ExistenceChecker& checker)
     return KtStr();
 }
 
-KtStr RealExecutableFinder::findExecutable()
-{
-    return KtExecutablePath();
-}
+KtStr RealExecutableFinder::findExecutable() { return KtExecutablePath(); }
 
-bool RealExistenceChecker::exists(const KtStr& path)
-{
-    return KtFileExists(path.c_str());
-}
+bool RealExistenceChecker::exists(const KtStr& path) { return KtFileExists(path.c_str()); }
 
-KtStr KtFindTclScript(const KtStr& name, const KtStr& subdirectory, bool alsoUpperCase)
-{
+KtStr KtFindTclScript(const KtStr& name, const KtStr& subdirectory, bool alsoUpperCase) {
     KtSystemEnv env;
     KtDirectoryResolver resolver = KtProcessDirectoryResolver(&env);
     RealExecutableFinder executableFinder;

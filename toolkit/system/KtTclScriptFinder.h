@@ -38,7 +38,8 @@ public:
     };
 
     // Neither pointer is owned.
-    KtTclScriptFinder(KtDirectoryResolver* resolver, ExecutableFinder* executableFinder, const KtStr& subdirectory);
+    KtTclScriptFinder(KtDirectoryResolver* resolver, ExecutableFinder* executableFinder,
+                      const KtStr& subdirectory);
 
     void setAlsoUpperCase(bool alsoUpperCase) { alsoUpperCase_ = alsoUpperCase; }
 

@@ -1,15 +1,16 @@
 #include "toolkit/system/KtTerminal.h"
 
-#include "toolkit/system/KtDetachedProcess.h"
-#include "toolkit/system/KtSearchPath.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStr.h"
+#include "toolkit/system/KtDetachedProcess.h"
+#include "toolkit/system/KtSearchPath.h"
 
 #include <vector>
 
 namespace {
 
-const char* const kNoTerminal = "Unable to execute terminal program.  Supported terminals are konsole and rxvt.";
+const char* const kNoTerminal =
+    "Unable to execute terminal program.  Supported terminals are konsole and rxvt.";
 const char* const kCannotRun = "Unable to execute command \"%s\".";
 
 // The shell script that the terminal runs. The command arrives as its first
@@ -20,8 +21,7 @@ const char* const kWindowScript = "/bin/sh -c \"$1\"; echo \"Command COMPLETE\";
 
 }  // namespace
 
-void KtRunInTerminal(const char* command, const char* title, const char* name)
-{
+void KtRunInTerminal(const char* command, const char* title, const char* name) {
     if (!command) command = "";
     KtStr konsole;
     KtStr rxvt;

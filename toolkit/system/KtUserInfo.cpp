@@ -1,11 +1,10 @@
 #include "toolkit/system/KtUserInfo.h"
 
-#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstring>
 
-bool KtUserInfo(KtStr* login, KtStr* realName)
-{
+bool KtUserInfo(KtStr* login, KtStr* realName) {
     struct passwd* entry = getpwuid(geteuid());
     if (!entry) return false;
     if (login) *login = entry->pw_name ? entry->pw_name : "";
@@ -13,8 +12,7 @@ bool KtUserInfo(KtStr* login, KtStr* realName)
     return true;
 }
 
-KtStr KtHostName()
-{
+KtStr KtHostName() {
     char buffer[80];
     std::memset(buffer, 0, sizeof buffer);
     gethostname(buffer, sizeof buffer - 1);

@@ -10,27 +10,19 @@ namespace {
 
 const char* const kInvalidColor = "Invalid color value.";
 
-bool IsSpace(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-bool IsHexDigit(char c)
-{
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
-KtStr KtColorText(const unsigned& rgb)
-{
+KtStr KtColorText(const unsigned& rgb) {
     KtStr text;
     text.sprintf("#%02x%02x%02x", (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
     return text;
 }
 
-bool KtScanColorText(unsigned& rgb, int* start, int* end, const char* text)
-{
+bool KtScanColorText(unsigned& rgb, int* start, int* end, const char* text) {
     *end = 0;
     if (!text || text[0] == '\0') return false;
     while (text[*end] != '\0' && IsSpace(text[*end])) ++*end;
@@ -68,16 +60,14 @@ bool KtScanColorText(unsigned& rgb, int* start, int* end, const char* text)
     return true;
 }
 
-bool KtParseColorText(unsigned& rgb, const char* text)
-{
+bool KtParseColorText(unsigned& rgb, const char* text) {
     int start = 0;
     int end = 0;
     if (!KtScanColorText(rgb, &start, &end, text)) return false;
     return end - start == static_cast<int>(std::strlen(text));
 }
 
-bool KtParseColor(KtStr& text, uint32_t& out)
-{
+bool KtParseColor(KtStr& text, uint32_t& out) {
     if (!text.isNull()) text.trimLeft();
     int start = 0;
     int end = 0;

@@ -22,15 +22,11 @@ const char kNoMemory[] = "Insufficient memory.";
 // ------------------------------------------------------- KtTaggedLineReader
 
 KtTaggedLineReader::KtTaggedLineReader(std::istream& in)
-    : stream(in), line(), length(0), pos(0), atEnd(false)
-{
-}
+    : stream(in), line(), length(0), pos(0), atEnd(false) {}
 
-bool KtTaggedLineReader::fill()
-{
+bool KtTaggedLineReader::fill() {
     length = pos = 0;
-    if (atEnd)
-        return false;
+    if (atEnd) return false;
     stream.getline(line, kLineBufferSize);
     const int read = static_cast<int>(stream.gcount());
     if (stream.eof()) {
@@ -51,11 +47,9 @@ bool KtTaggedLineReader::fill()
     return true;
 }
 
-int KtTaggedLineReader::get()
-{
+int KtTaggedLineReader::get() {
     while (pos >= length) {
-        if (!fill())
-            return EOF;
+        if (!fill()) return EOF;
     }
     return static_cast<unsigned char>(line[pos++]);
 }
@@ -64,18 +58,11 @@ int KtTaggedLineReader::get()
 
 namespace {
 
-bool isBlank(int c)
-{
-    return c == ' ' || c == '\t';
-}
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
 
-bool isLineEnd(int c)
-{
-    return c == '\n' || c == '\r' || c == EOF;
-}
+bool isLineEnd(int c) { return c == '\n' || c == '\r' || c == EOF; }
 
-KtStr trimmed(KtStr text)
-{
+KtStr trimmed(KtStr text) {
     text.trimLeft();
     text.trimRight();
     return text;
@@ -88,10 +75,8 @@ public:
     int read(KtStr& value);
 
 private:
-    void collect(char c)
-    {
-        if (!outOfMemory && !body.put(c))
-            outOfMemory = true;
+    void collect(char c) {
+        if (!outOfMemory && !body.put(c)) outOfMemory = true;
     }
 
     // Collects up to a carriage return, line feed or end of input, which is
@@ -108,8 +93,7 @@ private:
     bool outOfMemory;
 };
 
-int BlockBodyReader::collectRestOfLine(int c)
-{
+int BlockBodyReader::collectRestOfLine(int c) {
     while (c != '\n' && c != '\r' && c != EOF) {
         collect(static_cast<char>(c));
         if (c == '\\') {
@@ -120,8 +104,7 @@ int BlockBodyReader::collectRestOfLine(int c)
             } else if (c == '\r') {
                 collect('\r');
                 c = reader.get();
-                if (c != '\n')
-                    continue;
+                if (c != '\n') continue;
                 return c;
             }
             continue;
@@ -131,8 +114,7 @@ int BlockBodyReader::collectRestOfLine(int c)
     return c;
 }
 
-int BlockBodyReader::collectEscape()
-{
+int BlockBodyReader::collectEscape() {
     int c = reader.get();
     if (c == '\n') {
         // A continued line: the next one is taken whole, as it stands.
@@ -144,59 +126,47 @@ int BlockBodyReader::collectEscape()
         c = reader.get();
         // Before a line feed the carriage return ends the escape and the
         // line feed ends the line as usual; a lone one continues the line.
-        if (c == '\n')
-            return c;
+        if (c == '\n') return c;
         return collectRestOfLine(c);
     }
     return c;
 }
 
-int BlockBodyReader::fail(const KtStr& message)
-{
+int BlockBodyReader::fail(const KtStr& message) {
     KtAddError(message);
     return 0;
 }
 
-int BlockBodyReader::read(KtStr& value)
-{
+int BlockBodyReader::read(KtStr& value) {
     int depth = 1;
     int c = reader.get();
     for (;;) {
-        while (isBlank(c))
-            c = reader.get();
-        if (c == EOF)
-            return fail(KtStr(kEndOfFilePrefix) + tag);
+        while (isBlank(c)) c = reader.get();
+        if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
 
         if (c == '#') {
             // A comment line leaves only its line end.
-            while (c != '\n' && c != EOF)
-                c = reader.get();
+            while (c != '\n' && c != EOF) c = reader.get();
         } else if (c == '}') {
             --depth;
             c = reader.get();
-            while (isBlank(c))
-                c = reader.get();
+            while (isBlank(c)) c = reader.get();
             if (c == '#') {
-                while (c != '\n' && c != EOF)
-                    c = reader.get();
+                while (c != '\n' && c != EOF) c = reader.get();
             }
-            while (c == '\r')
-                c = reader.get();
+            while (c == '\r') c = reader.get();
             if (c != '\n' && c != EOF) {
                 KtStr message;
                 message.sprintf(kTrailingCharFormat, static_cast<char>(c), '}', tag.c_str());
                 // The next read starts after this line, however long it is.
-                while (c != '\n' && c != EOF)
-                    c = reader.get();
+                while (c != '\n' && c != EOF) c = reader.get();
                 return fail(message);
             }
             if (depth == 0) {
-                if (outOfMemory)
-                    return fail(KtStr(kNoMemory));
+                if (outOfMemory) return fail(KtStr(kNoMemory));
                 const std::size_t n = body.length();
                 char* text = new (std::nothrow) char[n + 1];
-                if (!text)
-                    return fail(KtStr(kNoMemory));
+                if (!text) return fail(KtStr(kNoMemory));
                 body.copyTo(text);
                 text[n] = '\0';
                 value.assign(text, static_cast<int>(n));
@@ -215,10 +185,8 @@ int BlockBodyReader::read(KtStr& value)
                         collect(static_cast<char>(c));
                         c = reader.get();
                     }
-                    if (c == '#')
-                        c = collectRestOfLine(c);
-                    if (isLineEnd(c))
-                        ++depth;
+                    if (c == '#') c = collectRestOfLine(c);
+                    if (isLineEnd(c)) ++depth;
                 } else if (c == '\\') {
                     collect('\\');
                     c = collectEscape();
@@ -228,10 +196,8 @@ int BlockBodyReader::read(KtStr& value)
                 }
             }
         }
-        if (c == EOF)
-            return fail(KtStr(kEndOfFilePrefix) + tag);
-        if (outOfMemory)
-            return fail(KtStr(kNoMemory));
+        if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
+        if (outOfMemory) return fail(KtStr(kNoMemory));
         collect('\n');
         c = reader.get();
     }
@@ -239,18 +205,14 @@ int BlockBodyReader::read(KtStr& value)
 
 }  // namespace
 
-int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple)
-{
+int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple) {
     for (;;) {
         KtStr line;
         line.readLine(in);
-        if (line.isNull())
-            return 1;
+        if (line.isNull()) return 1;
         line.trimLeft();
-        if (isSimple)
-            *isSimple = false;
-        if (line.length() == 0 || line[0] == '#')
-            continue;
+        if (isSimple) *isSimple = false;
+        if (line.length() == 0 || line[0] == '#') continue;
 
         int p = 0;
         if (line.find(':', &p)) {
@@ -260,12 +222,10 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
                 text.setChar(text.length() - 1, '\n');
                 KtStr next;
                 next.readLine(in);
-                if (next.isNull())
-                    break;
+                if (next.isNull()) break;
                 text += next;
             }
-            if (isSimple)
-                *isSimple = true;
+            if (isSimple) *isSimple = true;
             value = trimmed(text);
             return 1;
         }
@@ -280,8 +240,7 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
             }
             KtStr body;
             BlockBodyReader reader(in, blockTag);
-            if (!reader.read(body))
-                return 0;
+            if (!reader.read(body)) return 0;
             tag = blockTag;
             value = body;
             return 1;

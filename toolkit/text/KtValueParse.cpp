@@ -25,9 +25,7 @@ const char kNoClosing[] = "No closing '%c' found.";
 
 const char* TextOf(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
 
-bool IsAlnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // strtol after leading whitespace; consumes the number only when it was
 // converted and fits a long.
@@ -234,9 +232,7 @@ bool KtParseQuotedString(KtStr& text, KtStr& value, KtStatus* status) {
     return ParseQuoted(text, value, '"', status);
 }
 
-bool KtParseSingleQuotedString(KtStr& text, KtStr& value) {
-    return ParseQuoted(text, value, '\'', nullptr);
-}
+bool KtParseSingleQuotedString(KtStr& text, KtStr& value) { return ParseQuoted(text, value, '\'', nullptr); }
 
 void KtSkipLine(KtStr& text) {
     int pos = 0;
@@ -254,6 +250,4 @@ void KtSkipBlanksAndComments(KtStr& text, bool skipComments, bool keepLineBreaks
     }
 }
 
-void KtSkipBlanks(KtStr& text, bool skipComments) {
-    KtSkipBlanksAndComments(text, skipComments, false);
-}
+void KtSkipBlanks(KtStr& text, bool skipComments) { KtSkipBlanksAndComments(text, skipComments, false); }

@@ -24,10 +24,9 @@ struct RateEntry {
 // The fractional rates are one float step below the nearest float to
 // N * 1000 / 1001; stored files and rate lookups rely on these exact values.
 const RateEntry kRates[KtTimecodeRateEnd] = {
-    {"23.976", 23.976023f},  {"24", 24.0f},           {"25", 25.0f},
-    {"29.97", 29.970028f},   {"29.97df", 29.970028f}, {"30", 30.0f},
-    {"47.952", 47.952045f},  {"48", 48.0f},           {"59.94", 59.940056f},
-    {"60", 60.0f},
+    {"23.976", 23.976023f},  {"24", 24.0f}, {"25", 25.0f},          {"29.97", 29.970028f},
+    {"29.97df", 29.970028f}, {"30", 30.0f}, {"47.952", 47.952045f}, {"48", 48.0f},
+    {"59.94", 59.940056f},   {"60", 60.0f},
 };
 
 const double kRateTolerance = 0.0001;
@@ -67,10 +66,14 @@ const RateEntry& rateEntry(KtTimecodeRate rate) {
 
 int& field(KtTimecode& tc, int index) {
     switch (index) {
-        case 0: return tc.hours;
-        case 1: return tc.minutes;
-        case 2: return tc.seconds;
-        default: return tc.frames;
+        case 0:
+            return tc.hours;
+        case 1:
+            return tc.minutes;
+        case 2:
+            return tc.seconds;
+        default:
+            return tc.frames;
     }
 }
 
@@ -204,11 +207,16 @@ KtTimecodePart KtTimecodePartAt(int index) {
 
 int KtTimecodePartMax(KtTimecodePart part, int fps) {
     switch (part) {
-        case KtTimecodePartInvalid: invalidPart();
-        case KtTimecodePartHour: return 23;
-        case KtTimecodePartMinute: return 59;
-        case KtTimecodePartSecond: return 59;
-        case KtTimecodePartFrame: return fps == 0 ? 156 : fps - 1;
+        case KtTimecodePartInvalid:
+            invalidPart();
+        case KtTimecodePartHour:
+            return 23;
+        case KtTimecodePartMinute:
+            return 59;
+        case KtTimecodePartSecond:
+            return 59;
+        case KtTimecodePartFrame:
+            return fps == 0 ? 156 : fps - 1;
     }
     return 0;
 }
@@ -382,8 +390,8 @@ double KtTimecodeDifference(const unsigned& a, const unsigned& b) {
     return wrapIntoDay(ta.toSeconds(ta.rate) - tb.toSeconds(tb.rate));
 }
 
-void KtInterpolateTimecode(unsigned& out, float& outFraction, const unsigned& a, const unsigned& b,
-                           float fa, float fb, float t) {
+void KtInterpolateTimecode(unsigned& out, float& outFraction, const unsigned& a, const unsigned& b, float fa,
+                           float fb, float t) {
     // Copies first: out may be a or b.
     const unsigned ca = a, cb = b;
     float end = ca != cb ? fb + 1.0f : fb;
@@ -397,8 +405,8 @@ void KtInterpolateTimecode(unsigned& out, float& outFraction, const unsigned& a,
     }
 }
 
-unsigned KtTimecodeAtFrame(const char* start, bool dropFrame, int startFrame, int frame,
-                           float* subFrame, float timecodeRate, float frameRate) {
+unsigned KtTimecodeAtFrame(const char* start, bool dropFrame, int startFrame, int frame, float* subFrame,
+                           float timecodeRate, float frameRate) {
     float x = static_cast<float>(frame - startFrame) * (timecodeRate / frameRate);
     float n = std::floor(x);
     KtTimecode tc;
@@ -447,15 +455,14 @@ KtStr KtFormatTimecode(const unsigned& packed, bool withRate) {
     return KtFormatTimecode(packed, false, withRate, -1.0f);
 }
 
-bool KtParseTimecode(const char* text, KtTimecode& out, float& fraction, bool& dropFrame,
-                     bool reportErrors) {
+bool KtParseTimecode(const char* text, KtTimecode& out, float& fraction, bool& dropFrame, bool reportErrors) {
     fraction = -1.0f;
     dropFrame = false;
     int rate = 0;
-#define KT_TC_FAIL(...)                              \
-    do {                                             \
-        if (reportErrors) KtAddError(__VA_ARGS__);   \
-        return false;                                \
+#define KT_TC_FAIL(...)                            \
+    do {                                           \
+        if (reportErrors) KtAddError(__VA_ARGS__); \
+        return false;                              \
     } while (0)
 
     if (!text) text = "";

@@ -26,8 +26,8 @@ enum KtTimecodeRate : unsigned {
     KtTimecodeRate48 = 7,
     KtTimecodeRate59_94 = 8,
     KtTimecodeRate60 = 9,
-    KtTimecodeRateEnd = 10,     // end of the table: name and value abort
-    KtTimecodeRateNone = 11     // no rate: null name, value 0
+    KtTimecodeRateEnd = 10,  // end of the table: name and value abort
+    KtTimecodeRateNone = 11  // no rate: null name, value 0
 };
 
 // The name ("23.976" ... "60"); null for index 11 and above; aborts for 10.
@@ -141,14 +141,14 @@ double KtTimecodeDifference(const unsigned& a, const unsigned& b, int fps);
 double KtTimecodeDifference(const unsigned& a, const unsigned& b);
 // The timecode and fraction a fraction t of the way from (a, fa) to (b, fb),
 // where b is taken as the frame after a when the two differ.
-void KtInterpolateTimecode(unsigned& out, float& outFraction, const unsigned& a,
-                           const unsigned& b, float fa, float fb, float t);
+void KtInterpolateTimecode(unsigned& out, float& outFraction, const unsigned& a, const unsigned& b, float fa,
+                           float fb, float t);
 // The packed timecode of motion frame `frame` when `startFrame` carries the
 // timecode text `start` and timecode advances timecodeRate / frameRate
 // timecode frames per motion frame. subFrame, when given, receives the
 // position inside the timecode frame. The start text is parsed silently.
-unsigned KtTimecodeAtFrame(const char* start, bool dropFrame, int startFrame, int frame,
-                           float* subFrame, float timecodeRate, float frameRate);
+unsigned KtTimecodeAtFrame(const char* start, bool dropFrame, int startFrame, int frame, float* subFrame,
+                           float timecodeRate, float frameRate);
 
 // "hh:mm:ss:ff" (';' before the frames for drop frame), then the fraction's
 // digits from its '.' when fraction is not -1 ("%.4f"; it must be finite),
@@ -162,10 +162,8 @@ KtStr KtFormatTimecode(const unsigned& packed, bool withRate);
 // fraction is -1 when none is given. On failure returns false and, only when
 // reportErrors is set, adds one error to KtGlobalStatus; fields read before
 // the failure keep their values. A null text reads as empty.
-bool KtParseTimecode(const char* text, KtTimecode& out, float& fraction, bool& dropFrame,
-                     bool reportErrors);
+bool KtParseTimecode(const char* text, KtTimecode& out, float& fraction, bool& dropFrame, bool reportErrors);
 bool KtParseTimecode(const char* text, KtTimecode& out, bool reportErrors);
 // Packed forms: `packed` is written only on success.
-bool KtParseTimecode(const char* text, unsigned& packed, float& fraction, bool& dropFrame,
-                     bool reportErrors);
+bool KtParseTimecode(const char* text, unsigned& packed, float& fraction, bool& dropFrame, bool reportErrors);
 bool KtParseTimecode(const char* text, unsigned& packed, bool reportErrors);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <set>
 
-KtTimecodeLine::KtTimecodeLine(const KtFractionalTimecode& anchor_, int anchorFrame_,
-                               float timecodeRate_, float frameRate_)
+KtTimecodeLine::KtTimecodeLine(const KtFractionalTimecode& anchor_, int anchorFrame_, float timecodeRate_,
+                               float frameRate_)
     : timecodeRate(timecodeRate_), frameRate(frameRate_), anchor(anchor_), anchorFrame(anchorFrame_) {}
 
 KtFractionalTimecode KtTimecodeLine::timecodeAt(int frame) const {

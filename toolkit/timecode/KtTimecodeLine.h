@@ -20,8 +20,7 @@ public:
     KtFractionalTimecode anchor;
     int anchorFrame;
 
-    KtTimecodeLine(const KtFractionalTimecode& anchor, int anchorFrame, float timecodeRate,
-                   float frameRate);
+    KtTimecodeLine(const KtFractionalTimecode& anchor, int anchorFrame, float timecodeRate, float frameRate);
 
     // The timecode (at the anchor's rate, non-drop) and fraction of `frame`.
     KtFractionalTimecode timecodeAt(int frame) const;

@@ -7,13 +7,8 @@ KtTimecodeStream::KtTimecodeStream()
     : tag(LiveTag), extraValue(0.0f), extraFlag(0), rate(0.0f), dropFrame(-1), hasFractions(0) {}
 
 KtTimecodeStream::KtTimecodeStream(const KtTimecodeStream& other)
-    : tag(LiveTag),
-      name(other.name),
-      names(other.names),
-      extraValue(other.extraValue),
-      extraFlag(other.extraFlag),
-      rate(other.rate),
-      dropFrame(other.dropFrame),
+    : tag(LiveTag), name(other.name), names(other.names), extraValue(other.extraValue),
+      extraFlag(other.extraFlag), rate(other.rate), dropFrame(other.dropFrame),
       hasFractions(other.hasFractions) {}
 
 KtTimecodeStream& KtTimecodeStream::operator=(const KtTimecodeStream& other) {

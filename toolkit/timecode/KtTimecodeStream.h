@@ -16,13 +16,13 @@ public:
     static const uint64_t LiveTag = 0x82A72F;
 
     uint64_t tag;
-    KtStr name;              // null until named
-    KtDArray<KtStr> names;   // further names listed with the track
-    float extraValue;        // kept and compared only
-    uint8_t extraFlag;       // kept and compared only
-    float rate;              // timecode rate, 0 = not given
-    int32_t dropFrame;       // -1 = not given, 0 = no, 1 = drop frame
-    uint8_t hasFractions;    // some sample gave the track a fraction above 0
+    KtStr name;             // null until named
+    KtDArray<KtStr> names;  // further names listed with the track
+    float extraValue;       // kept and compared only
+    uint8_t extraFlag;      // kept and compared only
+    float rate;             // timecode rate, 0 = not given
+    int32_t dropFrame;      // -1 = not given, 0 = no, 1 = drop frame
+    uint8_t hasFractions;   // some sample gave the track a fraction above 0
 
     KtTimecodeStream();
     KtTimecodeStream(const KtTimecodeStream& other);

@@ -198,14 +198,22 @@ TEST_F(KhRDReaderTest, NotRawData) {
         Texts messages;
     };
     const Case cases[] = {
-        {"binary magic", "Kel Raw Dada\nv1.00\n", {"Invalid datafile header id.", "File is not a a Kel Raw Data file."}},
-        {"binary version", "Kel Raw Data File Binary\nv4.00\n",
+        {"binary magic",
+         "Kel Raw Dada\nv1.00\n",
+         {"Invalid datafile header id.", "File is not a a Kel Raw Data file."}},
+        {"binary version",
+         "Kel Raw Data File Binary\nv4.00\n",
          {"Unsupported datafile version 4.00.  Application uses version 1.00.",
           "File is not a a Kel Raw Data file."}},
-        {"binary header size", "Kel Raw Data File Binary\nv1.00\n" + Bytes({3, 0, 0, 0}),
+        {"binary header size",
+         "Kel Raw Data File Binary\nv1.00\n" + Bytes({3, 0, 0, 0}),
          {"Invalid header size.", "Unable to read raw data statistics."}},
-        {"text counts", "two\n", {"Unable to read number of cameras.", "Unable to read raw data statistics."}},
-        {"text frame count", "2\n", {"Unable to read number of frames.", "Unable to read raw data statistics."}},
+        {"text counts",
+         "two\n",
+         {"Unable to read number of cameras.", "Unable to read raw data statistics."}},
+        {"text frame count",
+         "2\n",
+         {"Unable to read number of frames.", "Unable to read raw data statistics."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,13 +242,15 @@ TEST_F(KhRDReaderTest, BadFramesEndTheIndex) {
         {"frame id 0", "1\n2\n1\n0\n0\n0\n", {"Invalid frame number."}},
         {"frame id above 10000000", "1\n2\n1\n0\n10000001\n0\n", {"Invalid frame number."}},
         {"binary frame id 0", BinaryHead(0, 1) + Bytes({4, 0, 0, 0, 0}), {"Invalid frame number."}},
-        {"broken camera", "2\n2\n1\n0\n0\n2\n1\n1 2 3\nx\n",
+        {"broken camera",
+         "2\n2\n1\n0\n0\n2\n1\n1 2 3\nx\n",
          {"Error reading number of globs for camera.", "Cannot read data for camera.",
           "The last successfully read camera was 1.", "Unable to read frame 2"}},
         // The header claims far more frames than the file holds; the index
         // grows only with the frames read.
         {"two billion frames", "1\n2147483647\n1\n0\n", {"Unable to read frame number."}},
-        {"binary frame count", BinaryHead(0, 0x7FFFFFFF) + Bytes({4, 1, 0, 0, 0}),
+        {"binary frame count",
+         BinaryHead(0, 0x7FFFFFFF) + Bytes({4, 1, 0, 0, 0}),
          {"Unable to read frame number."}},
     };
     for (const Case& c : cases) {
@@ -306,11 +316,18 @@ TEST_F(KhRDReaderTest, ReadRawFrameFromFile) {
     const Case cases[] = {
         {kFixture, 2, true, {}},
         {kFixture, 9, false, {}},
-        {kFixture, 3, false, {"Frame 3 does not exist.", "Unable to read raw data file \"" + kFixture + "\"."}},
-        {missing, 1, false,
+        {kFixture,
+         3,
+         false,
+         {"Frame 3 does not exist.", "Unable to read raw data file \"" + kFixture + "\"."}},
+        {missing,
+         1,
+         false,
          {"File does not exist.", "Unable to open \"" + missing + "\".",
           "Unable to open raw data file \"" + missing + "\"."}},
-        {broken, 1, false,
+        {broken,
+         1,
+         false,
          {"Error reading number of globs for camera.", "Cannot read data for camera.",
           "An error occurred reading the first camera.", "Unable to read frame 1",
           "Unable to read raw data file \"" + broken + "\"."}},

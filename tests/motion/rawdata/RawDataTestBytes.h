@@ -22,8 +22,8 @@ const std::string kBinaryHead = "Kel Raw Data File Binary\nv1.00\n";
 
 // Binary file head with the given camera and frame counts.
 inline std::string BinaryHead(int cameras, unsigned frames) {
-    return kBinaryHead + Bytes({6, cameras & 0xFF, cameras >> 8, int(frames & 0xFF), int((frames >> 8) & 0xFF),
-                                int((frames >> 16) & 0xFF), int(frames >> 24)});
+    return kBinaryHead + Bytes({6, cameras & 0xFF, cameras >> 8, int(frames & 0xFF),
+                                int((frames >> 8) & 0xFF), int((frames >> 16) & 0xFF), int(frames >> 24)});
 }
 
 }  // namespace rdtest

@@ -13,15 +13,11 @@
 
 // The allocation-failure test asks for more than the address space holds;
 // the sanitizer allocator must hand back null for it, as the C one does.
-extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
-std::vector<int> valuesOf(const KtArray<int>& a) {
-    return std::vector<int>(a.data(), a.data() + a.count());
-}
+std::vector<int> valuesOf(const KtArray<int>& a) { return std::vector<int>(a.data(), a.data() + a.count()); }
 
 std::vector<int> valuesOf(const KtArray<Counted>& a) {
     std::vector<int> v;
@@ -51,9 +47,7 @@ CountedTally tallyOf(int defaults, int values, int copies, int assigns, int dest
     return t;
 }
 
-int ascending(const int* a, const int* b) {
-    return *a - *b;
-}
+int ascending(const int* a, const int* b) { return *a - *b; }
 
 class ArrayTest : public ::testing::Test {
 protected:
@@ -272,11 +266,7 @@ TEST_F(ArrayTest, UniqueDropsAdjacentDuplicates) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {{1, 1, 2, 2, 2, 3, 1}, {1, 2, 3, 1}},
-        {{5, 5, 5}, {5}},
-        {{4}, {4}},
-        {{}, {}},
-        {{1, 2, 3}, {1, 2, 3}},
+        {{1, 1, 2, 2, 2, 3, 1}, {1, 2, 3, 1}}, {{5, 5, 5}, {5}}, {{4}, {4}}, {{}, {}}, {{1, 2, 3}, {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.start));
@@ -353,9 +343,7 @@ TEST_F(ArrayTest, SortMovesCountedElementsWithoutCopies) {
 // ---------------------------------------------------------------------------
 // Numeric arrays
 
-std::vector<int> valuesOf(const KtIntArray& a) {
-    return std::vector<int>(a.data(), a.data() + a.count());
-}
+std::vector<int> valuesOf(const KtIntArray& a) { return std::vector<int>(a.data(), a.data() + a.count()); }
 
 TEST(IntArray, ConstructorCountsFromFirstByStep) {
     EXPECT_EQ(valuesOf(KtIntArray(3, 3, -1)), std::vector<int>({3, 2, 1}));
@@ -372,14 +360,10 @@ TEST(IntArray, ArithmeticWithScalarsAndArrays) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"plus scalar", a + 1, {4, 3, 2}},
-        {"minus scalar", a - 1, {2, 1, 0}},
-        {"times scalar", a * 3, {9, 6, 3}},
-        {"divided by scalar", b / 2, {1, 2, 3}},
-        {"plus array", a + b, {5, 6, 7}},
-        {"minus array", a - b, {1, -2, -5}},
-        {"times array", a * b, {6, 8, 6}},
-        {"divided by array", b / a, {0, 2, 6}},
+        {"plus scalar", a + 1, {4, 3, 2}},  {"minus scalar", a - 1, {2, 1, 0}},
+        {"times scalar", a * 3, {9, 6, 3}}, {"divided by scalar", b / 2, {1, 2, 3}},
+        {"plus array", a + b, {5, 6, 7}},   {"minus array", a - b, {1, -2, -5}},
+        {"times array", a * b, {6, 8, 6}},  {"divided by array", b / a, {0, 2, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,14 +37,9 @@ TEST(KtCStringCase, BoundedCaseBlindComparison) {
         int expected;
     };
     const Case cases[] = {
-        {"abc", "abd", 2, 0},
-        {"abc", "abd", 3, 'd' - 'c'},
-        {"abc", "ABD", 3, 'D' - 'c'},
-        {"abc", "xyz", 0, 0},
-        {"abc", "xyz", -1, 'x' - 'a'},
-        {"ab", "AB", 5, 0},
-        {"", "q", 1, 'q'},
-        {"a", "ab", 2, 'b'},
+        {"abc", "abd", 2, 0}, {"abc", "abd", 3, 'd' - 'c'},  {"abc", "ABD", 3, 'D' - 'c'},
+        {"abc", "xyz", 0, 0}, {"abc", "xyz", -1, 'x' - 'a'}, {"ab", "AB", 5, 0},
+        {"", "q", 1, 'q'},    {"a", "ab", 2, 'b'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b + " n=" + std::to_string(c.n));

@@ -7,23 +7,19 @@
 
 namespace {
 
-std::string patternOf(std::size_t n)
-{
+std::string patternOf(std::size_t n) {
     std::string s;
-    for (std::size_t i = 0; i < n; ++i)
-        s += static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
     return s;
 }
 
-TEST(KtChunkBuffer, KeepsCharactersInOrderAcrossBlocks)
-{
+TEST(KtChunkBuffer, KeepsCharactersInOrderAcrossBlocks) {
     const std::size_t lengths[] = {0, 1, 1023, 1024, 1025, 2048, 3000};
     for (std::size_t n : lengths) {
         SCOPED_TRACE(n);
         const std::string text = patternOf(n);
         KtChunkBuffer buf;
-        for (char c : text)
-            ASSERT_TRUE(buf.put(c));
+        for (char c : text) ASSERT_TRUE(buf.put(c));
         EXPECT_EQ(buf.length(), n);
         std::vector<char> out(n + 1, '#');
         buf.copyTo(out.data());
@@ -33,8 +29,7 @@ TEST(KtChunkBuffer, KeepsCharactersInOrderAcrossBlocks)
     }
 }
 
-TEST(KtChunkBuffer, AddBlockStartsAFreshBlock)
-{
+TEST(KtChunkBuffer, AddBlockStartsAFreshBlock) {
     KtChunkBuffer buf;
     buf.put('x');
     ASSERT_TRUE(buf.addBlock());

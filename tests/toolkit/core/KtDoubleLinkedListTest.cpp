@@ -12,13 +12,9 @@ namespace {
 // Items are the addresses of these letters; the list never owns them.
 char letters[] = "ABCDEFGH";
 
-void* item(char c) {
-    return &letters[c - 'A'];
-}
+void* item(char c) { return &letters[c - 'A']; }
 
-std::string itemText(void* p) {
-    return p ? std::string(1, *static_cast<char*>(p)) : std::string("-");
-}
+std::string itemText(void* p) { return p ? std::string(1, *static_cast<char*>(p)) : std::string("-"); }
 
 void fill(KtDoubleLinkedList& list, const char* items) {
     for (const char* p = items; *p; ++p) list.append(item(*p));
@@ -338,12 +334,8 @@ TEST(DoubleLinkedListCursor, SeekFirstLastAndIndex) {
         int index;
     };
     const Case cases[] = {
-        {"first", 0, "A", false, 0},
-        {"middle", 1, "B", false, 1},
-        {"last", 2, "C", false, 2},
-        {"count", 3, nullptr, true, 3},
-        {"beyond", 7, nullptr, true, 3},
-        {"negative", -1, nullptr, true, 3},
+        {"first", 0, "A", false, 0},    {"middle", 1, "B", false, 1},    {"last", 2, "C", false, 2},
+        {"count", 3, nullptr, true, 3}, {"beyond", 7, nullptr, true, 3}, {"negative", -1, nullptr, true, 3},
     };
     KtDoubleLinkedList list;
     fill(list, "ABC");

@@ -65,7 +65,9 @@ TEST(KtPtrTreeInsert, StaysBalancedForEveryInsertionOrder) {
         zigzag.push_back(i % 2 ? 199 - i / 2 : i / 2);
     }
     const Case cases[] = {
-        {"ascending", ascending}, {"descending", descending}, {"zigzag", zigzag},
+        {"ascending", ascending},
+        {"descending", descending},
+        {"zigzag", zigzag},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

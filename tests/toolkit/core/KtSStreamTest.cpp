@@ -19,8 +19,7 @@ struct ProbeBuf : KtSStreamBuf {
     char* putEnd() const { return epptr(); }
 };
 
-TEST(KtOSStream, GrowsBy1024BytesPerOverflow)
-{
+TEST(KtOSStream, GrowsBy1024BytesPerOverflow) {
     KtOSStream out;
     EXPECT_EQ(out.streamBuf()->capacity(), 1024);
     out << std::string(1024, 'a');
@@ -34,8 +33,7 @@ TEST(KtOSStream, GrowsBy1024BytesPerOverflow)
     EXPECT_EQ(std::string(out.str()), std::string(1024, 'a') + "Z" + std::string(3000, 'b'));
 }
 
-TEST(KtOSStream, TextOfAFullBlockGrowsForTheTerminator)
-{
+TEST(KtOSStream, TextOfAFullBlockGrowsForTheTerminator) {
     KtOSStream out;
     out << std::string(1024, 'c');
     const char* text = out.str();
@@ -43,8 +41,7 @@ TEST(KtOSStream, TextOfAFullBlockGrowsForTheTerminator)
     EXPECT_EQ(std::string(text), std::string(1024, 'c'));
 }
 
-TEST(KtOSStream, FormatsAndCanGoOnAfterTakingTheText)
-{
+TEST(KtOSStream, FormatsAndCanGoOnAfterTakingTheText) {
     KtOSStream out;
     EXPECT_STREQ(out.str(), "");
     out << "frame " << 12 << ' ' << 2.5;
@@ -53,8 +50,7 @@ TEST(KtOSStream, FormatsAndCanGoOnAfterTakingTheText)
     EXPECT_STREQ(out.str(), "frame 12 2.5 more");
 }
 
-TEST(KtSStreamBuf, SetTextReplacesThePutArea)
-{
+TEST(KtSStreamBuf, SetTextReplacesThePutArea) {
     KtOSStream out;
     out << "hello";
     EXPECT_TRUE(out.streamBuf()->setText("abc"));
@@ -73,8 +69,7 @@ TEST(KtSStreamBuf, SetTextReplacesThePutArea)
     EXPECT_EQ(none.capacity(), 0);
 }
 
-TEST(KtSStreamBuf, DumpWritesThePutAreaToStandardError)
-{
+TEST(KtSStreamBuf, DumpWritesThePutAreaToStandardError) {
     KtOSStream out;
     out << "x=1";
     testing::internal::CaptureStderr();
@@ -82,8 +77,7 @@ TEST(KtSStreamBuf, DumpWritesThePutAreaToStandardError)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Buffer is 'x=1'\n");
 }
 
-TEST(KtSStreamBuf, OverflowWithRoomStoresTheCharacter)
-{
+TEST(KtSStreamBuf, OverflowWithRoomStoresTheCharacter) {
     ProbeBuf buf;
     EXPECT_EQ(buf.sputc('a'), 'a');
     EXPECT_EQ(buf.overflow('b'), 'b');
@@ -93,8 +87,7 @@ TEST(KtSStreamBuf, OverflowWithRoomStoresTheCharacter)
     EXPECT_EQ(std::string(buf.terminatedText()), "ab");
 }
 
-TEST(KtSStreamBuf, ExtendStoresAtTheOldEnd)
-{
+TEST(KtSStreamBuf, ExtendStoresAtTheOldEnd) {
     ProbeBuf buf;
     EXPECT_TRUE(buf.extend('q'));
     EXPECT_EQ(buf.capacity(), 2048);
@@ -106,8 +99,7 @@ TEST(KtSStreamBuf, ExtendStoresAtTheOldEnd)
     EXPECT_EQ(buf.writePos(), buf.buffer() + 2048);
 }
 
-TEST(KtISStream, ReadsTheCallersTextInPlace)
-{
+TEST(KtISStream, ReadsTheCallersTextInPlace) {
     const char text[] = "12 3.5";
     KtISStream in(text);
     EXPECT_EQ(in.streamBuf()->buffer(), nullptr);
@@ -123,8 +115,7 @@ TEST(KtISStream, ReadsTheCallersTextInPlace)
     EXPECT_TRUE(in.fail());
 }
 
-TEST(KtISStream, LinesAndPutBack)
-{
+TEST(KtISStream, LinesAndPutBack) {
     KtISStream in("first line\nsecond");
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
@@ -139,15 +130,13 @@ TEST(KtISStream, LinesAndPutBack)
     EXPECT_EQ(none.get(), std::char_traits<char>::eof());
 }
 
-std::string printf9(double v)
-{
+std::string printf9(double v) {
     char b[64];
     std::snprintf(b, sizeof b, "%.9g", v);
     return b;
 }
 
-std::string printf16(double v)
-{
+std::string printf16(double v) {
     char b[64];
     std::snprintf(b, sizeof b, "%.16g", v);
     return b;
@@ -158,8 +147,7 @@ struct NumberCase {
     double value;
 };
 
-TEST(KtWriteNumbers, MatchTheCFormatsByteForByte)
-{
+TEST(KtWriteNumbers, MatchTheCFormatsByteForByte) {
     const NumberCase cases[] = {
         {"zero", 0.0},
         {"negative zero", -0.0},
@@ -202,8 +190,7 @@ TEST(KtWriteNumbers, MatchTheCFormatsByteForByte)
     }
 }
 
-TEST(KtWriteNumbers, KnownTexts)
-{
+TEST(KtWriteNumbers, KnownTexts) {
     struct TextCase {
         const char* name;
         void (*write)(std::ostream&);
@@ -229,8 +216,7 @@ TEST(KtWriteNumbers, KnownTexts)
     }
 }
 
-TEST(KtWriteNumbers, StreamSettingsPlayNoPartAndAreRestored)
-{
+TEST(KtWriteNumbers, StreamSettingsPlayNoPartAndAreRestored) {
     std::ostringstream out;
     out.precision(3);
     out.setf(std::ios::scientific, std::ios::floatfield);

@@ -9,17 +9,12 @@
 
 namespace {
 
-std::string textOf(const KtMessage* m)
-{
-    return m && !m->text().isNull() ? m->text().c_str() : "<null>";
-}
+std::string textOf(const KtMessage* m) { return m && !m->text().isNull() ? m->text().c_str() : "<null>"; }
 
 // The texts of a chain, newest first, each prefixed with E or W.
-std::vector<std::string> chainOf(const KtMessage* m)
-{
+std::vector<std::string> chainOf(const KtMessage* m) {
     std::vector<std::string> out;
-    for (; m; m = m->older())
-        out.push_back(std::string(m->isWarning() ? "W:" : "E:") + textOf(m));
+    for (; m; m = m->older()) out.push_back(std::string(m->isWarning() ? "W:" : "E:") + textOf(m));
     return out;
 }
 
@@ -30,12 +25,10 @@ struct ReportCase {
     int result;
 };
 
-TEST(KtStatusReport, WritesExactBytesAndClears)
-{
+TEST(KtStatusReport, WritesExactBytesAndClears) {
     const ReportCase cases[] = {
         {"empty status prints nothing", [](KtStatus&) {}, "", 0},
-        {"one error",
-         [](KtStatus& s) { s.addError("Unable to open file."); },
+        {"one error", [](KtStatus& s) { s.addError("Unable to open file."); },
          "\n\nERROR: Unable to open file.\n\n", 1},
         {"error under a context message",
          [](KtStatus& s) {
@@ -45,8 +38,7 @@ TEST(KtStatusReport, WritesExactBytesAndClears)
          "\n\nERROR: Unable to read header information.\n"
          "       Unable to open file.\n\n",
          1},
-        {"one warning",
-         [](KtStatus& s) { s.addWarning("Frame %d is missing.", 7); },
+        {"one warning", [](KtStatus& s) { s.addWarning("Frame %d is missing.", 7); },
          "\n\nWARNING: Frame 7 is missing.\n\n", 0},
         {"warning on top of an error is a warning status",
          [](KtStatus& s) {
@@ -66,13 +58,13 @@ TEST(KtStatusReport, WritesExactBytesAndClears)
          "       Second.\n"
          "       First.\n\n",
          1},
-        {"embedded line feed indents the next line",
-         [](KtStatus& s) { s.addError("line one\nline two"); },
+        {"embedded line feed indents the next line", [](KtStatus& s) { s.addError("line one\nline two"); },
          "\n\nERROR: line one\n       line two\n\n", 1},
         {"words wrap at 70 columns",
          [](KtStatus& s) {
-             s.addError("wordno_01 wordno_02 wordno_03 wordno_04 wordno_05 wordno_06 "
-                        "wordno_07 wordno_08 wordno_09 wordno_10");
+             s.addError(
+                 "wordno_01 wordno_02 wordno_03 wordno_04 wordno_05 wordno_06 "
+                 "wordno_07 wordno_08 wordno_09 wordno_10");
          },
          "\n\nERROR: wordno_01 wordno_02 wordno_03 wordno_04 wordno_05 wordno_06 wordno_07\n"
          "       wordno_08 wordno_09 wordno_10\n\n",
@@ -86,7 +78,8 @@ TEST(KtStatusReport, WritesExactBytesAndClears)
          1},
         {"a long word without blanks stays on one line",
          [](KtStatus& s) { s.addError("%s", std::string(90, 'x').c_str()); },
-         "\n\nERROR: xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n\n",
+         "\n\nERROR: "
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n\n",
          1},
         {"older messages wrap with the newest message's indentation",
          [](KtStatus& s) {
@@ -109,11 +102,11 @@ TEST(KtStatusReport, WritesExactBytesAndClears)
     }
 }
 
-TEST(KtStatusReport, FormatAndPrintWithoutClearing)
-{
+TEST(KtStatusReport, FormatAndPrintWithoutClearing) {
     KtStatus status;
-    status.addError("wordno_01 wordno_02 wordno_03 wordno_04 wordno_05 wordno_06 wordno_07 wordno_08\n"
-                    "next");
+    status.addError(
+        "wordno_01 wordno_02 wordno_03 wordno_04 wordno_05 wordno_06 wordno_07 wordno_08\n"
+        "next");
     const char* wrapped =
         "\n\nERROR: wordno_01 wordno_02 wordno_03 wordno_04 wordno_05 wordno_06 wordno_07\n"
         "       wordno_08\n"
@@ -133,8 +126,7 @@ TEST(KtStatusReport, FormatAndPrintWithoutClearing)
     EXPECT_EQ(none.str(), "");
 }
 
-TEST(KtStatusReport, GlobalFormsAndReportIfError)
-{
+TEST(KtStatusReport, GlobalFormsAndReportIfError) {
     KtGlobalStatus.clear();
     EXPECT_FALSE(KtIsError());
     testing::internal::CaptureStderr();
@@ -163,8 +155,7 @@ TEST(KtStatusReport, GlobalFormsAndReportIfError)
     EXPECT_FALSE(local.isSet());
 }
 
-TEST(KtStatusAdd, AllFormsReachTheirStatus)
-{
+TEST(KtStatusAdd, AllFormsReachTheirStatus) {
     KtGlobalStatus.clear();
     KtStatus local;
     KtAddError("global %d", 1);
@@ -188,8 +179,7 @@ TEST(KtStatusAdd, AllFormsReachTheirStatus)
     KtGlobalStatus.clear();
 }
 
-TEST(KtStatusAdd, FormattedTextIsCutTo1023Characters)
-{
+TEST(KtStatusAdd, FormattedTextIsCutTo1023Characters) {
     KtStatus status;
     const std::string longText(2000, 'q');
     status.addError("%s", longText.c_str());
@@ -201,8 +191,7 @@ TEST(KtStatusAdd, FormattedTextIsCutTo1023Characters)
     EXPECT_EQ(status.newest()->text().length(), 2000);
 }
 
-TEST(KtStatusAdd, AppendAndPrependToNewest)
-{
+TEST(KtStatusAdd, AppendAndPrependToNewest) {
     KtStatus status;
     status.addError("older");
     status.addError("middle");
@@ -211,8 +200,7 @@ TEST(KtStatusAdd, AppendAndPrependToNewest)
     EXPECT_EQ(chainOf(status.newest()), (std::vector<std::string>{"E:before 0\nmiddle\nafter 1", "E:older"}));
 }
 
-TEST(KtStatusAdd, ErrorAbortsWhenAskedWarningNever)
-{
+TEST(KtStatusAdd, ErrorAbortsWhenAskedWarningNever) {
     KtStatus status;
     KtAbortOnError = true;
     status.addWarning("only a warning");
@@ -227,8 +215,7 @@ TEST(KtStatusAdd, ErrorAbortsWhenAskedWarningNever)
         "");
 }
 
-TEST(KtMessage, BasicsAndTextEditing)
-{
+TEST(KtMessage, BasicsAndTextEditing) {
     KtMessage empty;
     EXPECT_TRUE(empty.isError());
     EXPECT_TRUE(empty.text().isNull());
@@ -248,9 +235,9 @@ TEST(KtMessage, BasicsAndTextEditing)
     EXPECT_EQ(m.older(), nullptr);
 }
 
-TEST(KtMessage, CopiesAreDeepAndSelfAssignmentKeepsTheChain)
-{
-    KtMessage m(false, KtStr("c"), new KtMessage(true, KtStr("b"), new KtMessage(false, KtStr("a"), nullptr)));
+TEST(KtMessage, CopiesAreDeepAndSelfAssignmentKeepsTheChain) {
+    KtMessage m(false, KtStr("c"),
+                new KtMessage(true, KtStr("b"), new KtMessage(false, KtStr("a"), nullptr)));
     const std::vector<std::string> whole{"E:c", "W:b", "E:a"};
 
     KtMessage copy(m);
@@ -273,8 +260,7 @@ TEST(KtMessage, CopiesAreDeepAndSelfAssignmentKeepsTheChain)
     EXPECT_EQ(chainOf(&target), (std::vector<std::string>{"E:c", "W:b\nchanged", "E:a"}));
 }
 
-TEST(KtStatusCopy, CopiesAreDeepAndSelfAssignmentKeepsTheChain)
-{
+TEST(KtStatusCopy, CopiesAreDeepAndSelfAssignmentKeepsTheChain) {
     KtStatus s;
     s.addError("first");
     s.addWarning("second");
@@ -301,15 +287,12 @@ TEST(KtStatusCopy, CopiesAreDeepAndSelfAssignmentKeepsTheChain)
     EXPECT_FALSE(other.isWarning());
 }
 
-TEST(KtStatusCopy, LongChainsCopyAndDestroyWithoutDeepRecursion)
-{
+TEST(KtStatusCopy, LongChainsCopyAndDestroyWithoutDeepRecursion) {
     KtStatus status;
-    for (int i = 0; i < 300000; ++i)
-        status.addWarning(KtStr("w"));
+    for (int i = 0; i < 300000; ++i) status.addWarning(KtStr("w"));
     KtStatus copy(status);
     int n = 0;
-    for (const KtMessage* m = copy.newest(); m; m = m->older())
-        ++n;
+    for (const KtMessage* m = copy.newest(); m; m = m->older()) ++n;
     EXPECT_EQ(n, 300000);
 }
 
@@ -320,8 +303,7 @@ struct WrapCase {
     const char* expected;
 };
 
-TEST(KtWordWrap, BreaksAtBlanks)
-{
+TEST(KtWordWrap, BreaksAtBlanks) {
     const std::string longWord(80, 'x');
     const std::string longWordThenTail = longWord + " tail";
     const std::string longWordWrapped = longWord + "\ntail";
@@ -347,14 +329,12 @@ TEST(KtWordWrap, BreaksAtBlanks)
 bool g_cancelAnswer = false;
 void* g_cancelSeen = nullptr;
 
-bool testCancelHook(void* context)
-{
+bool testCancelHook(void* context) {
     g_cancelSeen = context;
     return g_cancelAnswer;
 }
 
-TEST(KtCheckCanceled, AddsCanceledOnlyWhenTheHookSaysSo)
-{
+TEST(KtCheckCanceled, AddsCanceledOnlyWhenTheHookSaysSo) {
     int context = 0;
     struct CancelCase {
         const char* name;

@@ -16,9 +16,7 @@ namespace {
 
 // The bytes a string stores from its offset up to and including the
 // terminator, so hidden zero bytes show.
-std::string StoredBytes(const KtStr& s) {
-    return std::string(s.c_str(), size_t(s.length()) + 1);
-}
+std::string StoredBytes(const KtStr& s) { return std::string(s.c_str(), size_t(s.length()) + 1); }
 
 }  // namespace
 
@@ -183,7 +181,11 @@ TEST(KtStrCopyOnWrite, EditingACopyNeverChangesItsSource) {
         {"setLength padding", [](KtStr& s) { s.setLength(7); }, "abcdef "},
         {"trimRight", [](KtStr& s) { s.setLength(8).trimRight(); }, "abcdef"},
         {"removeWhitespace", [](KtStr& s) { s.insert(2, " ").removeWhitespace(); }, "abcdef"},
-        {"iterator insert", [](KtStr& s) { s.insert(KtStr::iterator{&s, 1}, '+'); }, "a+bcdef"},
+        {"iterator insert",
+         [](KtStr& s) {
+             s.insert(KtStr::iterator{&s, 1}, '+');
+         },
+         "a+bcdef"},
         {"sprintf", [](KtStr& s) { s.sprintf("%s", "new"); }, "new"},
     };
     for (const Case& c : cases) {
@@ -422,25 +424,62 @@ TEST(KtStrAllocations, NewTextsAndEditedCopiesAllocateOneBuffer) {
     const Case cases[] = {
         {"from a C string", [](const KtStr&) { return KtStr("klmnopqrstuvwxyz"); }, "klmnopqrstuvwxyz", 2},
         {"from a pointer and count", [](const KtStr&) { return KtStr("klmnopqrst", 8); }, "klmnopqr", 2},
-        {"sprintf", [](const KtStr&) { KtStr s; s.sprintf("%s-%d", "frame", 100000); return s; },
+        {"sprintf",
+         [](const KtStr&) {
+             KtStr s;
+             s.sprintf("%s-%d", "frame", 100000);
+             return s;
+         },
          "frame-100000", 2},
         {"copy", [](const KtStr& s) { return s; }, "abcdefghij", 0},
         {"right", [](const KtStr& s) { return s.right(4); }, "ghij", 0},
         {"KtStr + C string", [](const KtStr& s) { return s + "xyz"; }, "abcdefghijxyz", 2},
         {"C string + KtStr", [](const KtStr& s) { return "xyz" + s; }, "xyzabcdefghij", 2},
         {"KtStr + KtStr", [](const KtStr& s) { return s + s; }, "abcdefghijabcdefghij", 2},
-        {"append to a copy", [](const KtStr& s) { KtStr c(s); c += "xyz"; return c; }, "abcdefghijxyz", 2},
-        {"insert into a copy", [](const KtStr& s) { KtStr c(s); c.insert(2, "--"); return c; },
+        {"append to a copy",
+         [](const KtStr& s) {
+             KtStr c(s);
+             c += "xyz";
+             return c;
+         },
+         "abcdefghijxyz", 2},
+        {"insert into a copy",
+         [](const KtStr& s) {
+             KtStr c(s);
+             c.insert(2, "--");
+             return c;
+         },
          "ab--cdefghij", 2},
-        {"padLeft a copy", [](const KtStr& s) { KtStr c(s); c.padLeft(3, '0'); return c; }, "000abcdefghij", 2},
+        {"padLeft a copy",
+         [](const KtStr& s) {
+             KtStr c(s);
+             c.padLeft(3, '0');
+             return c;
+         },
+         "000abcdefghij", 2},
         {"left padding", [](const KtStr& s) { return s.left(12); }, "abcdefghij  ", 2},
         {"left truncating", [](const KtStr& s) { return s.left(3); }, "abc", 2},
         {"substr", [](const KtStr& s) { return s.substr(2, 3); }, "cde", 2},
-        {"replace growing in a copy", [](const KtStr& s) { KtStr c(s); c.replace(1, 1, "BBB"); return c; },
+        {"replace growing in a copy",
+         [](const KtStr& s) {
+             KtStr c(s);
+             c.replace(1, 1, "BBB");
+             return c;
+         },
          "aBBBcdefghij", 2},
-        {"replaceAll growing in a copy", [](const KtStr& s) { KtStr c(s); c.replaceAll("c", "CC"); return c; },
+        {"replaceAll growing in a copy",
+         [](const KtStr& s) {
+             KtStr c(s);
+             c.replaceAll("c", "CC");
+             return c;
+         },
          "abCCdefghij", 2},
-        {"appendField to a copy", [](const KtStr& s) { KtStr c(s); c.appendField("xy", 4); return c; },
+        {"appendField to a copy",
+         [](const KtStr& s) {
+             KtStr c(s);
+             c.appendField("xy", 4);
+             return c;
+         },
          "abcdefghijxy  ", 2},
     };
     const KtStr source("abcdefghij");
@@ -613,8 +652,12 @@ TEST(KtStrCompare, EndsWith) {
         bool expected;
     };
     const Case cases[] = {
-        {"file.amc", ".amc", true}, {"file.amc", ".AMC", false}, {"amc", "x.amc", false},
-        {"abc", "", true},          {"", "", true},              {"abc", "abc", true},
+        {"file.amc", ".amc", true},
+        {"file.amc", ".AMC", false},
+        {"amc", "x.amc", false},
+        {"abc", "", true},
+        {"", "", true},
+        {"abc", "abc", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.tail);
@@ -653,11 +696,7 @@ TEST(KtStrLines, ExtractLine) {
         const char* rest;  // null: the string becomes null
     };
     const Case cases[] = {
-        {"x\ny", "x", "y"},
-        {"\ny", "", "y"},
-        {"y", "y", nullptr},
-        {"x\n", "x", ""},
-        {"", "", nullptr},
+        {"x\ny", "x", "y"}, {"\ny", "", "y"}, {"y", "y", nullptr}, {"x\n", "x", ""}, {"", "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -732,8 +771,8 @@ TEST(KtStrConvert, BooleanWords) {
         bool value;
     };
     const Case cases[] = {
-        {"on", true, true},     {"Yes", true, true},    {"TRUE", true, true},  {"1", true, true},
-        {"FALSE", true, false}, {"off", true, false},   {"No", true, false},   {"0", true, false},
+        {"on", true, true},     {"Yes", true, true},     {"TRUE", true, true}, {"1", true, true},
+        {"FALSE", true, false}, {"off", true, false},    {"No", true, false},  {"0", true, false},
         {"y", false, false},    {"true ", false, false}, {"", false, false},   {"1.0", false, false},
         {"yess", false, false}, {"t", false, false},
     };
@@ -804,8 +843,8 @@ TEST(KtStrConvert, Hex) {
         uint32_t value;
     };
     const Case cases[] = {
-        {"ff", true, 0xFF},       {"0x1F", true, 0x1F}, {"FFFFFFFF", true, 0xFFFFFFFFu},
-        {"1FFFFFFFF", false, 0},  {"g", false, 0},      {"12 ", false, 0},
+        {"ff", true, 0xFF},      {"0x1F", true, 0x1F}, {"FFFFFFFF", true, 0xFFFFFFFFu},
+        {"1FFFFFFFF", false, 0}, {"g", false, 0},      {"12 ", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -864,7 +903,7 @@ TEST(KtStrOption, OptionWords) {
         bool option;
     };
     const Case cases[] = {
-        {"-12", false}, {"-5", false}, {"-1e3", false}, {"-x", true}, {"-", true},
+        {"-12", false}, {"-5", false}, {"-1e3", false}, {"-x", true},   {"-", true},
         {"x", false},   {"", false},   {"-v", true},    {"-inf", true}, {"-.5", false},
     };
     for (const Case& c : cases) {

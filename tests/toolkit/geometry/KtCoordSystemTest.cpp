@@ -8,8 +8,7 @@
 #include "toolkit/core/KtArray.h"
 #include "toolkit/geometry/KtMatrix.h"
 
-TEST(CoordSystem, IsSixteenPlainFloatsUsableAsAMatrix)
-{
+TEST(CoordSystem, IsSixteenPlainFloatsUsableAsAMatrix) {
     static_assert(sizeof(KtCoordSystem) == 16 * sizeof(float), "sixteen floats and nothing else");
     static_assert(std::is_trivially_copyable<KtCoordSystem>::value, "moved as plain bytes");
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
-#include "toolkit/geometry/KtMatrix.h"
 #include "tests/support/KtGeometryTestHelpers.h"
+#include "toolkit/geometry/KtMatrix.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ const Order kRepeatedOrders[] = {
 
 // An entry within `eps` of 0 or ±1 becomes exactly that, so that the gimbal
 // elements of a matrix built at a middle angle of ±pi/2 are exact.
-void Snap(float* m)
-{
+void Snap(float* m) {
     for (int i = 0; i < 9; ++i) {
         if (std::fabs(m[i]) < 1e-6f) m[i] = 0.0f;
         if (std::fabs(m[i] - 1.0f) < 1e-6f) m[i] = 1.0f;
@@ -50,8 +49,7 @@ void Snap(float* m)
 
 }  // namespace
 
-TEST(Euler, CompositionIsThirdTimesMiddleTimesFirst)
-{
+TEST(Euler, CompositionIsThirdTimesMiddleTimesFirst) {
     // The rotation of an order is R(order[2])·R(order[1])·R(order[0]) with
     // the angle of each axis taken by axis index.
     const float angles[3] = {0.3f, -0.7f, 1.1f};
@@ -80,8 +78,7 @@ TEST(Euler, CompositionIsThirdTimesMiddleTimesFirst)
     ExpectNear(expected, q, 3, 1e-6f, "Z acts first");
 }
 
-TEST(Euler, ArrayAndPointFormsMatchThePointerForm)
-{
+TEST(Euler, ArrayAndPointFormsMatchThePointerForm) {
     const float angles[3] = {0.25f, 0.5f, -1.25f};
     KtArray<float> a;
     a.setSize(3);
@@ -100,8 +97,7 @@ TEST(Euler, ArrayAndPointFormsMatchThePointerForm)
     EXPECT_EQ(KtMat3Equal(expected, fromPoint), 1);
 }
 
-TEST(Euler, MatrixToAnglesToMatrixForEveryOrderOfThreeAxes)
-{
+TEST(Euler, MatrixToAnglesToMatrixForEveryOrderOfThreeAxes) {
     std::mt19937 rng(424242);
     std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f);
     std::uniform_real_distribution<float> middle(-1.5707f, 1.5707f);
@@ -141,8 +137,7 @@ TEST(Euler, MatrixToAnglesToMatrixForEveryOrderOfThreeAxes)
     }
 }
 
-TEST(Euler, GimbalLockSplitsTheCombinedAngleInHalves)
-{
+TEST(Euler, GimbalLockSplitsTheCombinedAngleInHalves) {
     // Built with the middle angle at +pi/2 and -pi/2, then snapped so the two
     // elements forming s are exactly 0.
     for (const Order& o : kDistinctOrders) {
@@ -189,8 +184,7 @@ TEST(Euler, GimbalLockSplitsTheCombinedAngleInHalves)
     EXPECT_NEAR(angles[2], 0.3f, 1e-6f);
 }
 
-TEST(Euler, RepeatedAxisOrdersStoreTheThirdAngleOverTheFirst)
-{
+TEST(Euler, RepeatedAxisOrdersStoreTheThirdAngleOverTheFirst) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> angle(-3.0f, 3.0f);
     std::uniform_real_distribution<float> middle(0.1f, 3.0f);
@@ -246,8 +240,7 @@ TEST(Euler, RepeatedAxisOrdersStoreTheThirdAngleOverTheFirst)
     }
 }
 
-TEST(Euler, FourByFourFormReadsTheUpperLeft)
-{
+TEST(Euler, FourByFourFormReadsTheUpperLeft) {
     const float given[3] = {0.1f, 0.2f, 0.3f};
     const int zyx[3] = {3, 2, 1};
     float r[9];
@@ -261,16 +254,21 @@ TEST(Euler, FourByFourFormReadsTheUpperLeft)
     ExpectNear(given, angles, 3, 1e-6f, "4x4 angles");
 }
 
-TEST(Euler, HalfClassAndWrap)
-{
+TEST(Euler, HalfClassAndWrap) {
     struct HalfCase {
         float angle;
         int expected;
     };
     const HalfCase halves[] = {
-        {0.0f, 1},          {1.5f, 1},        {-1.5f, 1},
-        {1.6f, -1},         {-1.6f, -1},      {3.0f, -1},
-        {1.5707964f, 0},    {-1.5707964f, 0}, {6.2831855f + 0.5f, 1},
+        {0.0f, 1},
+        {1.5f, 1},
+        {-1.5f, 1},
+        {1.6f, -1},
+        {-1.6f, -1},
+        {3.0f, -1},
+        {1.5707964f, 0},
+        {-1.5707964f, 0},
+        {6.2831855f + 0.5f, 1},
         {-6.2831855f + 3.0f, -1},
     };
     for (const HalfCase& c : halves) EXPECT_EQ(KtAngleHalfClass(c.angle), c.expected) << c.angle;
@@ -292,8 +290,7 @@ TEST(Euler, HalfClassAndWrap)
         EXPECT_NEAR(KtWrapAngleNear(c.ref, c.angle), c.expected, 1e-5f) << c.ref << " " << c.angle;
 }
 
-TEST(Euler, WrapEndsOnAnglesFarAwayOrNotFinite)
-{
+TEST(Euler, WrapEndsOnAnglesFarAwayOrNotFinite) {
     // Stepping one turn at a time never reaches an infinite angle and cannot
     // move a float whose spacing exceeds a turn: these must end.
     const float inf = std::numeric_limits<float>::infinity();
@@ -312,8 +309,7 @@ TEST(Euler, WrapEndsOnAnglesFarAwayOrNotFinite)
     EXPECT_NEAR(w, 1e9f, 64.0f);
 }
 
-TEST(Euler, NearestByDistance)
-{
+TEST(Euler, NearestByDistance) {
     const float ref[3] = {0.1f, 0.2f, 0.3f};
     float out[3];
     KtEulerNearestByDistance(out, ref, ref);
@@ -329,8 +325,7 @@ TEST(Euler, NearestByDistance)
     ExpectNear(ref, out, 3, 1e-5f, "flipped twin");
 }
 
-TEST(Euler, NearestByBranch)
-{
+TEST(Euler, NearestByBranch) {
     const float ref[3] = {0.1f, 0.2f, 0.3f};
     float out[3];
     KtEulerNearestByBranch(out, ref, ref);
@@ -348,8 +343,7 @@ TEST(Euler, NearestByBranch)
     ExpectNear(flipped, out, 3, 1e-5f, "flipped");
 }
 
-TEST(Euler, NearestFollowsTheModeAndTheOrder)
-{
+TEST(Euler, NearestFollowsTheModeAndTheOrder) {
     ASSERT_EQ(KtGetEulerMode(), 1);
     // The mode is process-wide: put it back however the test ends.
     struct RestoreMode {
@@ -405,8 +399,7 @@ TEST(Euler, NearestFollowsTheModeAndTheOrder)
     for (float v : untouched) EXPECT_EQ(v, 5.0f);
 }
 
-TEST(Euler, CodesOutsideOneToThreeTouchNothingOutOfRange)
-{
+TEST(Euler, CodesOutsideOneToThreeTouchNothingOutOfRange) {
     // Such codes name no angle: no element outside the three angles is read
     // or written (the sanitizer build checks the memory side).
     const int bad[3] = {0, 2, 4};

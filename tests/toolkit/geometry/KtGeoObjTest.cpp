@@ -9,8 +9,7 @@ namespace {
 
 class TwoMeshes : public Kt_GeoObj {
 public:
-    TwoMeshes()
-    {
+    TwoMeshes() {
         meshes_.setSize(2);
         meshes_[0].points.append(KtPoint(1, 0, 0));
         meshes_[0].points.append(KtPoint(0, 1, 0));
@@ -32,8 +31,7 @@ public:
 
 }  // namespace
 
-TEST(TMeshData, CopiesAreIndependent)
-{
+TEST(TMeshData, CopiesAreIndependent) {
     KtTMeshData a;
     a.points.append(KtPoint(1, 2, 3));
     a.points.append(KtPoint(4, 5, 6));
@@ -61,8 +59,7 @@ TEST(TMeshData, CopiesAreIndependent)
     EXPECT_EQ(d.points.count(), 2);
 }
 
-TEST(GeoObj, TransformedMeshDataPlacesEveryPoint)
-{
+TEST(GeoObj, TransformedMeshDataPlacesEveryPoint) {
     TwoMeshes obj;
     EXPECT_EQ(KtMat4Equal(obj.matrix, KtMat4Identity), 1);
     // Turn x towards y, then move by (10, 0, 0).
@@ -90,8 +87,7 @@ TEST(GeoObj, TransformedMeshDataPlacesEveryPoint)
     EXPECT_EQ(empty.transformedMeshData().count(), 0);
 }
 
-TEST(GeoObj, DeletedThroughTheBase)
-{
+TEST(GeoObj, DeletedThroughTheBase) {
     Kt_GeoObj* obj = new TwoMeshes;
     EXPECT_EQ(obj->meshData().count(), 2);
     delete obj;

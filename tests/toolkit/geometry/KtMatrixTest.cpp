@@ -22,36 +22,31 @@ using kttest::ExpectNear;
 const float kTol = 1e-5f;
 
 // Axis matrices written out from their definition (row vectors).
-void Rx(float* m, float a)
-{
+void Rx(float* m, float a) {
     const float c = std::cos(a), s = std::sin(a);
     const float r[9] = {1, 0, 0, 0, c, s, 0, -s, c};
     KtMat3Copy(m, r);
 }
 
-void Ry(float* m, float a)
-{
+void Ry(float* m, float a) {
     const float c = std::cos(a), s = std::sin(a);
     const float r[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
     KtMat3Copy(m, r);
 }
 
-void Rz(float* m, float a)
-{
+void Rz(float* m, float a) {
     const float c = std::cos(a), s = std::sin(a);
     const float r[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
     KtMat3Copy(m, r);
 }
 
-void Embed(float* m4, const float* m3)
-{
+void Embed(float* m4, const float* m3) {
     KtMat4Copy(m4, KtMat4Identity);
     KtMat4SetRotation(m4, m3);
 }
 
 // A random rotation as a product of three axis rotations.
-void RandomRotation(std::mt19937& rng, float* m)
-{
+void RandomRotation(std::mt19937& rng, float* m) {
     std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f);
     float a[9], b[9], c[9];
     Rx(a, angle(rng));
@@ -61,8 +56,7 @@ void RandomRotation(std::mt19937& rng, float* m)
     KtMat3Mult(m, m, c);
 }
 
-void RandomMat4(std::mt19937& rng, float* m)
-{
+void RandomMat4(std::mt19937& rng, float* m) {
     // Diagonally dominant, so never near singular.
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (int i = 0; i < 16; ++i) m[i] = u(rng);
@@ -70,8 +64,7 @@ void RandomMat4(std::mt19937& rng, float* m)
 }
 
 // Translation, rotation and positive scales of the rows.
-void RandomAffine(std::mt19937& rng, float* m, bool scaled)
-{
+void RandomAffine(std::mt19937& rng, float* m, bool scaled) {
     std::uniform_real_distribution<float> u(-10.0f, 10.0f);
     std::uniform_real_distribution<float> s(0.5f, 2.0f);
     float r[9];
@@ -84,8 +77,7 @@ void RandomAffine(std::mt19937& rng, float* m, bool scaled)
 
 }  // namespace
 
-TEST(Matrix, IdentitiesAndMultiplyPointer)
-{
+TEST(Matrix, IdentitiesAndMultiplyPointer) {
     const float id3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     EXPECT_EQ(KtMat3Equal(KtMat3Identity, id3), 1);
     float id4[16];
@@ -95,8 +87,7 @@ TEST(Matrix, IdentitiesAndMultiplyPointer)
     EXPECT_FLOAT_EQ(KtMat4Determinant(KtMat4Identity), 1.0f);
 }
 
-TEST(Matrix, AxisRotationsTurnTheNamedAxes)
-{
+TEST(Matrix, AxisRotationsTurnTheNamedAxes) {
     // With row vectors p·Rx turns y towards z, p·Ry turns z towards x and
     // p·Rz turns x towards y.
     struct Case {
@@ -121,8 +112,7 @@ TEST(Matrix, AxisRotationsTurnTheNamedAxes)
     }
 }
 
-TEST(Matrix, PreAndPostRotationsMatchTheAxisMatrices)
-{
+TEST(Matrix, PreAndPostRotationsMatchTheAxisMatrices) {
     struct Case {
         const char* name;
         void (*axis)(float*, float);
@@ -180,8 +170,7 @@ TEST(Matrix, PreAndPostRotationsMatchTheAxisMatrices)
     }
 }
 
-TEST(Matrix, CompositionAppliesTheLeftMatrixFirst)
-{
+TEST(Matrix, CompositionAppliesTheLeftMatrixFirst) {
     // A turns x into y, B moves by (1, 0, 0). p·(A·B) turns first, then moves.
     float a[16];
     KtMat4Copy(a, KtMat4Identity);
@@ -220,8 +209,7 @@ TEST(Matrix, CompositionAppliesTheLeftMatrixFirst)
     }
 }
 
-TEST(Matrix, RandomRotationsAreOrthonormalWithDeterminantOne)
-{
+TEST(Matrix, RandomRotationsAreOrthonormalWithDeterminantOne) {
     std::mt19937 rng(20240601);
     for (int trial = 0; trial < 500; ++trial) {
         float m[9];
@@ -250,8 +238,7 @@ TEST(Matrix, RandomRotationsAreOrthonormalWithDeterminantOne)
     }
 }
 
-TEST(Matrix, AxisAngleRotationAboutCoordinateAxesIsTheAxisMatrix)
-{
+TEST(Matrix, AxisAngleRotationAboutCoordinateAxesIsTheAxisMatrix) {
     const float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     void (*builders[3])(float*, float) = {Rx, Ry, Rz};
     for (int k = 0; k < 3; ++k) {
@@ -266,8 +253,7 @@ TEST(Matrix, AxisAngleRotationAboutCoordinateAxesIsTheAxisMatrix)
     }
 }
 
-TEST(Matrix, InversesTimesMatrixGiveTheIdentity)
-{
+TEST(Matrix, InversesTimesMatrixGiveTheIdentity) {
     struct Inverse {
         const char* name;
         void (*invert)(float*, const float*);
@@ -332,8 +318,7 @@ TEST(Matrix, InversesTimesMatrixGiveTheIdentity)
     }
 }
 
-TEST(Matrix, ListedDeterminantAndInverseValues)
-{
+TEST(Matrix, ListedDeterminantAndInverseValues) {
     float d[16];
     KtMat4SetScalar(d, 1.0f);
     d[0] = 2;
@@ -364,8 +349,7 @@ TEST(Matrix, ListedDeterminantAndInverseValues)
     EXPECT_FLOAT_EQ(KtMat4SubDeterminant(m4, rows, cols, 0), 0.0f);
 }
 
-TEST(Matrix, DegenerateInputGivesNonFiniteNumbers)
-{
+TEST(Matrix, DegenerateInputGivesNonFiniteNumbers) {
     float singular[16] = {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1};
     float out[16];
     auto allFinite = [](const float* m, int n) {
@@ -403,8 +387,7 @@ TEST(Matrix, DegenerateInputGivesNonFiniteNumbers)
     EXPECT_TRUE(std::isnan(q[1]));
 }
 
-TEST(Matrix, EqualityTolerancesAndValidity)
-{
+TEST(Matrix, EqualityTolerancesAndValidity) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     float a[16], b[16];
     KtMat4Copy(a, KtMat4Identity);
@@ -415,11 +398,7 @@ TEST(Matrix, EqualityTolerancesAndValidity)
         int nearly;
     };
     const Case cases[] = {
-        {0.0f, 1},
-        {0.0001f, 1},
-        {-0.0001f, 1},
-        {std::nextafter(0.0001f, 1.0f), 0},
-        {0.5f, 0},
+        {0.0f, 1}, {0.0001f, 1}, {-0.0001f, 1}, {std::nextafter(0.0001f, 1.0f), 0}, {0.5f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delta);
@@ -455,8 +434,7 @@ TEST(Matrix, EqualityTolerancesAndValidity)
     EXPECT_EQ(KtMat4IsAffine(b), 0);
 }
 
-TEST(Matrix, UnitLengthTestsAreStrict)
-{
+TEST(Matrix, UnitLengthTestsAreStrict) {
     // A row of length exactly 1 + 0.0001 (in float: slightly more) fails, a
     // row clearly within passes, the boundary is strict.
     struct Case {
@@ -464,12 +442,7 @@ TEST(Matrix, UnitLengthTestsAreStrict)
         bool accepted;
     };
     const Case cases[] = {
-        {1.0f, true},
-        {1.00009f, true},
-        {0.99991f, true},
-        {1.0001f, false},
-        {0.9999f, false},
-        {1.5f, false},
+        {1.0f, true}, {1.00009f, true}, {0.99991f, true}, {1.0001f, false}, {0.9999f, false}, {1.5f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -500,8 +473,7 @@ TEST(Matrix, UnitLengthTestsAreStrict)
     EXPECT_FALSE(KtMat3RowsUnitLength(scaled));
 }
 
-TEST(Matrix, AffineProductsLeaveColumnThreeAlone)
-{
+TEST(Matrix, AffineProductsLeaveColumnThreeAlone) {
     std::mt19937 rng(5);
     for (int trial = 0; trial < 100; ++trial) {
         float m[16], n[16];
@@ -525,8 +497,7 @@ TEST(Matrix, AffineProductsLeaveColumnThreeAlone)
     }
 }
 
-TEST(Matrix, MixedProductsWithA3x3)
-{
+TEST(Matrix, MixedProductsWithA3x3) {
     std::mt19937 rng(8);
     std::uniform_real_distribution<float> u(-2.0f, 2.0f);
     for (int trial = 0; trial < 100; ++trial) {
@@ -568,8 +539,7 @@ TEST(Matrix, MixedProductsWithA3x3)
     }
 }
 
-TEST(Matrix, TranslationsAndScales)
-{
+TEST(Matrix, TranslationsAndScales) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-2.0f, 2.0f);
     for (int trial = 0; trial < 50; ++trial) {
@@ -628,8 +598,7 @@ TEST(Matrix, TranslationsAndScales)
     }
 }
 
-TEST(Matrix, AboutPivotKeepsThePivotInPlace)
-{
+TEST(Matrix, AboutPivotKeepsThePivotInPlace) {
     float m[16];
     KtMat4Copy(m, KtMat4Identity);
     KtMat4PostRotateZ(m, 1.5707964f);
@@ -645,8 +614,7 @@ TEST(Matrix, AboutPivotKeepsThePivotInPlace)
     ExpectNear(expected, out, 3, kTol, "turned about pivot");
 }
 
-TEST(Matrix, RotationsAndColumnThree)
-{
+TEST(Matrix, RotationsAndColumnThree) {
     float m[16];
     KtMat4Copy(m, KtMat4Identity);
     m[7] = 0.25f;
@@ -676,8 +644,7 @@ TEST(Matrix, RotationsAndColumnThree)
     EXPECT_NEAR(t[13], 1.0f, 1e-6f);
 }
 
-TEST(Matrix, ScaleAlongADirection)
-{
+TEST(Matrix, ScaleAlongADirection) {
     // Doubling along x leaves y and z alone.
     float m[9];
     KtMat3Copy(m, KtMat3Identity);
@@ -694,8 +661,7 @@ TEST(Matrix, ScaleAlongADirection)
     ExpectNear(expectedDiag, r, 9, 1e-5f, "along diagonal");
 }
 
-TEST(Matrix, ElementWiseOperations)
-{
+TEST(Matrix, ElementWiseOperations) {
     float a[9], b[9], out[9];
     for (int i = 0; i < 9; ++i) {
         a[i] = static_cast<float>(i);
@@ -746,8 +712,7 @@ TEST(Matrix, ElementWiseOperations)
     EXPECT_EQ(v[0], 12.0f);
 }
 
-TEST(Matrix, PartsOfA4x4)
-{
+TEST(Matrix, PartsOfA4x4) {
     float m[16];
     for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i + 1);
     float r[9];
@@ -779,8 +744,7 @@ TEST(Matrix, PartsOfA4x4)
     EXPECT_EQ(m[15], 16.0f);
 }
 
-TEST(Matrix, OutputMayBeAnInput)
-{
+TEST(Matrix, OutputMayBeAnInput) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-2.0f, 2.0f);
     float a[16], b[16];
@@ -843,8 +807,7 @@ TEST(Matrix, OutputMayBeAnInput)
     EXPECT_EQ(KtMat4Equal(expected, affine), 1);
 }
 
-TEST(Matrix, Printing)
-{
+TEST(Matrix, Printing) {
     const float m3[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9.5f};
     std::ostringstream s;
     KtMat3Print(m3, s);
@@ -877,8 +840,7 @@ TEST(Matrix, Printing)
               "]");
 }
 
-TEST(Matrix, AxisNames)
-{
+TEST(Matrix, AxisNames) {
     struct Case {
         int value;
         const char* text;

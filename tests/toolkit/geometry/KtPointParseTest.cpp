@@ -8,8 +8,7 @@
 namespace {
 
 // The messages of the status, newest first, joined by " | ".
-std::string Messages()
-{
+std::string Messages() {
     std::string all;
     for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older()) {
         if (!all.empty()) all += " | ";
@@ -20,8 +19,7 @@ std::string Messages()
 
 }  // namespace
 
-TEST(PointParse, Points)
-{
+TEST(PointParse, Points) {
     struct Case {
         const char* text;
         bool ok;
@@ -55,8 +53,7 @@ TEST(PointParse, Points)
     KtGlobalStatus.clear();
 }
 
-TEST(PointParse, NumberMessagesGoToTheGivenStatus)
-{
+TEST(PointParse, NumberMessagesGoToTheGivenStatus) {
     KtGlobalStatus.clear();
     KtStatus own;
     KtStr text("1 nope 3");
@@ -69,8 +66,7 @@ TEST(PointParse, NumberMessagesGoToTheGivenStatus)
     KtGlobalStatus.clear();
 }
 
-TEST(PointParse, Lists)
-{
+TEST(PointParse, Lists) {
     struct Case {
         const char* text;
         bool ok;

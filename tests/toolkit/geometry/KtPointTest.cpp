@@ -13,8 +13,7 @@
 
 namespace {
 
-void ExpectPoint(float x, float y, float z, const KtPoint& p, float tol)
-{
+void ExpectPoint(float x, float y, float z, const KtPoint& p, float tol) {
     EXPECT_NEAR(p.x, x, tol);
     EXPECT_NEAR(p.y, y, tol);
     EXPECT_NEAR(p.z, z, tol);
@@ -22,8 +21,7 @@ void ExpectPoint(float x, float y, float z, const KtPoint& p, float tol)
 
 }  // namespace
 
-TEST(Point, EqualityTolerance)
-{
+TEST(Point, EqualityTolerance) {
     // 0.0001f lies just below 0.0001 in double, the next float just above.
     const float above = std::nextafter(0.0001f, 1.0f);
     struct Case {
@@ -31,12 +29,9 @@ TEST(Point, EqualityTolerance)
         int equal;
     };
     const Case cases[] = {
-        {KtPoint(0, 0, 0), 1},
-        {KtPoint(0.0001f, -0.0001f, 0.0001f), 1},
-        {KtPoint(above, 0, 0), 0},
-        {KtPoint(0, above, 0), 0},
-        {KtPoint(0, 0, -above), 0},
-        {KtPoint(0, 0, NAN), 0},
+        {KtPoint(0, 0, 0), 1},      {KtPoint(0.0001f, -0.0001f, 0.0001f), 1},
+        {KtPoint(above, 0, 0), 0},  {KtPoint(0, above, 0), 0},
+        {KtPoint(0, 0, -above), 0}, {KtPoint(0, 0, NAN), 0},
     };
     const KtPoint origin(0, 0, 0);
     for (const Case& c : cases) {
@@ -45,8 +40,7 @@ TEST(Point, EqualityTolerance)
     }
 }
 
-TEST(Point, MatrixProducts)
-{
+TEST(Point, MatrixProducts) {
     // m maps the row (1, 2, 3) to (1·1 + 2·4 + 3·7, ...) and the column to
     // (1·1 + 2·2 + 3·3, ...).
     const float m[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -86,8 +80,7 @@ TEST(Point, MatrixProducts)
     EXPECT_TRUE(std::isinf(one.x));
 }
 
-TEST(Point, CrossProductsAndNormals)
-{
+TEST(Point, CrossProductsAndNormals) {
     KtPoint out;
     KtCrossProduct(out, KtPoint(1, 0, 0), KtPoint(0, 1, 0));
     ExpectPoint(0, 0, 1, out, 0);
@@ -107,11 +100,11 @@ TEST(Point, CrossProductsAndNormals)
         KtPoint expected;
     };
     const Case cases[] = {
-        {KtPoint(1, 1, 0), KtPoint(1, -1, 0)},   // Z axis
-        {KtPoint(0, 0, 5), KtPoint(-5, 0, 0)},   // Y axis
-        {KtPoint(0, 2, 1), KtPoint(0, 1, -2)},   // X axis
-        {KtPoint(0, 3, 3), KtPoint(0, 3, -3)},   // |y| = |z|: X axis
-        {KtPoint(2, 0, 2), KtPoint(0, -2, 0)},   // |x| = |z|: Z axis
+        {KtPoint(1, 1, 0), KtPoint(1, -1, 0)},  // Z axis
+        {KtPoint(0, 0, 5), KtPoint(-5, 0, 0)},  // Y axis
+        {KtPoint(0, 2, 1), KtPoint(0, 1, -2)},  // X axis
+        {KtPoint(0, 3, 3), KtPoint(0, 3, -3)},  // |y| = |z|: X axis
+        {KtPoint(2, 0, 2), KtPoint(0, -2, 0)},  // |x| = |z|: Z axis
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.v);
@@ -120,8 +113,7 @@ TEST(Point, CrossProductsAndNormals)
     }
 }
 
-TEST(Point, Printing)
-{
+TEST(Point, Printing) {
     std::ostringstream s;
     s << KtPoint(1, -2.5f, 0);
     EXPECT_EQ(s.str(), "[ 1  -2.5  0 ]");
@@ -130,8 +122,7 @@ TEST(Point, Printing)
     EXPECT_EQ(h.str(), "[ 1  2  3  0.5 ]");
 }
 
-TEST(PointArrays, CentroidAndBoundingBox)
-{
+TEST(PointArrays, CentroidAndBoundingBox) {
     KtArray<KtPoint> points;
     KtArray<float> weights;
     float minX, maxX, minY, maxY, minZ, maxZ;
@@ -165,8 +156,7 @@ TEST(PointArrays, CentroidAndBoundingBox)
     EXPECT_EQ(maxZ, 2.0f);
 }
 
-TEST(PointArrays, SmoothingAPolyline)
-{
+TEST(PointArrays, SmoothingAPolyline) {
     const int n = 12;
     KtArray<KtPoint> line;
     line.setSize(n);
@@ -217,8 +207,7 @@ TEST(PointArrays, SmoothingAPolyline)
     }
 }
 
-TEST(HomogenCoord, ValuesAndTransform)
-{
+TEST(HomogenCoord, ValuesAndTransform) {
     KtHomogenCoord h;
     float v[4];
     h.get(v);
@@ -237,8 +226,10 @@ TEST(HomogenCoord, ValuesAndTransform)
 
     // (1, 2, 3, 1) times rows that translate by (10, 20, 30).
     const KtHomogenCoord rows[4] = {
-        KtHomogenCoord(1, 0, 0, 0), KtHomogenCoord(0, 1, 0, 0),
-        KtHomogenCoord(0, 0, 1, 0), KtHomogenCoord(10, 20, 30, 1),
+        KtHomogenCoord(1, 0, 0, 0),
+        KtHomogenCoord(0, 1, 0, 0),
+        KtHomogenCoord(0, 0, 1, 0),
+        KtHomogenCoord(10, 20, 30, 1),
     };
     h.transform(rows);
     EXPECT_EQ(h.x, 11.0f);
@@ -249,8 +240,10 @@ TEST(HomogenCoord, ValuesAndTransform)
     // components sees the old values.
     KtHomogenCoord g(1, 2, 3, 4);
     const KtHomogenCoord swap[4] = {
-        KtHomogenCoord(0, 0, 0, 1), KtHomogenCoord(0, 0, 1, 0),
-        KtHomogenCoord(0, 1, 0, 0), KtHomogenCoord(1, 0, 0, 0),
+        KtHomogenCoord(0, 0, 0, 1),
+        KtHomogenCoord(0, 0, 1, 0),
+        KtHomogenCoord(0, 1, 0, 0),
+        KtHomogenCoord(1, 0, 0, 0),
     };
     g.transform(swap);
     EXPECT_EQ(g.x, 4.0f);

@@ -6,15 +6,14 @@
 #include <cmath>
 #include <random>
 
+#include "tests/support/KtGeometryTestHelpers.h"
 #include "toolkit/geometry/KtMatrix.h"
 #include "toolkit/geometry/KtRotation.h"
-#include "tests/support/KtGeometryTestHelpers.h"
 
 using kttest::ExpectNear;
 using kttest::RandomUnitQuaternion;
 
-TEST(Quaternion, HamiltonProductOfTheUnits)
-{
+TEST(Quaternion, HamiltonProductOfTheUnits) {
     // i·j = k, j·i = -k, i·i = -1.
     const float i[4] = {0, 1, 0, 0}, j[4] = {0, 0, 1, 0};
     float out[4];
@@ -45,8 +44,7 @@ TEST(Quaternion, HamiltonProductOfTheUnits)
     ExpectNear(expected, same, 4, 0.0f, "out = b");
 }
 
-TEST(Quaternion, ProductComposesRotations)
-{
+TEST(Quaternion, ProductComposesRotations) {
     // Rotating by a·b rotates by b first, then by a; with row vectors its
     // matrix is M(b)·M(a).
     std::mt19937 rng(2718);
@@ -81,8 +79,7 @@ TEST(Quaternion, ProductComposesRotations)
     }
 }
 
-TEST(Quaternion, ComponentOperations)
-{
+TEST(Quaternion, ComponentOperations) {
     const float a[4] = {1, -2, 3, -4}, b[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     float out[4];
     KtQuaternionAdd(out, a, b);
@@ -101,8 +98,7 @@ TEST(Quaternion, ComponentOperations)
     EXPECT_EQ(KtQuaternionDot(a, a), 30.0f);
 }
 
-TEST(Quaternion, SlerpEndsAndMiddle)
-{
+TEST(Quaternion, SlerpEndsAndMiddle) {
     // Rotations about Z by 0.2 and 1.0.
     const float a[4] = {std::cos(0.1f), 0, 0, std::sin(0.1f)};
     const float b[4] = {std::cos(0.5f), 0, 0, std::sin(0.5f)};

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <random>
 
+#include "tests/support/KtGeometryTestHelpers.h"
 #include "toolkit/geometry/KtEuler.h"
 #include "toolkit/geometry/KtQuaternion.h"
-#include "tests/support/KtGeometryTestHelpers.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ using kttest::RandomUnitQuaternion;
 // flat spots); 5e-5 is far above that and far below a wrong sign or axis.
 const float kTol = 5e-5f;
 
-void RandomRotation(std::mt19937& rng, float* m)
-{
+void RandomRotation(std::mt19937& rng, float* m) {
     std::uniform_real_distribution<float> angle(-3.14159f, 3.14159f);
     float a[9], b[9], c[9];
     AxisMatrix(a, 3, angle(rng));
@@ -34,16 +33,14 @@ void RandomRotation(std::mt19937& rng, float* m)
 }
 
 // q and -q are the same rotation.
-void ExpectSameQuaternion(const float* expected, const float* actual, float tol)
-{
+void ExpectSameQuaternion(const float* expected, const float* actual, float tol) {
     const float sign = KtQuaternionDot(expected, actual) < 0 ? -1.0f : 1.0f;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(expected[i], sign * actual[i], tol) << "component " << i;
 }
 
 }  // namespace
 
-TEST(Rotation, QuaternionMatrixRotatesRowVectorsAsTheQuaternion)
-{
+TEST(Rotation, QuaternionMatrixRotatesRowVectorsAsTheQuaternion) {
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> u(-2.0f, 2.0f);
     for (int trial = 0; trial < 500; ++trial) {
@@ -79,8 +76,7 @@ TEST(Rotation, QuaternionMatrixRotatesRowVectorsAsTheQuaternion)
     EXPECT_EQ(KtMat3Equal(m, KtMat3Identity), 1);
 }
 
-TEST(Rotation, MatrixQuaternionRoundTrips)
-{
+TEST(Rotation, MatrixQuaternionRoundTrips) {
     std::mt19937 rng(20250101);
     for (int trial = 0; trial < 2000; ++trial) {
         float m[9];
@@ -102,8 +98,7 @@ TEST(Rotation, MatrixQuaternionRoundTrips)
     }
 }
 
-TEST(Rotation, MatrixRotationVectorRoundTrips)
-{
+TEST(Rotation, MatrixRotationVectorRoundTrips) {
     std::mt19937 rng(555);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::uniform_real_distribution<float> angle(0.0f, 3.1f);
@@ -140,8 +135,7 @@ TEST(Rotation, MatrixRotationVectorRoundTrips)
     }
 }
 
-TEST(Rotation, QuaternionRotationVectorRoundTrips)
-{
+TEST(Rotation, QuaternionRotationVectorRoundTrips) {
     // Quaternion -> matrix -> rotation vector -> matrix -> quaternion gives
     // the quaternion back (up to sign), and the vector is the quaternion's
     // axis times its angle.
@@ -166,8 +160,7 @@ TEST(Rotation, QuaternionRotationVectorRoundTrips)
     }
 }
 
-TEST(Rotation, RotationVectorListedValues)
-{
+TEST(Rotation, RotationVectorListedValues) {
     float v[3];
     KtMat3ToRotationVector(KtMat3Identity, v);
     EXPECT_EQ(v[0], 0.0f);
@@ -200,8 +193,7 @@ TEST(Rotation, RotationVectorListedValues)
     ExpectNear(expected, m, 9, 1e-6f, "Ry(0.5)");
 }
 
-TEST(Rotation, OrthonormalizeRestoresADriftedRotation)
-{
+TEST(Rotation, OrthonormalizeRestoresADriftedRotation) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
     for (int trial = 0; trial < 300; ++trial) {
@@ -258,8 +250,7 @@ TEST(Rotation, OrthonormalizeRestoresADriftedRotation)
     ExpectNear(r, same, 9, 1e-6f, "rotation unchanged");
 }
 
-TEST(Rotation, ExtractAxisRotation)
-{
+TEST(Rotation, ExtractAxisRotation) {
     // Rz(0.2)·Rx(0.3) for the axis X: the two candidate sums tie, the second
     // (X angle 0.3 + 2·pi) is taken, which is Rx(0.3).
     float rz[9], rx[9], m[9];
@@ -293,22 +284,20 @@ TEST(Rotation, ExtractAxisRotation)
     }
 }
 
-TEST(RotationDeathTest, ExtractAxisRotationAbortsOnAnUnknownAxis)
-{
+TEST(RotationDeathTest, ExtractAxisRotationAbortsOnAnUnknownAxis) {
     float m[9];
     KtMat3Copy(m, KtMat3Identity);
     EXPECT_DEATH(KtMat3ExtractAxisRotation(m, static_cast<KtAxis>(3)), "");
 }
 
-TEST(Rotation, AngleFromSinCosAndAtan2)
-{
+TEST(Rotation, AngleFromSinCosAndAtan2) {
     struct Case {
         float s, c, expected;
     };
     const Case cases[] = {
         {0.5f, 1.0f, 0.5235988f},
         {0.5f, -1.0f, 3.1415927f - 0.5235988f},
-        {1.5f, 1.0f, 1.5707964f},   // clamped
+        {1.5f, 1.0f, 1.5707964f},    // clamped
         {-2.0f, 0.0f, -1.5707964f},  // clamped, c = 0 is not negative
         {-1.0f, -0.5f, 3.1415927f + 1.5707964f},
     };

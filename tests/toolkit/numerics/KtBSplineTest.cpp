@@ -54,7 +54,7 @@ struct SpanCase {
 
 // Both ends of several spans, interior points, the first and the last knot.
 const SpanCase kSpanCases[] = {
-    {"first knot", 0.0, 3},        {"inside first span", 0.2, 3}, {"right end of span 3", 0.5, 3},
+    {"first knot", 0.0, 3},         {"inside first span", 0.2, 3}, {"right end of span 3", 0.5, 3},
     {"left end of span 4", 0.5, 4}, {"inside span 5", 1.9, 5},     {"inside span 6", 2.7, 6},
     {"last knot", 5.0, 7},
 };

@@ -23,32 +23,28 @@ using kttest::RandomRotation;
 // 1e-4 leaves room over their rounding for translations of order 1 to 10.
 const float kTol = 1e-4f;
 
-KtArray<float> Knots(const std::vector<float>& values)
-{
+KtArray<float> Knots(const std::vector<float>& values) {
     KtArray<float> knots;
     knots.setSize(static_cast<int>(values.size()));
     for (size_t i = 0; i < values.size(); ++i) knots[static_cast<int>(i)] = values[i];
     return knots;
 }
 
-KtArray<KtCoordSystem> Keys(const std::vector<KtCoordSystem>& values)
-{
+KtArray<KtCoordSystem> Keys(const std::vector<KtCoordSystem>& values) {
     KtArray<KtCoordSystem> keys;
     keys.setSize(static_cast<int>(values.size()));
     for (size_t i = 0; i < values.size(); ++i) keys[static_cast<int>(i)] = values[i];
     return keys;
 }
 
-KtCoordSystem Evaluate(const KtCatmullRomSpline<KtCoordSystem>& spline, float t)
-{
+KtCoordSystem Evaluate(const KtCatmullRomSpline<KtCoordSystem>& spline, float t) {
     KtCoordSystem out;
     KtMat4Copy(out, KtMat4Identity);
     spline.evaluate(out, t);
     return out;
 }
 
-TEST(KtCatmullRomSpline, OneKeyEverywhere)
-{
+TEST(KtCatmullRomSpline, OneKeyEverywhere) {
     float r[9];
     AxisRotation(r, 0, 0, 1, 0.9f);
     const KtArray<KtCoordSystem> keys = Keys({Placement(r, 1, 2, 3)});
@@ -59,8 +55,7 @@ TEST(KtCatmullRomSpline, OneKeyEverywhere)
     }
 }
 
-TEST(KtCatmullRomSpline, TwoKeysInterpolateAndExtrapolate)
-{
+TEST(KtCatmullRomSpline, TwoKeysInterpolateAndExtrapolate) {
     float r0[9], r1[9];
     AxisRotation(r0, 1, 0, 0, 0.2f);
     AxisRotation(r1, 1, 0, 0, 0.6f);
@@ -75,8 +70,7 @@ TEST(KtCatmullRomSpline, TwoKeysInterpolateAndExtrapolate)
     ExpectPlacementNear(Evaluate(spline, 10.0f), keys[1], kTol);
 }
 
-TEST(KtCatmullRomSpline, ThreeKeysFollowTheirParabola)
-{
+TEST(KtCatmullRomSpline, ThreeKeysFollowTheirParabola) {
     float r0[9], r1[9], r2[9];
     AxisRotation(r0, 0, 1, 0, 0.0f);
     AxisRotation(r1, 0, 1, 0, 0.5f);
@@ -86,12 +80,12 @@ TEST(KtCatmullRomSpline, ThreeKeysFollowTheirParabola)
     const KtCatmullRomSpline<KtCoordSystem> spline(Knots({1.0f, 2.0f, 4.0f}), keys);
     for (float t : {0.0f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 6.0f}) {
         SCOPED_TRACE(t);
-        ExpectPlacementNear(Evaluate(spline, t), KtInterpolate(keys[0], keys[1], keys[2], 1.0f, 2.0f, 4.0f, t), 0.0f);
+        ExpectPlacementNear(Evaluate(spline, t),
+                            KtInterpolate(keys[0], keys[1], keys[2], 1.0f, 2.0f, 4.0f, t), 0.0f);
     }
 }
 
-TEST(KtCatmullRomSpline, FourKeysBlendTheTwoParabolas)
-{
+TEST(KtCatmullRomSpline, FourKeysBlendTheTwoParabolas) {
     float r[9];
     AxisRotation(r, 0.6f, 0, 0.8f, 1.1f);
     const KtArray<KtCoordSystem> keys =
@@ -122,8 +116,7 @@ TEST(KtCatmullRomSpline, FourKeysBlendTheTwoParabolas)
 // A spline of seven keys with uneven knots and turns of up to a radian from
 // one key to the next.
 struct SevenKeys {
-    SevenKeys()
-    {
+    SevenKeys() {
         std::mt19937 random(31337);
         std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
         float r[9];
@@ -143,8 +136,7 @@ struct SevenKeys {
     const std::vector<float> knotValues = {-2.0f, -0.5f, 0.0f, 1.5f, 4.0f, 4.5f, 7.0f};
 };
 
-TEST(KtCatmullRomSpline, PassesThroughEveryKey)
-{
+TEST(KtCatmullRomSpline, PassesThroughEveryKey) {
     const SevenKeys seven;
     const KtCatmullRomSpline<KtCoordSystem> spline(Knots(seven.knotValues), seven.keys);
     for (size_t i = 0; i < seven.knotValues.size(); ++i) {
@@ -153,8 +145,7 @@ TEST(KtCatmullRomSpline, PassesThroughEveryKey)
     }
 }
 
-TEST(KtCatmullRomSpline, StaysARotationAndMovesWithoutJumps)
-{
+TEST(KtCatmullRomSpline, StaysARotationAndMovesWithoutJumps) {
     const SevenKeys seven;
     const KtCatmullRomSpline<KtCoordSystem> spline(Knots(seven.knotValues), seven.keys);
     // 0.01 apart the translation moves by at most some 0.1 and the rotation
@@ -179,8 +170,7 @@ TEST(KtCatmullRomSpline, StaysARotationAndMovesWithoutJumps)
     }
 }
 
-TEST(KtCatmullRomSpline, KnotsAreCopiedAndKeysBorrowed)
-{
+TEST(KtCatmullRomSpline, KnotsAreCopiedAndKeysBorrowed) {
     float r[9];
     AxisRotation(r, 0, 0, 1, 0.0f);
     KtArray<float> knots = Knots({0, 1, 2, 3, 4});
@@ -195,12 +185,12 @@ TEST(KtCatmullRomSpline, KnotsAreCopiedAndKeysBorrowed)
     EXPECT_NEAR(Evaluate(spline, 2.5f).matrix[12], 2.5f, kTol);
 }
 
-TEST(KtCatmullRomSpline, NaNParameterLeavesTheOutput)
-{
+TEST(KtCatmullRomSpline, NaNParameterLeavesTheOutput) {
     float r[9];
     AxisRotation(r, 0, 0, 1, 0.0f);
-    const KtArray<KtCoordSystem> keys = Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 2, 0, 0),
-                                              Placement(r, 3, 0, 0), Placement(r, 4, 0, 0)});
+    const KtArray<KtCoordSystem> keys =
+        Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 2, 0, 0), Placement(r, 3, 0, 0),
+              Placement(r, 4, 0, 0)});
     const KtCatmullRomSpline<KtCoordSystem> spline(Knots({0, 1, 2, 3, 4}), keys);
     KtCoordSystem out = Placement(r, 7, 8, 9);
     spline.evaluate(out, std::numeric_limits<float>::quiet_NaN());
@@ -214,12 +204,12 @@ public:
     void adjustIntermediate(KtCoordSystem& value, float) const override { value.matrix[12] += 1.0f; }
 };
 
-TEST(KtCatmullRomSpline, HookSeesTheIntermediatesOfBlendedSpansOnly)
-{
+TEST(KtCatmullRomSpline, HookSeesTheIntermediatesOfBlendedSpansOnly) {
     float r[9];
     AxisRotation(r, 0, 0, 1, 0.0f);
-    const KtArray<KtCoordSystem> keys = Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 0, 0, 0),
-                                              Placement(r, 1, 0, 0), Placement(r, 0, 0, 0)});
+    const KtArray<KtCoordSystem> keys =
+        Keys({Placement(r, 0, 0, 0), Placement(r, 1, 0, 0), Placement(r, 0, 0, 0), Placement(r, 1, 0, 0),
+              Placement(r, 0, 0, 0)});
     const KtArray<float> knots = Knots({0, 1, 2, 3, 4});
     const KtCatmullRomSpline<KtCoordSystem> plain(knots, keys);
     const ShiftingSpline shifted(knots, keys);
@@ -236,4 +226,4 @@ TEST(KtCatmullRomSpline, HookSeesTheIntermediatesOfBlendedSpansOnly)
     }
 }
 
-} // namespace
+}  // namespace

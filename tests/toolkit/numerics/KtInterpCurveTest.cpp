@@ -13,28 +13,26 @@ namespace {
 // of order 1.
 const float kTol = 1e-6f;
 
-KtInterpFloatArrayCurve Curve(const std::vector<float>& samples)
-{
+KtInterpFloatArrayCurve Curve(const std::vector<float>& samples) {
     KtInterpFloatArrayCurve curve;
     curve.samples.setSize(static_cast<int>(samples.size()));
     for (size_t i = 0; i < samples.size(); ++i) curve.samples[static_cast<int>(i)] = samples[i];
     return curve;
 }
 
-TEST(KtInterpFloatArrayCurve, InterpolatesOneMinusTheSamples)
-{
+TEST(KtInterpFloatArrayCurve, InterpolatesOneMinusTheSamples) {
     const KtInterpFloatArrayCurve curve = Curve({1.0f, 0.8f, 0.5f, 0.1f, 0.0f});
     struct Case {
         float t;
         float value;
     };
     const Case cases[] = {
-        {0.0f, 0.0f},      // the first sample
-        {0.25f, 0.2f},     // exactly on the second sample
-        {0.125f, 0.1f},    // half way between the first two
-        {0.625f, 0.7f},    // half way between 0.5 and 0.1
-        {0.9375f, 0.975f}, // three quarters from 0.1 to 0
-        {1.0f, 1.0f},      // the last sample alone
+        {0.0f, 0.0f},       // the first sample
+        {0.25f, 0.2f},      // exactly on the second sample
+        {0.125f, 0.1f},     // half way between the first two
+        {0.625f, 0.7f},     // half way between 0.5 and 0.1
+        {0.9375f, 0.975f},  // three quarters from 0.1 to 0
+        {1.0f, 1.0f},       // the last sample alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
@@ -42,8 +40,7 @@ TEST(KtInterpFloatArrayCurve, InterpolatesOneMinusTheSamples)
     }
 }
 
-TEST(KtInterpFloatArrayCurve, HitsBothEndsAndRisesWithRisingSamples)
-{
+TEST(KtInterpFloatArrayCurve, HitsBothEndsAndRisesWithRisingSamples) {
     // An ease-in/ease-out shape: slow at both ends, fast in the middle.
     std::vector<float> samples;
     const int n = 100;
@@ -63,15 +60,13 @@ TEST(KtInterpFloatArrayCurve, HitsBothEndsAndRisesWithRisingSamples)
     }
 }
 
-TEST(KtInterpFloatArrayCurve, SingleSampleIsConstant)
-{
+TEST(KtInterpFloatArrayCurve, SingleSampleIsConstant) {
     const KtInterpFloatArrayCurve curve = Curve({0.25f});
     EXPECT_FALSE(curve.isEmpty());
     for (float t : {0.0f, 0.5f, 1.0f}) EXPECT_FLOAT_EQ(curve.evaluate(t), 0.75f) << "at t = " << t;
 }
 
-TEST(KtInterpFloatArrayCurve, ParametersOutsideTheRangeHoldToTheEnds)
-{
+TEST(KtInterpFloatArrayCurve, ParametersOutsideTheRangeHoldToTheEnds) {
     const KtInterpFloatArrayCurve curve = Curve({1.0f, 0.6f, 0.0f});
     EXPECT_FLOAT_EQ(curve.evaluate(-0.5f), 0.0f);
     EXPECT_FLOAT_EQ(curve.evaluate(-1e30f), 0.0f);
@@ -80,15 +75,13 @@ TEST(KtInterpFloatArrayCurve, ParametersOutsideTheRangeHoldToTheEnds)
     EXPECT_FLOAT_EQ(curve.evaluate(std::numeric_limits<float>::quiet_NaN()), 0.0f);
 }
 
-TEST(KtInterpFloatArrayCurve, EmptyCurveLeavesTheParameter)
-{
+TEST(KtInterpFloatArrayCurve, EmptyCurveLeavesTheParameter) {
     KtInterpFloatArrayCurve curve;
     EXPECT_TRUE(curve.isEmpty());
     EXPECT_EQ(curve.evaluate(0.3f), 0.3f);
 }
 
-TEST(KtInterpFloatArrayCurve, CloneOwnsACopyOfTheSamples)
-{
+TEST(KtInterpFloatArrayCurve, CloneOwnsACopyOfTheSamples) {
     KtInterpFloatArrayCurve curve = Curve({1.0f, 0.5f, 0.0f});
     std::unique_ptr<KtInterpCurve> copy(curve.clone());
     ASSERT_NE(copy, nullptr);
@@ -101,4 +94,4 @@ TEST(KtInterpFloatArrayCurve, CloneOwnsACopyOfTheSamples)
     EXPECT_TRUE(emptyCopy->isEmpty());
 }
 
-} // namespace
+}  // namespace

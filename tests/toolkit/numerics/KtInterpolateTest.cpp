@@ -22,8 +22,7 @@ using kttest::RandomRotation;
 // few 1e-7; 1e-5 leaves room for the conversions to rotation vectors.
 const float kTol = 1e-5f;
 
-TEST(KtQuadraticThrough, ThePassingParabola)
-{
+TEST(KtQuadraticThrough, ThePassingParabola) {
     struct Case {
         const char* name;
         float t0, y0, t1, y1, t2, y2, t, value;
@@ -45,8 +44,7 @@ TEST(KtQuadraticThrough, ThePassingParabola)
     }
 }
 
-TEST(KtInterpolateRotation, SameAxisMovesTheAngle)
-{
+TEST(KtInterpolateRotation, SameAxisMovesTheAngle) {
     const float s = 1.0f / std::sqrt(14.0f);
     struct Case {
         const char* name;
@@ -68,8 +66,7 @@ TEST(KtInterpolateRotation, SameAxisMovesTheAngle)
     }
 }
 
-TEST(KtInterpolateRotation, StaysOnTheShortestArcBetweenRandomRotations)
-{
+TEST(KtInterpolateRotation, StaysOnTheShortestArcBetweenRandomRotations) {
     std::mt19937 random(7117);
     std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
     for (int round = 0; round < 200; ++round) {
@@ -89,8 +86,7 @@ TEST(KtInterpolateRotation, StaysOnTheShortestArcBetweenRandomRotations)
     }
 }
 
-TEST(KtInterpolateRotation, EndsAreTheKeys)
-{
+TEST(KtInterpolateRotation, EndsAreTheKeys) {
     std::mt19937 random(99);
     for (int round = 0; round < 50; ++round) {
         SCOPED_TRACE(round);
@@ -111,8 +107,7 @@ TEST(KtInterpolateRotation, EndsAreTheKeys)
     ExpectNear(expected, a, 9, kTol, "rotation");
 }
 
-TEST(KtInterpolateRotationQuadratic, SameAxisFollowsTheParabolaOfTheAngles)
-{
+TEST(KtInterpolateRotationQuadratic, SameAxisFollowsTheParabolaOfTheAngles) {
     float r0[9], r1[9], r2[9], out[9], expected[9];
     AxisRotation(r0, 0, 0, 1, 0.1f);
     AxisRotation(r1, 0, 0, 1, 0.5f);
@@ -125,8 +120,7 @@ TEST(KtInterpolateRotationQuadratic, SameAxisFollowsTheParabolaOfTheAngles)
     }
 }
 
-TEST(KtInterpolateRotationQuadratic, PassesTheKeysAndStaysARotation)
-{
+TEST(KtInterpolateRotationQuadratic, PassesTheKeysAndStaysARotation) {
     std::mt19937 random(4242);
     std::uniform_real_distribution<float> fraction(-0.5f, 1.5f);
     for (int round = 0; round < 100; ++round) {
@@ -149,8 +143,7 @@ TEST(KtInterpolateRotationQuadratic, PassesTheKeysAndStaysARotation)
     }
 }
 
-TEST(KtInterpolate, TwoPlacements)
-{
+TEST(KtInterpolate, TwoPlacements) {
     float r[9];
     AxisRotation(r, 1, 0, 0, 0.7f);
     const KtCoordSystem a = Placement(r, 0, 0, 0);
@@ -173,8 +166,7 @@ TEST(KtInterpolate, TwoPlacements)
     ExpectPlacementNear(KtInterpolate(c, d, 0.5f), Placement(rm, 2, 0, 3), kTol);
 }
 
-TEST(KtInterpolate, ThreePlacements)
-{
+TEST(KtInterpolate, ThreePlacements) {
     float r0[9], r1[9], r2[9], expected[9];
     AxisRotation(r0, 0, 1, 0, 0.0f);
     AxisRotation(r1, 0, 1, 0, 0.3f);
@@ -199,4 +191,4 @@ TEST(KtInterpolate, ThreePlacements)
     }
 }
 
-} // namespace
+}  // namespace

@@ -16,24 +16,21 @@ namespace {
 // 1e-5 is some hundred times their rounding.
 const float kTol = 1e-5f;
 
-KtArray<KtPoint> Polygon(const std::vector<KtPoint>& points)
-{
+KtArray<KtPoint> Polygon(const std::vector<KtPoint>& points) {
     KtArray<KtPoint> out;
     out.setSize(static_cast<int>(points.size()));
     for (size_t i = 0; i < points.size(); ++i) out[static_cast<int>(i)] = points[i];
     return out;
 }
 
-KtArray<KtPoint2D> Polygon2D(const std::vector<KtPoint2D>& points)
-{
+KtArray<KtPoint2D> Polygon2D(const std::vector<KtPoint2D>& points) {
     KtArray<KtPoint2D> out;
     out.setSize(static_cast<int>(points.size()));
     for (size_t i = 0; i < points.size(); ++i) out[static_cast<int>(i)] = points[i];
     return out;
 }
 
-void ExpectPointNear(const KtPoint& actual, const KtPoint& expected, float tol)
-{
+void ExpectPointNear(const KtPoint& actual, const KtPoint& expected, float tol) {
     EXPECT_NEAR(actual.x, expected.x, tol);
     EXPECT_NEAR(actual.y, expected.y, tol);
     EXPECT_NEAR(actual.z, expected.z, tol);
@@ -42,8 +39,7 @@ void ExpectPointNear(const KtPoint& actual, const KtPoint& expected, float tol)
 // Runs `work` on another thread; when it does not end in time the test
 // program stops with a message, since the stuck thread cannot be stopped.
 template <class Work>
-void EndsInTime(Work work, const char* what)
-{
+void EndsInTime(Work work, const char* what) {
     std::packaged_task<void()> task(work);
     std::future<void> done = task.get_future();
     std::thread worker(std::move(task));
@@ -55,8 +51,7 @@ void EndsInTime(Work work, const char* what)
     worker.join();
 }
 
-TEST(KtPolygonNormal, NewellNormals)
-{
+TEST(KtPolygonNormal, NewellNormals) {
     const float r = 1.0f / std::sqrt(3.0f);
     struct Case {
         const char* name;
@@ -83,8 +78,7 @@ TEST(KtPolygonNormal, NewellNormals)
     }
 }
 
-TEST(KtPointInPolygon2D, CrossingNumber)
-{
+TEST(KtPointInPolygon2D, CrossingNumber) {
     const std::vector<KtPoint2D> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const std::vector<KtPoint2D> lShape = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
     struct Case {
@@ -109,8 +103,7 @@ TEST(KtPointInPolygon2D, CrossingNumber)
     EXPECT_EQ(KtPointInPolygon2D(Polygon2D({}), KtPoint2D(0, 0)), 0);
 }
 
-TEST(KtBoundingBox, WidensFromTheFirstPoint)
-{
+TEST(KtBoundingBox, WidensFromTheFirstPoint) {
     float box[6] = {0, 0, 0, 0, 0, 0};
     KtBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5],
                   Polygon({{1, 5, -2}, {-3, 7, 4}, {2, 6, 0}}));
@@ -127,8 +120,7 @@ TEST(KtBoundingBox, WidensFromTheFirstPoint)
     for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], single[i]) << "entry " << i;
 }
 
-TEST(KtBoxCorners, EightCornersXFastest)
-{
+TEST(KtBoxCorners, EightCornersXFastest) {
     const KtPoint expected[8] = {{1, 2, 3}, {4, 2, 3}, {1, 5, 3}, {4, 5, 3},
                                  {1, 2, 6}, {4, 2, 6}, {1, 5, 6}, {4, 5, 6}};
     KtArray<KtPoint> roomy;
@@ -148,8 +140,7 @@ TEST(KtBoxCorners, EightCornersXFastest)
     EXPECT_EQ(empty.count(), 8);
 }
 
-TEST(KtIsProperTriangle, NeedsArea)
-{
+TEST(KtIsProperTriangle, NeedsArea) {
     struct Case {
         const char* name;
         std::vector<KtPoint> points;
@@ -169,8 +160,7 @@ TEST(KtIsProperTriangle, NeedsArea)
     }
 }
 
-TEST(KtClosestPointOnSegment, ClampsToTheEnds)
-{
+TEST(KtClosestPointOnSegment, ClampsToTheEnds) {
     struct Case {
         const char* name;
         KtPoint a, b, p, closest;
@@ -194,8 +184,7 @@ TEST(KtClosestPointOnSegment, ClampsToTheEnds)
     }
 }
 
-TEST(KtBarycentricCoordinates, RecoverTheWeightsInEveryProjection)
-{
+TEST(KtBarycentricCoordinates, RecoverTheWeightsInEveryProjection) {
     struct Case {
         const char* name;
         float triangle[9];
@@ -224,22 +213,24 @@ TEST(KtBarycentricCoordinates, RecoverTheWeightsInEveryProjection)
     }
 }
 
-TEST(KtRayPlaneIntersection, HitsOrReportsParallel)
-{
+TEST(KtRayPlaneIntersection, HitsOrReportsParallel) {
     float t = -7.0f;
-    EXPECT_EQ(KtRayPlaneIntersection(t, KtPoint(1, 1, 5), KtPoint(0, 0, -2), KtPoint(0, 0, 1), KtPoint(0, 0, 1)), 1);
+    EXPECT_EQ(
+        KtRayPlaneIntersection(t, KtPoint(1, 1, 5), KtPoint(0, 0, -2), KtPoint(0, 0, 1), KtPoint(0, 0, 1)),
+        1);
     EXPECT_FLOAT_EQ(t, 2.0f);
     // Behind the origin is still a hit, with a negative t.
-    EXPECT_EQ(KtRayPlaneIntersection(t, KtPoint(0, 0, 5), KtPoint(0, 0, 1), KtPoint(0, 0, 1), KtPoint(0, 0, 1)), 1);
+    EXPECT_EQ(
+        KtRayPlaneIntersection(t, KtPoint(0, 0, 5), KtPoint(0, 0, 1), KtPoint(0, 0, 1), KtPoint(0, 0, 1)), 1);
     EXPECT_FLOAT_EQ(t, -4.0f);
 
     t = -7.0f;
-    EXPECT_EQ(KtRayPlaneIntersection(t, KtPoint(0, 0, 5), KtPoint(1, 1, 0), KtPoint(0, 0, 1), KtPoint(0, 0, 1)), 0);
+    EXPECT_EQ(
+        KtRayPlaneIntersection(t, KtPoint(0, 0, 5), KtPoint(1, 1, 0), KtPoint(0, 0, 1), KtPoint(0, 0, 1)), 0);
     EXPECT_EQ(t, -7.0f);
 }
 
-TEST(KtRayCylinderIntersection, FirstHitOnTheSide)
-{
+TEST(KtRayCylinderIntersection, FirstHitOnTheSide) {
     const float r2 = std::sqrt(0.5f);
     const float r10 = 1.0f / std::sqrt(10.0f);
     struct Case {
@@ -260,7 +251,13 @@ TEST(KtRayCylinderIntersection, FirstHitOnTheSide)
         {"passing by", {5, 3, 0}, {0, 0, 1}, {0, 0, 0}, {10, 0, 0}, 1, 0, 0.0f},
         // An axis off the coordinate axes is measured with the true radius.
         {"diagonal axis, from the axis", {5, 5, 5}, {r2, -r2, 0}, {0, 0, 0}, {10, 10, 10}, 1, 1, 1.0f},
-        {"diagonal axis, from outside", {5 + 3 * r2, 5 - 3 * r2, 5}, {-r2, r2, 0}, {0, 0, 0}, {10, 10, 10}, 1, 1,
+        {"diagonal axis, from outside",
+         {5 + 3 * r2, 5 - 3 * r2, 5},
+         {-r2, r2, 0},
+         {0, 0, 0},
+         {10, 10, 10},
+         1,
+         1,
          2.0f},
         {"tilted axis in y-z", {0, 1, 1}, {0, r2, -r2}, {0, 0, 0}, {0, 4, 4}, 1, 1, 1.0f},
         {"skew axis", {1, 2, 3}, {3 * r10, 0, -r10}, {0, 0, 0}, {2, 4, 6}, 0.5f, 1, 0.5f},
@@ -268,7 +265,8 @@ TEST(KtRayCylinderIntersection, FirstHitOnTheSide)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         float t = -99.0f;
-        EXPECT_EQ(KtRayCylinderIntersection(t, c.origin, c.direction, c.axisStart, c.axisEnd, c.radius), c.hit);
+        EXPECT_EQ(KtRayCylinderIntersection(t, c.origin, c.direction, c.axisStart, c.axisEnd, c.radius),
+                  c.hit);
         if (c.hit) {
             EXPECT_NEAR(t, c.t, 1e-4f);
         } else {
@@ -277,8 +275,7 @@ TEST(KtRayCylinderIntersection, FirstHitOnTheSide)
     }
 }
 
-TEST(KtClosestPointOnPolygon, ProjectsOrFindsTheNearestEdge)
-{
+TEST(KtClosestPointOnPolygon, ProjectsOrFindsTheNearestEdge) {
     // A planar square at z = 1, counter-clockwise seen from +z.
     const KtArray<KtPoint> square = Polygon({{0, 0, 1}, {2, 0, 1}, {2, 2, 1}, {0, 2, 1}});
     struct Case {
@@ -311,13 +308,12 @@ TEST(KtClosestPointOnPolygon, ProjectsOrFindsTheNearestEdge)
     ExpectPointNear(out, KtPoint(1, 1, 1), kTol);
 }
 
-TEST(KtClosestPointOnPolygon, NoProperTriangleLeavesTheOrigin)
-{
+TEST(KtClosestPointOnPolygon, NoProperTriangleLeavesTheOrigin) {
     KtPoint out(9, 9, 9);
     float distance = -99.0f;
     int triangle[3] = {-9, -9, -9};
-    KtClosestPointOnPolygon(out, Polygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}), KtPoint(5, 0, 0), &distance,
-                            triangle);
+    KtClosestPointOnPolygon(out, Polygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}), KtPoint(5, 0, 0),
+                            &distance, triangle);
     ExpectPointNear(out, KtPoint(0, 0, 0), 0.0f);
     EXPECT_EQ(distance, 0.0f);
     EXPECT_EQ(triangle[0], 0);
@@ -326,8 +322,7 @@ TEST(KtClosestPointOnPolygon, NoProperTriangleLeavesTheOrigin)
 }
 
 // Twice the signed area in the x-y plane.
-float TwiceArea(const KtPoint& a, const KtPoint& b, const KtPoint& c)
-{
+float TwiceArea(const KtPoint& a, const KtPoint& b, const KtPoint& c) {
     return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
 }
 
@@ -335,8 +330,7 @@ float TwiceArea(const KtPoint& a, const KtPoint& b, const KtPoint& c)
 // sample point of a grid over the polygon's box lies in exactly one
 // triangle when it is inside the polygon and in none when it is outside,
 // and the areas add up to the polygon's.
-void ExpectExactCover(const KtArray<KtPoint>& polygon, const KtArray<KtDArray<int>>& triangles)
-{
+void ExpectExactCover(const KtArray<KtPoint>& polygon, const KtArray<KtDArray<int>>& triangles) {
     const int n = polygon.count();
     float minX, maxX, minY, maxY, minZ, maxZ;
     KtBoundingBox(minX, maxX, minY, maxY, minZ, maxZ, polygon);
@@ -358,8 +352,10 @@ void ExpectExactCover(const KtArray<KtPoint>& polygon, const KtArray<KtDArray<in
             ASSERT_GE(triangles[t][c], 0) << "triangle " << t;
             ASSERT_LT(triangles[t][c], n) << "triangle " << t;
         }
-        const float twice = TwiceArea(polygon[triangles[t][0]], polygon[triangles[t][1]], polygon[triangles[t][2]]);
-        EXPECT_GT(twice * (polygonArea > 0 ? 1.0f : -1.0f), 0.0f) << "triangle " << t << " is flat or turned over";
+        const float twice =
+            TwiceArea(polygon[triangles[t][0]], polygon[triangles[t][1]], polygon[triangles[t][2]]);
+        EXPECT_GT(twice * (polygonArea > 0 ? 1.0f : -1.0f), 0.0f)
+            << "triangle " << t << " is flat or turned over";
         triangleArea += 0.5 * twice;
     }
     EXPECT_NEAR(triangleArea, polygonArea, 1e-4);
@@ -381,13 +377,13 @@ void ExpectExactCover(const KtArray<KtPoint>& polygon, const KtArray<KtDArray<in
                 const float ca = TwiceArea(c, a, p);
                 if ((ab > 0 && bc > 0 && ca > 0) || (ab < 0 && bc < 0 && ca < 0)) ++containing;
             }
-            EXPECT_EQ(containing, KtPointInPolygon2D(flat, KtPoint2D(x, y))) << "sample (" << x << ", " << y << ")";
+            EXPECT_EQ(containing, KtPointInPolygon2D(flat, KtPoint2D(x, y)))
+                << "sample (" << x << ", " << y << ")";
         }
     }
 }
 
-TEST(KtTriangulatePolygon, CoversConvexAndConcavePolygonsExactly)
-{
+TEST(KtTriangulatePolygon, CoversConvexAndConcavePolygonsExactly) {
     struct Case {
         const char* name;
         std::vector<KtPoint> points;
@@ -398,7 +394,8 @@ TEST(KtTriangulatePolygon, CoversConvexAndConcavePolygonsExactly)
         {"convex clockwise pentagon", {{0, 0, 0}, {0, 2, 0}, {2, 3, 0}, {4, 2, 0}, {3, 0, 0}}},
         {"concave L", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}},
         {"concave arrow", {{0, 0, 0}, {4, 2, 0}, {0, 4, 0}, {1, 2, 0}}},
-        {"concave U", {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}},
+        {"concave U",
+         {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}}},
         {"clockwise concave L", {{0, 2, 0}, {1, 2, 0}, {1, 1, 0}, {2, 1, 0}, {2, 0, 0}, {0, 0, 0}}},
     };
     for (const Case& c : cases) {
@@ -411,8 +408,7 @@ TEST(KtTriangulatePolygon, CoversConvexAndConcavePolygonsExactly)
     }
 }
 
-TEST(KtTriangulatePolygon, SmallPolygons)
-{
+TEST(KtTriangulatePolygon, SmallPolygons) {
     KtArray<KtDArray<int>> triangles;
     KtTriangulatePolygon(Polygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), triangles);
     ASSERT_EQ(triangles.count(), 1);
@@ -430,8 +426,7 @@ TEST(KtTriangulatePolygon, SmallPolygons)
     }
 }
 
-TEST(KtTriangulatePolygon, ConvexQuadrilateralSharesTheShorterDiagonal)
-{
+TEST(KtTriangulatePolygon, ConvexQuadrilateralSharesTheShorterDiagonal) {
     struct Case {
         const char* name;
         std::vector<KtPoint> points;
@@ -455,8 +450,7 @@ TEST(KtTriangulatePolygon, ConvexQuadrilateralSharesTheShorterDiagonal)
     }
 }
 
-TEST(KtTriangulatePolygon, DegeneratePolygonsEndWithTheEarsFound)
-{
+TEST(KtTriangulatePolygon, DegeneratePolygonsEndWithTheEarsFound) {
     struct Case {
         const char* name;
         std::vector<KtPoint> points;
@@ -481,4 +475,4 @@ TEST(KtTriangulatePolygon, DegeneratePolygonsEndWithTheEarsFound)
     }
 }
 
-} // namespace
+}  // namespace

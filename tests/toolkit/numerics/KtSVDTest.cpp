@@ -16,8 +16,7 @@
 
 namespace {
 
-KtFloatMatrix MakeMatrix(int rows, int columns, std::initializer_list<float> values)
-{
+KtFloatMatrix MakeMatrix(int rows, int columns, std::initializer_list<float> values) {
     KtFloatMatrix a;
     a.rows = static_cast<uint64_t>(rows);
     a.columns = static_cast<uint64_t>(columns);
@@ -27,33 +26,28 @@ KtFloatMatrix MakeMatrix(int rows, int columns, std::initializer_list<float> val
     return a;
 }
 
-float Get(const KtFloatMatrix& a, int r, int c)
-{
-    return a.elements[r * static_cast<int>(a.columns) + c];
-}
+float Get(const KtFloatMatrix& a, int r, int c) { return a.elements[r * static_cast<int>(a.columns) + c]; }
 
-float MaxAbs(const KtFloatMatrix& a)
-{
+float MaxAbs(const KtFloatMatrix& a) {
     float biggest = 0.0f;
     for (int i = 0; i < a.elements.count(); ++i) biggest = std::max(biggest, std::fabs(a.elements[i]));
     return biggest;
 }
 
 // a·b in double.
-std::vector<double> Product(const KtFloatMatrix& a, const KtFloatMatrix& b)
-{
+std::vector<double> Product(const KtFloatMatrix& a, const KtFloatMatrix& b) {
     std::vector<double> out(a.rows * b.columns, 0.0);
     for (uint64_t i = 0; i < a.rows; ++i)
         for (uint64_t j = 0; j < b.columns; ++j)
             for (uint64_t k = 0; k < a.columns; ++k)
-                out[i * b.columns + j] += static_cast<double>(Get(a, static_cast<int>(i), static_cast<int>(k))) *
-                                          Get(b, static_cast<int>(k), static_cast<int>(j));
+                out[i * b.columns + j] +=
+                    static_cast<double>(Get(a, static_cast<int>(i), static_cast<int>(k))) *
+                    Get(b, static_cast<int>(k), static_cast<int>(j));
     return out;
 }
 
 // The columns of `q` are orthonormal: qᵀq = I, within `tol`.
-void ExpectOrthonormalColumns(const KtFloatMatrix& q, double tol, const char* name)
-{
+void ExpectOrthonormalColumns(const KtFloatMatrix& q, double tol, const char* name) {
     SCOPED_TRACE(name);
     for (uint64_t a = 0; a < q.columns; ++a) {
         for (uint64_t b = 0; b < q.columns; ++b) {
@@ -67,8 +61,7 @@ void ExpectOrthonormalColumns(const KtFloatMatrix& q, double tol, const char* na
 }
 
 // Everything a complete decomposition of `a` must satisfy.
-void ExpectDecomposes(const KtFloatMatrix& a, bool thin)
-{
+void ExpectDecomposes(const KtFloatMatrix& a, bool thin) {
     SCOPED_TRACE(thin ? "thin" : "full");
     const int m = static_cast<int>(a.rows);
     const int n = static_cast<int>(a.columns);
@@ -117,8 +110,7 @@ struct ShapeCase {
     std::vector<float> values;
 };
 
-KtFloatMatrix FromCase(const ShapeCase& c)
-{
+KtFloatMatrix FromCase(const ShapeCase& c) {
     KtFloatMatrix a;
     a.rows = static_cast<uint64_t>(c.rows);
     a.columns = static_cast<uint64_t>(c.columns);
@@ -127,8 +119,7 @@ KtFloatMatrix FromCase(const ShapeCase& c)
     return a;
 }
 
-TEST(KtSVDDecomposition, RebuildsSquareTallAndWideMatrices)
-{
+TEST(KtSVDDecomposition, RebuildsSquareTallAndWideMatrices) {
     const ShapeCase cases[] = {
         {"wide 2x4", 2, 4, {-1, 0, 0, 0, 2, 1, 0, 2}},
         {"wide 3x5", 3, 5, {1, 2, 0, -1, 3, 0, 4, 1, 2, -2, 5, 0, -3, 1, 1}},
@@ -153,8 +144,7 @@ TEST(KtSVDDecomposition, RebuildsSquareTallAndWideMatrices)
     }
 }
 
-TEST(KtSVDDecomposition, RebuildsRandomMatricesOfEveryShape)
-{
+TEST(KtSVDDecomposition, RebuildsRandomMatricesOfEveryShape) {
     std::mt19937 random(20240611);
     std::uniform_real_distribution<float> value(-10.0f, 10.0f);
     for (int rows = 1; rows <= 6; ++rows) {
@@ -173,8 +163,7 @@ TEST(KtSVDDecomposition, RebuildsRandomMatricesOfEveryShape)
     }
 }
 
-TEST(KtSVDDecomposition, LargerMatricesSettleWithinTheStepBound)
-{
+TEST(KtSVDDecomposition, LargerMatricesSettleWithinTheStepBound) {
     std::mt19937 random(5150);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
     const int shapes[][2] = {{40, 25}, {25, 40}, {32, 32}};
@@ -191,8 +180,7 @@ TEST(KtSVDDecomposition, LargerMatricesSettleWithinTheStepBound)
     }
 }
 
-TEST(KtSVDDecomposition, DiagonalMatrixGivesSortedValuesAndPermutations)
-{
+TEST(KtSVDDecomposition, DiagonalMatrixGivesSortedValuesAndPermutations) {
     const KtFloatMatrix a = MakeMatrix(3, 3, {1, 0, 0, 0, 3, 0, 0, 0, 2});
     KtSVD svd(a, true, true, true);
     ASSERT_EQ(svd.s.count(), 3);
@@ -212,8 +200,7 @@ TEST(KtSVDDecomposition, DiagonalMatrixGivesSortedValuesAndPermutations)
     }
 }
 
-TEST(KtSVDDecomposition, NegativeDiagonalTurnsPositiveThroughV)
-{
+TEST(KtSVDDecomposition, NegativeDiagonalTurnsPositiveThroughV) {
     const KtFloatMatrix a = MakeMatrix(2, 2, {-2, 0, 0, -5});
     KtSVD svd(a, true, true, true);
     EXPECT_FLOAT_EQ(svd.s[0], 5.0f);
@@ -221,8 +208,7 @@ TEST(KtSVDDecomposition, NegativeDiagonalTurnsPositiveThroughV)
     ExpectDecomposes(a, true);
 }
 
-TEST(KtSVDDecomposition, ShapesOfUAndS)
-{
+TEST(KtSVDDecomposition, ShapesOfUAndS) {
     struct Case {
         const char* name;
         int rows, columns;
@@ -231,11 +217,8 @@ TEST(KtSVDDecomposition, ShapesOfUAndS)
         int sCount;
     };
     const Case cases[] = {
-        {"3x2 thin", 3, 2, true, 2, 2},
-        {"3x2 full", 3, 2, false, 3, 2},
-        {"2x3 thin", 2, 3, true, 2, 3},
-        {"2x3 full", 2, 3, false, 2, 3},
-        {"4x4 thin", 4, 4, true, 4, 4},
+        {"3x2 thin", 3, 2, true, 2, 2},  {"3x2 full", 3, 2, false, 3, 2}, {"2x3 thin", 2, 3, true, 2, 3},
+        {"2x3 full", 2, 3, false, 2, 3}, {"4x4 thin", 4, 4, true, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,8 +237,7 @@ TEST(KtSVDDecomposition, ShapesOfUAndS)
     EXPECT_EQ(wide.s[2], 0.0f);
 }
 
-TEST(KtSVDDecomposition, ValuesWithoutUOrV)
-{
+TEST(KtSVDDecomposition, ValuesWithoutUOrV) {
     const KtFloatMatrix a = MakeMatrix(3, 3, {4, 1, -2, 1, 2, 0, -2, 0, 3});
     KtSVD full(a, true, true, true);
     KtSVD bare(a, true, false, false);
@@ -269,8 +251,7 @@ TEST(KtSVDDecomposition, ValuesWithoutUOrV)
     EXPECT_EQ(onlyV.V.elements.count(), 9);
 }
 
-TEST(KtSVDRank, CountsValuesAboveTheTolerance)
-{
+TEST(KtSVDRank, CountsValuesAboveTheTolerance) {
     struct Case {
         const char* name;
         int rows, columns;
@@ -293,8 +274,7 @@ TEST(KtSVDRank, CountsValuesAboveTheTolerance)
     }
 }
 
-TEST(KtSVDPseudoInverse, ZeroMatrixGivesZeroTransposedShape)
-{
+TEST(KtSVDPseudoInverse, ZeroMatrixGivesZeroTransposedShape) {
     KtSVD svd(MakeMatrix(2, 3, {0, 0, 0, 0, 0, 0}), true, true, true);
     for (int k = 0; k < svd.s.count(); ++k) EXPECT_EQ(svd.s[k], 0.0f);
     EXPECT_EQ(svd.rank(), 0);
@@ -305,8 +285,7 @@ TEST(KtSVDPseudoInverse, ZeroMatrixGivesZeroTransposedShape)
     for (int i = 0; i < 6; ++i) EXPECT_EQ(pinv.elements[i], 0.0f);
 }
 
-TEST(KtSVDPseudoInverse, InvertibleMatrixGivesItsInverse)
-{
+TEST(KtSVDPseudoInverse, InvertibleMatrixGivesItsInverse) {
     const KtFloatMatrix a = MakeMatrix(3, 3, {2, -1, 0, -1, 2, -1, 0, -1, 2});
     KtSVD svd(a, true, true, true);
     // The inverse of this matrix is (1/4)·[[3,2,1],[2,4,2],[1,2,3]].
@@ -319,8 +298,7 @@ TEST(KtSVDPseudoInverse, InvertibleMatrixGivesItsInverse)
 }
 
 // A·A⁺·A = A and A⁺·A·A⁺ = A⁺: the conditions that make A⁺ the pseudo-inverse.
-void ExpectPenroseConditions(const KtFloatMatrix& a, const KtFloatMatrix& pinv, double tol)
-{
+void ExpectPenroseConditions(const KtFloatMatrix& a, const KtFloatMatrix& pinv, double tol) {
     ASSERT_EQ(pinv.rows, a.columns);
     ASSERT_EQ(pinv.columns, a.rows);
     const std::vector<double> apa = Product(a, pinv);
@@ -337,8 +315,7 @@ void ExpectPenroseConditions(const KtFloatMatrix& a, const KtFloatMatrix& pinv, 
         EXPECT_NEAR(pap[i], pinv.elements[static_cast<int>(i)], tol) << "A⁺·A·A⁺ element " << i;
 }
 
-TEST(KtSVDPseudoInverse, RankDeficientMatricesMeetThePenroseConditions)
-{
+TEST(KtSVDPseudoInverse, RankDeficientMatricesMeetThePenroseConditions) {
     const ShapeCase cases[] = {
         {"rank one outer product", 3, 3, {1, 2, 4, 2, 4, 8, 4, 8, 16}},
         {"rank one tall", 3, 2, {1, 2, 2, 4, 3, 6}},
@@ -354,8 +331,7 @@ TEST(KtSVDPseudoInverse, RankDeficientMatricesMeetThePenroseConditions)
     }
 }
 
-TEST(KtSVDPseudoInverse, ToleranceDropsTinyValuesAndExactZerosAlwaysDrop)
-{
+TEST(KtSVDPseudoInverse, ToleranceDropsTinyValuesAndExactZerosAlwaysDrop) {
     // diag(2, 1e-7, 0): 1e-7 is below 3·2·2^-23 (about 7.2e-7).
     KtSVD svd(MakeMatrix(3, 3, {2, 0, 0, 0, 1e-7f, 0, 0, 0, 0}), true, true, true);
     const KtFloatMatrix with = svd.pseudoInverse(true);
@@ -368,8 +344,7 @@ TEST(KtSVDPseudoInverse, ToleranceDropsTinyValuesAndExactZerosAlwaysDrop)
     EXPECT_EQ(Get(without, 2, 2), 0.0f);
 }
 
-TEST(KtSVDPseudoInverse, WithoutUOrVGivesTheZeroMatrix)
-{
+TEST(KtSVDPseudoInverse, WithoutUOrVGivesTheZeroMatrix) {
     const KtFloatMatrix a = MakeMatrix(2, 3, {4, 1, -2, 1, 2, 0});
     struct Case {
         const char* name;
@@ -388,8 +363,7 @@ TEST(KtSVDPseudoInverse, WithoutUOrVGivesTheZeroMatrix)
     }
 }
 
-TEST(KtSVDDecomposition, EmptyMatricesDecomposeToNothing)
-{
+TEST(KtSVDDecomposition, EmptyMatricesDecomposeToNothing) {
     struct Case {
         const char* name;
         int rows, columns;
@@ -417,8 +391,7 @@ TEST(KtSVDDecomposition, EmptyMatricesDecomposeToNothing)
 // Runs the decomposition on another thread; a decomposition that does not
 // end within the time limit fails the whole test program, since the stuck
 // thread cannot be stopped.
-bool DecomposesInTime(const KtFloatMatrix& a, std::vector<float>& values)
-{
+bool DecomposesInTime(const KtFloatMatrix& a, std::vector<float>& values) {
     std::packaged_task<std::vector<float>()> task([&a]() {
         // The full form too must end, and keep within U.
         KtSVD full(a, false, true, true);
@@ -439,8 +412,7 @@ bool DecomposesInTime(const KtFloatMatrix& a, std::vector<float>& values)
     return true;
 }
 
-TEST(KtSVDDecomposition, NonFiniteInputEndsWithNonFiniteValues)
-{
+TEST(KtSVDDecomposition, NonFiniteInputEndsWithNonFiniteValues) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const ShapeCase cases[] = {
@@ -462,8 +434,7 @@ TEST(KtSVDDecomposition, NonFiniteInputEndsWithNonFiniteValues)
     }
 }
 
-TEST(KtSVDColumnDot, DotsColumnSegments)
-{
+TEST(KtSVDColumnDot, DotsColumnSegments) {
     const KtFloatMatrix a = MakeMatrix(3, 2, {1, 4, 2, 5, 3, 6});
     EXPECT_EQ(KtSVDColumnDot({&a, 0, 0, 3}, {&a, 1, 0, 3}), 32.0f);
     EXPECT_EQ(KtSVDColumnDot({&a, 0, 1, 3}, {&a, 1, 1, 3}), 28.0f);
@@ -473,4 +444,4 @@ TEST(KtSVDColumnDot, DotsColumnSegments)
     EXPECT_EQ(KtSVDColumnDot({&a, 1, 1, 3}, {&b, 0, 0, 2}), 650.0f);
 }
 
-} // namespace
+}  // namespace

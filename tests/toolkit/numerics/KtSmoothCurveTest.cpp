@@ -162,7 +162,8 @@ double MaxAbs(const std::vector<float>& v) {
 }
 
 void ExpectAllFinite(const std::vector<float>& v) {
-    for (size_t i = 0; i < v.size(); ++i) EXPECT_TRUE(std::isfinite(v[i])) << "sample " << i << " is " << v[i];
+    for (size_t i = 0; i < v.size(); ++i)
+        EXPECT_TRUE(std::isfinite(v[i])) << "sample " << i << " is " << v[i];
 }
 
 // Sum of squared second differences: how much the curve bends.
@@ -200,7 +201,8 @@ TEST(SmoothCurve, KeepsStraightLinesAndConstants) {
         {"falling line, smoothness 50", Frames(30, [](double f) { return 100 - 3 * f; }), 5, 14.142135f,
          14.142135f, 0.0f},
         {"line on uneven positions",
-         Make({0.0f, 0.5f, 2.0f, 2.25f, 4.0f, 7.5f, 8.0f, 11.0f}, {1.0f, 2.0f, 5.0f, 5.5f, 9.0f, 16.0f, 17.0f, 23.0f}),
+         Make({0.0f, 0.5f, 2.0f, 2.25f, 4.0f, 7.5f, 8.0f, 11.0f},
+              {1.0f, 2.0f, 5.0f, 5.5f, 9.0f, 16.0f, 17.0f, 23.0f}),
          2, 3.0f, 0.5f, 0.0f},
         {"line, window wider than the samples", Frames(6, [](double f) { return 0.5 * f; }), 40, 1.0f, 1.0f,
          0.0f},
@@ -231,10 +233,17 @@ TEST(SmoothCurve, TinyInputs) {
         // Two samples always lie on a line, which costs nothing.
         {"two samples", Make({1.0f, 2.0f}, {4.0f, -2.0f}), 1.0f, {4.0f, -2.0f}, 1e-5},
         {"two samples far apart", Make({10.0f, 250.0f}, {0.0f, 12.0f}), 100.0f, {0.0f, 12.0f}, 1e-4},
-        {"three collinear samples", Make({1.0f, 2.0f, 4.0f}, {1.0f, 3.0f, 7.0f}), 5.0f, {1.0f, 3.0f, 7.0f}, 1e-5},
+        {"three collinear samples",
+         Make({1.0f, 2.0f, 4.0f}, {1.0f, 3.0f, 7.0f}),
+         5.0f,
+         {1.0f, 3.0f, 7.0f},
+         1e-5},
         // A very stiff fit of three samples is their least-squares line,
         // here the mean 1 (the penalty leaves a residual bend of order 1e-4).
-        {"three samples, very stiff", Make({1.0f, 2.0f, 3.0f}, {0.0f, 3.0f, 0.0f}), 1000.0f, {1.0f, 1.0f, 1.0f},
+        {"three samples, very stiff",
+         Make({1.0f, 2.0f, 3.0f}, {0.0f, 3.0f, 0.0f}),
+         1000.0f,
+         {1.0f, 1.0f, 1.0f},
          1e-3},
     };
     for (const TinyCase& c : cases) {
@@ -350,7 +359,8 @@ TEST(SmoothCurve, LargerSmoothnessFlattensTowardsTheLeastSquaresLine) {
     }
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx), icept = (sy - slope * sx) / n;
     const std::vector<float> stiff = SmoothVars(s, 1.0e6f);
-    for (size_t i = 0; i < s.x.size(); ++i) EXPECT_NEAR(stiff[i], slope * s.x[i] + icept, 1e-3) << "sample " << i;
+    for (size_t i = 0; i < s.x.size(); ++i)
+        EXPECT_NEAR(stiff[i], slope * s.x[i] + icept, 1e-3) << "sample " << i;
 }
 
 TEST(SmoothCurve, ASpikeIsPenalisedLessThanAStraightStretch) {
@@ -383,7 +393,8 @@ TEST(SmoothCurve, WindowBelowOneMeasuresNoBend) {
         SCOPED_TRACE(window);
         const std::vector<float> out = Fit(s, window, a, a, 0.1f);
         ExpectAllFinite(out);
-        for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], ref[i], 2e-5 * MaxAbs(s.y)) << "sample " << i;
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_NEAR(out[i], ref[i], 2e-5 * MaxAbs(s.y)) << "sample " << i;
     }
 }
 
@@ -503,7 +514,7 @@ TEST(SmoothCurve, RisingSmoothnessApproachesTheLineSteadily) {
     // and the bound on the penalty, the fit never moves away from its limit
     // again. Only float rounding of the fitted values (1e-7 of the range) may
     // stand against the trend.
-    const float smoothness[] = {1.0f,   10.0f,  100.0f, 1.0e3f,  1.0e4f,  3.0e4f,  1.0e5f,
+    const float smoothness[] = {1.0f,   10.0f,  100.0f,  1.0e3f,  1.0e4f,  3.0e4f,  1.0e5f,
                                 1.0e6f, 1.0e8f, 1.0e10f, 1.0e15f, 1.0e20f, 1.0e30f, FLT_MAX};
     for (const StiffCase& c : StiffCases()) {
         SCOPED_TRACE(c.name);
@@ -589,7 +600,7 @@ TEST(SmoothCurve, HugePenaltiesOfEveryKindStayOnTheirLimit) {
             SCOPED_TRACE(testing::Message() << k.name << ", " << d.name);
             const WeightedSums m = Sums(s);
             const double n = static_cast<double>(s.x.size());
-            const double slope = k.limit == Case::kMean ? 0.0
+            const double slope = k.limit == Case::kMean   ? 0.0
                                  : k.limit == Case::kLine ? m.sxy / m.sxx
                                                           : m.sxy / (m.sxx + k.c * n);
             const std::vector<double> limit = LineThroughMeans(s, slope);

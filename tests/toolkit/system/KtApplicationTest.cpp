@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/KtTestHelpers.h"
@@ -26,15 +26,13 @@ using kttest::TempDir;
 using kttest::WaitForFile;
 using kttest::WriteScript;
 
-std::vector<std::string> Strings(const KtDArray<KtStr>& array)
-{
+std::vector<std::string> Strings(const KtDArray<KtStr>& array) {
     std::vector<std::string> out;
     for (int i = 0; i < array.count(); ++i) out.push_back(array[i].c_str());
     return out;
 }
 
-TEST(KtSplitPathList, NonEmptyPiecesInOrder)
-{
+TEST(KtSplitPathList, NonEmptyPiecesInOrder) {
     const struct {
         const char* text;
         std::vector<std::string> pieces;
@@ -52,13 +50,9 @@ TEST(KtSplitPathList, NonEmptyPiecesInOrder)
     }
 }
 
-std::string OwnExecutableDir()
-{
-    return KtDirName(KtExecutablePath().c_str()).c_str();
-}
+std::string OwnExecutableDir() { return KtDirName(KtExecutablePath().c_str()).c_str(); }
 
-TEST(KtFindApplication, BinThenExecutableDirectoryThenPath)
-{
+TEST(KtFindApplication, BinThenExecutableDirectoryThenPath) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string own = "kt-app-" + std::to_string(getpid());
@@ -75,8 +69,7 @@ TEST(KtFindApplication, BinThenExecutableDirectoryThenPath)
               (std::vector<std::string>{KtBinDirectory().c_str(), OwnExecutableDir()}));
 }
 
-TEST(KtFindApplication, NotFoundListsWhereItLooked)
-{
+TEST(KtFindApplication, NotFoundListsWhereItLooked) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string missing = "kt-missing-" + std::to_string(getpid());
@@ -89,30 +82,29 @@ TEST(KtFindApplication, NotFoundListsWhereItLooked)
 
     EXPECT_TRUE(found.isNull());
     EXPECT_TRUE(fullPath.isNull());
-    std::string once = "Couldn't find application " + missing + "\n" + "  looked in " + KtBinDirectory().c_str() +
-                       "\n" + "  looked in " + OwnExecutableDir() + "\n" + "  looked in " + dir.path() + "\n" +
-                       "  looked in /nonexistent-kt\n";
+    std::string once = "Couldn't find application " + missing + "\n" + "  looked in " +
+                       KtBinDirectory().c_str() + "\n" + "  looked in " + OwnExecutableDir() + "\n" +
+                       "  looked in " + dir.path() + "\n" + "  looked in /nonexistent-kt\n";
     EXPECT_EQ(standardError, once + once);
 }
 
-TEST(KtFindApplicationDeathTest, UnsetPathEndsTheProcess)
-{
+TEST(KtFindApplicationDeathTest, UnsetPathEndsTheProcess) {
     EXPECT_EXIT(
         {
             unsetenv("PATH");
             KtFindApplication(KtStr("anything"));
         },
-        ::testing::ExitedWithCode(1), ::testing::Eq(std::string("Environment variable 'PATH' not defined.\n")));
+        ::testing::ExitedWithCode(1),
+        ::testing::Eq(std::string("Environment variable 'PATH' not defined.\n")));
 }
 
-TEST(KtRunApplication, RunsTheFoundProgramWithTheLinesWordsAndNoShell)
-{
+TEST(KtRunApplication, RunsTheFoundProgramWithTheLinesWordsAndNoShell) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = "kt-run-" + std::to_string(getpid());
     const std::string record = dir / "args";
-    ASSERT_TRUE(WriteScript(dir / program, RecordWordsLine("\"$0\" \"$@\"", record + ".tmp") +
-                                               "mv '" + record + ".tmp' '" + record + "'\n"));
+    ASSERT_TRUE(WriteScript(dir / program, RecordWordsLine("\"$0\" \"$@\"", record + ".tmp") + "mv '" +
+                                               record + ".tmp' '" + record + "'\n"));
 
     PathGuard path(dir.path() + ":/usr/bin:/bin", true);
     testing::internal::CaptureStderr();
@@ -121,14 +113,13 @@ TEST(KtRunApplication, RunsTheFoundProgramWithTheLinesWordsAndNoShell)
     ASSERT_TRUE(WaitForFile(record));
 
     const std::vector<std::string> args = SplitAtZeros(ReadFile(record));
-    const std::vector<std::string> expected = {dir / program, "a", "'b", "c'", "$(touch", (dir / "PWNED") + ")",
-                                               "last"};
+    const std::vector<std::string> expected = {dir / program,         "a",   "'b", "c'", "$(touch",
+                                               (dir / "PWNED") + ")", "last"};
     EXPECT_EQ(args, expected);
     EXPECT_FALSE(fs::exists(dir / "PWNED"));
 }
 
-TEST(KtRunApplication, ProgramThatCannotStart)
-{
+TEST(KtRunApplication, ProgramThatCannotStart) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = "kt-broken-" + std::to_string(getpid());
@@ -140,8 +131,7 @@ TEST(KtRunApplication, ProgramThatCannotStart)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't execute " + line + "\n");
 }
 
-TEST(KtRunApplication, ProgramNotFoundOnlyExplains)
-{
+TEST(KtRunApplication, ProgramNotFoundOnlyExplains) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = "kt-absent-" + std::to_string(getpid());

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "tests/support/KtTestHelpers.h"
 #include "toolkit/core/KtCounterLock.h"
 #include "toolkit/core/KtStatus.h"
-#include "tests/support/KtTestHelpers.h"
 
 using kttest::Messages;
 using kttest::ReadFile;
@@ -106,8 +106,7 @@ TEST_F(CompIFStreamTest, MissingFilesFailWithoutStartingACommand) {
         in.open(p.c_str(), &status);
         EXPECT_TRUE(in.fail());
         EXPECT_TRUE(in.pipePath().isNull());
-        const std::vector<std::string> expected = {"Unable to open \"" + p + "\".",
-                                                   "File does not exist."};
+        const std::vector<std::string> expected = {"Unable to open \"" + p + "\".", "File does not exist."};
         EXPECT_EQ(Messages(status), expected);
     }
     EXPECT_NE(access((bin / "ran").c_str(), F_OK), 0);
@@ -153,8 +152,7 @@ TEST_F(CompIFStreamTest, FixtureTruncatedGzipIsReportedOnDestruction) {
         in.open(p.c_str(), &status);
         ASSERT_TRUE(in.good());
         std::string line;
-        while (std::getline(in, line)) {
-        }
+        while (std::getline(in, line)) {}
     }
     ASSERT_EQ(Messages(status).size(), 2u);
     EXPECT_EQ(Messages(status)[1],
@@ -233,8 +231,8 @@ TEST_F(CompIFStreamTest, NamesWithShellCharactersReachTheCommandWhole) {
 TEST_F(CompIFStreamTest, JpegGoesThroughDjpegWithItsOption) {
     TempDir bin;
     const std::string record = bin / "args";
-    ASSERT_TRUE(kttest::WriteScript(
-        bin / "djpeg", "printf '%s\\n' \"$@\" > '" + record + "'\nexec cat \"$2\"\n"));
+    ASSERT_TRUE(
+        kttest::WriteScript(bin / "djpeg", "printf '%s\\n' \"$@\" > '" + record + "'\nexec cat \"$2\"\n"));
     kttest::PathGuard path(bin.path(), false);
     kttest::CwdGuard cwd(dir.path());
     ASSERT_TRUE(WriteFile(dir / "photo.jpeg", "pixels"));
@@ -257,9 +255,9 @@ TEST_F(CompIFStreamTest, CommandNotOnPathIsReported) {
         EXPECT_TRUE(in.fail());
         pipe = in.pipePath().isNull() ? "" : in.pipePath().c_str();
     }
-    const std::vector<std::string> expected = {
-        "Cannot find command 'gunzip' to uncompress\n'" + (dir / "take.gz") +
-        "'.\nThis command needs to be in your path."};
+    const std::vector<std::string> expected = {"Cannot find command 'gunzip' to uncompress\n'" +
+                                               (dir / "take.gz") +
+                                               "'.\nThis command needs to be in your path."};
     EXPECT_EQ(Messages(status), expected);
     ASSERT_FALSE(pipe.empty());
     EXPECT_NE(access(pipe.substr(0, pipe.rfind('/')).c_str(), F_OK), 0);
@@ -280,8 +278,7 @@ TEST_F(CompIFStreamTest, CheckReadableCompressedLooksAtTheVariant) {
     EXPECT_TRUE(Messages(status).empty());
     const std::string missing = dir / "none.dat";
     EXPECT_EQ(KtCheckReadableCompressed(missing.c_str(), &status), 0);
-    const std::vector<std::string> expected = {"Unable to open \"" + missing + "\".",
-                                               "File does not exist."};
+    const std::vector<std::string> expected = {"Unable to open \"" + missing + "\".", "File does not exist."};
     EXPECT_EQ(Messages(status), expected);
 }
 

@@ -5,10 +5,10 @@
 #include <csignal>
 #include <string>
 
+#include "tests/support/KtTestHelpers.h"
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtOFStream.h"
-#include "toolkit/core/KtStatus.h"
-#include "tests/support/KtTestHelpers.h"
 
 using kttest::Messages;
 using kttest::ReadFile;
@@ -98,8 +98,7 @@ TEST_F(CompOFStreamTest, NamesWithShellCharactersAreWrittenWhole) {
 TEST_F(CompOFStreamTest, JpegGoesThroughCjpegWithItsOption) {
     TempDir bin;
     const std::string record = bin / "args";
-    ASSERT_TRUE(kttest::WriteScript(bin / "cjpeg",
-                                    "printf '%s\\n' \"$@\" > '" + record + "'\nexec cat\n"));
+    ASSERT_TRUE(kttest::WriteScript(bin / "cjpeg", "printf '%s\\n' \"$@\" > '" + record + "'\nexec cat\n"));
     kttest::PathGuard path(bin.path(), false);
     const std::string p = dir / "photo.jpeg";
     ASSERT_TRUE(WriteThrough(p, "pixels", status));
@@ -141,8 +140,7 @@ TEST_F(CompOFStreamTest, FailingCompressorsAreReportedAtClose) {
         EXPECT_FALSE(out.close());
         EXPECT_TRUE(out.fail());
         const std::vector<std::string> expected = {
-            "Unable to compress file.",
-            "Command 'gzip' " + c.failure + " while compressing\n'" + p + "'."};
+            "Unable to compress file.", "Command 'gzip' " + c.failure + " while compressing\n'" + p + "'."};
         EXPECT_EQ(Messages(status), expected);
         EXPECT_TRUE(BrokenPipeIsDefault());
     }
@@ -159,8 +157,7 @@ TEST_F(CompOFStreamTest, ACompressorThatTakesNoDataIsReported) {
     for (int i = 0; i < 4 && out; ++i) out << block;
     EXPECT_FALSE(out.close());
     const std::vector<std::string> expected = {
-        "Unable to compress file.",
-        "Command 'gzip' did not take all data while compressing\n'" + p + "'."};
+        "Unable to compress file.", "Command 'gzip' did not take all data while compressing\n'" + p + "'."};
     EXPECT_EQ(Messages(status), expected);
 }
 
@@ -179,20 +176,22 @@ TEST_F(CompOFStreamTest, DestructionReportsAFailedCompressor) {
 TEST_F(CompOFStreamTest, UnwritableTargetsFailBeforeAnyCommandStarts) {
     ASSERT_EQ(mkdir((dir / "ro").c_str(), 0555), 0);
     kttest::CwdGuard cwd(dir.path());
-    kttest::ChildResult r = kttest::RunInChild([] {
-        KtStatus s;
-        KtCompOFStream out;
-        out.open("ro/out.gz", &s);
-        std::string report = out.fail() ? "failbit\n" : "open\n";
-        report += out.pipePath().isNull() ? "no pipe\n" : "pipe\n";
-        return report + kttest::Joined(s);
-    }, true);
+    kttest::ChildResult r = kttest::RunInChild(
+        [] {
+            KtStatus s;
+            KtCompOFStream out;
+            out.open("ro/out.gz", &s);
+            std::string report = out.fail() ? "failbit\n" : "open\n";
+            report += out.pipePath().isNull() ? "no pipe\n" : "pipe\n";
+            return report + kttest::Joined(s);
+        },
+        true);
     if (r.skipped) GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_TRUE(r.exitedCleanly);
-    EXPECT_EQ(r.output, "failbit\nno pipe\n" +
-                            kttest::Joined({"File \"ro/out.gz\" is unwritable.",
-                                            "Insufficient access to create file in \"ro\".  "
-                                            "Check permissions."}));
+    EXPECT_EQ(r.output,
+              "failbit\nno pipe\n" + kttest::Joined({"File \"ro/out.gz\" is unwritable.",
+                                                     "Insufficient access to create file in \"ro\".  "
+                                                     "Check permissions."}));
     EXPECT_NE(access((dir / "ro/out.gz").c_str(), F_OK), 0);
 }
 
@@ -203,9 +202,8 @@ TEST_F(CompOFStreamTest, CommandNotOnPathIsReported) {
     KtCompOFStream out;
     out.open(p.c_str(), &status);
     EXPECT_TRUE(out.fail());
-    const std::vector<std::string> expected = {
-        "Cannot find command 'compress' to compress\n'" + p +
-        "'.\nThis command needs to be in your path."};
+    const std::vector<std::string> expected = {"Cannot find command 'compress' to compress\n'" + p +
+                                               "'.\nThis command needs to be in your path."};
     EXPECT_EQ(Messages(status), expected);
 }
 

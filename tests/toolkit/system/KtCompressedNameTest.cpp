@@ -46,10 +46,8 @@ TEST(CompressedNameTest, VariantPrefersThePlainNameThenGzThenZ) {
         const char* suffix;
     };
     const Case cases[] = {
-        {"nothing exists", false, false, false, ""},
-        {"only .Z", false, false, true, ".Z"},
-        {"only .gz", false, true, false, ".gz"},
-        {".gz and .Z", false, true, true, ".gz"},
+        {"nothing exists", false, false, false, ""}, {"only .Z", false, false, true, ".Z"},
+        {"only .gz", false, true, false, ".gz"},     {".gz and .Z", false, true, true, ".gz"},
         {"all three", true, true, true, ""},
     };
     for (const Case& c : cases) {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <poll.h>
-#include <string>
 #include <unistd.h>
+#include <csignal>
+#include <string>
 
 #include "tests/support/KtTestHelpers.h"
 
@@ -20,8 +20,7 @@ using kttest::WriteScript;
 // open: a compressed stream's pipe end held by it would keep the compressor
 // waiting for the end of its input, and the stream's close waiting for the
 // compressor, for as long as the program runs.
-TEST(KtStartDetached, TheProgramHoldsNoneOfTheCallersDescriptors)
-{
+TEST(KtStartDetached, TheProgramHoldsNoneOfTheCallersDescriptors) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = dir / "sleeper";
@@ -48,8 +47,7 @@ TEST(KtStartDetached, TheProgramHoldsNoneOfTheCallersDescriptors)
     close(ends[0]);
 }
 
-TEST(KtStartDetached, StartsWithTheGivenArgumentsAndReportsWhatCannotStart)
-{
+TEST(KtStartDetached, StartsWithTheGivenArgumentsAndReportsWhatCannotStart) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string program = dir / "recorder";

@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/KtTestHelpers.h"
@@ -32,13 +32,9 @@ namespace {
 const char* const kStepsVariable = "KT_DIRECTORY_SCENARIO_STEPS";
 const int kReportFd = 3;
 
-std::string Text(const KtStr& s)
-{
-    return s.isNull() ? std::string("(null)") : std::string(s.c_str());
-}
+std::string Text(const KtStr& s) { return s.isNull() ? std::string("(null)") : std::string(s.c_str()); }
 
-std::string RunStep(const std::string& step)
-{
+std::string RunStep(const std::string& step) {
     std::string word = step.substr(0, step.find(' '));
     std::string arg = step.size() > word.size() ? step.substr(word.size() + 1) : std::string();
     if (word == "base") return "base=" + Text(KtBaseDirectory());
@@ -90,8 +86,7 @@ std::string RunStep(const std::string& step)
 }
 
 // The scenario side: runs only when started by RunScenario.
-TEST(DirectoryScenario, DISABLED_Child)
-{
+TEST(DirectoryScenario, DISABLED_Child) {
     const char* steps = std::getenv(kStepsVariable);
     if (!steps || fcntl(kReportFd, F_GETFD) < 0) GTEST_SKIP() << "run by RunScenario only";
     std::string report;
@@ -109,8 +104,7 @@ struct ScenarioResult {
     std::string report;
 };
 
-ScenarioResult RunScenario(const std::vector<std::string>& environment, const std::string& steps)
-{
+ScenarioResult RunScenario(const std::vector<std::string>& environment, const std::string& steps) {
     ScenarioResult result;
     int fds[2];
     if (pipe(fds) != 0) return result;
@@ -148,8 +142,7 @@ struct DirectoryCase {
     const char* report;
 };
 
-TEST(KtDirectoryRules, PrecedenceInFreshProcesses)
-{
+TEST(KtDirectoryRules, PrecedenceInFreshProcesses) {
     const DirectoryCase cases[] = {
         {"home default, data default exported",
          {"HOME=/home/u"},
@@ -181,18 +174,13 @@ TEST(KtDirectoryRules, PrecedenceInFreshProcesses)
          {"HOME=/h", "KEL_DIR=/k/", "PV_DIR=/p"},
          "base\n",
          "base=/k/\n"},
-        {"an empty ORVIK_DIR counts as set",
-         {"HOME=/h", "ORVIK_DIR=", "KEL_DIR=/k"},
-         "base\n",
-         "base=/\n"},
+        {"an empty ORVIK_DIR counts as set", {"HOME=/h", "ORVIK_DIR=", "KEL_DIR=/k"}, "base\n", "base=/\n"},
         {"sibling mode reads PV_DIR after ORVIK_DIR",
          {"HOME=/h", "KEL_DIR=/k", "PV_DIR=/p"},
          "product\nsibling\nbase\ndatavar\nbasevar\nmtl\nproduct\n",
-         "product=Undefined\nbase=/p/\ndatavar=PV_DATA_DIR\nbasevar=PV_DIR\nmtl=PV_MTL_LIB\nproduct=Pevrin\n"},
-        {"normal mode names",
-         {"HOME=/h"},
-         "basevar\nmtl\n",
-         "basevar=ORVIK_DIR\nmtl=WF_MTL_LIB\n"},
+         "product=Undefined\nbase=/p/"
+         "\ndatavar=PV_DATA_DIR\nbasevar=PV_DIR\nmtl=PV_MTL_LIB\nproduct=Pevrin\n"},
+        {"normal mode names", {"HOME=/h"}, "basevar\nmtl\n", "basevar=ORVIK_DIR\nmtl=WF_MTL_LIB\n"},
         {"ORVIK_DATA_DIR at start-up, nothing exported",
          {"HOME=/h", "ORVIK_DATA_DIR=/d"},
          "data\nenv ORVIK_DATA_DIR\nenv KEL_DATA_DIR\nenv PV_DATA_DIR\ndatavar\n",
@@ -244,7 +232,8 @@ TEST(KtDirectoryRules, PrecedenceInFreshProcesses)
         {"fixed places",
          {"HOME=/h", "ORVIK_DIR=/o", "ORVIK_DATA_DIR=/d"},
          "bin\nanim\nmodel\nhistory\ntcllib\n",
-         "bin=/o/bin/\nanim=/d/anim/\nmodel=/d/model/\nhistory=/d/.workspace/dir_history\ntcllib=/o/tcllib/\n"},
+         "bin=/o/bin/\nanim=/d/anim/\nmodel=/d/model/\nhistory=/d/.workspace/dir_history\ntcllib=/o/tcllib/"
+         "\n"},
         {"base directory text and variable test",
          {"HOME=/h", "KEL_DIR=/k"},
          "basetext\nhasbase\nbasevarset\n",
@@ -262,8 +251,7 @@ TEST(KtDirectoryRules, PrecedenceInFreshProcesses)
     }
 }
 
-TEST(KtDirectoryRules, ScriptDirectoriesInFreshProcesses)
-{
+TEST(KtDirectoryRules, ScriptDirectoriesInFreshProcesses) {
     namespace fs = std::filesystem;
     kttest::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -279,8 +267,8 @@ TEST(KtDirectoryRules, ScriptDirectoriesInFreshProcesses)
     EXPECT_EQ(found.report, "tcl=" + withTcl + "/lib/tcl/\n");
     ScenarioResult fallback = RunScenario({"HOME=/h", "ORVIK_DIR=" + root + "/none"}, "tcl\n");
     EXPECT_EQ(fallback.report, "tcl=" + besideExecutable + "\n");
-    ScenarioResult script =
-        RunScenario({"HOME=/h", "ORVIK_TCL=/nonexistent-kt:" + root + "/scripts"}, "findtcl x.tcl\nfindtcl y.tcl\n");
+    ScenarioResult script = RunScenario({"HOME=/h", "ORVIK_TCL=/nonexistent-kt:" + root + "/scripts"},
+                                        "findtcl x.tcl\nfindtcl y.tcl\n");
     EXPECT_EQ(script.report, "findtcl=" + root + "/scripts/SUB/x.tcl\nfindtcl=(null)\n");
 }
 
@@ -290,14 +278,13 @@ using kttest::MapEnv;
 struct OwnValues {
     KtStr orvikData, kelData, dataDefault, base, plugin, homeDefault;
     uint8_t sibling = 0;
-    KtDirectoryResolver resolver(KtAbstractEnv* env)
-    {
-        return KtDirectoryResolver{&orvikData, &kelData, &dataDefault, &base, &plugin, env, &sibling, &homeDefault};
+    KtDirectoryResolver resolver(KtAbstractEnv* env) {
+        return KtDirectoryResolver{&orvikData, &kelData, &dataDefault, &base,
+                                   &plugin,    env,      &sibling,     &homeDefault};
     }
 };
 
-TEST(KtDirectoryResolver, WorksOnItsOwnValuesAndEnvironment)
-{
+TEST(KtDirectoryResolver, WorksOnItsOwnValuesAndEnvironment) {
     MapEnv env;
     env.values["HOME"] = "/u";
     OwnValues own;
@@ -325,8 +312,7 @@ TEST(KtDirectoryResolver, WorksOnItsOwnValuesAndEnvironment)
     EXPECT_STREQ(resolver.pluginDirectory().c_str(), "/u/Documents/orvik/lib/plugins/");
 }
 
-TEST(KtDirectoryResolver, SiblingModeOfItsOwn)
-{
+TEST(KtDirectoryResolver, SiblingModeOfItsOwn) {
     MapEnv env;
     env.values = {{"KEL_DIR", "/k"}, {"PV_DIR", "/p"}};
     OwnValues own;
@@ -335,8 +321,7 @@ TEST(KtDirectoryResolver, SiblingModeOfItsOwn)
     EXPECT_STREQ(resolver.baseDirectory().c_str(), "/p/");
 }
 
-TEST(KtDirectoryResolver, HomeDirectory)
-{
+TEST(KtDirectoryResolver, HomeDirectory) {
     MapEnv env;
     EXPECT_STREQ(KtHomeDirectory(&env).c_str(), "/");
     env.values["HOME"] = "/x";
@@ -351,8 +336,7 @@ struct LivemonCase {
     const char* expected;
 };
 
-TEST(KtLivemonDirectory, InitialisesBothVariables)
-{
+TEST(KtLivemonDirectory, InitialisesBothVariables) {
     const std::string temp = std::string(KtTempDirectory()) + "/livemon";
     const LivemonCase cases[] = {
         {"neither set", {}, temp.c_str()},
@@ -370,8 +354,7 @@ TEST(KtLivemonDirectory, InitialisesBothVariables)
     }
 }
 
-TEST(KtLivemonDirectory, SetDropsOneTrailingSlash)
-{
+TEST(KtLivemonDirectory, SetDropsOneTrailingSlash) {
     MapEnv env;
     KtSetEnvDirectory("X_DIR", KtStr("/a/b/"), &env);
     KtSetLivemonDirectory(KtStr("/l"), &env);
@@ -380,8 +363,7 @@ TEST(KtLivemonDirectory, SetDropsOneTrailingSlash)
     EXPECT_EQ(env.values, expected);
 }
 
-TEST(KtStoredPath, SetAndRead)
-{
+TEST(KtStoredPath, SetAndRead) {
     KtStr before = KtStoredPath();
     KtSetStoredPath(KtStr("/kept"));
     EXPECT_STREQ(KtStoredPath().c_str(), "/kept");

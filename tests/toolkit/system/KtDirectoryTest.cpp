@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/stat.h>
+#include <string>
 
-#include "toolkit/system/KtFileCheck.h"
 #include "tests/support/KtTestHelpers.h"
+#include "toolkit/system/KtFileCheck.h"
 
 using kttest::Show;
 using kttest::TempDir;
@@ -52,18 +52,20 @@ TEST(DirectoryTest, MakeDirInAFolderWithoutWritePermission) {
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "ro").c_str(), 0555), 0);
     const std::string ro = dir / "ro";
-    kttest::ChildResult r = kttest::RunInChild([&] {
-        std::string out;
-        KtStr message;
-        bool made = KtMakeDir((ro + "/sub").c_str(), &message);
-        out += std::to_string(made) + " " + Show(message) + "\n";
-        if (chdir(ro.c_str()) != 0) return std::string("chdir failed");
-        // A name without a directory part names the current directory.
-        message.release();
-        made = KtMakeDir("sub", &message);
-        out += std::to_string(made) + " " + Show(message) + "\n";
-        return out;
-    }, true);
+    kttest::ChildResult r = kttest::RunInChild(
+        [&] {
+            std::string out;
+            KtStr message;
+            bool made = KtMakeDir((ro + "/sub").c_str(), &message);
+            out += std::to_string(made) + " " + Show(message) + "\n";
+            if (chdir(ro.c_str()) != 0) return std::string("chdir failed");
+            // A name without a directory part names the current directory.
+            message.release();
+            made = KtMakeDir("sub", &message);
+            out += std::to_string(made) + " " + Show(message) + "\n";
+            return out;
+        },
+        true);
     if (r.skipped) GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_EQ(r.output, "0 " + ro + " is not writable.\n0 " + ro + " is not writable.\n");
 }

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "tests/support/KtTestHelpers.h"
 
@@ -21,25 +21,17 @@ class CountingEnv : public kttest::MapEnv {
 public:
     int lookups = 0;
 
-    char* getenv(const char* name) override
-    {
+    char* getenv(const char* name) override {
         if (++lookups > 1000) return nullptr;
         return kttest::MapEnv::getenv(name);
     }
 };
 
-CountingEnv SampleEnv()
-{
+CountingEnv SampleEnv() {
     CountingEnv env;
     env.values = {
-        {"HOME", "/u/me/"},
-        {"A", "/a"},
-        {"R", "/r///"},
-        {"NEST", "$HOME/n"},
-        {"SELF", "$SELF/x"},
-        {"P", "$Q"},
-        {"Q", "$P"},
-        {"GROW", "$GROW$GROW"},
+        {"HOME", "/u/me/"},  {"A", "/a"}, {"R", "/r///"}, {"NEST", "$HOME/n"},
+        {"SELF", "$SELF/x"}, {"P", "$Q"}, {"Q", "$P"},    {"GROW", "$GROW$GROW"},
     };
     return env;
 }
@@ -50,8 +42,7 @@ struct ExpandCase {
     const char* asVars;  // KtExpandEnvVars
 };
 
-TEST(KtEnvPathExpand, TableOfTexts)
-{
+TEST(KtEnvPathExpand, TableOfTexts) {
     const ExpandCase cases[] = {
         {"$HOME/x", "/u/me/x", "/u/me//x"},
         {"$HOME", "/u/me", "/u/me/"},
@@ -83,8 +74,7 @@ TEST(KtEnvPathExpand, TableOfTexts)
     }
 }
 
-TEST(KtEnvPathExpand, InPlaceFormsAndNull)
-{
+TEST(KtEnvPathExpand, InPlaceFormsAndNull) {
     CountingEnv env = SampleEnv();
     KtStr path("$HOME/x");
     KtExpandEnvPathInPlace(path, &env);
@@ -100,8 +90,7 @@ TEST(KtEnvPathExpand, InPlaceFormsAndNull)
     EXPECT_TRUE(null.isNull());
 }
 
-TEST(KtEnvPathExpand, ProcessEnvironmentForms)
-{
+TEST(KtEnvPathExpand, ProcessEnvironmentForms) {
     std::string name = "KT_ENVPATH_TEST_" + std::to_string(getpid());
     setenv(name.c_str(), "/proc/dir/", 1);
     KtStr text(("$" + name + "/f").c_str());
@@ -121,8 +110,7 @@ struct CollapseCase {
     const char* result;
 };
 
-TEST(KtEnvPathCollapse, TableOfPaths)
-{
+TEST(KtEnvPathCollapse, TableOfPaths) {
     const CollapseCase cases[] = {
         {"/data/proj//anim/walk.v", 1, "$ORVIK_DATA_DIR/anim/walk.v"},
         {"/data/proj/anim/walk.v", 1, "$ORVIK_DATA_DIR/anim/walk.v"},
@@ -151,8 +139,7 @@ TEST(KtEnvPathCollapse, TableOfPaths)
     }
 }
 
-TEST(KtEnvPathCollapse, UnsetVariableAndRoundTrip)
-{
+TEST(KtEnvPathCollapse, UnsetVariableAndRoundTrip) {
     CountingEnv env;
     KtStr path("/data/proj/x");
     EXPECT_EQ(KtCollapseEnvPath(path, KtStr("ORVIK_DATA_DIR"), &env), 0);
@@ -164,8 +151,7 @@ TEST(KtEnvPathCollapse, UnsetVariableAndRoundTrip)
     EXPECT_STREQ(KtExpandEnvPath(collapsed, &env).c_str(), "/data/proj/model/m.gm");
 }
 
-TEST(KtEnvPathCollapse, ProcessEnvironmentForm)
-{
+TEST(KtEnvPathCollapse, ProcessEnvironmentForm) {
     std::string name = "KT_COLLAPSE_TEST_" + std::to_string(getpid());
     setenv(name.c_str(), "/p/q", 1);
     bool changed = false;

@@ -2,21 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // A variable name of this process alone, so parallel runs cannot meet.
-std::string OwnName(const char* stem)
-{
+std::string OwnName(const char* stem) {
     return std::string("KT_ENVTEST_") + stem + "_" + std::to_string(getpid());
 }
 
-TEST(KtEnv, SetReadAndUnsetThroughTheProcessEnvironment)
-{
+TEST(KtEnv, SetReadAndUnsetThroughTheProcessEnvironment) {
     const std::string name = OwnName("A");
     EXPECT_EQ(KtEnvIsSet(name.c_str()), 0);
     EXPECT_EQ(KtGetEnvCopy(name.c_str()), nullptr);
@@ -37,8 +35,7 @@ TEST(KtEnv, SetReadAndUnsetThroughTheProcessEnvironment)
     EXPECT_EQ(KtEnvIsSet(name.c_str()), 0);
 }
 
-TEST(KtEnv, EmptyValueIsSetAndNotNull)
-{
+TEST(KtEnv, EmptyValueIsSetAndNotNull) {
     const std::string name = OwnName("EMPTY");
     KtSetEnv(name.c_str(), "");
     EXPECT_EQ(KtEnvIsSet(name.c_str()), 1);
@@ -48,8 +45,7 @@ TEST(KtEnv, EmptyValueIsSetAndNotNull)
     KtUnsetEnv(name.c_str());
 }
 
-TEST(KtSystemEnv, IsTheProcessEnvironment)
-{
+TEST(KtSystemEnv, IsTheProcessEnvironment) {
     const std::string name = OwnName("SYS");
     KtSystemEnv env;
     env.setenv(name.c_str(), "v1");
@@ -67,21 +63,21 @@ TEST(KtSystemEnv, IsTheProcessEnvironment)
 // Answers every name with the name itself, and nothing for "NONE".
 class EchoEnv : public KtAbstractEnv {
 public:
-    char* getenv(const char* name) override { return std::strcmp(name, "NONE") == 0 ? nullptr : strdup(name); }
+    char* getenv(const char* name) override {
+        return std::strcmp(name, "NONE") == 0 ? nullptr : strdup(name);
+    }
     void setenv(const char*, const char*) override {}
     void unsetenv(const char*) override {}
 };
 
-TEST(KtEnv, GetThroughAGivenEnvironment)
-{
+TEST(KtEnv, GetThroughAGivenEnvironment) {
     EchoEnv env;
     EXPECT_STREQ(KtGetEnv("X1", &env).c_str(), "X1");
     EXPECT_TRUE(KtGetEnv("NONE", &env).isNull());
     EXPECT_STREQ(KtGetEnvRequired("X2", &env).c_str(), "X2");
 }
 
-TEST(KtEnvDeathTest, RequiredVariablesEndTheProcess)
-{
+TEST(KtEnvDeathTest, RequiredVariablesEndTheProcess) {
     const std::string name = OwnName("MISSING");
     const std::string message = "Environment variable '" + name + "' not defined.\n";
     EchoEnv env;

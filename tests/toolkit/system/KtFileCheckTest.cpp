@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/stat.h>
+#include <string>
 
-#include "toolkit/core/KtStatus.h"
 #include "tests/support/KtTestHelpers.h"
+#include "toolkit/core/KtStatus.h"
 
 using kttest::Joined;
 using kttest::Messages;
@@ -34,10 +34,8 @@ TEST_F(FileCheckTest, TypeTestsByKindOfFile) {
         int64_t size;
     };
     const Case cases[] = {
-        {"file", true, false, false, true, false, 5},
-        {"tool", true, false, false, true, true, 10},
-        {"sub", true, true, false, true, false, -1},
-        {"fifo", true, false, true, false, false, 0},
+        {"file", true, false, false, true, false, 5},      {"tool", true, false, false, true, true, 10},
+        {"sub", true, true, false, true, false, -1},       {"fifo", true, false, true, false, false, 0},
         {"missing", false, false, false, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -94,11 +92,13 @@ TEST_F(FileCheckTest, CheckReadableExplainsFailures) {
 TEST_F(FileCheckTest, CheckReadableWithoutReadPermission) {
     ASSERT_TRUE(WriteFile(dir / "secret", "x", 0200));
     const std::string p = dir / "secret";
-    kttest::ChildResult r = kttest::RunInChild([&] {
-        KtStatus s;
-        int result = KtCheckReadable(p.c_str(), &s);
-        return std::to_string(result) + "\n" + Joined(s);
-    }, true);
+    kttest::ChildResult r = kttest::RunInChild(
+        [&] {
+            KtStatus s;
+            int result = KtCheckReadable(p.c_str(), &s);
+            return std::to_string(result) + "\n" + Joined(s);
+        },
+        true);
     if (r.skipped) GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_EQ(r.output, "0\n" + Joined({"Unable to read \"" + p + "\".",
                                         "Insufficient access to read file.  Check permissions."}));
@@ -119,8 +119,7 @@ TEST_F(FileCheckTest, CheckWritableExplainsFailures) {
         {"sub", 0, {"File \"sub\" is unwritable.", "File is a directory."}},
         {"missing/dir/file",
          0,
-         {"File \"missing/dir/file\" is unwritable.",
-          "Parent directory \"missing/dir\" does not exist."}},
+         {"File \"missing/dir/file\" is unwritable.", "Parent directory \"missing/dir\" does not exist."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -138,25 +137,30 @@ TEST_F(FileCheckTest, CheckWritableWithoutWritePermission) {
     ASSERT_EQ(mkdir((dir / "ro").c_str(), 0555), 0);
     ASSERT_TRUE(WriteFile(dir / "ro/locked", "x", 0444));
     const std::string ro = dir / "ro";
-    kttest::ChildResult r = kttest::RunInChild([&] {
-        std::string out;
-        if (chdir(ro.c_str()) != 0) return std::string("chdir failed");
-        const std::string other = ro + "/other";
-        for (const char* p : {"new-file", "locked", other.c_str()}) {
-            KtStatus s;
-            int result = KtCheckWritable(p, &s);
-            out += std::to_string(result) + "\n" + Joined(s);
-        }
-        return out;
-    }, true);
+    kttest::ChildResult r = kttest::RunInChild(
+        [&] {
+            std::string out;
+            if (chdir(ro.c_str()) != 0) return std::string("chdir failed");
+            const std::string other = ro + "/other";
+            for (const char* p : {"new-file", "locked", other.c_str()}) {
+                KtStatus s;
+                int result = KtCheckWritable(p, &s);
+                out += std::to_string(result) + "\n" + Joined(s);
+            }
+            return out;
+        },
+        true);
     if (r.skipped) GTEST_SKIP() << "cannot run as an unprivileged user here";
     const std::string expected =
-        "0\n" + Joined({"File \"new-file\" is unwritable.",
-                        "Insufficient access to create file in \"" + ro + "\".  Check permissions."}) +
-        "0\n" + Joined({"File \"locked\" is unwritable.",
-                        "Insufficient access to write to existing file.  Check permissions."}) +
-        "0\n" + Joined({"File \"" + ro + "/other\" is unwritable.",
-                        "Insufficient access to create file in \"" + ro + "\".  Check permissions."});
+        "0\n" +
+        Joined({"File \"new-file\" is unwritable.",
+                "Insufficient access to create file in \"" + ro + "\".  Check permissions."}) +
+        "0\n" +
+        Joined({"File \"locked\" is unwritable.",
+                "Insufficient access to write to existing file.  Check permissions."}) +
+        "0\n" +
+        Joined({"File \"" + ro + "/other\" is unwritable.",
+                "Insufficient access to create file in \"" + ro + "\".  Check permissions."});
     EXPECT_EQ(r.output, expected);
 }
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <ctime>
 #include <string>
-#include <sys/stat.h>
 
-#include "toolkit/core/KtStatus.h"
 #include "tests/support/KtTestHelpers.h"
+#include "toolkit/core/KtStatus.h"
 
 using kttest::Messages;
 using kttest::ReadFile;
@@ -125,11 +125,8 @@ TEST_F(FileTest, ModificationTimes) {
         int64_t time;
     };
     const Case cases[] = {
-        {dir / "plain", false, 1000000},
-        {dir / "plain", true, 1000000},
-        {dir / "take.dat", true, 2000000},
-        {dir / "take.dat", false, 0},
-        {dir / "missing", true, 0},
+        {dir / "plain", false, 1000000}, {dir / "plain", true, 1000000}, {dir / "take.dat", true, 2000000},
+        {dir / "take.dat", false, 0},    {dir / "missing", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -172,8 +169,7 @@ TEST_F(FileTest, ReadWholeFile) {
     const std::string missing = dir / "missing";
     EXPECT_FALSE(KtReadWholeFile(buffer, missing.c_str()));
     EXPECT_EQ(buffer.begin, nullptr);
-    const std::vector<std::string> expected = {"Unable to open \"" + missing + "\".",
-                                               "File does not exist."};
+    const std::vector<std::string> expected = {"Unable to open \"" + missing + "\".", "File does not exist."};
     EXPECT_EQ(Messages(KtGlobalStatus), expected);
 }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "toolkit/core/KtStatus.h"
 #include "tests/support/KtTestHelpers.h"
+#include "toolkit/core/KtStatus.h"
 
 using kttest::Joined;
 using kttest::Show;
@@ -20,16 +20,9 @@ TEST(PathNameTest, DirNameAndBaseName) {
         const char* base;
     };
     const Case cases[] = {
-        {"a/b/c", "a/b", "c"},
-        {"a/b/", "a", "b"},
-        {"/a", "/", "a"},
-        {"a", "<null>", "a"},
-        {"c/", "<null>", "c/"},
-        {"a\\b", "a", "b"},
-        {"a\\b/c", "a\\b", "c"},
-        {"/", "<null>", "/"},
-        {"", "<null>", "<null>"},
-        {"//", "/", ""},
+        {"a/b/c", "a/b", "c"},    {"a/b/", "a", "b"}, {"/a", "/", "a"},        {"a", "<null>", "a"},
+        {"c/", "<null>", "c/"},   {"a\\b", "a", "b"}, {"a\\b/c", "a\\b", "c"}, {"/", "<null>", "/"},
+        {"", "<null>", "<null>"}, {"//", "/", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -55,12 +48,9 @@ TEST(PathNameTest, SplitIntoDirectoryStemAndExtension) {
         const char* ext;
     };
     const Case cases[] = {
-        {"dir.d/take.a.dat", "dir.d", "take.a", "dat"},
-        {"/take.dat", "/", "take", "dat"},
-        {"take", "<null>", "take", "<null>"},
-        {"dir.d/take", "dir.d", "take", "<null>"},
-        {".profile", "<null>", "", "profile"},
-        {"/a/b/", "/a", "b/", "<null>"},
+        {"dir.d/take.a.dat", "dir.d", "take.a", "dat"}, {"/take.dat", "/", "take", "dat"},
+        {"take", "<null>", "take", "<null>"},           {"dir.d/take", "dir.d", "take", "<null>"},
+        {".profile", "<null>", "", "profile"},          {"/a/b/", "/a", "b/", "<null>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -87,15 +77,8 @@ TEST(PathNameTest, AbsolutePathAgainstABase) {
         const char* result;
     };
     const Case cases[] = {
-        {"x/./y/../z", "/base/x/z"},
-        {"/..", "<null>"},
-        {"/", "/"},
-        {".", "/base"},
-        {"..", "/"},
-        {"../..", "<null>"},
-        {"/a/../b", "/b"},
-        {"/a//b/", "/a/b"},
-        {"x/", "/base/x"},
+        {"x/./y/../z", "/base/x/z"}, {"/..", "<null>"}, {"/", "/"},         {".", "/base"},    {"..", "/"},
+        {"../..", "<null>"},         {"/a/../b", "/b"}, {"/a//b/", "/a/b"}, {"x/", "/base/x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -120,18 +103,20 @@ TEST(PathNameTest, AbsolutePathAgainstTheCurrentDirectory) {
 }
 
 TEST(PathNameTest, UnreachableCurrentDirectory) {
-    kttest::ChildResult r = kttest::RunInChild([] {
-        TempDir gone;
-        const char* name = gone.path().c_str();
-        if (!gone.ok() || chdir(name) != 0 || rmdir(name) != 0) return std::string("setup");
-        KtStatus s;
-        std::string out = Show(KtCurrentDir(&s)) + "\n";
-        out += Joined(s);
-        s.clear();
-        out += Show(KtAbsolutePath("x", &s)) + "\n";
-        out += Joined(s);
-        return out;
-    }, false);
+    kttest::ChildResult r = kttest::RunInChild(
+        [] {
+            TempDir gone;
+            const char* name = gone.path().c_str();
+            if (!gone.ok() || chdir(name) != 0 || rmdir(name) != 0) return std::string("setup");
+            KtStatus s;
+            std::string out = Show(KtCurrentDir(&s)) + "\n";
+            out += Joined(s);
+            s.clear();
+            out += Show(KtAbsolutePath("x", &s)) + "\n";
+            out += Joined(s);
+            return out;
+        },
+        false);
     const std::string cause = "Could not get absolute path of current working directory.\n";
     EXPECT_EQ(r.output, "<null>\n" + Joined({cause}) + "<null>\n" +
                             Joined({"Unable to determine absolute path for \"x\".", cause}));
@@ -145,8 +130,7 @@ TEST(PathNameDeathTest, CurrentDirWithoutStatusExits) {
             if (gone.ok() && chdir(name) == 0 && rmdir(name) == 0) KtCurrentDir(nullptr);
             exit(7);
         },
-        ::testing::ExitedWithCode(1),
-        "^Could not get absolute path of current working directory\\.\n$");
+        ::testing::ExitedWithCode(1), "^Could not get absolute path of current working directory\\.\n$");
 }
 
 }  // namespace

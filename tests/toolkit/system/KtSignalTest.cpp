@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/support/KtTestHelpers.h"
 
@@ -20,8 +20,7 @@ struct ChildResult {
 
 // Runs `body` in a forked child with its standard error captured; the child
 // exits with 0 when the body returns.
-ChildResult RunInChild(const std::function<void()>& body)
-{
+ChildResult RunInChild(const std::function<void()>& body) {
     ChildResult result;
     int fds[2];
     if (pipe(fds) != 0) return result;
@@ -50,8 +49,7 @@ struct RaiseCase {
     const char* standardError;
 };
 
-TEST(KtSignalHandlers, ReportFatalSignalsAndAbort)
-{
+TEST(KtSignalHandlers, ReportFatalSignalsAndAbort) {
     const RaiseCase cases[] = {
         {SIGSEGV, false, SIGABRT, "signal caught: \nSegmentation Fault\n"},
         {SIGSEGV, true, SIGABRT, "signal caught: \nSegmentation Fault\n"},
@@ -89,8 +87,7 @@ TEST(KtSignalHandlers, ReportFatalSignalsAndAbort)
     }
 }
 
-TEST(KtSignalHandlers, JobControlSignalsKeepTheirDefaultAction)
-{
+TEST(KtSignalHandlers, JobControlSignalsKeepTheirDefaultAction) {
     const int jobControl[] = {SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU};
     ChildResult result = RunInChild([&] {
         KtInstallSignalHandlers(false);
@@ -112,8 +109,7 @@ struct DirectCase {
     const char* standardError;
 };
 
-TEST(KtSignalHandlers, HandlerCalledDirectly)
-{
+TEST(KtSignalHandlers, HandlerCalledDirectly) {
     const DirectCase cases[] = {
         {SIGCHLD, 0, "signal caught: \nChild Status Changed\n"},
         {SIGCONT, 0, "signal caught: \nContinued\n"},

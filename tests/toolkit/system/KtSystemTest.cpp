@@ -11,18 +11,14 @@
 
 namespace {
 
-TEST(KtSystem, TempDirectory)
-{
-    EXPECT_STREQ(KtTempDirectory(), "/var/tmp");
-}
+TEST(KtSystem, TempDirectory) { EXPECT_STREQ(KtTempDirectory(), "/var/tmp"); }
 
 struct ErrorCase {
     int number;
     const char* text;
 };
 
-TEST(KtSystem, ErrorTextIsAnOwnedCopy)
-{
+TEST(KtSystem, ErrorTextIsAnOwnedCopy) {
     const ErrorCase cases[] = {
         {ENOENT, "No such file or directory"},
         {EACCES, "Permission denied"},
@@ -38,14 +34,12 @@ TEST(KtSystem, ErrorTextIsAnOwnedCopy)
     }
 }
 
-TEST(KtSystem, ProcessorCountAndConstant)
-{
+TEST(KtSystem, ProcessorCountAndConstant) {
     EXPECT_GE(KtProcessorCount(), 1);
     EXPECT_EQ(KtConstant64(), 64);
 }
 
-TEST(KtSystem, SleepUnitsLastTheirShareOfASecond)
-{
+TEST(KtSystem, SleepUnitsLastTheirShareOfASecond) {
     long rate = KtSleepUnitRate();
     ASSERT_GT(rate, 0);
     using Clock = std::chrono::steady_clock;
@@ -65,8 +59,7 @@ TEST(KtSystem, SleepUnitsLastTheirShareOfASecond)
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
 }
 
-TEST(KtGrowByteBuffer, FromNothing)
-{
+TEST(KtGrowByteBuffer, FromNothing) {
     KtByteBuffer buffer;
     char* cursor = nullptr;
     KtGrowByteBuffer(&buffer, &cursor, 100);
@@ -76,8 +69,7 @@ TEST(KtGrowByteBuffer, FromNothing)
     delete[] buffer.begin;
 }
 
-TEST(KtGrowByteBuffer, KeepsTheUsedBytesAndTheCursorOffset)
-{
+TEST(KtGrowByteBuffer, KeepsTheUsedBytesAndTheCursorOffset) {
     KtByteBuffer buffer;
     char* cursor = nullptr;
     KtGrowByteBuffer(&buffer, &cursor, 4);

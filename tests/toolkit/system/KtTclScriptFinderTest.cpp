@@ -29,8 +29,7 @@ public:
     std::vector<std::string> asked;
     std::string present;
 
-    bool exists(const KtStr& path) override
-    {
+    bool exists(const KtStr& path) override {
         asked.push_back(path.c_str());
         return asked.back() == present;
     }
@@ -40,7 +39,8 @@ struct FinderWorld {
     MapEnv env;
     KtStr orvikData{"/d/"}, kelData, dataDefault, base, plugin, homeDefault;
     uint8_t sibling = 0;
-    KtDirectoryResolver resolver{&orvikData, &kelData, &dataDefault, &base, &plugin, &env, &sibling, &homeDefault};
+    KtDirectoryResolver resolver{&orvikData, &kelData, &dataDefault, &base,
+                                 &plugin,    &env,     &sibling,     &homeDefault};
     FixedExecutable executable{"/inst/bin/prog"};
 
     FinderWorld() { env.values["ORVIK_DIR"] = "/o/"; }
@@ -55,20 +55,28 @@ struct FinderCase {
     const char* result;  // null: not found
 };
 
-TEST(KtTclScriptFinder, SearchOrderAndResult)
-{
+TEST(KtTclScriptFinder, SearchOrderAndResult) {
     const FinderCase cases[] = {
-        {"default list, upper case too", nullptr, true, "",
+        {"default list, upper case too",
+         nullptr,
+         true,
+         "",
          {"/d/tcl/scripts/x.tcl", "/d/tcl/SCRIPTS/x.tcl", "/d/tcl/x.tcl", "/o/lib/tcl/scripts/x.tcl",
           "/o/lib/tcl/SCRIPTS/x.tcl", "/o/lib/tcl/x.tcl", "/inst/lib/tcl/scripts/x.tcl",
           "/inst/lib/tcl/SCRIPTS/x.tcl", "/inst/lib/tcl/x.tcl"},
          nullptr},
-        {"default list, found in the base directory", nullptr, false, "/o/lib/tcl/x.tcl",
+        {"default list, found in the base directory",
+         nullptr,
+         false,
+         "/o/lib/tcl/x.tcl",
          {"/d/tcl/scripts/x.tcl", "/d/tcl/x.tcl", "/o/lib/tcl/scripts/x.tcl", "/o/lib/tcl/x.tcl"},
          "/o/lib/tcl/x.tcl"},
-        {"ORVIK_TCL with references and an empty entry", "/t1::$ORVIK_DIR/s:$ORVIK_DATA_DIR:$HOME/h", false, "",
-         {"/t1/scripts/x.tcl", "/t1/x.tcl", "/o/s/scripts/x.tcl", "/o/s/x.tcl", "/d/scripts/x.tcl", "/d/x.tcl",
-          "/hh/h/scripts/x.tcl", "/hh/h/x.tcl"},
+        {"ORVIK_TCL with references and an empty entry",
+         "/t1::$ORVIK_DIR/s:$ORVIK_DATA_DIR:$HOME/h",
+         false,
+         "",
+         {"/t1/scripts/x.tcl", "/t1/x.tcl", "/o/s/scripts/x.tcl", "/o/s/x.tcl", "/d/scripts/x.tcl",
+          "/d/x.tcl", "/hh/h/scripts/x.tcl", "/hh/h/x.tcl"},
          nullptr},
     };
     for (const FinderCase& c : cases) {
@@ -90,8 +98,7 @@ TEST(KtTclScriptFinder, SearchOrderAndResult)
     }
 }
 
-TEST(KtTclScriptFinder, LooksNothingUpInTheRealEnvironment)
-{
+TEST(KtTclScriptFinder, LooksNothingUpInTheRealEnvironment) {
     FinderWorld setup;
     KtTclScriptFinder finder(&setup.resolver, &setup.executable, KtStr("s"));
     RecordingChecker checker;
@@ -102,8 +109,7 @@ TEST(KtTclScriptFinder, LooksNothingUpInTheRealEnvironment)
     EXPECT_EQ(setup.env.values, expected);
 }
 
-TEST(KtTclDirectoryFromExecutable, LibTclBesideTheProgramsDirectory)
-{
+TEST(KtTclDirectoryFromExecutable, LibTclBesideTheProgramsDirectory) {
     EXPECT_STREQ(KtTclDirectoryFromExecutable(KtStr("/inst/bin/prog")).c_str(), "/inst/lib/tcl");
     EXPECT_STREQ(KtTclDirectoryFromExecutable(KtStr("/prog")).c_str(), "/lib/tcl");
 

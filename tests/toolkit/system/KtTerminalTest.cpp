@@ -25,14 +25,16 @@ using kttest::WriteScript;
 // A stand-in terminal: records its arguments (each ended by a zero byte),
 // then runs what follows "-e" with no input, as a window would, and marks
 // the end with a file.
-bool WriteStandIn(const TempDir& dir, const std::string& terminal)
-{
+bool WriteStandIn(const TempDir& dir, const std::string& terminal) {
     std::string base = dir / terminal;
     return WriteScript(base, RecordWordsLine("\"$@\"", base + ".args") +
                                  "while [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\n"
                                  "shift\n"
-                                 "\"$@\" </dev/null >'" + base + ".window' 2>&1\n"
-                                 ": > '" + base + ".done'\n");
+                                 "\"$@\" </dev/null >'" +
+                                 base +
+                                 ".window' 2>&1\n"
+                                 ": > '" +
+                                 base + ".done'\n");
 }
 
 const char* const kWindowScript = "/bin/sh -c \"$1\"; echo \"Command COMPLETE\"; read dummy";
@@ -46,15 +48,27 @@ struct TerminalCase {
     std::vector<std::string> optionArgs;  // before "-e"
 };
 
-TEST(KtRunInTerminal, StartsTheTerminalWithEachPieceAsOneArgument)
-{
+TEST(KtRunInTerminal, StartsTheTerminalWithEachPieceAsOneArgument) {
     const std::string title = "T \"q\" $(touch PWNED-title) ;x";
     const std::string windowName = "n'a me";
     const TerminalCase cases[] = {
-        {"konsole with title and name", {"konsole"}, title.c_str(), windowName.c_str(), "konsole",
+        {"konsole with title and name",
+         {"konsole"},
+         title.c_str(),
+         windowName.c_str(),
+         "konsole",
          {"--title", title, "--name", windowName}},
-        {"konsole preferred over rxvt", {"rxvt", "konsole"}, title.c_str(), nullptr, "konsole", {"--title", title}},
-        {"rxvt with title and name", {"rxvt"}, title.c_str(), windowName.c_str(), "rxvt",
+        {"konsole preferred over rxvt",
+         {"rxvt", "konsole"},
+         title.c_str(),
+         nullptr,
+         "konsole",
+         {"--title", title}},
+        {"rxvt with title and name",
+         {"rxvt"},
+         title.c_str(),
+         windowName.c_str(),
+         "rxvt",
          {"-title", title, "-n", windowName}},
         {"rxvt without labels", {"rxvt"}, nullptr, nullptr, "rxvt", {}},
     };
@@ -64,7 +78,8 @@ TEST(KtRunInTerminal, StartsTheTerminalWithEachPieceAsOneArgument)
         ASSERT_FALSE(dir.path().empty());
         for (const std::string& t : c.installed) ASSERT_TRUE(WriteStandIn(dir, t));
         const std::string target = dir / "a b;$(touch PWNED).txt";
-        const std::string command = "cd '" + dir.path() + "' && printf '%s\\n' \"it's run\" > 'a b;$(touch PWNED).txt'";
+        const std::string command =
+            "cd '" + dir.path() + "' && printf '%s\\n' \"it's run\" > 'a b;$(touch PWNED).txt'";
 
         KtGlobalStatus.clear();
         {
@@ -91,8 +106,7 @@ TEST(KtRunInTerminal, StartsTheTerminalWithEachPieceAsOneArgument)
     }
 }
 
-TEST(KtRunInTerminal, WindowWaitsEvenWhenTheCommandExits)
-{
+TEST(KtRunInTerminal, WindowWaitsEvenWhenTheCommandExits) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(WriteStandIn(dir, "konsole"));
@@ -104,8 +118,7 @@ TEST(KtRunInTerminal, WindowWaitsEvenWhenTheCommandExits)
     EXPECT_EQ(ReadFile(dir / "konsole.window"), "first\nCommand COMPLETE\n");
 }
 
-TEST(KtRunInTerminal, NoTerminalFound)
-{
+TEST(KtRunInTerminal, NoTerminalFound) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     KtGlobalStatus.clear();
@@ -120,8 +133,7 @@ TEST(KtRunInTerminal, NoTerminalFound)
     KtGlobalStatus.clear();
 }
 
-TEST(KtRunInTerminal, TerminalThatCannotStart)
-{
+TEST(KtRunInTerminal, TerminalThatCannotStart) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     // Executable, so it is found, but its interpreter does not exist.

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstring>
 
 namespace {
 
-TEST(KtUserInfo, EffectiveUsersEntry)
-{
+TEST(KtUserInfo, EffectiveUsersEntry) {
     struct passwd* entry = getpwuid(geteuid());
     if (!entry) {
         EXPECT_FALSE(KtUserInfo(nullptr, nullptr));
@@ -25,8 +24,7 @@ TEST(KtUserInfo, EffectiveUsersEntry)
     EXPECT_TRUE(KtUserInfo(nullptr, nullptr));
 }
 
-TEST(KtHostName, MatchesTheSystem)
-{
+TEST(KtHostName, MatchesTheSystem) {
     char buffer[256] = {};
     ASSERT_EQ(gethostname(buffer, sizeof buffer - 1), 0);
     std::string expected(buffer, strnlen(buffer, 79));

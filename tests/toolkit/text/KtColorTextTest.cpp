@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(KtColorText, WritesLowerCaseHashForm)
-{
+TEST(KtColorText, WritesLowerCaseHashForm) {
     const struct {
         unsigned rgb;
         const char* text;
@@ -29,8 +28,7 @@ struct ParseCase {
     unsigned rgb;
 };
 
-TEST(KtParseColorText, WholeTextMustBeOneColour)
-{
+TEST(KtParseColorText, WholeTextMustBeOneColour) {
     const ParseCase cases[] = {
         {"#ff8001", true, 0xff8001u},
         {"#AbCdEf", true, 0xabcdefu},
@@ -68,8 +66,7 @@ struct ScanCase {
     unsigned rgb;
 };
 
-TEST(KtScanColorText, PositionsOfTheColour)
-{
+TEST(KtScanColorText, PositionsOfTheColour) {
     const ScanCase cases[] = {
         {"  #aabbcc x", true, 2, 9, 0xaabbccu},
         {"\t0x1f\n", true, 1, 5, 31u},
@@ -99,8 +96,7 @@ struct ConsumeCase {
     const char* rest;
 };
 
-TEST(KtParseColor, ConsumesFromTheFront)
-{
+TEST(KtParseColor, ConsumesFromTheFront) {
     const ConsumeCase cases[] = {
         {"  #010203 rest", true, 0x010203u, " rest"},
         {"0x7f", true, 0x7fu, ""},

@@ -17,13 +17,11 @@ struct Entry {
     bool simple;
 };
 
-bool operator==(const Entry& a, const Entry& b)
-{
+bool operator==(const Entry& a, const Entry& b) {
     return a.tag == b.tag && a.value == b.value && a.simple == b.simple;
 }
 
-std::ostream& operator<<(std::ostream& out, const Entry& e)
-{
+std::ostream& operator<<(std::ostream& out, const Entry& e) {
     return out << "{" << testing::PrintToString(e.tag) << ", " << testing::PrintToString(e.value) << ", "
                << e.simple << "}";
 }
@@ -36,8 +34,7 @@ struct ReadCase {
 };
 
 // Reads entries until an error or the end of input, as callers do.
-void checkCase(const ReadCase& c)
-{
+void checkCase(const ReadCase& c) {
     SCOPED_TRACE(c.name);
     KtGlobalStatus.clear();
     KtISStream in(c.input.c_str());
@@ -47,8 +44,7 @@ void checkCase(const ReadCase& c)
         KtStr tag, value;
         bool simple = true;
         result = KtReadTaggedEntry(in, tag, value, &simple);
-        if (result == 0 || tag.isNull())
-            break;
+        if (result == 0 || tag.isNull()) break;
         got.push_back({tag.c_str(), value.c_str(), simple});
         ASSERT_LT(got.size(), c.entries.size() + 1) << "more entries than expected";
     }
@@ -66,44 +62,53 @@ void checkCase(const ReadCase& c)
     KtGlobalStatus.clear();
 }
 
-TEST(KtReadTaggedEntry, SimpleEntries)
-{
+TEST(KtReadTaggedEntry, SimpleEntries) {
     const ReadCase cases[] = {
-        {"comment line then a trimmed value", "  # comment\nlength : 3.5  \n", {{"length", "3.5", true}}, nullptr},
+        {"comment line then a trimmed value",
+         "  # comment\nlength : 3.5  \n",
+         {{"length", "3.5", true}},
+         nullptr},
         {"tag trimmed on both sides", "  long tag  :  v w  \n", {{"long tag", "v w", true}}, nullptr},
         {"only the first colon splits", "time: 10:20:30\n", {{"time", "10:20:30", true}}, nullptr},
-        {"a colon before a brace makes a one-line entry", "color: {red}\n", {{"color", "{red}", true}}, nullptr},
+        {"a colon before a brace makes a one-line entry",
+         "color: {red}\n",
+         {{"color", "{red}", true}},
+         nullptr},
         {"empty value", "empty:\n", {{"empty", "", true}}, nullptr},
-        {"blank lines and comments between entries", "\n   \n\t\n# note\na: 1\n\n  #x\nb: 2\n",
-         {{"a", "1", true}, {"b", "2", true}}, nullptr},
-        {"carriage returns of the line end are dropped", "k: v\r\nl: w\r\n", {{"k", "v", true}, {"l", "w", true}},
+        {"blank lines and comments between entries",
+         "\n   \n\t\n# note\na: 1\n\n  #x\nb: 2\n",
+         {{"a", "1", true}, {"b", "2", true}},
+         nullptr},
+        {"carriage returns of the line end are dropped",
+         "k: v\r\nl: w\r\n",
+         {{"k", "v", true}, {"l", "w", true}},
          nullptr},
         {"last entry without a final line feed", "a: 1\nb: 2", {{"a", "1", true}, {"b", "2", true}}, nullptr},
         {"empty input", "", {}, nullptr},
         {"only comments", "# one\n# two", {}, nullptr},
     };
-    for (const ReadCase& c : cases)
-        checkCase(c);
+    for (const ReadCase& c : cases) checkCase(c);
 }
 
-TEST(KtReadTaggedEntry, ContinuedLines)
-{
+TEST(KtReadTaggedEntry, ContinuedLines) {
     const ReadCase cases[] = {
-        {"backslash joins the next line with a line feed", "name: a \\\nb\n", {{"name", "a \nb", true}}, nullptr},
-        {"the joined line is taken unchanged", "name: a\\\n  # b :{\\\nc\nnext: 1\n",
-         {{"name", "a\n  # b :{\nc", true}, {"next", "1", true}}, nullptr},
+        {"backslash joins the next line with a line feed",
+         "name: a \\\nb\n",
+         {{"name", "a \nb", true}},
+         nullptr},
+        {"the joined line is taken unchanged",
+         "name: a\\\n  # b :{\\\nc\nnext: 1\n",
+         {{"name", "a\n  # b :{\nc", true}, {"next", "1", true}},
+         nullptr},
         {"joining stops at end of input", "name: a\\", {{"name", "a", true}}, nullptr},
     };
-    for (const ReadCase& c : cases)
-        checkCase(c);
+    for (const ReadCase& c : cases) checkCase(c);
 }
 
-TEST(KtReadTaggedEntry, BlockEntries)
-{
+TEST(KtReadTaggedEntry, BlockEntries) {
     const std::string longLine = [] {
         std::string s;
-        for (int i = 0; i < 40; ++i)
-            s += "word ";
+        for (int i = 0; i < 40; ++i) s += "word ";
         return s;
     }();
     const ReadCase cases[] = {
@@ -120,48 +125,76 @@ TEST(KtReadTaggedEntry, BlockEntries)
          "m {\n a { # inner\n b\n }  # done\n}\n",
          {{"m", "a { # inner\nb\n}\n", false}},
          nullptr},
-        {"a brace inside a line is an ordinary character", "m {\n a { b\n c}\n}\n",
-         {{"m", "a { b\nc}\n", false}}, nullptr},
-        {"trailing blanks inside the body are kept", "m {\n  a b  \n}\n", {{"m", "a b  \n", false}}, nullptr},
-        {"a continued body line is collected unchanged", "m {\n a \\\n   # not a comment }\n}\n",
-         {{"m", "a \\\n   # not a comment }\n", false}}, nullptr},
-        {"backslash before CR LF keeps the CR and the next line is normal", "m {\r\n a \\\r\n   b\r\n}\r\n",
-         {{"m", "a \\\r\nb\n", false}}, nullptr},
-        {"carriage returns of body lines are dropped", "m {\r\n a\r\n  }\r\n", {{"m", "a\n", false}}, nullptr},
-        {"an empty block", "m {\n}\n", {{"m", "", false}}, nullptr},
-        {"a line longer than one piece keeps every character", "m {\n" + longLine + "\n}\n",
-         {{"m", longLine + "\n", false}}, nullptr},
-        {"last block without a final line feed", "a: 1\nb {\n x\n}", {{"a", "1", true}, {"b", "x\n", false}},
+        {"a brace inside a line is an ordinary character",
+         "m {\n a { b\n c}\n}\n",
+         {{"m", "a { b\nc}\n", false}},
          nullptr},
-        {"closing brace followed by blanks at the end of the file", "b {\n x\n}  \t", {{"b", "x\n", false}},
+        {"trailing blanks inside the body are kept", "m {\n  a b  \n}\n", {{"m", "a b  \n", false}}, nullptr},
+        {"a continued body line is collected unchanged",
+         "m {\n a \\\n   # not a comment }\n}\n",
+         {{"m", "a \\\n   # not a comment }\n", false}},
+         nullptr},
+        {"backslash before CR LF keeps the CR and the next line is normal",
+         "m {\r\n a \\\r\n   b\r\n}\r\n",
+         {{"m", "a \\\r\nb\n", false}},
+         nullptr},
+        {"carriage returns of body lines are dropped",
+         "m {\r\n a\r\n  }\r\n",
+         {{"m", "a\n", false}},
+         nullptr},
+        {"an empty block", "m {\n}\n", {{"m", "", false}}, nullptr},
+        {"a line longer than one piece keeps every character",
+         "m {\n" + longLine + "\n}\n",
+         {{"m", longLine + "\n", false}},
+         nullptr},
+        {"last block without a final line feed",
+         "a: 1\nb {\n x\n}",
+         {{"a", "1", true}, {"b", "x\n", false}},
+         nullptr},
+        {"closing brace followed by blanks at the end of the file",
+         "b {\n x\n}  \t",
+         {{"b", "x\n", false}},
          nullptr},
     };
-    for (const ReadCase& c : cases)
-        checkCase(c);
+    for (const ReadCase& c : cases) checkCase(c);
 }
 
-TEST(KtReadTaggedEntry, SyntaxErrors)
-{
+TEST(KtReadTaggedEntry, SyntaxErrors) {
     const ReadCase cases[] = {
-        {"characters after the opening brace", "shape { extra\n", {}, "Invalid characters trailing '{' for 'shape'."},
-        {"characters after a closing brace", "shape {\n  } x\n}\n", {},
+        {"characters after the opening brace",
+         "shape { extra\n",
+         {},
+         "Invalid characters trailing '{' for 'shape'."},
+        {"characters after a closing brace",
+         "shape {\n  } x\n}\n",
+         {},
          "Invalid character ('x') trailing '}' for 'shape'."},
-        {"characters after an inner closing brace", "a: 1\nshape {\n in {\n } ;\n}\n", {{"a", "1", true}},
+        {"characters after an inner closing brace",
+         "a: 1\nshape {\n in {\n } ;\n}\n",
+         {{"a", "1", true}},
          "Invalid character (';') trailing '}' for 'shape'."},
         {"a word without separator", "justaword\n", {}, "No ':' or '{' following tag 'justaword'."},
-        {"the whole trimmed line is quoted", "  two words  \n", {}, "No ':' or '{' following tag 'two words'."},
-        {"end of file inside a block", "shape {\n x 1\n", {}, "Hit end of file without reading '}' for tag shape"},
-        {"end of file inside a nested block", "shape {\n in {\n }\n", {},
+        {"the whole trimmed line is quoted",
+         "  two words  \n",
+         {},
+         "No ':' or '{' following tag 'two words'."},
+        {"end of file inside a block",
+         "shape {\n x 1\n",
+         {},
          "Hit end of file without reading '}' for tag shape"},
-        {"end of file inside a continued body line", "shape {\n x \\\n", {},
+        {"end of file inside a nested block",
+         "shape {\n in {\n }\n",
+         {},
+         "Hit end of file without reading '}' for tag shape"},
+        {"end of file inside a continued body line",
+         "shape {\n x \\\n",
+         {},
          "Hit end of file without reading '}' for tag shape"},
     };
-    for (const ReadCase& c : cases)
-        checkCase(c);
+    for (const ReadCase& c : cases) checkCase(c);
 }
 
-TEST(KtReadTaggedEntry, ErrorLeavesTheStreamAfterItsLine)
-{
+TEST(KtReadTaggedEntry, ErrorLeavesTheStreamAfterItsLine) {
     KtGlobalStatus.clear();
     std::istringstream in("justaword\nnext: 1\nshape { extra\nlast {\n x\n}\n");
     KtStr tag, value;
@@ -175,8 +208,7 @@ TEST(KtReadTaggedEntry, ErrorLeavesTheStreamAfterItsLine)
     KtGlobalStatus.clear();
 }
 
-TEST(KtReadTaggedEntry, ErrorOnALineLongerThanOnePieceLeavesTheStreamAfterIt)
-{
+TEST(KtReadTaggedEntry, ErrorOnALineLongerThanOnePieceLeavesTheStreamAfterIt) {
     // The body is read in pieces of 79 characters; the error is found in the
     // first piece of a 200-character line.
     KtGlobalStatus.clear();
@@ -184,7 +216,8 @@ TEST(KtReadTaggedEntry, ErrorOnALineLongerThanOnePieceLeavesTheStreamAfterIt)
     KtStr tag, value;
     EXPECT_EQ(KtReadTaggedEntry(in, tag, value), 0);
     ASSERT_TRUE(KtGlobalStatus.isError());
-    EXPECT_STREQ(KtGlobalStatus.newest()->text().c_str(), "Invalid character ('x') trailing '}' for 'shape'.");
+    EXPECT_STREQ(KtGlobalStatus.newest()->text().c_str(),
+                 "Invalid character ('x') trailing '}' for 'shape'.");
     KtGlobalStatus.clear();
     EXPECT_EQ(KtReadTaggedEntry(in, tag, value), 1);
     EXPECT_STREQ(tag.c_str(), "next");
@@ -192,8 +225,7 @@ TEST(KtReadTaggedEntry, ErrorOnALineLongerThanOnePieceLeavesTheStreamAfterIt)
     EXPECT_FALSE(KtGlobalStatus.isSet());
 }
 
-TEST(KtReadTaggedEntry, EndOfInputLeavesTagAndValueAlone)
-{
+TEST(KtReadTaggedEntry, EndOfInputLeavesTagAndValueAlone) {
     KtGlobalStatus.clear();
     std::istringstream in("\n# only a comment\n");
     KtStr tag("before"), value("kept");
@@ -205,24 +237,18 @@ TEST(KtReadTaggedEntry, EndOfInputLeavesTagAndValueAlone)
     EXPECT_FALSE(KtGlobalStatus.isSet());
 }
 
-TEST(KtTaggedLineReader, DeliversEveryCharacterThenEndOfFile)
-{
+TEST(KtTaggedLineReader, DeliversEveryCharacterThenEndOfFile) {
     const std::string exact79(79, 'e');
     const std::string overlong(200, 'o');
     const std::string inputs[] = {
-        "",
-        "ab\n\ncd",
-        "ab\n",
-        exact79 + "\n" + exact79,
-        overlong + "\nshort\n" + overlong,
+        "", "ab\n\ncd", "ab\n", exact79 + "\n" + exact79, overlong + "\nshort\n" + overlong,
     };
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
         std::istringstream in(input);
         KtTaggedLineReader reader(in);
         std::string got;
-        for (int c = reader.get(); c != EOF; c = reader.get())
-            got += static_cast<char>(c);
+        for (int c = reader.get(); c != EOF; c = reader.get()) got += static_cast<char>(c);
         EXPECT_EQ(got, input);
         EXPECT_EQ(reader.get(), EOF);
     }

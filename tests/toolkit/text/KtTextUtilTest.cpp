@@ -39,10 +39,9 @@ TEST(KtTextUtilNatural, OrdersNumbersByValue) {
         int sign;
     };
     const Case cases[] = {
-        {"a2", "a10", -1},       {"a10", "a2", 1},         {"a10", "a10b", -1},
-        {"x", "x", 0},           {"take9", "take10", -1},  {"take007", "take7", 0},
-        {"take007x", "take7", 1}, {"a1b2", "a1b10", -1},   {"abc", "abd", -1},
-        {"a1", "b1", -1},        {"a", "a1", -1},          {"1a", "a1", -1},
+        {"a2", "a10", -1},       {"a10", "a2", 1},        {"a10", "a10b", -1},      {"x", "x", 0},
+        {"take9", "take10", -1}, {"take007", "take7", 0}, {"take007x", "take7", 1}, {"a1b2", "a1b10", -1},
+        {"abc", "abd", -1},      {"a1", "b1", -1},        {"a", "a1", -1},          {"1a", "a1", -1},
     };
     auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
     for (const Case& c : cases) {
@@ -106,11 +105,7 @@ TEST(KtTextUtilLines, SplitLines) {
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        {"a", {"a"}},
-        {"a\n", {"a", ""}},
-        {"", {""}},
-        {"a\n\nb", {"a", "", "b"}},
-        {"\n", {"", ""}},
+        {"a", {"a"}}, {"a\n", {"a", ""}}, {"", {""}}, {"a\n\nb", {"a", "", "b"}}, {"\n", {"", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -111,12 +111,8 @@ TEST_F(KtValueParse, Booleans) {
         const char* rest;
     };
     const Case cases[] = {
-        {"yes, more", true, true, ", more"},
-        {" OFF", true, false, ""},
-        {"1 2", true, true, " 2"},
-        {"maybe", false, false, "maybe"},
-        {"true_", true, true, "_"},
-        {"", false, false, ""},
+        {"yes, more", true, true, ", more"}, {" OFF", true, false, ""},  {"1 2", true, true, " 2"},
+        {"maybe", false, false, "maybe"},    {"true_", true, true, "_"}, {"", false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -271,8 +267,7 @@ TEST_F(KtValueParse, QuotedStrings) {
         {"no opening", "  abc", false, false, nullptr, "'\"' expected.", "abc"},
         {"no opening single", "abc", true, false, nullptr, "''' expected.", "abc"},
         {"no closing", " \"abc", false, false, nullptr, "No closing '\"' found.", "\"abc"},
-        {"escaped close only", "\"abc\\\"", false, false, nullptr, "No closing '\"' found.",
-         "\"abc\\\""},
+        {"escaped close only", "\"abc\\\"", false, false, nullptr, "No closing '\"' found.", "\"abc\\\""},
         {"no closing single", "'abc", true, false, nullptr, "No closing ''' found.", "'abc"},
     };
     for (const Case& c : cases) {
@@ -280,8 +275,8 @@ TEST_F(KtValueParse, QuotedStrings) {
         KtGlobalStatus.clear();
         KtStr text(c.text);
         KtStr value("untouched");
-        bool ok = c.single ? KtParseSingleQuotedString(text, value)
-                           : KtParseQuotedString(text, value, nullptr);
+        bool ok =
+            c.single ? KtParseSingleQuotedString(text, value) : KtParseQuotedString(text, value, nullptr);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(value, c.value ? c.value : "untouched");
         EXPECT_EQ(NewestMessage(), c.message);

@@ -25,7 +25,10 @@ KtFractionalTimecode fractional(unsigned timecode, float fraction) {
     return f;
 }
 
-struct Pair { int frame; int h, m, s, f, rate; };
+struct Pair {
+    int frame;
+    int h, m, s, f, rate;
+};
 
 KtDArray<KtTimecodeFrame> makePairs(const std::vector<Pair>& list) {
     KtDArray<KtTimecodeFrame> pairs;
@@ -43,7 +46,14 @@ TEST(TimecodeLine, TimecodeAtIsExactAtEveryRate) {
     // exact integers is within half an ulp, far below 1e-6.
     const float tol = 1e-6f;
     const unsigned anchor = KtPackTimecode(1, 0, 0, 0, 30);
-    struct Case { float anchorFraction; float tcRate; float frameRate; int frame; std::string expected; float fraction; };
+    struct Case {
+        float anchorFraction;
+        float tcRate;
+        float frameRate;
+        int frame;
+        std::string expected;
+        float fraction;
+    };
     const Case cases[] = {
         {0.0f, 30.0f, 30.0f, 1, "1:0:0:0@30", 0.0f},
         {0.0f, 30.0f, 30.0f, 31, "1:0:1:0@30", 0.0f},
@@ -107,33 +117,64 @@ TEST(TimecodeLine, CandidatesAreSortedDistinctAndRoundedUp) {
 }
 
 TEST(TimecodeLine, FitFindsTheLineWithFewestMismatches) {
-    struct Case { const char* name; std::vector<Pair> pairs; float tcRate; float frameRate; std::string expected; float fraction; };
+    struct Case {
+        const char* name;
+        std::vector<Pair> pairs;
+        float tcRate;
+        float frameRate;
+        std::string expected;
+        float fraction;
+    };
     const Case cases[] = {
         {"exact one frame per frame",
          {{1, 1, 0, 0, 0, 30}, {2, 1, 0, 0, 1, 30}, {3, 1, 0, 0, 2, 30}, {4, 1, 0, 0, 3, 30}},
-         30.0f, 30.0f, "1:0:0:0@30", 0.0f},
+         30.0f,
+         30.0f,
+         "1:0:0:0@30",
+         0.0f},
         {"motion starting later",
          {{5, 0, 0, 10, 0, 30}, {6, 0, 0, 10, 1, 30}, {7, 0, 0, 10, 2, 30}},
-         30.0f, 30.0f, "0:0:9:26@30", 0.0f},
+         30.0f,
+         30.0f,
+         "0:0:9:26@30",
+         0.0f},
         {"one stray frame is outvoted",
          {{1, 0, 0, 0, 0, 30}, {2, 0, 0, 0, 1, 30}, {3, 0, 0, 0, 2, 30}, {4, 0, 0, 0, 10, 30}},
-         30.0f, 30.0f, "0:0:0:0@30", 0.0f},
+         30.0f,
+         30.0f,
+         "0:0:0:0@30",
+         0.0f},
         {"a greater candidate with fewer mismatches wins",
          {{1, 0, 0, 0, 0, 30}, {2, 0, 0, 0, 11, 30}, {3, 0, 0, 0, 12, 30}},
-         30.0f, 30.0f, "0:0:0:10@30", 0.0f},
+         30.0f,
+         30.0f,
+         "0:0:0:10@30",
+         0.0f},
         // Both candidates miss one pair: the greater one is taken.
         {"tie goes to the greater candidate",
          {{1, 0, 0, 0, 0, 30}, {2, 0, 0, 0, 5, 30}},
-         30.0f, 30.0f, "0:0:0:4@30", 0.0f},
+         30.0f,
+         30.0f,
+         "0:0:0:4@30",
+         0.0f},
         {"tie, pairs listed greater first",
          {{2, 0, 0, 0, 5, 30}, {1, 0, 0, 0, 0, 30}},
-         30.0f, 30.0f, "0:0:0:4@30", 0.0f},
+         30.0f,
+         30.0f,
+         "0:0:0:4@30",
+         0.0f},
         {"pair rates replaced by the timecode rate",
          {{1, 0, 0, 0, 20, 0}, {2, 0, 0, 0, 21, 25}},
-         24.0f, 24.0f, "0:0:0:20@24", 0.0f},
+         24.0f,
+         24.0f,
+         "0:0:0:20@24",
+         0.0f},
         {"motion at twice the timecode rate",
          {{1, 0, 0, 1, 0, 30}, {3, 0, 0, 1, 1, 30}, {5, 0, 0, 1, 2, 30}},
-         30.0f, 60.0f, "0:0:1:0@30", 0.0f},
+         30.0f,
+         60.0f,
+         "0:0:1:0@30",
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +193,11 @@ TEST(TimecodeLine, FitOfNoPairs) {
 }
 
 TEST(TimecodeLine, FractionalOrder) {
-    struct Case { KtFractionalTimecode a; KtFractionalTimecode b; bool less; };
+    struct Case {
+        KtFractionalTimecode a;
+        KtFractionalTimecode b;
+        bool less;
+    };
     const unsigned t1 = KtPackTimecode(0, 0, 0, 1, 30), t2 = KtPackTimecode(0, 0, 0, 2, 30);
     const Case cases[] = {
         {fractional(t1, 0.9f), fractional(t2, 0.0f), true},
@@ -163,7 +208,8 @@ TEST(TimecodeLine, FractionalOrder) {
         {fractional(0x80000000u, 0.0f), fractional(t1, 0.0f), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a.timecode << "+" << c.a.fraction << " < " << c.b.timecode << "+" << c.b.fraction);
+        SCOPED_TRACE(testing::Message()
+                     << c.a.timecode << "+" << c.a.fraction << " < " << c.b.timecode << "+" << c.b.fraction);
         EXPECT_EQ(c.a < c.b, c.less);
     }
 }

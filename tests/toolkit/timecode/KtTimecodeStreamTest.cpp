@@ -49,7 +49,10 @@ TEST(TimecodeStream, DefaultsAndCopy) {
 }
 
 TEST(TimecodeStream, EqualityComparesEveryField) {
-    struct Case { const char* field; void (*change)(KtTimecodeStream&); };
+    struct Case {
+        const char* field;
+        void (*change)(KtTimecodeStream&);
+    };
     const Case cases[] = {
         {"name", [](KtTimecodeStream& t) { t.name = "other"; }},
         {"null name", [](KtTimecodeStream& t) { t.name.release(); }},
@@ -76,15 +79,16 @@ TEST(TimecodeStream, EqualityComparesEveryField) {
 }
 
 TEST(TimecodeStream, RateCodeAndSetRate) {
-    struct Case { float rate; int dropFrame; KtTimecodeRate expected; };
+    struct Case {
+        float rate;
+        int dropFrame;
+        KtTimecodeRate expected;
+    };
     const Case cases[] = {
-        {0.0f, 0, KtTimecodeRateNone},
-        {30.0f, -1, KtTimecodeRateNone},
-        {30.0f, 0, KtTimecodeRate30},
-        {29.97f, 0, KtTimecodeRate29_97},
-        {29.97f, 1, KtTimecodeRate29_97DF},
-        {30.0f, 1, KtTimecodeRateNone},  // 30 is no drop-frame rate
-        {26.0f, 0, KtTimecodeRateNone},  // exact rates only
+        {0.0f, 0, KtTimecodeRateNone},      {30.0f, -1, KtTimecodeRateNone},
+        {30.0f, 0, KtTimecodeRate30},       {29.97f, 0, KtTimecodeRate29_97},
+        {29.97f, 1, KtTimecodeRate29_97DF}, {30.0f, 1, KtTimecodeRateNone},  // 30 is no drop-frame rate
+        {26.0f, 0, KtTimecodeRateNone},                                      // exact rates only
         {23.976f, 0, KtTimecodeRate23_976},
     };
     for (const Case& c : cases) {

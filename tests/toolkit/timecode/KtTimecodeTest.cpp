@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "toolkit/core/KtStatus.h"
 #include "tests/support/StatusTest.h"
+#include "toolkit/core/KtStatus.h"
 
 #include "tests/support/AllocationCounter.h"
 
@@ -55,7 +55,12 @@ class TimecodeStatus : public kttest::StatusTest {};
 // ------------------------------------------------------------------ rates
 
 TEST(TimecodeRate, TableNamesValuesBitForBit) {
-    struct Case { KtTimecodeRate rate; const char* name; uint32_t bits; bool drop; };
+    struct Case {
+        KtTimecodeRate rate;
+        const char* name;
+        uint32_t bits;
+        bool drop;
+    };
     // The fractional rates sit one float step below the nearest float to
     // N * 1000 / 1001 (0x41bfcee6, 0x41efc29f, 0x423fcee6, 0x426fc29f).
     const Case cases[] = {
@@ -115,7 +120,12 @@ TEST(TimecodeRateDeathTest, EndOfTableAborts) {
 }
 
 TEST(TimecodeRate, FindTimecodeRate) {
-    struct Case { bool drop; bool exact; float rate; KtTimecodeRate expected; };
+    struct Case {
+        bool drop;
+        bool exact;
+        float rate;
+        KtTimecodeRate expected;
+    };
     const Case cases[] = {
         {false, true, 29.97f, KtTimecodeRate29_97},
         {true, true, 29.97f, KtTimecodeRate29_97DF},
@@ -139,18 +149,17 @@ TEST(TimecodeRate, FindTimecodeRate) {
 }
 
 TEST(TimecodeRate, StandardTimecodeRate) {
-    struct Case { bool drop; float rate; float expected; };
+    struct Case {
+        bool drop;
+        float rate;
+        float expected;
+    };
     const Case cases[] = {
-        {false, 29.97f, 29.97f},        // standard: returned unchanged
-        {false, 30.00005f, 30.00005f},  // within the tolerance: unchanged too
-        {false, 26.0f, 29.970028f},
-        {false, 29.99f, 30.0f},         // the step above 29.97 is 30
-        {false, 48.5f, 59.940056f},
-        {false, 20.0f, 23.976023f},
-        {false, 75.0f, 60.0f},
-        {false, 60.00005f, 60.00005f},
-        {true, 25.0f, 29.970028f},
-        {true, 29.97f, 29.97f},
+        {false, 29.97f, 29.97f},                                // standard: returned unchanged
+        {false, 30.00005f, 30.00005f},                          // within the tolerance: unchanged too
+        {false, 26.0f, 29.970028f},    {false, 29.99f, 30.0f},  // the step above 29.97 is 30
+        {false, 48.5f, 59.940056f},    {false, 20.0f, 23.976023f}, {false, 75.0f, 60.0f},
+        {false, 60.00005f, 60.00005f}, {true, 25.0f, 29.970028f},  {true, 29.97f, 29.97f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.drop << " " << c.rate);
@@ -196,7 +205,13 @@ TEST_F(TimecodeStatus, ParseTimecodeRateFailures) {
 // ------------------------------------------------------------------ parts
 
 TEST(TimecodePart, NamesIndexesAndMaxima) {
-    struct Case { KtTimecodePart part; const char* name; int index; int max30; int max0; };
+    struct Case {
+        KtTimecodePart part;
+        const char* name;
+        int index;
+        int max30;
+        int max0;
+    };
     const Case cases[] = {
         {KtTimecodePartHour, "hour", 0, 23, 23},
         {KtTimecodePartMinute, "minute", 1, 59, 59},
@@ -224,16 +239,15 @@ TEST(TimecodePartDeathTest, InvalidPartsAbort) {
 }
 
 TEST(Timecode, Validity) {
-    struct Case { KtTimecode tc; bool valid; };
+    struct Case {
+        KtTimecode tc;
+        bool valid;
+    };
     const Case cases[] = {
-        {makeTc(23, 59, 59, 29, 30), true},
-        {makeTc(0, 0, 0, 0, 0), true},
-        {makeTc(0, 0, 0, 156, 0), true},
-        {makeTc(0, 0, 0, 157, 0), false},
-        {makeTc(0, 0, 0, 30, 30), false},
-        {makeTc(24, 0, 0, 0, 30), false},
-        {makeTc(0, 60, 0, 0, 30), false},
-        {makeTc(0, 0, 60, 0, 30), false},
+        {makeTc(23, 59, 59, 29, 30), true}, {makeTc(0, 0, 0, 0, 0), true},
+        {makeTc(0, 0, 0, 156, 0), true},    {makeTc(0, 0, 0, 157, 0), false},
+        {makeTc(0, 0, 0, 30, 30), false},   {makeTc(24, 0, 0, 0, 30), false},
+        {makeTc(0, 60, 0, 0, 30), false},   {makeTc(0, 0, 60, 0, 30), false},
         {makeTc(0, 0, -1, 0, 30), false},
     };
     for (const Case& c : cases) {
@@ -249,7 +263,10 @@ TEST(Timecode, Validity) {
 // ------------------------------------------------------------------ packing
 
 TEST(TimecodePack, FormulaAndRoundTripsAtTheExtremes) {
-    struct Case { KtTimecode tc; unsigned packed; };
+    struct Case {
+        KtTimecode tc;
+        unsigned packed;
+    };
     const Case cases[] = {
         {makeTc(0, 0, 0, 0, 0), 0u},
         {makeTc(0, 0, 0, 0, 157), 157u},
@@ -277,8 +294,9 @@ TEST(TimecodePack, FormulaAndRoundTripsAtTheExtremes) {
 
 TEST(TimecodePack, SignedOrderFollowsTimecodeOrder) {
     const unsigned ordered[] = {
-        KtPackTimecode(0, 0, 0, 0, 30),   KtPackTimecode(0, 0, 0, 29, 30), KtPackTimecode(0, 0, 1, 0, 30),
-        KtPackTimecode(0, 59, 59, 29, 30), KtPackTimecode(1, 0, 0, 0, 30), KtPackTimecode(23, 59, 59, 29, 30),
+        KtPackTimecode(0, 0, 0, 0, 30), KtPackTimecode(0, 0, 0, 29, 30),
+        KtPackTimecode(0, 0, 1, 0, 30), KtPackTimecode(0, 59, 59, 29, 30),
+        KtPackTimecode(1, 0, 0, 0, 30), KtPackTimecode(23, 59, 59, 29, 30),
     };
     for (size_t i = 1; i < sizeof ordered / sizeof ordered[0]; ++i) {
         EXPECT_LT(static_cast<int>(ordered[i - 1]), static_cast<int>(ordered[i]));
@@ -297,7 +315,11 @@ TEST(TimecodePack, SetRateKeepsTheTime) {
 }
 
 TEST(TimecodePack, CompareIgnoresTheRate) {
-    struct Case { unsigned a; unsigned b; int expected; };
+    struct Case {
+        unsigned a;
+        unsigned b;
+        int expected;
+    };
     const Case cases[] = {
         {KtPackTimecode(1, 2, 3, 4, 30), KtPackTimecode(1, 2, 3, 4, 25), 0},
         {KtPackTimecode(1, 2, 3, 4, 0), KtPackTimecode(1, 2, 3, 5, 0), -1},
@@ -312,7 +334,11 @@ TEST(TimecodePack, CompareIgnoresTheRate) {
 }
 
 TEST(TimecodePack, AddFrames) {
-    struct Case { unsigned start; int frames; std::string expected; };
+    struct Case {
+        unsigned start;
+        int frames;
+        std::string expected;
+    };
     const Case cases[] = {
         {KtPackTimecode(0, 0, 59, 29, 30), 1, "0:1:0:0@30"},
         {KtPackTimecode(0, 0, 0, 0, 30), -1, "23:59:59:29@30"},
@@ -342,12 +368,20 @@ TEST(TimecodePack, DifferenceWrapsIntoOneDay) {
 TEST(TimecodePack, Interpolate) {
     const float tol = 1e-6f;  // a few float products of short binary fractions
     const unsigned a = KtPackTimecode(0, 0, 0, 10, 30), b = KtPackTimecode(0, 0, 0, 11, 30);
-    struct Case { unsigned from; unsigned to; float fa; float fb; float t; unsigned out; float fraction; };
+    struct Case {
+        unsigned from;
+        unsigned to;
+        float fa;
+        float fb;
+        float t;
+        unsigned out;
+        float fraction;
+    };
     const Case cases[] = {
-        {a, b, 0.0f, 0.0f, 0.25f, a, 0.25f},  // v = 0.25
-        {a, b, 0.5f, 0.5f, 0.5f, b, 0.0f},    // v = 0.25 + 0.75 = 1
-        {a, b, 0.5f, 0.0f, 0.75f, a, 0.875f}, // v = 0.125 + 0.75
-        {a, a, 0.25f, 0.75f, 0.5f, a, 0.5f},  // same frame: no step
+        {a, b, 0.0f, 0.0f, 0.25f, a, 0.25f},   // v = 0.25
+        {a, b, 0.5f, 0.5f, 0.5f, b, 0.0f},     // v = 0.25 + 0.75 = 1
+        {a, b, 0.5f, 0.0f, 0.75f, a, 0.875f},  // v = 0.125 + 0.75
+        {a, a, 0.25f, 0.75f, 0.5f, a, 0.5f},   // same frame: no step
         {a, b, 0.0f, 0.25f, 1.0f, b, 0.25f},
     };
     for (const Case& c : cases) {
@@ -369,7 +403,11 @@ TEST(TimecodePack, Interpolate) {
 // ------------------------------------------------------------------ frame counts
 
 TEST(TimecodeFrames, NonDropConversion) {
-    struct Case { int frame; int fps; std::string expected; };
+    struct Case {
+        int frame;
+        int fps;
+        std::string expected;
+    };
     const Case cases[] = {
         {0, 30, "0:0:0:0@30"},
         {29, 30, "0:0:0:29@30"},
@@ -397,22 +435,15 @@ TEST(TimecodeFrames, NonDropConversion) {
 }
 
 TEST(TimecodeFrames, DropFrameLabels) {
-    struct Case { int frame; std::string expected; };
+    struct Case {
+        int frame;
+        std::string expected;
+    };
     const Case cases[] = {
-        {0, "0:0:0:0@30"},
-        {1, "0:0:0:1@30"},
-        {1799, "0:0:59:29@30"},
-        {1800, "0:1:0:2@30"},
-        {3597, "0:1:59:29@30"},
-        {3598, "0:2:0:2@30"},
-        {17981, "0:9:59:29@30"},
-        {17982, "0:10:0:0@30"},
-        {17983, "0:10:0:1@30"},
-        {17984, "0:10:0:2@30"},
-        {19781, "0:10:59:29@30"},
-        {19782, "0:11:0:2@30"},
-        {107892, "1:0:0:0@30"},
-        {2589407, "23:59:59:29@30"},
+        {0, "0:0:0:0@30"},      {1, "0:0:0:1@30"},           {1799, "0:0:59:29@30"},   {1800, "0:1:0:2@30"},
+        {3597, "0:1:59:29@30"}, {3598, "0:2:0:2@30"},        {17981, "0:9:59:29@30"},  {17982, "0:10:0:0@30"},
+        {17983, "0:10:0:1@30"}, {17984, "0:10:0:2@30"},      {19781, "0:10:59:29@30"}, {19782, "0:11:0:2@30"},
+        {107892, "1:0:0:0@30"}, {2589407, "23:59:59:29@30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
@@ -426,7 +457,11 @@ TEST(TimecodeFrames, DropFrameLabels) {
 // Counting back from midnight in drop frame must use the drop-frame day
 // (2589408 frames), not 30 * 86400, or frame -1 lands 2592 frames late.
 TEST(TimecodeFrames, NegativeDropFrameCountsBackFromMidnight) {
-    struct Case { int frame; std::string expected; int back; };
+    struct Case {
+        int frame;
+        std::string expected;
+        int back;
+    };
     const Case cases[] = {
         {-1, "23:59:59:29@30", 2589407},
         {-2, "23:59:59:28@30", 2589406},
@@ -481,7 +516,12 @@ TEST(TimecodeFrames, Seconds) {
 
 TEST(TimecodeStep, IncrementDecrementNormalize) {
     enum Op { Inc, Dec, Norm };
-    struct Case { Op op; KtTimecode tc; int fps; std::string expected; };
+    struct Case {
+        Op op;
+        KtTimecode tc;
+        int fps;
+        std::string expected;
+    };
     const Case cases[] = {
         {Inc, makeTc(0, 0, 0, 28, 30), 30, "0:0:0:29@30"},
         {Inc, makeTc(0, 0, 59, 29, 30), 30, "0:1:0:0@30"},  // no drop-frame rules
@@ -493,7 +533,7 @@ TEST(TimecodeStep, IncrementDecrementNormalize) {
         {Norm, makeTc(0, 59, 59, 30, 30), 30, "1:0:0:0@30"},
         {Norm, makeTc(23, 59, 59, 30, 30), 30, "0:0:0:0@30"},  // carry out of the hours dropped
         {Norm, makeTc(0, 0, 61, 35, 30), 30, "0:1:2:5@30"},
-        {Norm, makeTc(0, 0, 0, 70, 30), 30, "0:0:1:40@30"},   // subtracted once only
+        {Norm, makeTc(0, 0, 0, 70, 30), 30, "0:0:1:40@30"},  // subtracted once only
         {Norm, makeTc(1, 2, 3, 4, 30), 30, "1:2:3:4@30"},
     };
     for (const Case& c : cases) {
@@ -509,8 +549,14 @@ TEST(TimecodeStep, IncrementDecrementNormalize) {
 TEST(TimecodeAtFrame, StartTextPlusMotionFrames) {
     const float tol = 1e-6f;  // float products of short binary fractions
     struct Case {
-        const char* start; bool drop; int startFrame; int frame; float tcRate; float frameRate;
-        std::string expected; float subFrame;
+        const char* start;
+        bool drop;
+        int startFrame;
+        int frame;
+        float tcRate;
+        float frameRate;
+        std::string expected;
+        float subFrame;
     };
     const Case cases[] = {
         {"01:00:00:00", false, 1, 1, 30.0f, 30.0f, "1:0:0:0@30", 0.0f},
@@ -526,7 +572,8 @@ TEST(TimecodeAtFrame, StartTextPlusMotionFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " frame " << c.frame);
         float sub = -1.0f;
-        unsigned packed = KtTimecodeAtFrame(c.start, c.drop, c.startFrame, c.frame, &sub, c.tcRate, c.frameRate);
+        unsigned packed =
+            KtTimecodeAtFrame(c.start, c.drop, c.startFrame, c.frame, &sub, c.tcRate, c.frameRate);
         EXPECT_EQ(fieldsOf(packed), c.expected);
         EXPECT_NEAR(sub, c.subFrame, tol);
     }
@@ -538,7 +585,13 @@ TEST(TimecodeAtFrame, StartTextPlusMotionFrames) {
 // ------------------------------------------------------------------ text
 
 TEST(TimecodeFormat, WithAndWithoutRateAndFraction) {
-    struct Case { KtTimecode tc; bool drop; bool withRate; float fraction; const char* expected; };
+    struct Case {
+        KtTimecode tc;
+        bool drop;
+        bool withRate;
+        float fraction;
+        const char* expected;
+    };
     const Case cases[] = {
         {makeTc(1, 2, 3, 4, 30), false, false, -1.0f, "01:02:03:04"},
         {makeTc(1, 2, 3, 4, 30), false, true, -1.0f, "01:02:03:04/30"},
@@ -569,7 +622,12 @@ TEST(TimecodeFormat, WithAndWithoutRateAndFraction) {
 }
 
 TEST_F(TimecodeStatus, ParseGoodTexts) {
-    struct Case { const char* text; std::string fields; float fraction; bool drop; };
+    struct Case {
+        const char* text;
+        std::string fields;
+        float fraction;
+        bool drop;
+    };
     const Case cases[] = {
         {"00:00:00:29/30", "0:0:0:29@30", -1.0f, false},
         {"00:00:00:30", "0:0:0:30@0", -1.0f, false},
@@ -606,7 +664,10 @@ TEST_F(TimecodeStatus, ParseGoodTexts) {
 }
 
 TEST_F(TimecodeStatus, ParseMessagesForBadTexts) {
-    struct Case { const char* text; const char* message; };
+    struct Case {
+        const char* text;
+        const char* message;
+    };
     const Case cases[] = {
         {"", "No value given for hour."},
         {"12:30", "No value given for second."},
@@ -665,7 +726,7 @@ TEST_F(TimecodeStatus, ParseMessagesForBadTexts) {
         float fraction = 0.0f;
         bool drop = false;
         EXPECT_FALSE(KtParseTimecode(c.text, packed, fraction, drop, false));
-        EXPECT_EQ(packed, 12345u);  // written only on success
+        EXPECT_EQ(packed, 12345u);             // written only on success
         EXPECT_FALSE(KtGlobalStatus.isSet());  // silent without reportErrors
     }
 }
@@ -705,13 +766,18 @@ TEST_F(TimecodeStatus, PerFrameTextWorkAllocatesOnlyTheResult) {
         EXPECT_TRUE(packedOk);
         EXPECT_EQ(allocations, 0);
     }
-    struct Case { KtTimecode tc; bool drop; bool withRate; float fraction; const char* expected; };
+    struct Case {
+        KtTimecode tc;
+        bool drop;
+        bool withRate;
+        float fraction;
+        const char* expected;
+    };
     const Case cases[] = {
         {makeTc(1, 2, 3, 4, 30), false, false, -1.0f, "01:02:03:04"},
         {makeTc(23, 59, 59, 29, 30), true, true, 0.5f, "23:59:59;29.5000/30"},
         {makeTc(-2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1, 2147483647), true, true,
-         3.4028235e38f,
-         "-2147483648:-2147483648:-2147483648;-2147483648.0000/2147483647"},
+         3.4028235e38f, "-2147483648:-2147483648:-2147483648;-2147483648.0000/2147483647"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
