@@ -139,7 +139,7 @@ void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysV
             int field[5];
             for (int i = 0; i < 5; ++i) {
                 if (length <= pos) {
-                    KtAddError(kCannotReadTimecodeField[i]);
+                    KtAddError("%s", kCannotReadTimecodeField[i]);
                     return;
                 }
                 field[i] = record[pos++];
@@ -292,7 +292,7 @@ bool DecodeHeaderBlock(std::istream& in, const char* context, Decode decode) {
     else
         ok = decode(block);
     delete[] block.begin;
-    if (!ok) KtAddError(context);
+    if (!ok) KtAddError("%s", context);
     return ok;
 }
 

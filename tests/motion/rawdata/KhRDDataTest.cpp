@@ -112,7 +112,7 @@ TEST_F(KhRDDataTest, FrameCopyAssignAndCompare) {
     EXPECT_TRUE(target.noTimecode);
     EXPECT_EQ(target.timecode, 1234u);
     EXPECT_TRUE(target == plain);
-    target = target;
+    target = *&target;  // self-assignment, on purpose
     EXPECT_TRUE(target == plain);
 
     // Timecodes matter only when present.
@@ -305,7 +305,7 @@ TEST_F(KhRDDataTest, CopyAssignCompareAndClear) {
     KhRDData assigned;
     assigned = data;
     EXPECT_TRUE(assigned == data);
-    assigned = assigned;
+    assigned = *&assigned;  // self-assignment, on purpose
     EXPECT_TRUE(assigned == data);
     EXPECT_FALSE(assigned == MakeData({1, 4, 5}, 2));
     EXPECT_FALSE(assigned == MakeData({1, 3}, 2));

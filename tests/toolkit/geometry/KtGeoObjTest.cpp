@@ -55,7 +55,7 @@ TEST(TMeshData, CopiesAreIndependent) {
     d = a;
     EXPECT_EQ(d.points.count(), 2);
     EXPECT_EQ(d.indices[0], 1);
-    d = d;
+    d = *&d;  // self-assignment, on purpose
     EXPECT_EQ(d.points.count(), 2);
 }
 

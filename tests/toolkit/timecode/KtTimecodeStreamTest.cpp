@@ -44,7 +44,7 @@ TEST(TimecodeStream, DefaultsAndCopy) {
     KtTimecodeStream assigned;
     assigned = source;
     EXPECT_TRUE(assigned == source);
-    assigned = assigned;
+    assigned = *&assigned;  // self-assignment, on purpose
     EXPECT_TRUE(assigned == source);
 }
 
