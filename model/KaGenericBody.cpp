@@ -1,0 +1,3 @@
+#include "model/KaGenericBody.h"
+
+KaGenericBody::~KaGenericBody() {}
