@@ -45,7 +45,25 @@ TEST_F(KaBodyObjTest, ARecordUnderTheRootNamesItsParent) {
     arm.setId(1);
     arm.setName("arm");
     Link(arm, root);
+    arm.matrix()[13] = 2.5f;
+    const std::string record = Written(arm);
+    EXPECT_EQ(record, std::string("   X\n arm\n 1\n ReferenceSystemZero\n 0\n") +
+                          "  1.000000  0.000000  0.000000\n"
+                          "  0.000000  1.000000  0.000000\n"
+                          "  0.000000  0.000000  1.000000\n"
+                          "  0.000000  2.500000  0.000000\n");
+    arm.matrix()[13] = 0.0f;
     EXPECT_EQ(Written(arm), std::string("   X\n arm\n 1\n ReferenceSystemZero\n 0\n") + kIdentityRows);
+
+    std::istringstream in(AfterLetterLine(record));
+    KaBodyObj read;
+    ASSERT_TRUE(read.read(in));
+    EXPECT_EQ(read.name(), "arm");
+    EXPECT_EQ(read.id(), 1);
+    EXPECT_EQ(read.parentId(), 0);
+    EXPECT_EQ(read.parent(), nullptr);
+    EXPECT_EQ(read.matrix()[13], 2.5f);
+    EXPECT_EQ(read.matrix()[0], 1.0f);
 }
 
 TEST_F(KaBodyObjTest, AnUnlinkedBodyWritesItsStoredParentIdAndReadsBack) {
