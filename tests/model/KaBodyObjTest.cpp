@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/LimitedSink.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 
@@ -201,12 +201,12 @@ TEST_F(KaBodyObjTest, WriteStopsAtTheFirstFailedLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         KtGlobalStatus.clear();
-        kttest::LimitedSink sink(c.limit);
+        kttest::LimitedBuf sink(c.limit);
         std::ostream out(&sink);
         out.precision(3);
         EXPECT_FALSE(body.write(out));
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(sink.written(), full.substr(0, c.limit));
+        EXPECT_EQ(sink.text(), full.substr(0, c.limit));
         EXPECT_EQ(out.precision(), 3);
     }
 }

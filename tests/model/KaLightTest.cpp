@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/LimitedSink.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 
@@ -276,11 +276,11 @@ TEST_F(KaLightTest, WriteStopsAtTheFirstFailedLineWithoutTheDropWarning) {
     for (const WriteFailure& c : cases) {
         SCOPED_TRACE(c.limit);
         KtGlobalStatus.clear();
-        kttest::LimitedSink sink(c.limit);
+        kttest::LimitedBuf sink(c.limit);
         std::ostream out(&sink);
         EXPECT_FALSE(light.write(out));
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(sink.written(), std::string(kSpotText).substr(0, c.limit));
+        EXPECT_EQ(sink.text(), std::string(kSpotText).substr(0, c.limit));
     }
 }
 

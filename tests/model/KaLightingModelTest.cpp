@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/LimitedSink.h"
+#include "tests/model/ModelTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 
@@ -185,11 +185,11 @@ TEST_F(KaLightingModelTest, WriteStopsAtTheFirstFailedLine) {
     for (const WriteFailure& c : cases) {
         SCOPED_TRACE(c.limit);
         KtGlobalStatus.clear();
-        kttest::LimitedSink sink(c.limit);
+        kttest::LimitedBuf sink(c.limit);
         std::ostream out(&sink);
         EXPECT_FALSE(model.write(out));
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(sink.written(), std::string(kRecord).substr(0, c.limit));
+        EXPECT_EQ(sink.text(), std::string(kRecord).substr(0, c.limit));
     }
 }
 
