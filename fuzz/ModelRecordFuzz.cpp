@@ -1,5 +1,5 @@
 // The record readers of the model elements. The first byte picks the
-// reader (material, texture data, vertex, F, SF, P, SP, f, T, t), the rest
+// reader (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m), the rest
 // is the record's text after its letter. A record that
 // reads must write a text that reads again and writes the same bytes.
 #include <cstdint>
@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaMaterial.h"
+#include "model/KaMuscle.h"
 #include "model/KaPolygon.h"
 #include "model/KaTexture.h"
 #include "model/KaTexturedPolygon.h"
