@@ -230,6 +230,10 @@ bool KaVertex::write(KaNumberWriter& out) const {
 }
 
 int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates) {
+    return KaDropDuplicateVertices(vertices, coordinates) > 0 ? 1 : 0;
+}
+
+int KaDropDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates) {
     const int n = vertices.count();
     if (n == 0) return 0;
     // One pass keeps each vertex that differs from the last one kept, which
@@ -244,8 +248,18 @@ int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCo
         ++kept;
     }
     if (KaSamePoint(vertices[0], vertices[kept - 1])) --kept;
-    if (kept == n) return 0;
-    vertices.setSize(kept);
-    if (coordinates) coordinates->setSize(kept);
-    return 1;
+    if (kept < n) {
+        vertices.setSize(kept);
+        if (coordinates) coordinates->setSize(kept);
+    }
+    return n - kept;
+}
+
+void KaReverseVertices(KtArray<KaVertex>& vertices) {
+    KaVertex held;
+    for (int i = 0, j = vertices.count() - 1; i < j; ++i, --j) {
+        held.takeFrom(vertices[i]);
+        vertices[i].takeFrom(vertices[j]);
+        vertices[j].takeFrom(held);
+    }
 }

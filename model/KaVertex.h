@@ -78,6 +78,12 @@ public:
 // `coordinates`, when given, is parallel to the vertices and loses the same
 // entries. 1 when anything was removed.
 int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates);
+// The same removal; the number of vertices removed.
+int KaDropDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates);
+
+// Reverses the order of the vertices, exchanging points and effects without
+// copying an effect.
+void KaReverseVertices(KtArray<KaVertex>& vertices);
 
 // Whether two vertices have exactly the same point (a NaN never matches).
 inline bool KaSamePoint(const KtPoint& a, const KtPoint& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -17,6 +18,8 @@
 
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/geometry/KtPoint.h"
 
 namespace kttest {
 
@@ -94,5 +97,40 @@ std::vector<std::string> WriteFailure(const T& element, size_t limit) {
 }
 
 typedef std::vector<std::string> Texts;
+
+// Checks a normal function of vertex arrays on the square, a slanted
+// triangle, too few and collinear points (worked by hand: the slanted one
+// is (-2, 0, 1)/sqrt 5; no direction gives (0, 0, 0)).
+template <class Vertex>
+void ExpectNormals(KtPoint& (*normal)(KtPoint&, const KtArray<Vertex>&)) {
+    struct Case {
+        const char* name;
+        std::vector<KtPoint> points;
+        KtPoint normal;
+    };
+    const float s = 1 / std::sqrt(5.0f);
+    const Case cases[] = {
+        {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, 1}},
+        {"slanted", {{0, 0, 0}, {1, 0, 2}, {1, 1, 2}}, {-2 * s, 0, s}},
+        {"none", {}, {0, 0, 0}},
+        {"two", {{0, 0, 0}, {1, 0, 0}}, {0, 0, 0}},
+        {"collinear", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtArray<Vertex> vertices;
+        vertices.setSize(static_cast<int>(c.points.size()));
+        for (int i = 0; i < vertices.count(); ++i) {
+            vertices[i].x = c.points[i].x;
+            vertices[i].y = c.points[i].y;
+            vertices[i].z = c.points[i].z;
+        }
+        KtPoint n(9, 9, 9);
+        EXPECT_EQ(&normal(n, vertices), &n);
+        EXPECT_NEAR(n.x, c.normal.x, 1e-6f);
+        EXPECT_NEAR(n.y, c.normal.y, 1e-6f);
+        EXPECT_NEAR(n.z, c.normal.z, 1e-6f);
+    }
+}
 
 }  // namespace kttest
