@@ -333,7 +333,11 @@ TEST(KaBody, ComesFromTheCLibraryAndCopiesNoLists) {
     EXPECT_EQ(fromPlain.parent(), body);
 
     delete copy;
-    delete body;
+    // Through the read interface, as a tree walker holds bodies: the C
+    // library's free must get the storage back (the sanitizer build checks
+    // the pairing).
+    KaGenericBody* generic = body;
+    delete generic;
     // The bodies pointed at the polygon without owning it: it is whole.
     EXPECT_EQ(e.polygons[0].bodyId, 2);
     ASSERT_EQ(e.polygons[0].vertices.count(), 1);
