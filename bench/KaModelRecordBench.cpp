@@ -285,9 +285,10 @@ public:
                 return a == m_seconds.end() || b == m_seconds.end() || b->second == 0 ? 0.0
                                                                                       : a->second / b->second;
             };
-            std::printf("  %7s vertices: read %.2fx parse, write %.2fx format\n", size,
-                        ratio("BM_ReadRecords", "BM_ParseNumbers"),
-                        ratio("BM_WriteRecords", "BM_FormatNumbers"));
+            const double read = ratio("BM_ReadRecords", "BM_ParseNumbers");
+            const double write = ratio("BM_WriteRecords", "BM_FormatNumbers");
+            if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
+            if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
         }
     }
 
