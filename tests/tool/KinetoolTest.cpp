@@ -161,6 +161,42 @@ TEST(KinetoolCommandLine, ArgumentChecks) {
     }
 }
 
+// An argument that is only partly a number (or none at all) is a typo, not
+// the number strtol finds at its front: "adjusttc abc" must not add 0 frames
+// and report success, nor "selectframes 3x 6y" keep frames 3 to 6.
+TEST(KinetoolCommandLine, NumberTyposAreRefused) {
+    const ArgCase cases[] = {
+        {{"selectframes", "3x", "6", "a", "b"}, 1, "Invalid value specified for <first>\n"},
+        {{"selectframes", "3", "6y", "a", "b"}, 1, "Invalud value specified for <last>\n"},
+        {{"selectframes", "3x", "6y", "a", "b"}, 1, "Invalid value specified for <first>\n"},
+        {{"selectframes", "", "6", "a", "b"}, 1, "Invalid value specified for <first>\n"},
+        {{"smoothvars", "abc", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "1.5x", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"shifttc", "2x", "a", "b"}, 1, "Invalid offset: 2x\n"},
+        {{"adjusttc", "abc", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"adjusttc", "5x", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"adjusttc", "-", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"adjusttc", "", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"setfirstframe", "5x", "a", "b"}, 1, "Invalid first frame: 5x\n"},
+        {{"stripetc", "-timecode_fps", "30x", "a", "b"}, 1, "Invalid value specified for -timecode_fps\n"},
+        {{"stripetc", "-timecode_fps", "30", "-motion_fps", "60fps", "a", "b"},
+         1,
+         "Invalid value specified for -motion_fps\n"},
+        {{"stripetc", "-timecode_fps", "30", "-check_close", "2x", "a", "b"},
+         1,
+         "Invalid value specified for -check_close\n"},
+    };
+    for (const ArgCase& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        KtToolResult r = KtRunTool(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Operations on motion files.
 
