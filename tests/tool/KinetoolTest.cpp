@@ -364,9 +364,11 @@ std::vector<OpCase> OperationCases() {
          {},
          "",
          ""},
+        // Timecodes without a rate in a motion without "TIMECODE_RATE": the
+        // rate is guessed from the largest frames field.
         {"adjusttc 5 counts at 24",
          {"adjusttc", "5", "{in}", "{out}"},
-         FramesFromTo(1, 3),
+         {{1, 1, "01:00:00:01"}, {2, 2, "01:00:00:02"}, {3, 3, "01:00:00:03"}},
          {},
          0,
          true,
@@ -375,7 +377,7 @@ std::vector<OpCase> OperationCases() {
          "",
          ""},
         // A timecode past 23:59:59 cannot be written so that it reads back:
-        // the run fails and writes nothing.
+        // the run fails, names the frame and the count, and writes nothing.
         {"adjusttc past the end of the day",
          {"adjusttc", "1", "{in}", "{out}"},
          {{1, 1, "23:59:59:22/24"}, {2, 2, "23:59:59:23/24"}},
@@ -385,8 +387,8 @@ std::vector<OpCase> OperationCases() {
          {},
          {},
          "",
-         "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
-         "23:59:59, frames below the rate).\n"},
+         "Frame 2: adding 1 to its timecode 23:59:59:23 leaves the day (00:00:00:00 to 23:59:59:23 at 24 "
+         "frames per second).\n"},
         {"adjusttc back over midnight",
          {"adjusttc", "-1", "{in}", "{out}"},
          {{1, 1, "00:00:00:00/24"}, {2, 2, "00:00:00:01/24"}},
