@@ -947,20 +947,6 @@ TEST(KinetoolOutput, UnwritableOutputFails) {
                             "       Parent directory \"no/such\" does not exist."));
 }
 
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // An edit whose output is its own input replaces the take whole: the file
 // keeps its permissions, a link that names it stays a link, and nothing is
 // left beside it. A plain name that the reader took as its ".gz" file is not
