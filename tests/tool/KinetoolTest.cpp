@@ -229,6 +229,17 @@ std::vector<OpCase> OperationCases() {
          {},
          "",
          ""},
+        // Only first > last is refused: a range of one frame keeps it.
+        {"selectframes 3 3",
+         {"selectframes", "3", "3", "{in}", "{out}"},
+         kSix,
+         {},
+         0,
+         true,
+         {{1, 3}},
+         {},
+         "",
+         ""},
         {"selectframes past the motion",
          {"selectframes", "1", "2000000000", "{in}", "{out}"},
          kSix,
@@ -286,6 +297,17 @@ std::vector<OpCase> OperationCases() {
          0,
          true,
          {{1, 5}, {3, 7}},
+         {},
+         "",
+         ""},
+        // The smallest first frame that moves.
+        {"packstart from frame 2",
+         {"packstart", "{in}", "{out}"},
+         FramesNumbered({2, 3, 6}),
+         {},
+         0,
+         true,
+         {{1, 2}, {2, 3}, {5, 6}},
          {},
          "",
          ""},
@@ -1054,6 +1076,26 @@ TEST(KinetoolOutput, ReportRefusedWithoutASystemErrorFailsTheRun) {
     KtGlobalStatus.clear();
     EXPECT_EQ(KinetoolMain(3, argv, out, err), 1);
     EXPECT_EQ(err.str(), "Unable to write the report.\n");
+}
+
+// The sample states TIMECODE_RATE 30 while its frames fields stay below 24:
+// adjusttc counts at 30, not at the 24 a guess from the fields would give.
+TEST(KinetoolExample, AdjustTcCountsAtTheSamplesTimecodeRate) {
+    TempDir dir;
+    std::string walk = std::string(KT_TEST_DATA_DIR) + "/../../examples/walk.sv";
+    KtToolResult r = KtRunTool({"adjusttc", "11", walk, dir.file("o.sv")});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    KtToolResult range = KtRunTool({"timecoderange", dir.file("o.sv")});
+    EXPECT_EQ(range.out, "10:30:00:23-10:30:01:02\n");
+
+    KtToolResult far = KtRunTool({"adjusttc", "3000000", walk, dir.file("far.sv")});
+    EXPECT_EQ(far.status, 1);
+    EXPECT_EQ(far.err,
+              "Frame 1: adding 3000000 to its timecode 10:30:00:12 leaves the day (00:00:00:00 to "
+              "23:59:59:29 at 30 frames per second).\n");
+    EXPECT_FALSE(FileExists(dir.file("far.sv")));
 }
 
 TEST(KinetoolExample, WalkSampleIsWhatTheToolWrites) {
