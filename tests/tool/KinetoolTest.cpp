@@ -1098,6 +1098,80 @@ TEST(KinetoolExample, AdjustTcCountsAtTheSamplesTimecodeRate) {
     EXPECT_FALSE(FileExists(dir.file("far.sv")));
 }
 
+// The README's table of examples, as a new user runs it: every command of a
+// row in order from the root of a clone (a folder with the shipped
+// examples), each printing exactly what the row says it prints, and nothing
+// where the row says nothing. A row names the built tool as build/kinetool;
+// a "prints `X`" after a command is its standard output line, "prints `X`
+// on standard error" its standard error.
+TEST(KinetoolExample, ReadmeTableRunsAsWritten) {
+    const std::string root = std::string(KT_TEST_DATA_DIR) + "/../..";
+    std::istringstream readme(ReadFile(root + "/README.md"));
+    TempDir clone;
+    ASSERT_EQ(symlink((root + "/examples").c_str(), clone.file("examples").c_str()), 0);
+    KtToolOptions inClone;
+    inClone.workDir = clone.path();
+
+    struct Step {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    std::vector<std::string> operations;
+    bool inTable = false;
+    std::string line;
+    while (std::getline(readme, line)) {
+        if (line.rfind("| operation | example |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) continue;
+        if (line.rfind("| ", 0) != 0) break;
+        operations.push_back(line.substr(2, line.find(' ', 2) - 2));
+
+        std::vector<Step> steps;
+        size_t at = 0;
+        while ((at = line.find('`', at)) != std::string::npos) {
+            size_t end = line.find('`', at + 1);
+            ASSERT_NE(end, std::string::npos) << line;
+            std::string span = line.substr(at + 1, end - at - 1);
+            const std::string tool = "build/kinetool ";
+            const std::string prints = "prints ";
+            bool printed =
+                at >= prints.size() && line.compare(at - prints.size(), prints.size(), prints) == 0;
+            if (span.rfind(tool, 0) == 0) {
+                std::istringstream words(span.substr(tool.size()));
+                Step step;
+                for (std::string w; words >> w;) step.args.push_back(w);
+                steps.push_back(step);
+            } else if (printed && !steps.empty()) {
+                const std::string onErr = " on standard error";
+                if (line.compare(end + 1, onErr.size(), onErr) == 0)
+                    steps.back().err = span;
+                else
+                    steps.back().out = span + "\n";
+            }
+            at = end + 1;
+        }
+        ASSERT_FALSE(steps.empty()) << "a row without a command: " << line;
+        for (const Step& step : steps) {
+            SCOPED_TRACE("build/kinetool " + Joined(step.args));
+            KtToolResult r = KtRunTool(step.args, inClone);
+            ASSERT_EQ(r.error, "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, step.out);
+            EXPECT_EQ(r.err, step.err);
+        }
+    }
+    std::sort(operations.begin(), operations.end());
+    const std::vector<std::string> all = {
+        "adjusttc",    "checkframes",        "combine",       "deleteevenframes", "deleteoddframes",
+        "eraseframes", "eraseotherframes",   "firstframe",    "framerange",       "pack",
+        "packstart",   "selectframes",       "setfirstframe", "shifttc",          "smoothvars",
+        "stripetc",    "timecodeframerange", "timecoderange", "xferrawtc",        "xfertc"};
+    EXPECT_EQ(operations, all) << "the table shows each operation once";
+}
+
 TEST(KinetoolExample, WalkSampleIsWhatTheToolWrites) {
     TempDir dir;
     std::string walk = std::string(KT_TEST_DATA_DIR) + "/../../examples/walk.sv";
