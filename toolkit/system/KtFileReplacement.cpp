@@ -64,6 +64,15 @@ unsigned NewFileMode() {
     return 0666u & ~static_cast<unsigned>(mask);
 }
 
+// The owner and group go with the replaced file where the system lets them
+// (a take edited by root stays its user's); a user who may not give the
+// file away keeps at least its group where allowed. A refusal is no reason
+// to fail the save.
+bool KeepOwner(const char* path, int owner, int group) {
+    return chown(path, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ||
+           chown(path, static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0;
+}
+
 // Holds off the signals whose handlers remove the stand-in while it is
 // made and registered, or renamed and unregistered, so that no signal sees
 // it half done.
@@ -102,6 +111,9 @@ bool KtFileReplacement::begin(const char* destination, KtStatus* status) {
     std::string target = FollowLinks(m_destination.c_str());
     m_target = target.c_str();
     m_mode = exists ? static_cast<unsigned>(st.st_mode) & 07777u : NewFileMode();
+    m_keepsOwner = exists;
+    m_owner = exists ? static_cast<int>(st.st_uid) : -1;
+    m_group = exists ? static_cast<int>(st.st_gid) : -1;
 
     KtStr ext;
     std::string suffix;
@@ -139,6 +151,7 @@ bool KtFileReplacement::begin(const char* destination, KtStatus* status) {
 bool KtFileReplacement::commit(KtStatus* status) {
     if (isDirect()) return true;
     CleanupSignalsHeld held;
+    if (m_keepsOwner) KeepOwner(m_standIn.c_str(), m_owner, m_group);
     int error = 0;
     if (chmod(m_standIn.c_str(), static_cast<mode_t>(m_mode)) != 0 ||
         rename(m_standIn.c_str(), m_target.c_str()) != 0) {

@@ -6,8 +6,9 @@
 // only once all of it was written; until then the old file is untouched,
 // and a failed or interrupted write leaves it as it was and no stand-in
 // behind. A destination that is a symbolic link keeps being one: the file
-// it points to is replaced. The replaced file keeps its permission bits; a
-// new one gets those a plain create would give it. A destination that
+// it points to is replaced. The replaced file keeps its permission bits
+// (and its owner and group, where the system allows it); a new one gets
+// the bits a plain create would give it. A destination that
 // exists and is no regular file (a device such as /dev/null, a named pipe)
 // cannot be replaced: it is written directly.
 //
@@ -48,7 +49,7 @@ public:
     // True when the destination is written directly (no stand-in).
     bool isDirect() const { return m_standIn.isNull(); }
 
-    // Gives the stand-in its final permission bits and renames it over the
+    // Gives the stand-in its final owner and permission bits and renames it over the
     // destination. A failure removes the stand-in and adds "Unable to
     // replace file "<destination>" by the new one: <reason>.".
     // True at once when writing directly.
@@ -63,4 +64,7 @@ private:
     KtStr m_standIn;
     KtStr m_writePath;
     unsigned m_mode = 0;
+    bool m_keepsOwner = false;
+    int m_owner = -1;
+    int m_group = -1;
 };

@@ -110,6 +110,22 @@ TEST_F(FileReplacement, CommitPutsTheNewFileInPlace) {
     umask(previous);
 }
 
+// Root edits a user's take: it stays the user's.
+TEST_F(FileReplacement, ReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+    const std::string path = dir.file("take.sv");
+    WriteFile(path, "old");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    KtFileReplacement replacement;
+    ASSERT_TRUE(replacement.begin(path.c_str(), nullptr));
+    WriteFile(replacement.writePath().c_str(), "new");
+    ASSERT_TRUE(replacement.commit(nullptr));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
 // A link stays a link; the file it leads to is replaced, also when it does
 // not exist yet.
 TEST_F(FileReplacement, LinksKeepPointingAtTheReplacedFile) {
