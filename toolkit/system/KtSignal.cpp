@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -151,6 +152,8 @@ bool KtRemoveOnSignal(const char* path) {
         if (slot.used) continue;
         std::strcpy(slot.path, full);
         slot.owner = getpid();
+        // The path must be whole before a handler can see the slot in use.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         slot.used = 1;
         return true;
     }
@@ -167,7 +170,9 @@ void KtKeepOnSignal(const char* path) {
         bool same = dir ? std::strncmp(slot.path, dir, dirLength) == 0 && slot.path[dirLength] == '/' &&
                               std::strcmp(slot.path + dirLength + 1, path) == 0
                         : std::strcmp(slot.path, path) == 0;
-        if (same) slot.used = 0;
+        if (!same) continue;
+        slot.used = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
     }
 }
 
