@@ -612,14 +612,21 @@ TEST(KinetoolScenarioSignals, SignalDuringASaveLeavesNoTemporaryFile) {
         const char* name;
         int signal;
     };
+    if (KtFindProgram("gzip").empty()) GTEST_SKIP() << "no gzip on PATH";
     const Case signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
     for (const Case& s : signals) {
+        // A run started in the background of a script inherits an ignored
+        // interrupt, which the tool rightly keeps; the tool gets the default.
+        struct sigaction deflt = {}, previous;
+        deflt.sa_handler = SIG_DFL;
+        sigemptyset(&deflt.sa_mask);
+        sigaction(s.signal, &deflt, &previous);
         for (const char* output : {"take.sv.gz", "other.sv.gz", "new.sv.gz"}) {
             SCOPED_TRACE(std::string(s.name) + " while writing " + output);
             TempDir dir;
             std::string bin = GzipFolder(
                 dir, std::string("head -c 2000 >/dev/null; kill -") + s.name + " $PPID; cat >/dev/null");
-            if (bin.empty()) GTEST_SKIP() << "no gzip on PATH";
+            ASSERT_FALSE(bin.empty());
             SaveLargeTake(dir, "take.sv.gz");
             SaveLargeTake(dir, "other.sv.gz");
             const std::map<std::string, std::string> before = FolderBytes(dir.path());
@@ -631,6 +638,7 @@ TEST(KinetoolScenarioSignals, SignalDuringASaveLeavesNoTemporaryFile) {
             EXPECT_EQ(r.status, 128 + s.signal) << r.err;
             EXPECT_TRUE(FolderBytes(dir.path()) == before) << "a file changed, or one was left";
         }
+        sigaction(s.signal, &previous, nullptr);
     }
 }
 
