@@ -12,9 +12,9 @@
 // failed write keeps whatever stood there (the input, a second input, any
 // file) and leaves no partial file; where no new file can be made beside
 // it the save is refused. An output that is no regular file (a device, a
-// named pipe) is written directly. A report that cannot
-// all be written (a full disk behind `out`) fails the run with "Unable to
-// write the report: <reason>.".
+// named pipe) is written directly. A report that cannot all be written (a
+// full disk behind `out`) fails the run with "Unable to write the report:
+// <reason>.".
 #pragma once
 
 #include <iosfwd>
