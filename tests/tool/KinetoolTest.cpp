@@ -1184,4 +1184,19 @@ TEST(KinetoolExample, WalkSampleIsWhatTheToolWrites) {
     EXPECT_EQ(range.out, "1 10\n");
 }
 
+// The second motion and the raw camera data are what the library writes.
+TEST(KinetoolExample, OtherSamplesAreWhatTheLibraryWrites) {
+    TempDir dir;
+    std::string turn = std::string(KT_TEST_DATA_DIR) + "/../../examples/turn.sv";
+    KtToolResult packed = KtRunTool({"pack", turn, dir.file("turn.sv")});
+    EXPECT_EQ(packed.status, 0);
+    EXPECT_EQ(ReadFile(dir.file("turn.sv")), ReadFile(turn));
+    std::string rawPath = std::string(KT_TEST_DATA_DIR) + "/../../examples/walk.raw";
+    KhRDData raw;
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KhReadRawDataFile(raw, rawPath.c_str()));
+    ASSERT_TRUE(KhWriteRawDataFile(raw, dir.file("walk.raw").c_str()));
+    EXPECT_EQ(ReadFile(dir.file("walk.raw")), ReadFile(rawPath));
+}
+
 }  // namespace
