@@ -10,9 +10,10 @@
 // Files that must not outlive a run that a signal ends (the half-written
 // file that stands in for an output until it is complete) are registered
 // here; the crash handler and the cleanup handlers remove them before the
-// process ends. Registering cannot fail: beyond KtMaxSignalCleanupFiles
+// process ends (kinetool installs the cleanup handlers when it starts).
+// Registering fails only for want of room: beyond KtMaxSignalCleanupFiles
 // files, or for a path longer than the system's path limit, it answers
-// false and the caller must do without.
+// false and the caller must do without. Nothing here reports a message.
 #pragma once
 
 // Writes "signal caught: \n" and the signal's line to standard error, then
