@@ -1057,6 +1057,19 @@ TEST(KinetoolOutput, FailedInPlaceEditLeavesOnlyTheTake) {
     EXPECT_TRUE(ReadFile(dir.file("take.sv")) == take) << "the take changed";
 }
 
+// A failed save says why, in the system's words, right under its own
+// message.
+TEST(KinetoolOutput, FailedSaveNamesTheSystemsReason) {
+    if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    Save(MakeMotion(FramesFromTo(1, 3)), dir.file("take.sv"));
+    KtToolResult r = KtRunTool({"pack", dir.file("take.sv"), "/dev/full"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Report("Unable to save file \"/dev/full\".\n       No space left on device"));
+}
+
 // A destination that refuses every byte without a system error behind it.
 class RefusingBuffer : public std::streambuf {
 protected:
