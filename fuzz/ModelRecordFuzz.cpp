@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/KtFuzzScratch.h"
 #include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaMaterial.h"
@@ -18,7 +19,6 @@
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertex.h"
-#include "toolkit/core/KtStatus.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool Round(const std::string& text, Setup setup, std::string& written) {
     T element;
     setup(element);
     std::istringstream in(text);
-    KtGlobalStatus.clear();
+    KtFuzzResetStatus();
     if (!element.read(in)) return false;
     written = Written(element);
     return true;
@@ -80,7 +80,7 @@ void ReadWriteRead(const std::string& text, const char* head, Setup setup) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    KtGlobalStatus.clear();
+    KtFuzzResetStatus();
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const auto none = [](auto&) {};
@@ -121,6 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default:
             break;
     }
-    KtGlobalStatus.clear();
+    KtFuzzResetStatus();
     return 0;
 }
