@@ -242,30 +242,22 @@ bool KaNumberReader::quick(T& value) {
     return true;
 }
 
-KaNumberReader& KaNumberReader::operator>>(double& value) {
+template <class Syntax, class T>
+KaNumberReader& KaNumberReader::extract(T& value, bool (*convert)(const char*, const char*, T&)) {
     if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
         return *this;
     if (!m_direct) {
         m_in >> value;
         return *this;
     }
-    if (!startNumber()) return *this;
-    if (!ReadNumber<FloatSyntax, double>(m_in, m_buf, value, DoubleValue))
+    if (startNumber() && !ReadNumber<Syntax, T>(m_in, m_buf, value, convert))
         m_in.setstate(std::ios_base::failbit);
     return *this;
 }
 
-KaNumberReader& KaNumberReader::operator>>(int& value) {
-    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
-        return *this;
-    if (!m_direct) {
-        m_in >> value;
-        return *this;
-    }
-    if (!startNumber()) return *this;
-    if (!ReadNumber<IntSyntax, int>(m_in, m_buf, value, IntValue)) m_in.setstate(std::ios_base::failbit);
-    return *this;
-}
+KaNumberReader& KaNumberReader::operator>>(double& value) { return extract<FloatSyntax>(value, DoubleValue); }
+
+KaNumberReader& KaNumberReader::operator>>(int& value) { return extract<IntSyntax>(value, IntValue); }
 
 bool KaNumberReader::readPoint(float out[3]) {
     double v[3];

@@ -41,6 +41,9 @@ private:
     // number that lies whole in the buffer; false changes nothing.
     template <class T>
     bool quick(T& value);
+    // One number as ">>" reads it, in the given syntax and conversion.
+    template <class Syntax, class T>
+    KaNumberReader& extract(T& value, bool (*convert)(const char*, const char*, T&));
 
     std::istream& m_in;
     // The stream's state, reached once instead of through its virtual

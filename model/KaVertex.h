@@ -81,6 +81,9 @@ int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCo
 // The same removal; the number of vertices removed.
 int KaDropDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates);
 
+// KaVertex::replaceEffectBodyId on every vertex.
+void KaReplaceEffectBodyIds(KtArray<KaVertex>& vertices, int from, int to);
+
 // Reverses the order of the vertices, exchanging points and effects without
 // copying an effect.
 void KaReverseVertices(KtArray<KaVertex>& vertices);
