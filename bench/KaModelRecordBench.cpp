@@ -268,13 +268,14 @@ void BM_FormatNumbers(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
-// Collects every run as it is reported, for the summary of ratios.
+// Collects every run as it is reported, for the summary of ratios (of CPU
+// time, which other work on the machine disturbs least).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) m_seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) m_seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
     void summary() const {
         std::printf("\nTime as a ratio to the least work of the same job:\n");
