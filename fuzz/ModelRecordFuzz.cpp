@@ -1,7 +1,7 @@
-// The record readers of the model elements. The first byte picks the
-// reader (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m), the rest
-// is the record's text after its letter. A record that
-// reads must write a text that reads again and writes the same bytes.
+// The record readers of the model elements. The first byte picks the reader
+// (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m), the rest is
+// the record's text after its letter. A record that reads must write a text
+// that reads again, and from then on writes the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +33,18 @@ std::string Written(const T& element) {
     return out.str();
 }
 
-// A value too large for a float reads as an infinity and is written as
-// "inf", which no reader accepts; only such a text may fail to read back.
+// A value too large for a float reads as an infinity and is written as the
+// number "inf", which no reader accepts; only such a text may fail to read
+// back.
 bool HasNonFinite(const std::string& text) {
-    return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
+    for (const char* word : {"inf", "nan"}) {
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const bool starts = at == 0 || text[at - 1] == ' ' || text[at - 1] == '-' || text[at - 1] == '\n';
+            const bool ends = at + 3 == text.size() || text[at + 3] == ' ' || text[at + 3] == '\n';
+            if (starts && ends) return true;
+        }
+    }
+    return false;
 }
 
 // Reads an element from a text; its written text, or false when the text

@@ -10,7 +10,7 @@
 // problem, stop there and return false; the vertex keeps its point and the
 // effects read before it. A blend effect has no text form: write leaves it
 // out (the vertex reads back with its other effects) and adds the warning
-// "Unknown effect type".
+// "Unknown effect type", once while that warning is the newest message.
 #pragma once
 
 #include <iosfwd>
