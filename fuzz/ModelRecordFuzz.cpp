@@ -1,13 +1,14 @@
-// The record readers of the model elements. The first byte picks the
-// reader (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m), the rest
-// is the record's text after its letter. A record that
-// reads must write a text that reads again and writes the same bytes.
+// The record readers of the model elements. The first byte picks the reader
+// (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m), the rest is
+// the record's text after its letter. A record that reads must write a text
+// that reads again, and from then on writes the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/KtFuzzScratch.h"
 #include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaMaterial.h"
@@ -18,7 +19,6 @@
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertex.h"
-#include "toolkit/core/KtStatus.h"
 
 namespace {
 
@@ -33,10 +33,18 @@ std::string Written(const T& element) {
     return out.str();
 }
 
-// A value too large for a float reads as an infinity and is written as
-// "inf", which no reader accepts; only such a text may fail to read back.
+// A value too large for a float reads as an infinity and is written as the
+// number "inf", which no reader accepts; only such a text may fail to read
+// back.
 bool HasNonFinite(const std::string& text) {
-    return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
+    for (const char* word : {"inf", "nan"}) {
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const bool starts = at == 0 || text[at - 1] == ' ' || text[at - 1] == '-' || text[at - 1] == '\n';
+            const bool ends = at + 3 == text.size() || text[at + 3] == ' ' || text[at + 3] == '\n';
+            if (starts && ends) return true;
+        }
+    }
+    return false;
 }
 
 // Reads an element from a text; its written text, or false when the text
@@ -46,7 +54,7 @@ bool Round(const std::string& text, Setup setup, std::string& written) {
     T element;
     setup(element);
     std::istringstream in(text);
-    KtGlobalStatus.clear();
+    KtFuzzResetStatus();
     if (!element.read(in)) return false;
     written = Written(element);
     return true;
@@ -80,7 +88,7 @@ void ReadWriteRead(const std::string& text, const char* head, Setup setup) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    KtGlobalStatus.clear();
+    KtFuzzResetStatus();
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const auto none = [](auto&) {};
@@ -121,6 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default:
             break;
     }
-    KtGlobalStatus.clear();
+    KtFuzzResetStatus();
     return 0;
 }

@@ -36,9 +36,7 @@ void KaLine::replaceBodyId(int from, int to) {
     replaceEffectBodyId(from, to);
 }
 
-void KaLine::replaceEffectBodyId(int from, int to) {
-    for (int i = 0; i < vertices.count(); ++i) vertices[i].replaceEffectBodyId(from, to);
-}
+void KaLine::replaceEffectBodyId(int from, int to) { KaReplaceEffectBodyIds(vertices, from, to); }
 
 void KaLine::reverse() { KaReverseVertices(vertices); }
 

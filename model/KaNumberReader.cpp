@@ -141,15 +141,44 @@ bool IntValue(const char* first, const char* last, int& value) {
     return true;
 }
 
-// Reads one number of the given syntax: from the buffer's get area in place
-// when the number ends inside it, else character by character. Returns the
-// conversion's result and sets the eofbit when the input ended at the
-// number.
+// The common numbers in one step: from_chars takes the same longest text as
+// the stream wherever it starts with a digit, a point or a minus before
+// one of them, except that it leaves an "e" without exponent digits, which
+// the stream takes (and fails on). Such texts, a '+', overflows, anything
+// from_chars refuses and a number that may go on past the buffer go the
+// exact way below. The first character is not white space.
+bool QuickNumber(const char* p, const char* end, double& value, const char*& stop) {
+    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
+    if (!IsDigit(c) && c != '.') return false;
+    std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr == 'e' || *r.ptr == 'E') return false;
+    stop = r.ptr;
+    return true;
+}
+
+bool QuickNumber(const char* p, const char* end, int& value, const char*& stop) {
+    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
+    if (!IsDigit(c)) return false;
+    std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec != std::errc() || r.ptr == end) return false;
+    stop = r.ptr;
+    return true;
+}
+
+// Reads one number of the given syntax: in one step when QuickNumber can,
+// else from the buffer's get area in place when the number ends inside it,
+// else character by character. Returns the conversion's result and sets
+// the eofbit when the input ended at the number.
 template <class Syntax, class T>
 bool ReadNumber(std::istream& in, std::streambuf* buf, T& value,
                 bool (*convert)(const char*, const char*, T&)) {
     char* first = GetArea::current(buf);
     char* end = GetArea::end(buf);
+    const char* stop;
+    if (first < end && QuickNumber(first, end, value, stop)) {
+        GetArea::advance(buf, stop - first);
+        return true;
+    }
     Syntax syntax;
     char* p = first;
     while (p < end && syntax.take(static_cast<unsigned char>(*p))) ++p;
@@ -172,18 +201,18 @@ bool ReadNumber(std::istream& in, std::streambuf* buf, T& value,
 
 }  // namespace
 
-KaNumberReader::KaNumberReader(std::istream& in) : m_in(in), m_buf(in.rdbuf()), m_direct(false) {
+KaNumberReader::KaNumberReader(std::istream& in) : m_in(in), m_state(in), m_buf(in.rdbuf()), m_direct(false) {
     const std::ios_base::fmtflags f = in.flags();
     m_direct = m_buf && (f & std::ios_base::skipws) && (f & std::ios_base::basefield) == std::ios_base::dec &&
                in.getloc() == std::locale::classic();
 }
 
 bool KaNumberReader::startNumber() {
-    if (!m_in.good()) {
-        m_in.setstate(std::ios_base::failbit);
+    if (m_state.rdstate() != std::ios_base::goodbit) {
+        m_state.setstate(std::ios_base::failbit);
         return false;
     }
-    if (m_in.tie()) m_in.tie()->flush();
+    if (m_state.tie()) m_state.tie()->flush();
     for (;;) {
         char* p = GetArea::current(m_buf);
         char* end = GetArea::end(m_buf);
@@ -201,26 +230,34 @@ bool KaNumberReader::startNumber() {
     }
 }
 
-KaNumberReader& KaNumberReader::operator>>(double& value) {
+template <class T>
+bool KaNumberReader::quick(T& value) {
+    char* p = GetArea::current(m_buf);
+    char* end = GetArea::end(m_buf);
+    char* q = p;
+    while (q < end && IsSpace(static_cast<unsigned char>(*q))) ++q;
+    const char* stop;
+    if (q == end || !QuickNumber(q, end, value, stop)) return false;
+    GetArea::advance(m_buf, stop - p);
+    return true;
+}
+
+template <class Syntax, class T>
+KaNumberReader& KaNumberReader::extract(T& value, bool (*convert)(const char*, const char*, T&)) {
+    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
+        return *this;
     if (!m_direct) {
         m_in >> value;
         return *this;
     }
-    if (!startNumber()) return *this;
-    if (!ReadNumber<FloatSyntax, double>(m_in, m_buf, value, DoubleValue))
+    if (startNumber() && !ReadNumber<Syntax, T>(m_in, m_buf, value, convert))
         m_in.setstate(std::ios_base::failbit);
     return *this;
 }
 
-KaNumberReader& KaNumberReader::operator>>(int& value) {
-    if (!m_direct) {
-        m_in >> value;
-        return *this;
-    }
-    if (!startNumber()) return *this;
-    if (!ReadNumber<IntSyntax, int>(m_in, m_buf, value, IntValue)) m_in.setstate(std::ios_base::failbit);
-    return *this;
-}
+KaNumberReader& KaNumberReader::operator>>(double& value) { return extract<FloatSyntax>(value, DoubleValue); }
+
+KaNumberReader& KaNumberReader::operator>>(int& value) { return extract<IntSyntax>(value, IntValue); }
 
 bool KaNumberReader::readPoint(float out[3]) {
     double v[3];

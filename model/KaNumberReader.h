@@ -37,8 +37,18 @@ private:
     // Skips white space as the stream's sentry does; false (with the
     // stream's state set as the sentry sets it) when no number can start.
     bool startNumber();
+    // The common case in one step: a good stream without a tie and a
+    // number that lies whole in the buffer; false changes nothing.
+    template <class T>
+    bool quick(T& value);
+    // One number as ">>" reads it, in the given syntax and conversion.
+    template <class Syntax, class T>
+    KaNumberReader& extract(T& value, bool (*convert)(const char*, const char*, T&));
 
     std::istream& m_in;
+    // The stream's state, reached once instead of through its virtual
+    // base for every number.
+    std::ios& m_state;
     std::streambuf* m_buf;
     // The stream reads numbers as the classic locale does, so the buffer
     // may be scanned directly.

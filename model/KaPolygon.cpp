@@ -47,9 +47,7 @@ void KaPolygon::replaceBodyId(int from, int to) {
     replaceEffectBodyId(from, to);
 }
 
-void KaPolygon::replaceEffectBodyId(int from, int to) {
-    for (int i = 0; i < vertices.count(); ++i) vertices[i].replaceEffectBodyId(from, to);
-}
+void KaPolygon::replaceEffectBodyId(int from, int to) { KaReplaceEffectBodyIds(vertices, from, to); }
 
 void KaPolygon::reverse() { KaReverseVertices(vertices); }
 

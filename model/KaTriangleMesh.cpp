@@ -18,9 +18,7 @@ void KaTriangleMesh::replaceBodyId(int from, int to) {
     replaceEffectBodyId(from, to);
 }
 
-void KaTriangleMesh::replaceEffectBodyId(int from, int to) {
-    for (int i = 0; i < vertices.count(); ++i) vertices[i].replaceEffectBodyId(from, to);
-}
+void KaTriangleMesh::replaceEffectBodyId(int from, int to) { KaReplaceEffectBodyIds(vertices, from, to); }
 
 bool KaTriangleMesh::read(std::istream& in) {
     KaNumberReader numbers(in);

@@ -255,6 +255,10 @@ int KaDropDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoor
     return n - kept;
 }
 
+void KaReplaceEffectBodyIds(KtArray<KaVertex>& vertices, int from, int to) {
+    for (int i = 0; i < vertices.count(); ++i) vertices[i].replaceEffectBodyId(from, to);
+}
+
 void KaReverseVertices(KtArray<KaVertex>& vertices) {
     KaVertex held;
     for (int i = 0, j = vertices.count() - 1; i < j; ++i, --j) {

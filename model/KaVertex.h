@@ -10,7 +10,7 @@
 // problem, stop there and return false; the vertex keeps its point and the
 // effects read before it. A blend effect has no text form: write leaves it
 // out (the vertex reads back with its other effects) and adds the warning
-// "Unknown effect type".
+// "Unknown effect type", once while that warning is the newest message.
 #pragma once
 
 #include <iosfwd>
@@ -80,6 +80,9 @@ public:
 int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates);
 // The same removal; the number of vertices removed.
 int KaDropDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates);
+
+// KaVertex::replaceEffectBodyId on every vertex.
+void KaReplaceEffectBodyIds(KtArray<KaVertex>& vertices, int from, int to);
 
 // Reverses the order of the vertices, exchanging points and effects without
 // copying an effect.

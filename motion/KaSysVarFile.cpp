@@ -1,6 +1,7 @@
 #include "motion/KaSysVarFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -234,13 +235,23 @@ bool KaSaveSysVarMotion(const KaMotion& motion, const char* path, KtStatus* stat
         KtAddError(status, kCannotSave, path);
         return false;
     }
+    // A failed write leaves the system's reason (a full disk, a file-size
+    // limit) in errno; a compressor's failure is told by the stream itself.
+    const bool plain = out.pipePath().isNull();
+    errno = 0;
     bool ok = KaWriteSysVarMotion(motion, out, status);
     // The last writes sit in the stream's buffer, and a compressor may fail
     // after taking them: only the flush and the close tell whether the data
     // reached the file.
     if (ok) out.flush();
     if (out.fail()) ok = false;
-    if (!out.close()) ok = false;
+    int reason = ok ? 0 : errno;
+    if (ok) errno = 0;
+    if (!out.close()) {
+        if (ok) reason = errno;
+        ok = false;
+    }
+    if (!ok && plain && reason != 0) KtAddSystemError(status, reason);
     if (!ok) KtAddError(status, kCannotSave, path);
     return ok;
 }

@@ -856,24 +856,27 @@ TEST_F(SysVarFile, SaveReportsDataThatDidNotReachTheFile) {
     small.appendFrame(MakeFrame(1, {1.0f, 2.0f}));
     KaMotion large;
     for (int n = 1; n <= 200; ++n) large.appendFrame(MakeFrame(n, std::vector<float>(500, 0.5f)));
+    // The system's reason stands right under the save's own message.
     const std::string failed = "Unable to save file \"/dev/full\".";
+    const std::string reason = "No space left on device";
     for (int fileType : {KaMotion::TextFile, KaMotion::BinaryFile}) {
         SCOPED_TRACE(fileType);
         KtStatus status;
         small.fileType = fileType;
         EXPECT_FALSE(KaSaveSysVarMotion(small, "/dev/full", &status));
-        EXPECT_EQ(Messages(status), Texts{failed});
+        EXPECT_EQ(Messages(status), (Texts{failed, reason}));
 
         status.clear();
         large.fileType = fileType;
         EXPECT_FALSE(KaSaveSysVarMotion(large, "/dev/full", &status));
         Texts messages = Messages(status);
-        ASSERT_GE(messages.size(), 2u);
+        ASSERT_GE(messages.size(), 3u);
         EXPECT_EQ(messages[0], failed);
+        EXPECT_EQ(messages[1], reason);
         if (fileType == KaMotion::TextFile)
-            EXPECT_EQ(messages[1], "Unable to write frame.");
+            EXPECT_EQ(messages[2], "Unable to write frame.");
         else
-            EXPECT_EQ(messages[1].rfind("Unable to write frame ", 0), 0u) << messages[1];
+            EXPECT_EQ(messages[2].rfind("Unable to write frame ", 0), 0u) << messages[2];
         EXPECT_EQ(Messages(), Texts());
     }
 }
