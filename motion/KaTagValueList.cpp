@@ -1,5 +1,9 @@
 #include "motion/KaTagValueList.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -49,6 +53,45 @@ bool NothingLeft(const KtStr& text) { return text.isNull() || text.length() == 0
 
 // Read through c_str so that looking does not unshare the text.
 char FirstChar(const KtStr& text) { return text.c_str()[0]; }
+
+// The pairs of one parsed text, with the effect of setTag for each in turn
+// (a repeated tag takes the later value in the first one's place) but found
+// through a hash instead of a search of the list, which a line of many tags
+// would make quadratic.
+class ParsedPairs {
+public:
+    void add(const KtStr& tag, const KtStr& value) {
+        auto found = m_where.emplace(tag.c_str(), m_pairs.size());
+        if (!found.second) {
+            m_pairs[found.first->second].value = value;
+            return;
+        }
+        m_pairs.push_back(KaTagValue{tag, value});
+    }
+
+    // setTag of every pair on the holder, which is created when there is a
+    // pair to store.
+    void storeIn(KaTagValueList*& holder) {
+        if (m_pairs.empty()) return;
+        if (!holder) holder = new KaTagValueList;
+        std::vector<bool> stored(m_pairs.size(), false);
+        for (KtDLListNode* n = holder->head(); n; n = n->next) {
+            if (n->deleted) continue;
+            auto found = m_where.find(ItemOf(n).tag.c_str());
+            if (found == m_where.end() || stored[found->second]) continue;
+            ItemOf(n).value = m_pairs[found->second].value;
+            stored[found->second] = true;
+        }
+        for (size_t i = 0; i < m_pairs.size(); ++i) {
+            if (!stored[i]) holder->append(m_pairs[i]);
+        }
+    }
+
+private:
+    std::vector<KaTagValue> m_pairs;
+    // Tags compare as C strings.
+    std::unordered_map<std::string, size_t> m_where;
+};
 
 }  // namespace
 
@@ -207,6 +250,7 @@ bool KaTagValueList::parsePlainForm(KtStr& text, KaTagValueList*& holder, KtStat
 bool KaTagValueList::parse(KtStr& text, KaTagValueList*& holder, bool colonForm, KtStatus* status) {
     if (!status) status = &KtGlobalStatus;
     bool failed = false;
+    ParsedPairs parsed;
     while (!NothingLeft(text)) {
         text.trimLeft(false);
         // Blanks after the last pair end the text like its end does.
@@ -243,12 +287,9 @@ bool KaTagValueList::parse(KtStr& text, KaTagValueList*& holder, bool colonForm,
             failed = true;
             break;
         }
-        if (!value.isNull()) {
-            if (!holder) holder = new KaTagValueList;
-            holder->setTag(tag, value);
-            DeleteIfEmpty(holder);
-        }
+        if (!value.isNull()) parsed.add(tag, value);
     }
+    parsed.storeIn(holder);
     if (failed) KtAddError(status, kUnableToReadPair);
     return !failed;
 }

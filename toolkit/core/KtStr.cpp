@@ -419,6 +419,15 @@ KtStr& KtStr::erase(int pos, int n) {
             offset_ += uint64_t(n);
             return *this;
         }
+        // The rest moves to the front of the buffer, dropping the erased
+        // prefix with it, so that the next erasures from the front only move
+        // the offset again: a text consumed piece by piece costs its length,
+        // not its length for every piece.
+        char* start = rep_->data();
+        std::memmove(start, start + offset_ + uint64_t(n), size_t(len - n) + 1);
+        offset_ = 0;
+        rep_->setLength(uint64_t(len - n));
+        return *this;
     } else {
         detach();
     }
