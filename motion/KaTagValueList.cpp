@@ -1,7 +1,7 @@
 #include "motion/KaTagValueList.h"
 
-#include <string>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/core/KtStatus.h"
@@ -57,16 +57,20 @@ char FirstChar(const KtStr& text) { return text.c_str()[0]; }
 // The pairs of one parsed text, with the effect of setTag for each in turn
 // (a repeated tag takes the later value in the first one's place) but found
 // through a hash instead of a search of the list, which a line of many tags
-// would make quadratic.
+// would make quadratic. The table holds only hashes and positions, in one
+// block, so a look-up touches a tag's text only when the hashes agree.
 class ParsedPairs {
 public:
     void add(const KtStr& tag, const KtStr& value) {
-        auto found = m_where.emplace(tag.c_str(), m_pairs.size());
-        if (!found.second) {
-            m_pairs[found.first->second].value = value;
+        size_t hash = HashOf(tag);
+        Slot& slot = find(tag, hash);
+        if (slot.position != 0) {
+            m_pairs[slot.position - 1].value = value;
             return;
         }
         m_pairs.push_back(KaTagValue{tag, value});
+        slot = Slot{hash, m_pairs.size()};
+        if (2 * m_pairs.size() >= m_slots.size()) grow();
     }
 
     // setTag of every pair on the holder, which is created when there is a
@@ -77,10 +81,11 @@ public:
         std::vector<bool> stored(m_pairs.size(), false);
         for (KtDLListNode* n = holder->head(); n; n = n->next) {
             if (n->deleted) continue;
-            auto found = m_where.find(ItemOf(n).tag.c_str());
-            if (found == m_where.end() || stored[found->second]) continue;
-            ItemOf(n).value = m_pairs[found->second].value;
-            stored[found->second] = true;
+            KtStr& tag = ItemOf(n).tag;
+            size_t position = find(tag, HashOf(tag)).position;
+            if (position == 0 || stored[position - 1]) continue;
+            ItemOf(n).value = m_pairs[position - 1].value;
+            stored[position - 1] = true;
         }
         for (size_t i = 0; i < m_pairs.size(); ++i) {
             if (!stored[i]) holder->append(m_pairs[i]);
@@ -88,9 +93,44 @@ public:
     }
 
 private:
+    struct Slot {
+        size_t hash;
+        // 1 + the pair's index; 0 for a free slot.
+        size_t position;
+    };
+
+    // Tags compare as C strings, so they hash as C strings.
+    static size_t HashOf(const KtStr& tag) {
+        const char* text = tag.isNull() ? "" : tag.c_str();
+        return std::hash<std::string_view>()(std::string_view(text));
+    }
+
+    // The slot of the tag, or the free slot where it belongs.
+    Slot& find(const KtStr& tag, size_t hash) {
+        if (m_slots.empty()) m_slots.resize(16);
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.position == 0) return slot;
+            if (slot.hash == hash && m_pairs[slot.position - 1].tag == tag) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old(2 * m_slots.size());
+        old.swap(m_slots);
+        size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.position == 0) continue;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].position != 0) i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
     std::vector<KaTagValue> m_pairs;
-    // Tags compare as C strings.
-    std::unordered_map<std::string, size_t> m_where;
+    // A power of two in size, at most half full.
+    std::vector<Slot> m_slots;
 };
 
 }  // namespace
