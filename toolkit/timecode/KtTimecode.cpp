@@ -2,7 +2,6 @@
 #include "toolkit/timecode/KtTimecode.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
