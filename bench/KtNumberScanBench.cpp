@@ -27,7 +27,9 @@ std::string Rows(int rows) {
 
 const int kRows = 200000;
 
-void BM_ScanRows(benchmark::State& state) {
+// Reads every row of the text with `readRow` (value, id, rest of the line).
+template <class ReadRow>
+void ReadRows(benchmark::State& state, ReadRow readRow) {
     const std::string text = Rows(kRows);
     for (auto _ : state) {
         std::istringstream in(text);
@@ -35,9 +37,7 @@ void BM_ScanRows(benchmark::State& state) {
         for (int i = 0; i < kRows; ++i) {
             double value = 0.0;
             int id = 0;
-            KtScanDouble(in, value);
-            KtScanInt(in, id);
-            KtSkipRestOfLine(in, 80);
+            readRow(in, value, id);
             sum += value + id;
         }
         benchmark::DoNotOptimize(sum);
@@ -45,21 +45,19 @@ void BM_ScanRows(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+void BM_ScanRows(benchmark::State& state) {
+    ReadRows(state, [](std::istream& in, double& value, int& id) {
+        KtScanDouble(in, value);
+        KtScanInt(in, id);
+        KtSkipRestOfLine(in, 80);
+    });
+}
+
 void BM_ExtractRows(benchmark::State& state) {
-    const std::string text = Rows(kRows);
-    for (auto _ : state) {
-        std::istringstream in(text);
-        double sum = 0.0;
-        for (int i = 0; i < kRows; ++i) {
-            double value = 0.0;
-            int id = 0;
-            in >> value >> id;
-            in.ignore(80, '\n');
-            sum += value + id;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    ReadRows(state, [](std::istream& in, double& value, int& id) {
+        in >> value >> id;
+        in.ignore(80, '\n');
+    });
 }
 
 // The floor: every character taken from the same stream once.

@@ -835,6 +835,13 @@ struct FractionCase {
 // text forms keep and far above the rounding of those sums.
 const float kFractionTolerance = 1e-5f;
 
+// Frames numbered 1 to n.
+void FillNumbered(KaMotion& motion, size_t n) {
+    std::vector<int> numbers;
+    for (size_t i = 0; i < n; ++i) numbers.push_back(static_cast<int>(i) + 1);
+    Fill(motion, numbers);
+}
+
 const FractionCase kFractionCases[] = {
     {"pairs", {0, 0, 1, 1, 2, 2, 3, 3}, {0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f}},
     {"triples",
@@ -854,9 +861,7 @@ TEST(KaMotion, AssignSubframeFractionsOnTheMasterTrack) {
     for (const FractionCase& c : kFractionCases) {
         SCOPED_TRACE(c.name);
         KaMotion motion;
-        std::vector<int> numbers;
-        for (size_t i = 0; i < c.timecodeFrames.size(); ++i) numbers.push_back(static_cast<int>(i) + 1);
-        Fill(motion, numbers);
+        FillNumbered(motion, c.timecodeFrames.size());
         for (size_t i = 0; i < c.timecodeFrames.size(); ++i) {
             if (c.timecodeFrames[i] >= 0)
                 motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, c.timecodeFrames[i], 30),
@@ -894,9 +899,7 @@ TEST(KaMotion, AssignAllSubframeFractionsSpreadsEveryTrackLikeTheMaster) {
     for (const FractionCase& c : kFractionCases) {
         SCOPED_TRACE(c.name);
         KaMotion motion;
-        std::vector<int> numbers;
-        for (size_t i = 0; i < c.timecodeFrames.size(); ++i) numbers.push_back(static_cast<int>(i) + 1);
-        Fill(motion, numbers);
+        FillNumbered(motion, c.timecodeFrames.size());
         for (size_t i = 0; i < c.timecodeFrames.size(); ++i) {
             KaFrame& frame = *motion.frames[static_cast<int>(i)];
             frame.setTimecode("master", KtPackTimecode(1, 0, 0, static_cast<int>(i), 30), 0.0f);

@@ -30,13 +30,28 @@ void ExpectAfter(std::istream& in, const After& after) {
     EXPECT_EQ(Rest(in), after.rest);
 }
 
+template <class T>
+struct ScanCase {
+    const char* text;
+    T value;
+    After after;
+};
+
+// Scans each case's text once and checks the value and the stream after it.
+template <class T, size_t N>
+void CheckScans(const ScanCase<T> (&cases)[N], void (*scan)(std::istream&, T&)) {
+    for (const ScanCase<T>& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        T value = T(-1);
+        scan(in, value);
+        EXPECT_EQ(value, c.value);
+        ExpectAfter(in, c.after);
+    }
+}
+
 TEST(KtNumberScan, Doubles) {
-    struct Case {
-        const char* text;
-        double value;
-        After after;
-    };
-    const Case cases[] = {
+    const ScanCase<double> cases[] = {
         {"  0.12345679   3\n", 0.12345679, {false, false, "   3\n"}},
         {"\n\t-2.5e-3x", -0.0025, {false, false, "x"}},
         {"+7", 7.0, {false, true, ""}},
@@ -54,37 +69,18 @@ TEST(KtNumberScan, Doubles) {
         {"", 0.0, {true, true, ""}},
         {"   ", 0.0, {true, true, ""}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::istringstream in(c.text);
-        double value = -1.0;
-        KtScanDouble(in, value);
-        EXPECT_EQ(value, c.value);
-        ExpectAfter(in, c.after);
-    }
+    CheckScans(cases, KtScanDouble);
 }
 
 TEST(KtNumberScan, DoublesThatAreNotFinite) {
     // The words the writers print for such values read back as them.
-    struct Case {
-        const char* text;
-        double value;
-        After after;
-    };
     const double inf = HUGE_VAL;
-    const Case cases[] = {
+    const ScanCase<double> cases[] = {
         {"inf 2", inf, {false, false, " 2"}}, {"-inf", -inf, {false, true, ""}},
         {"INF", inf, {false, true, ""}},      {"in", 0.0, {true, true, ""}},
         {"inx", 0.0, {true, false, "x"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::istringstream in(c.text);
-        double value = -1.0;
-        KtScanDouble(in, value);
-        EXPECT_EQ(value, c.value);
-        ExpectAfter(in, c.after);
-    }
+    CheckScans(cases, KtScanDouble);
     for (const char* text : {"nan", "-nan", "NAN"}) {
         SCOPED_TRACE(text);
         std::istringstream in(text);
@@ -97,12 +93,7 @@ TEST(KtNumberScan, DoublesThatAreNotFinite) {
 }
 
 TEST(KtNumberScan, Ints) {
-    struct Case {
-        const char* text;
-        int value;
-        After after;
-    };
-    const Case cases[] = {
+    const ScanCase<int> cases[] = {
         {" 42 x", 42, {false, false, " x"}},
         {"-17\n", -17, {false, false, "\n"}},
         {"2147483647", INT_MAX, {false, true, ""}},
@@ -114,14 +105,7 @@ TEST(KtNumberScan, Ints) {
         {"x1", 0, {true, false, "x1"}},
         {"", 0, {true, true, ""}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::istringstream in(c.text);
-        int value = -1;
-        KtScanInt(in, value);
-        EXPECT_EQ(value, c.value);
-        ExpectAfter(in, c.after);
-    }
+    CheckScans(cases, KtScanInt);
 }
 
 TEST(KtNumberScan, AStreamThatIsNotGoodOnlyFails) {
