@@ -3,9 +3,11 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 #include "motion/KaSysVarLoad.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 
@@ -548,6 +550,48 @@ bool KaMotion::hasTimecodeTrack(const KtStr& track) const {
     std::set<KtStr> tracks;
     collectTimecodeTracks(tracks);
     return tracks.count(track) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Timecode ranges
+
+KaFrameRangeResult KaMotion::timecodeRangeFrames(unsigned start, unsigned end) const {
+    KaFrameRangeResult result = {0, 0, true};
+    bool haveFirst = false;
+    bool haveLast = false;
+    int first = 0;
+    int last = 0;
+    for (int i = 0; i < frames.count(); ++i) {
+        const KaFrame* frame = frames[i];
+        if (frame->noMasterTimecode) continue;
+        if (!haveFirst && KtCompareTimecodes(frame->masterTimecode, start) >= 0) {
+            first = frame->number;
+            haveFirst = true;
+        }
+        if (KtCompareTimecodes(frame->masterTimecode, end) <= 0) {
+            last = frame->number;
+            haveLast = true;
+        }
+    }
+    // The first covering frame after the last one means the range falls
+    // between two frames' timecodes (or runs backwards): no frame lies in it.
+    if (haveFirst && haveLast && first <= last) {
+        result.first = first;
+        result.last = last;
+        result.notFound = false;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Text dump
+
+std::ostream& operator<<(std::ostream& out, const KaMotion& motion) {
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        motion.frames[i]->writeText(out, &KtGlobalStatus);
+        out << "\n";
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------------------
