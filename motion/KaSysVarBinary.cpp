@@ -52,6 +52,8 @@ typedef unsigned char Byte;
 
 // Every number of the form is big-endian.
 const KtByteOrder kOrder = KtByteOrder::BigEndian;
+// Values go through the codec in runs of this many, by way of the stack.
+const int kValueRun = 256;
 
 void WriteU32(std::ostream& out, uint32_t v) {
     Byte bytes[4];
@@ -144,10 +146,13 @@ void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysV
     }
     frame.values.setSize(numSysVars);
     KaVar* values = frame.values.data();
-    for (int i = 0; i < numSysVars; ++i, pos += 4) {
-        uint32_t bits = KtGetU32(record + pos, kOrder);
-        std::memcpy(&values[i].value, &bits, 4);
+    uint32_t bits[kValueRun];
+    for (int done = 0; done < numSysVars; done += kValueRun) {
+        int n = std::min(kValueRun, numSysVars - done);
+        KtGetU32s(bits, record + pos + 4 * size_t(done), n, kOrder);
+        for (int i = 0; i < n; ++i) std::memcpy(&values[done + i].value, &bits[i], 4);
     }
+    pos += 4 * size_t(numSysVars);
     if (length - pos < 2) return;
     size_t blockLength = KtGetU16(record + pos, kOrder);
     pos += 2;
@@ -380,11 +385,14 @@ bool EncodeRecord(const KaFrame& frame, std::vector<Byte>& record, int frameSize
             *p++ = Byte(tc.rate);
         }
     }
-    for (int i = 0; i < frame.values.count(); ++i, p += 4) {
-        uint32_t bits;
-        std::memcpy(&bits, &frame.values[i].value, 4);
-        KtPutU32(p, bits, kOrder);
+    const int count = frame.values.count();
+    uint32_t bits[kValueRun];
+    for (int done = 0; done < count; done += kValueRun) {
+        int n = std::min(kValueRun, count - done);
+        for (int i = 0; i < n; ++i) std::memcpy(&bits[i], &frame.values[done + i].value, 4);
+        KtPutU32s(p + 4 * size_t(done), bits, n, kOrder);
     }
+    p += 4 * size_t(count);
     KtPutU16(p, uint16_t(1 + tagSize.bytes), kOrder);
     p += 2;
     *p++ = Byte(tagSize.pairs);

@@ -15,3 +15,8 @@ uint16_t KtGetU16(const unsigned char* bytes, KtByteOrder order);
 uint32_t KtGetU32(const unsigned char* bytes, KtByteOrder order);
 void KtPutU16(unsigned char* bytes, uint16_t value, KtByteOrder order);
 void KtPutU32(unsigned char* bytes, uint32_t value, KtByteOrder order);
+
+// `count` 32-bit numbers in a row, for the long runs of values in a record:
+// one call instead of one for each number.
+void KtGetU32s(uint32_t* values, const unsigned char* bytes, int count, KtByteOrder order);
+void KtPutU32s(unsigned char* bytes, const uint32_t* values, int count, KtByteOrder order);
