@@ -31,4 +31,28 @@ TEST(KtByteOrder, BothOrdersOfTheSameBytes) {
     }
 }
 
+TEST(KtByteOrder, RunsOfNumbers) {
+    const unsigned char bytes[] = {0x00, 0x00, 0x00, 0x01, 0x80, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04};
+    struct Case {
+        KtByteOrder order;
+        uint32_t values[3];
+    };
+    const Case cases[] = {
+        {KtByteOrder::BigEndian, {0x00000001u, 0x80000000u, 0x01020304u}},
+        {KtByteOrder::LittleEndian, {0x01000000u, 0x00000080u, 0x04030201u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order == KtByteOrder::BigEndian ? "big-endian" : "little-endian");
+        uint32_t values[4] = {7, 7, 7, 7};
+        KtGetU32s(values, bytes, 3, c.order);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(values[i], c.values[i]) << "number " << i;
+        EXPECT_EQ(values[3], 7u) << "three numbers read three";
+        unsigned char out[13];
+        std::memset(out, 0xAA, sizeof out);
+        KtPutU32s(out, c.values, 3, c.order);
+        EXPECT_EQ(std::memcmp(out, bytes, 12), 0);
+        EXPECT_EQ(out[12], 0xAA) << "three numbers write twelve bytes";
+    }
+}
+
 }  // namespace
