@@ -219,7 +219,7 @@ TEST(KtStrCopyOnWrite, ReadingDoesNotDetach) {
 // ---------------------------------------------------------------------------
 // Erase
 
-TEST(KtStrErase, FrontEraseMovesOffsetWhileDeadPrefixIsSmall) {
+TEST(KtStrErase, FrontEraseMovesTheOffsetUntilHalfTheBufferIsDead) {
     KtStr s("abcdefgh");
     const KtStrRep* rep = s.rep();
     s.erase(0, 2);
