@@ -1,7 +1,7 @@
 // The record readers of the model elements. The first byte picks the reader
-// (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m), the rest is
-// the record's text after its letter. A record that reads must write a text
-// that reads again, and from then on writes the same bytes.
+// (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m, X, G, I),
+// the rest is the record's text after its letter. A record that reads must
+// write a text that reads again, and from then on writes the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +9,11 @@
 #include <string>
 
 #include "fuzz/support/KtFuzzScratch.h"
+#include "model/KaBodyObj.h"
 #include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
+#include "model/KaLight.h"
+#include "model/KaLightingModel.h"
 #include "model/KaMaterial.h"
 #include "model/KaMuscle.h"
 #include "model/KaPolygon.h"
@@ -125,6 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 9:
             ReadWriteRead<KaTexturedTriangleMesh>(text, "t", none);
+            break;
+        case 12:
+            // The file reader takes the letter line; the body record follows.
+            ReadWriteRead<KaBodyObj>(text, "   X\n", none);
+            break;
+        case 13:
+            ReadWriteRead<KaLightingModel>(text, "G", none);
+            break;
+        case 14:
+            ReadWriteRead<KaLight>(text, "I", none);
             break;
         default:
             break;
