@@ -275,7 +275,10 @@ public:
     explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) m_seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        // With repetitions the median stands for the job.
+        for (const Run& r : runs)
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+                m_seconds[r.run_name.str()] = r.GetAdjustedCPUTime();
     }
     void summary() const {
         std::printf("\nTime as a ratio to the least work of the same job:\n");
