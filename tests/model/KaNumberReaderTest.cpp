@@ -94,14 +94,19 @@ private:
     std::istream& m_in;
 };
 
-// Compares the reader with ">>" on a text: in one string buffer and in
-// buffers that hand it out in pieces of 1, 2, 3 and 7 characters.
+// Compares the reader with ">>" on a text: in one string buffer, in a
+// buffer without a get area and in buffers that hand it out in pieces of
+// 1, 2, 3 and 7 characters.
 void ExpectSameAsStream(const std::string& text, const std::string& pattern, int maxReads = 100000) {
     std::istringstream expectedIn(text);
     const std::string expected = Trace<StreamReads>(expectedIn, pattern, maxReads);
     std::istringstream whole(text);
     EXPECT_EQ(Trace<KaNumberReader>(whole, pattern, maxReads), expected)
         << "in one buffer, pattern " << pattern;
+    kttest::UnbufferedBuf unbuffered(text);
+    std::istream direct(&unbuffered);
+    EXPECT_EQ(Trace<KaNumberReader>(direct, pattern, maxReads), expected)
+        << "unbuffered, pattern " << pattern;
     for (size_t piece : {1, 2, 3, 7}) {
         kttest::PieceBuf buf(text, piece);
         std::istream in(&buf);
