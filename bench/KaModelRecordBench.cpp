@@ -4,9 +4,9 @@
 // 1 000 000 vertices, read back into elements and written again, beside
 // the least work of the same job: parsing the same numbers with
 // std::from_chars and formatting them with std::to_chars, with no element
-// and no stream. Bytes per second count the text; the read also reports
-// its peak memory against the elements' own size. The summary at the end
-// gives each job's time as a ratio to its least work.
+// and no stream. Bytes per second count the text; the read and the write
+// report their peak memory against the elements' own size. The summary at
+// the end gives each job's time as a ratio to its least work.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -116,9 +116,27 @@ Elements Generate(int vertices) {
     return e;
 }
 
-void WriteAll(const Elements& e, std::ostream& out) {
-    for (const auto& p : e.polygons) p->write(out);
-    for (const auto& m : e.meshes) m->write(out);
+// The bytes the allocator has handed out and not taken back.
+double HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// Writes every element; with `peak`, the most heap in use above the start,
+// sampled after each record.
+void WriteAll(const Elements& e, std::ostream& out, double* peak = nullptr) {
+    const double start = peak ? HeapInUse() : 0;
+    const auto sample = [&]() {
+        if (peak && HeapInUse() - start > *peak) *peak = HeapInUse() - start;
+    };
+    for (const auto& p : e.polygons) {
+        p->write(out);
+        sample();
+    }
+    for (const auto& m : e.meshes) {
+        m->write(out);
+        sample();
+    }
 }
 
 // One generated job per size: the elements, their text, and the numbers
@@ -160,12 +178,6 @@ const Job& JobOf(int vertices) {
         }
     }
     return *job;
-}
-
-// The bytes the allocator has handed out and not taken back.
-double HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 // Reads every record of the text into `read`; with `peak`, the most heap
@@ -220,6 +232,15 @@ void BM_WriteRecords(benchmark::State& state) {
         WriteAll(job.elements, out);
         if (!out || sink.size() != job.text.size()) state.SkipWithError("the records were not written whole");
     }
+    // The writers' own memory, in a round outside the timing.
+    sink.reset();
+    std::ostream out(&sink);
+    double peak = 0;
+    WriteAll(job.elements, out, &peak);
+    const double data = static_cast<double>(InMemorySize(job.elements));
+    state.counters["data_MB"] = data / 1048576;
+    state.counters["peak_MB"] = peak / 1048576;
+    state.counters["peak/data"] = peak / data;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
@@ -275,7 +296,10 @@ public:
     explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) m_seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        // With repetitions the median stands for the job.
+        for (const Run& r : runs)
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+                m_seconds[r.run_name.str()] = r.GetAdjustedCPUTime();
     }
     void summary() const {
         std::printf("\nTime as a ratio to the least work of the same job:\n");

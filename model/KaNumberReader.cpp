@@ -261,6 +261,23 @@ KaNumberReader& KaNumberReader::operator>>(int& value) { return extract<IntSynta
 
 bool KaNumberReader::readPoint(float out[3]) {
     double v[3];
+    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie()) {
+        // The three numbers of a point in one pass over the buffer, the
+        // bulk of every vertex; any other case reads them one by one.
+        char* first = GetArea::current(m_buf);
+        char* end = GetArea::end(m_buf);
+        const char* p = first;
+        int read = 0;
+        for (; read < 3; ++read) {
+            while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
+            if (p == end || !QuickNumber(p, end, v[read], p)) break;
+        }
+        if (read == 3) {
+            GetArea::advance(m_buf, p - first);
+            for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
+            return true;
+        }
+    }
     *this >> v[0] >> v[1] >> v[2];
     if (fail()) return false;
     for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);

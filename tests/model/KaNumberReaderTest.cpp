@@ -33,7 +33,8 @@ std::string Outcome(std::istream& in, double d, int i, char kind) {
     return s.str();
 }
 
-// Reads the text as the pattern says ('d' a double, 'i' an int), over and
+// Reads the text as the pattern says ('d' a double, 'i' an int, 'p' a
+// point of three), over and
 // over; a failed read clears the state and skips one character, as a
 // recovering reader would. The trace of every outcome and the rest of the
 // text.
@@ -45,10 +46,16 @@ std::string Trace(std::istream& in, const std::string& pattern, int maxReads) {
         const char kind = pattern[k % pattern.size()];
         double d = 12345.5;
         int i = 4321;
-        if (kind == 'd')
+        float point[3] = {1.5f, 2.5f, 3.5f};
+        if (kind == 'd') {
             reader >> d;
-        else
+        } else if (kind == 'i') {
             reader >> i;
+        } else {
+            const bool ok = reader.readPoint(point);
+            EXPECT_EQ(ok, !in.fail());
+            for (float c : point) trace += Outcome(in, c, 0, 'd');
+        }
         trace += Outcome(in, d, i, kind);
         if (in.fail()) {
             if (in.eof()) break;
@@ -73,19 +80,33 @@ public:
         m_in >> v;
         return *this;
     }
+    // A point as the records read it: three doubles, stored as floats
+    // only when all three were read.
+    bool readPoint(float out[3]) {
+        double v[3];
+        m_in >> v[0] >> v[1] >> v[2];
+        if (m_in.fail()) return false;
+        for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(v[k]);
+        return true;
+    }
 
 private:
     std::istream& m_in;
 };
 
-// Compares the reader with ">>" on a text: in one string buffer and in
-// buffers that hand it out in pieces of 1, 2, 3 and 7 characters.
+// Compares the reader with ">>" on a text: in one string buffer, in a
+// buffer without a get area and in buffers that hand it out in pieces of
+// 1, 2, 3 and 7 characters.
 void ExpectSameAsStream(const std::string& text, const std::string& pattern, int maxReads = 100000) {
     std::istringstream expectedIn(text);
     const std::string expected = Trace<StreamReads>(expectedIn, pattern, maxReads);
     std::istringstream whole(text);
     EXPECT_EQ(Trace<KaNumberReader>(whole, pattern, maxReads), expected)
         << "in one buffer, pattern " << pattern;
+    kttest::UnbufferedBuf unbuffered(text);
+    std::istream direct(&unbuffered);
+    EXPECT_EQ(Trace<KaNumberReader>(direct, pattern, maxReads), expected)
+        << "unbuffered, pattern " << pattern;
     for (size_t piece : {1, 2, 3, 7}) {
         kttest::PieceBuf buf(text, piece);
         std::istream in(&buf);
@@ -120,7 +141,8 @@ const char* const kTrickyTexts[] = {
 TEST(NumberReader, SameAsStreamOnTrickyTexts) {
     for (const char* text : kTrickyTexts) {
         SCOPED_TRACE(text);
-        for (const char* pattern : {"d", "i", "did", "iid"}) ExpectSameAsStream(text, pattern);
+        for (const char* pattern : {"d", "i", "did", "iid", "p", "pi", "ddp"})
+            ExpectSameAsStream(text, pattern);
     }
 }
 
@@ -179,6 +201,7 @@ TEST(NumberReader, SameAsStreamOnFixturesAndFuzzCorpus) {
             SCOPED_TRACE(path);
             ExpectSameAsStream(text, "did");
             ExpectSameAsStream(text.size() > 1 ? text.substr(1) : text, "dii");
+            ExpectSameAsStream(text, "pi");
             ++files;
         }
         closedir(d);

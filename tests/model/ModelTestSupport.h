@@ -45,6 +45,30 @@ private:
     size_t m_pos = 0;
 };
 
+// A read-only buffer without a get area at all: every character comes
+// through underflow (to look) and uflow (to take).
+class UnbufferedBuf : public std::streambuf {
+public:
+    explicit UnbufferedBuf(const std::string& text) : m_text(text) {}
+
+protected:
+    int_type underflow() override {
+        return m_pos < m_text.size() ? traits_type::to_int_type(m_text[m_pos]) : traits_type::eof();
+    }
+    int_type uflow() override {
+        return m_pos < m_text.size() ? traits_type::to_int_type(m_text[m_pos++]) : traits_type::eof();
+    }
+    int_type pbackfail(int_type c) override {
+        if (m_pos == 0) return traits_type::eof();
+        --m_pos;
+        return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c) : c;
+    }
+
+private:
+    std::string m_text;
+    size_t m_pos = 0;
+};
+
 // An output buffer that takes the first `limit` characters and refuses the
 // rest, as a full disk does.
 class LimitedBuf : public std::streambuf {
