@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "toolkit/core/KtStatus.h"
 
@@ -11,6 +12,10 @@ const char kOverlappingIds[] = "The resulting mapping would have overlapping sys
 const char kInvalidBodyId[] = "The resulting body id %d would be invalid.";
 const char kInvalidSysVarId[] = "The resulting system variable id %lld would be invalid.";
 const char kTwoMappings[] = "The resulting mapping would contain two mappings for body id %d.";
+const char kMismatchByName[] = "The transformations do not match for body \"%s\".";
+const char kMismatchById[] = "The transformations do not match for body with id of %d.";
+const char kExtraByName[] = "The source model has extra transformations for body \"%s\".";
+const char kExtraById[] = "The source model has extra transformations for body with id of %d.";
 
 KaUnlockedBodyMap* Item(const KtDLListNode* node) {
     return *static_cast<KaUnlockedBodyMap* const*>(node->item);
@@ -268,4 +273,190 @@ bool KaMergeSubMapping(KaMapping& mapping, const KaMapping& sub, int bodyIdOffse
     }
     if (ok) mapping.updateNumSysVars();
     return ok;
+}
+
+// ------------------------------------------------------------ slider groups
+
+KaMapping::SliderGroup* KaMapping::findSliderGroup(const KtStr& name) {
+    for (SliderGroup& group : sliderGroups)
+        if (group.name == name) return &group;
+    return nullptr;
+}
+
+const KaMapping::SliderGroup* KaMapping::findSliderGroup(const KtStr& name) const {
+    return const_cast<KaMapping*>(this)->findSliderGroup(name);
+}
+
+int KaMapping::sliderSysVarId(const KtStr& slider, const char* group) const {
+    for (const SliderGroup& g : sliderGroups) {
+        if (!(g.name == group)) continue;
+        for (const Slider& s : g.sliders)
+            if (s.name == slider) return s.sysVarId;
+    }
+    return 0;
+}
+
+void KaMapping::removeSliderGroups(const KtStr& name) {
+    sliderGroups.erase(std::remove_if(sliderGroups.begin(), sliderGroups.end(),
+                                      [&name](const SliderGroup& g) { return g.name == name; }),
+                       sliderGroups.end());
+}
+
+// ------------------------------------------------------- bodies, variables
+
+void KaMapping::bodyIds(KtDArray<int>& out) const {
+    out.setSize(0);
+    ForEachBodyMap(bodyMaps, [&out](const KaUnlockedBodyMap& b) { out.append(b.bodyId); });
+}
+
+void KaMapping::bodyIdsUsingSysVar(KtDArray<int>& out, int id) const {
+    out.setSize(0);
+    if (id == 0) return;
+    ForEachBodyMap(bodyMaps, [&out, id](const KaUnlockedBodyMap& b) {
+        if (b.usesSysVar(id)) out.append(b.bodyId);
+    });
+}
+
+void KaMapping::transformsUsingSysVar(KtList<const KaUnlockedTransform*>& out, int id) const {
+    ForEachBodyMap(bodyMaps, [&out, id](const KaUnlockedBodyMap& b) { b.transformsUsingSysVar(id, out); });
+}
+
+void KaMapping::usedSysVarIds(KtDArray<int>& out) const {
+    KtDArray<int> all;
+    ForEachBodyMap(bodyMaps, [&all](const KaUnlockedBodyMap& b) { b.appendSysVarIds(all); });
+    all.sort(KaCompareInts, 0, 0, all.count() - 1);
+    all.unique();
+    out = all;
+}
+
+namespace {
+
+// Calls fn (body map) for every transform other than `transform` that uses
+// one of its ids, once per id it shares.
+template <class Fn>
+void ForEachSharer(const KtList<KaUnlockedBodyMap*>& list, const KaUnlockedTransform& transform, Fn fn) {
+    const KtDArray<int> ids = transform.sysVarIds();
+    for (int i = 0; i < ids.count(); ++i) {
+        ForEachBodyMap(list, [&](const KaUnlockedBodyMap& b) {
+            for (int j = 0; j < b.count(); ++j)
+                if (b[j] != &transform && b[j]->usesSysVar(ids[i])) fn(b);
+        });
+    }
+}
+
+}  // namespace
+
+bool KaMapping::sharesSysVar(const KaUnlockedTransform& transform) const {
+    bool shared = false;
+    ForEachSharer(bodyMaps, transform, [&shared](const KaUnlockedBodyMap&) { shared = true; });
+    return shared;
+}
+
+void KaMapping::bodyIdsSharingSysVars(KtDArray<int>& out, const KaUnlockedTransform& transform) const {
+    out.setSize(0);
+    ForEachSharer(bodyMaps, transform, [&out](const KaUnlockedBodyMap& b) { out.append(b.bodyId); });
+    out.sort(KaCompareInts, 0, 0, out.count() - 1);
+    out.unique();
+}
+
+int KaCompareInts(const int* a, const int* b) { return *a > *b ? 1 : *a == *b ? 0 : -1; }
+
+// ------------------------------------------------------------- comparisons
+
+namespace {
+
+// Every body map of `a` has a body map of its id in `b`, and all of those
+// equal it.
+bool BodyMapsMatch(const KtList<KaUnlockedBodyMap*>& a, const KtList<KaUnlockedBodyMap*>& b) {
+    bool match = true;
+    ForEachBodyMap(a, [&](const KaUnlockedBodyMap& x) {
+        bool found = false;
+        ForEachBodyMap(b, [&](const KaUnlockedBodyMap& y) {
+            if (y.bodyId != x.bodyId) return;
+            found = true;
+            if (!(y == x)) match = false;
+        });
+        if (!found) match = false;
+    });
+    return match;
+}
+
+bool SameSliderGroups(const std::vector<KaMapping::SliderGroup>& a,
+                      const std::vector<KaMapping::SliderGroup>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].sliders.size() != b[i].sliders.size()) return false;
+        for (size_t j = 0; j < a[i].sliders.size(); ++j) {
+            const KaMapping::Slider& x = a[i].sliders[j];
+            const KaMapping::Slider& y = b[i].sliders[j];
+            if (x.name != y.name || x.sysVarId != y.sysVarId) return false;
+        }
+    }
+    return true;
+}
+
+// Equal counts and `same` for each pair of items in order.
+template <class T, class Same>
+bool SameLists(const KtList<T>& a, const KtList<T>& b, Same same) {
+    if (a.count() != b.count()) return false;
+    KtListIterator<T> x(a), y(b);
+    for (; !x.atEnd() && !y.atEnd(); x.next(), y.next())
+        if (!same(*x.data(), *y.data())) return false;
+    return true;
+}
+
+}  // namespace
+
+bool KaMapping::operator==(const KaMapping& other) const {
+    if (bodyMaps.count() != other.bodyMaps.count()) return false;
+    if (!BodyMapsMatch(bodyMaps, other.bodyMaps) || !BodyMapsMatch(other.bodyMaps, bodyMaps)) return false;
+    if (!SameSliderGroups(sliderGroups, other.sliderGroups)) return false;
+    if (!SameLists(materialTextureIndexMaps, other.materialTextureIndexMaps,
+                   [](const MaterialTextureIndexMap& x, const MaterialTextureIndexMap& y) {
+                       return x.materialId == y.materialId && x.sysVarId == y.sysVarId;
+                   }))
+        return false;
+    return SameLists(includes, other.includes, [](const Include* x, const Include* y) {
+        return x->fileName == y->fileName && x->bodyIdOffset == y->bodyIdOffset &&
+               x->sysVarIdOffset == y->sysVarIdOffset;
+    });
+}
+
+namespace {
+
+// The error for `bodyId`, by the model's name for the body when there is
+// one, else by id.
+void AddBodyError(const KaBodyNames* model, int bodyId, const char* byName, const char* byId) {
+    const KtStr name = model ? model->bodyName(bodyId) : KtStr();
+    if (name.isNull())
+        KtAddError(byId, bodyId);
+    else
+        KtAddError(byName, name.c_str());
+}
+
+}  // namespace
+
+bool KaMapping::sameTransformations(const KaMapping& source, const KaBodyNames* model) const {
+    std::set<const KaUnlockedBodyMap*> matched;
+    bool ok = true;
+    for (KtListIterator<KaUnlockedBodyMap*> a(bodyMaps); ok && !a.atEnd(); a.next()) {
+        const KaUnlockedBodyMap& mine = **a.data();
+        for (KtListIterator<KaUnlockedBodyMap*> b(source.bodyMaps); ok && !b.atEnd(); b.next()) {
+            const KaUnlockedBodyMap& theirs = **b.data();
+            if (theirs.bodyId != mine.bodyId) continue;
+            if (!(theirs == mine)) {
+                AddBodyError(model, mine.bodyId, kMismatchByName, kMismatchById);
+                ok = false;
+            } else {
+                matched.insert(&theirs);
+            }
+        }
+    }
+    if (!ok) return false;
+    for (KtListIterator<KaUnlockedBodyMap*> b(source.bodyMaps); !b.atEnd(); b.next()) {
+        if (matched.count(*b.data())) continue;
+        AddBodyError(model, (*b.data())->bodyId, kExtraByName, kExtraById);
+        return false;
+    }
+    return true;
 }

@@ -10,14 +10,16 @@
 //
 // Renumbering, compaction and merging move every id a body map holds
 // (transform and combination ids, scale ids, attribute ids) together, so no
-// reference is left pointing at another variable. Only KaMergeSubMapping
-// reports, to KtGlobalStatus; a merge that stops keeps the body maps merged
-// before the failure.
+// reference is left pointing at another variable. The queries and
+// comparisons change nothing. Only KaMergeSubMapping and
+// sameTransformations report, to KtGlobalStatus; a merge that stops keeps
+// the body maps merged before the failure.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "bodymap/KaBodyNames.h"
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtList.h"
@@ -91,6 +93,42 @@ public:
     // assign (base), clearIncludes (), then KaMergeSubMapping.
     bool setMerged(const KaMapping& base, const KaMapping& sub, int bodyIdOffset, int sysVarIdOffset);
 
+    // Slider groups, names compared exactly. The first group of that name,
+    // or null.
+    SliderGroup* findSliderGroup(const KtStr& name);
+    const SliderGroup* findSliderGroup(const KtStr& name) const;
+    // The id of the first slider of that name in the groups of that name,
+    // searched in order; 0 when there is none.
+    int sliderSysVarId(const KtStr& slider, const char* group) const;
+    void removeSliderGroups(const KtStr& name);
+
+    // Bodies and variables. `out` is replaced unless said otherwise.
+    void bodyIds(KtDArray<int>& out) const;
+    // The bodies whose transforms use the id, in list order; none for 0.
+    void bodyIdsUsingSysVar(KtDArray<int>& out, int id) const;
+    // Appends every transform that uses the id, body map by body map.
+    void transformsUsingSysVar(KtList<const KaUnlockedTransform*>& out, int id) const;
+    // The ids the transforms use, each once, ascending.
+    void usedSysVarIds(KtDArray<int>& out) const;
+    // Whether another transform of the mapping uses one of its ids.
+    bool sharesSysVar(const KaUnlockedTransform& transform) const;
+    // The bodies, ascending and each once, of the other transforms that use
+    // one of the transform's ids.
+    void bodyIdsSharingSysVars(KtDArray<int>& out, const KaUnlockedTransform& transform) const;
+
+    // Body maps matched by body id and equal, slider groups, material maps
+    // and include records equal in order; the number of variables is not
+    // compared.
+    bool operator==(const KaMapping& other) const;
+    bool operator!=(const KaMapping& other) const { return !(*this == other); }
+    // Whether every body map of `source` equals this mapping's body map of
+    // its id. Fails, naming the first body that differs (by the model's
+    // name for it when a model is given, else by id), with "The
+    // transformations do not match for body ..." or "The source model has
+    // extra transformations for body ...". A body map of this mapping
+    // without counterpart in the source is not reported.
+    bool sameTransformations(const KaMapping& source, const KaBodyNames* model) const;
+
     uint64_t objectTag;
     KtList<KaUnlockedBodyMap*> bodyMaps;
     // Entry i is the body map whose id is i, or null; never shrinks.
@@ -100,9 +138,11 @@ public:
     KtList<MaterialTextureIndexMap> materialTextureIndexMaps;
     KtList<Include*> includes;
 
-private:
+protected:
     // The body map stored at `bodyId`, or null.
     KaUnlockedBodyMap* storedAt(int bodyId) const;
+
+private:
     void store(KaUnlockedBodyMap* bodyMap);
     void unstore(const KaUnlockedBodyMap* bodyMap);
 };
@@ -116,3 +156,6 @@ private:
 // id %d." in KtGlobalStatus, when a result would clash; an overlap merges
 // nothing, a body-id failure keeps what was merged before it.
 bool KaMergeSubMapping(KaMapping& mapping, const KaMapping& sub, int bodyIdOffset, int sysVarIdOffset);
+
+// 1 when *a > *b, 0 when equal, -1 when less: the sort order of int arrays.
+int KaCompareInts(const int* a, const int* b);

@@ -345,3 +345,209 @@ TEST_F(KaMappingTest, CopiesAreDeep) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------------ queries
+
+KaMapping::SliderGroup Group(const char* name, std::vector<KaMapping::Slider> sliders) {
+    KaMapping::SliderGroup g;
+    g.name = name;
+    g.sliders = std::move(sliders);
+    return g;
+}
+
+TEST_F(KaMappingTest, SliderLookups) {
+    KaMapping m;
+    m.sliderGroups.push_back(Group("face", {{KtStr("brow"), 3}}));
+    m.sliderGroups.push_back(Group("hands", {{KtStr("jaw"), 5}}));
+    m.sliderGroups.push_back(Group("face", {{KtStr("jaw"), 12}, {KtStr("jaw"), 13}}));
+    EXPECT_EQ(m.sliderSysVarId(KtStr("jaw"), "face"), 12);
+    EXPECT_EQ(m.sliderSysVarId(KtStr("Jaw"), "face"), 0);
+    EXPECT_EQ(m.sliderSysVarId(KtStr("brow"), "Face"), 0);
+    EXPECT_EQ(m.sliderSysVarId(KtStr("lip"), "face"), 0);
+    EXPECT_EQ(m.findSliderGroup(KtStr("face")), &m.sliderGroups[0]);
+    EXPECT_EQ(m.findSliderGroup(KtStr("FACE")), nullptr);
+    const KaMapping& cm = m;
+    EXPECT_EQ(cm.findSliderGroup(KtStr("hands")), &m.sliderGroups[1]);
+    m.removeSliderGroups(KtStr("face"));
+    ASSERT_EQ(m.sliderGroups.size(), 1u);
+    EXPECT_EQ(std::string(m.sliderGroups[0].name.c_str()), "hands");
+}
+
+TEST_F(KaMappingTest, BodyAndVariableQueries) {
+    KaMapping m;
+    KaUnlockedBodyMap a = BodyMap(4), b = BodyMap(2), c = BodyMap(9);
+    a.append(1, 7);
+    a.append(2, 3);
+    a.append(3, 0);
+    b.append(4, 7);
+    b.append(5, Ints({3, 9}), Floats({1, 1}), 0);
+    c.append(6, 0);
+    c.attributes.append(KaBodyMapAttribute(KtStr("x"), 11, KaBodyMapAttribute::Float));
+    m.addBodyMap(a);
+    m.addBodyMap(b);
+    m.addBodyMap(c);
+
+    KtDArray<int> out;
+    m.bodyIds(out);
+    EXPECT_EQ(Join(out), "4 2 9");
+    m.bodyIdsUsingSysVar(out, 7);
+    EXPECT_EQ(Join(out), "4 2");
+    m.bodyIdsUsingSysVar(out, 0);
+    EXPECT_EQ(Join(out), "");
+    m.bodyIdsUsingSysVar(out, 11);
+    EXPECT_EQ(Join(out), "");
+    m.usedSysVarIds(out);
+    EXPECT_EQ(Join(out), "3 7 9");
+
+    KtList<const KaUnlockedTransform*> users;
+    users.append(nullptr);
+    m.transformsUsingSysVar(users, 3);
+    ASSERT_EQ(users.count(), 3);
+    EXPECT_EQ(*static_cast<const KaUnlockedTransform* const*>(users[1]), m.bodyMapsById[4]->tyTransform());
+
+    const KaUnlockedTransform* aTy = m.bodyMapsById[4]->tyTransform();
+    const KaUnlockedTransform* aTz = m.bodyMapsById[4]->tzTransform();
+    const KaUnlockedTransform* cRz = m.bodyMapsById[9]->findTransform(6);
+    EXPECT_TRUE(m.sharesSysVar(*aTy));
+    EXPECT_FALSE(m.sharesSysVar(*aTz));
+    EXPECT_FALSE(m.sharesSysVar(*cRz));
+    // A copy of a transform is another object: it shares with the original.
+    KaTranslation copy(1, 3);
+    m.bodyIdsSharingSysVars(out, copy);
+    EXPECT_EQ(Join(out), "2 4");
+    m.bodyIdsSharingSysVars(out, *m.bodyMapsById[2]->findTransform(5));
+    EXPECT_EQ(Join(out), "4");
+
+    int x = 3, y = 5;
+    EXPECT_EQ(KaCompareInts(&x, &y), -1);
+    EXPECT_EQ(KaCompareInts(&y, &x), 1);
+    EXPECT_EQ(KaCompareInts(&x, &x), 0);
+}
+
+TEST_F(KaMappingTest, Equality) {
+    auto make = [](KaMapping& m) {
+        KaUnlockedBodyMap a = BodyMap(1), b = BodyMap(2);
+        a.append(1, 1);
+        b.append(4, 2);
+        m.addBodyMap(a);
+        m.addBodyMap(b);
+        m.sliderGroups.push_back(Group("g", {{KtStr("s"), 2}}));
+        m.materialTextureIndexMaps.append({1, 2});
+        m.addInclude(KtStr("x.map"), 0, -1);
+        m.numSysVars = 2;
+    };
+    struct Case {
+        const char* name;
+        void (*change)(KaMapping&);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"the same", [](KaMapping&) {}, true},
+        {"another variable count", [](KaMapping& m) { m.numSysVars = 40; }, true},
+        {"body maps in another order",
+         [](KaMapping& m) {
+             KaUnlockedBodyMap a = *m.bodyMapsById[1];
+             m.deleteBodyMap(1);
+             m.addBodyMap(a);
+         },
+         true},
+        {"a body map differs", [](KaMapping& m) { m.bodyMapsById[2]->setTransform(0, KaRotation(0, 3)); },
+         false},
+        {"a body map fewer", [](KaMapping& m) { m.deleteBodyMap(2); }, false},
+        {"a slider's id", [](KaMapping& m) { m.sliderGroups[0].sliders[0].sysVarId = 3; }, false},
+        {"a material map",
+         [](KaMapping& m) {
+             m.materialTextureIndexMaps.append({2, 2});
+         },
+         false},
+        {"an include's variable offset",
+         [](KaMapping& m) { (*static_cast<KaMapping::Include**>(m.includes[0]))->sysVarIdOffset = 4; },
+         false},
+        {"the same body id twice in one", [](KaMapping& m) { m.addBodyMap(*m.bodyMapsById[1]); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMapping a, b;
+        make(a);
+        make(b);
+        c.change(b);
+        EXPECT_EQ(a == b, c.equal);
+        EXPECT_EQ(b == a, c.equal);
+    }
+}
+
+// A model stand-in that names bodies 1 to 3 ("body1" ...).
+class NamedBodies : public KaBodyNames {
+public:
+    KtStr bodyName(int bodyId) const override {
+        if (bodyId < 1 || bodyId > 3) return KtStr();
+        return KtStr(("body" + std::to_string(bodyId)).c_str());
+    }
+};
+
+TEST_F(KaMappingTest, SameTransformations) {
+    auto fill = [](KaMapping& m, std::vector<int> ids) {
+        for (int id : ids) {
+            KaUnlockedBodyMap b = BodyMap(id);
+            b.append(1, id);
+            m.addBodyMap(b);
+        }
+    };
+    const NamedBodies names;
+    struct Case {
+        const char* name;
+        std::vector<int> mine, source;
+        int changed;  // a body of the source bound otherwise; 0 for none
+        const KaBodyNames* model;
+        const char* message;  // null: they match
+    };
+    const Case cases[] = {
+        {"equal", {1, 2, 3}, {1, 2, 3}, 0, nullptr, nullptr},
+        {"this mapping holds more", {1, 2, 3, 4}, {1, 2, 3}, 0, &names, nullptr},
+        {"the source holds more, by id",
+         {1, 2},
+         {1, 2, 3},
+         0,
+         nullptr,
+         "The source model has extra transformations for body with id of 3."},
+        {"the source holds more, by name",
+         {1, 2},
+         {1, 2, 3},
+         0,
+         &names,
+         "The source model has extra transformations for body \"body3\"."},
+        {"the first body that differs, by id",
+         {1, 2, 3},
+         {1, 2, 3},
+         2,
+         nullptr,
+         "The transformations do not match for body with id of 2."},
+        {"the first body that differs, by name",
+         {3, 2, 1},
+         {1, 2, 3},
+         2,
+         &names,
+         "The transformations do not match for body \"body2\"."},
+        {"a model without that body names it by id",
+         {1, 7},
+         {1, 7},
+         7,
+         &names,
+         "The transformations do not match for body with id of 7."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMapping mine, source;
+        fill(mine, c.mine);
+        fill(source, c.source);
+        if (c.changed) source.bodyMapsById[c.changed]->setTransform(0, KaRotation(0, 1));
+        EXPECT_EQ(mine.sameTransformations(source, c.model), c.message == nullptr);
+        EXPECT_EQ(kttest::Messages(),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+}
+
+}  // namespace
