@@ -445,6 +445,27 @@ TEST_F(KaMappingFileTest, IncludesAreMergedWithTheirOffsets) {
     unsetenv("KT_MAPPING_TEST_DIR");
 }
 
+TEST_F(KaMappingFileTest, IncludeNamesAreOpenedAsGivenNotBesideTheIncludingFile) {
+    kttest::TempDir elsewhere;
+    const std::string top = dir / "top.map";
+    ASSERT_TRUE(WriteFile(dir / "rel.map", std::string(kHead) + "6\n1\n" + Record(1, 0)));
+    ASSERT_TRUE(WriteFile(top, std::string(kHead) + "0\n0\nINCLUDE {\n  FILE_NAME: rel.map\n}\n"));
+    {
+        kttest::CwdGuard cwd(elsewhere.path());
+        ASSERT_TRUE(cwd.ok());
+        KaMapping m;
+        EXPECT_FALSE(KaReadMappingFile(m, KtStr(top.c_str()), true));
+        EXPECT_EQ(Messages(), (Texts{"Unable to read file '" + top + "'.", "Unable to include sub-mapping.",
+                                     "Unable to open \"rel.map\".", "File does not exist."}));
+    }
+    KtGlobalStatus.clear();
+    kttest::CwdGuard cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    KaMapping m;
+    EXPECT_TRUE(KaReadMappingFile(m, KtStr(top.c_str()), true));
+    EXPECT_EQ(ListedIds(m), std::vector<int>{1});
+}
+
 TEST_F(KaMappingFileTest, BadFilesWithTheirWholeMessageChains) {
     const std::string p = dir / "bad.map";
     const std::string a = dir / "a.map", b = dir / "b.map", c3 = dir / "c.map";
