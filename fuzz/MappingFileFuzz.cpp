@@ -57,18 +57,14 @@ void ConfineIncludes(KaMapping& mapping) {
 }
 
 // Names that read from a one-line entry but that the block form of the
-// written file would take for something else: a slider name that starts a
-// comment or closes the block, a group or file name whose last character
-// opens a block or continues the line.
+// written file would take for something else: a group or file name whose
+// last character opens a block or continues the line.
 bool HoldsUnwritableName(const KaMapping& mapping) {
     auto badEnd = [](const KtStr& s) {
         return s.length() > 0 && (s.lastChar() == '\\' || s.lastChar() == '{');
     };
-    for (const KaMapping::SliderGroup& group : mapping.sliderGroups) {
+    for (const KaMapping::SliderGroup& group : mapping.sliderGroups)
         if (badEnd(group.name)) return true;
-        for (const KaMapping::Slider& slider : group.sliders)
-            if (slider.name.length() > 0 && (slider.name[0] == '#' || slider.name[0] == '}')) return true;
-    }
     for (KtListIterator<KaMapping::Include*> it(mapping.includes); !it.atEnd(); it.next())
         if (badEnd((*it.data())->fileName)) return true;
     return false;

@@ -211,6 +211,23 @@ TEST_F(KaMappingFileTest, EverySectionRoundTrips) {
     EXPECT_EQ(first->sysVarIdOffset, -1);
 }
 
+TEST_F(KaMappingFileTest, SliderNamesThatABlockWouldLoseAreWrittenOnOneLine) {
+    // One-line SLIDERS entries can give names that a line of the block form
+    // would read as a comment or as the block's end.
+    const std::string text =
+        std::string(kHead) + "2\n0\nBLEND_EFFECT_MAP {\n  SLIDER_GROUP: g\n  SLIDERS: #a 1 }b 2\n}\n";
+    KaMapping m;
+    std::istringstream in(text);
+    ASSERT_TRUE(KaReadMappingBody(m, in, false));
+    ASSERT_EQ(m.sliderGroups.size(), 1u);
+    ASSERT_EQ(m.sliderGroups[0].sliders.size(), 2u);
+    EXPECT_EQ(Written(m), text);
+    KaMapping back;
+    std::istringstream again(Written(m));
+    ASSERT_TRUE(KaReadMappingBody(back, again, false));
+    EXPECT_TRUE(back == m);
+}
+
 TEST_F(KaMappingFileTest, FilesOfOlderWritersStillRead) {
     // Six significant digits, as earlier writers left them.
     const std::string text =
