@@ -30,9 +30,10 @@ void ForEachVertexOf(const KaBodyElementList<T>& list, Fn& fn) {
     }
 }
 
-// Calls fn on every vertex of the four kinds whose vertices a body shares
-// with its effects: polygons, textured polygons, triangle meshes and
-// textured triangle meshes, in list and vertex order.
+// Calls fn on every vertex of the polygons, textured polygons, triangle
+// meshes and textured triangle meshes, in list and vertex order. Flexible
+// polygons and lines are left out: the vertex and flex2 helpers of a body
+// never reach them.
 template <class Fn>
 void ForEachVertex(const KaBody& body, Fn fn) {
     ForEachVertexOf(body.polygons(), fn);
