@@ -203,7 +203,7 @@ TEST(KaASFSkeleton, CopyRelinksIntoTheCopy) {
     copy = *source;
     delete source;
     EXPECT_EQ(copy.findBone("tibia")->parent, copy.findBone("femur"));
-    copy = copy;
+    copy = *&copy;  // self-assignment, on purpose
     EXPECT_EQ(copy.bones.count(), 4);
 }
 
