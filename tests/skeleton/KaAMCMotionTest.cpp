@@ -24,8 +24,8 @@ namespace {
 
 const std::string kDataDir = KT_TEST_DATA_DIR;
 
-void ReadText(KaAMCMotion& m, const std::string& text, const std::string& baseDir = kDataDir, int maxSamples = 0,
-              float thinning = 0.0f) {
+void ReadText(KaAMCMotion& m, const std::string& text, const std::string& baseDir = kDataDir,
+              int maxSamples = 0, float thinning = 0.0f) {
     std::istringstream in(text);
     KtStr base(baseDir.c_str());
     m.read(in, &base, maxSamples, thinning);
@@ -141,8 +141,9 @@ TEST(KaAMCMotion, SampleParts) {
     KtGlobalStatus.clear();
     KaAMCMotion m;
     ReadText(m, text);
-    EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "Timecode sample values were adjusted to conform to their specification's frame rates."});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{
+                  "Timecode sample values were adjusted to conform to their specification's frame rates."});
     ASSERT_EQ(Numbers(m), (std::vector<int>{1, 2}));
     ASSERT_NE(m.samples[0].meta, nullptr);
     EXPECT_EQ(Show(KaTagValueList::format(m.samples[0].meta, false)), "take \"one\"  scene \"x\"");
@@ -175,35 +176,63 @@ struct BadFile {
 TEST(KaAMCMotion, BadFilesLeaveNothing) {
     kttest::TempDir dir;
     const BadFile cases[] = {
-        {"angle keyword after 2.1", ":version 2.1\n:DEGREES\n",
+        {"angle keyword after 2.1",
+         ":version 2.1\n:DEGREES\n",
          {"Unable to read AMC header.", "Unrecognized key word \"DEGREES\"."}},
-        {"asf keyword in 1.1", ":asf x.asf\n", {"Unable to read AMC header.", "Unrecognized key word \"asf\"."}},
-        {"samples keyword in 1.1", ":samples\n", {"Unable to read AMC header.", "Unrecognized key word \"samples\"."}},
-        {"1.1 without format", ":DEGREES\n1\n", {"Unable to read AMC header.", "Expecting :fully-specified."}},
-        {"1.1 without angle", ":fully-specified\n1\n", {"Unable to read AMC header.", "Expecting :degrees or :radians."}},
-        {"2.1 without samples", ":version 2.1\n:fully-specified\n1\n", {"Unable to read AMC header.", "Expecting :samples."}},
-        {"unsupported version", ":version 2.0\n", {"Unable to read AMC header.", "Unsupported AMC version (2.00)."}},
-        {"asf without a path", ":version 2.1\n:asf\n", {"Unable to read AMC header.", "Expecting path for :asf."}},
-        {"truncated header", ":version 2.1\n:fully-specified\n", {"Unable to read AMC header.", "Error reading file."}},
-        {"duplicate sample", ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1\n1\nroot 2\n", {"Sample 1 specified more than once."}},
-        {"sample number not an integer", ":FULLY-SPECIFIED\n:DEGREES\nx1\nroot 1\n",
+        {"asf keyword in 1.1",
+         ":asf x.asf\n",
+         {"Unable to read AMC header.", "Unrecognized key word \"asf\"."}},
+        {"samples keyword in 1.1",
+         ":samples\n",
+         {"Unable to read AMC header.", "Unrecognized key word \"samples\"."}},
+        {"1.1 without format",
+         ":DEGREES\n1\n",
+         {"Unable to read AMC header.", "Expecting :fully-specified."}},
+        {"1.1 without angle",
+         ":fully-specified\n1\n",
+         {"Unable to read AMC header.", "Expecting :degrees or :radians."}},
+        {"2.1 without samples",
+         ":version 2.1\n:fully-specified\n1\n",
+         {"Unable to read AMC header.", "Expecting :samples."}},
+        {"unsupported version",
+         ":version 2.0\n",
+         {"Unable to read AMC header.", "Unsupported AMC version (2.00)."}},
+        {"asf without a path",
+         ":version 2.1\n:asf\n",
+         {"Unable to read AMC header.", "Expecting path for :asf."}},
+        {"truncated header",
+         ":version 2.1\n:fully-specified\n",
+         {"Unable to read AMC header.", "Error reading file."}},
+        {"duplicate sample",
+         ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1\n1\nroot 2\n",
+         {"Sample 1 specified more than once."}},
+        {"sample number not an integer",
+         ":FULLY-SPECIFIED\n:DEGREES\nx1\nroot 1\n",
          {"Unable to read sample.", "Unable to read sample number."}},
-        {"sample number zero", ":FULLY-SPECIFIED\n:DEGREES\n0\nroot 1\n",
+        {"sample number zero",
+         ":FULLY-SPECIFIED\n:DEGREES\n0\nroot 1\n",
          {"Unable to read sample.", "Invalid sample number \"0\". Sample numbers cannot be less than 1."}},
-        {"later sample number zero", ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1\n0\nroot 1\n",
+        {"later sample number zero",
+         ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1\n0\nroot 1\n",
          {"Unable to read sample.", "Invalid sample number \"0\". Sample numbers cannot be less than 1."}},
-        {"unknown node in a later sample", ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1\n2\nfemur 1\n",
+        {"unknown node in a later sample",
+         ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1\n2\nfemur 1\n",
          {"Unable to read sample.", "Unexpected root/bone name \"femur\" in sample 2."}},
-        {"truncated value line", ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1 \"ab",
+        {"truncated value line",
+         ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1 \"ab",
          {"Unable to read sample.", "Unable to read values for \"root\", sample 1.",
           "Expected ending double quote for string value."}},
-        {"empty first sample", ":FULLY-SPECIFIED\n:DEGREES\n1\n2\nroot 1 2 3 4 5 6\n",
+        {"empty first sample",
+         ":FULLY-SPECIFIED\n:DEGREES\n1\n2\nroot 1 2 3 4 5 6\n",
          {"Unable to read sample.", "Unexpected root/bone name \"root\" in sample 2."}},
-        {"too many timecodes", ":version 2.1\n:samples\n1 10:00:00:00\nroot 1\n",
+        {"too many timecodes",
+         ":version 2.1\n:samples\n1 10:00:00:00\nroot 1\n",
          {"Unable to read sample.", "Too many timecode streams specified for sample 1."}},
-        {"missing timecode", ":version 2.1\n:timecode-specification\n  tc 30\n:samples\n1\nroot 1\n",
+        {"missing timecode",
+         ":version 2.1\n:timecode-specification\n  tc 30\n:samples\n1\nroot 1\n",
          {"Unable to read sample.", "Expecting timecode stream \"tc\" value for sample 1."}},
-        {"bad timecode", ":version 2.1\n:timecode-specification\n  tc 30\n:samples\n1 25:00:00:00\nroot 1\n",
+        {"bad timecode",
+         ":version 2.1\n:timecode-specification\n  tc 30\n:samples\n1 25:00:00:00\nroot 1\n",
          {"Unable to read sample.", "Unable to read timecode for sample 1.",
           "Invalid value \"25:00:00:00\" for timecode."}},
     };
@@ -223,10 +252,10 @@ TEST(KaAMCMotion, AsfWithoutABaseDirectory) {
     KaAMCMotion m;
     std::istringstream in(":version 2.1\n:asf walker.asf\n:samples\n");
     m.read(in, nullptr, 0, 0.0f);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "Unable to read AMC header.", "Unable to resolve the value for :asf.",
-                              "The base directory of the amc path could not be determined.",
-                              "Unable to determine the current working directory."}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Unable to read AMC header.", "Unable to resolve the value for :asf.",
+                                        "The base directory of the amc path could not be determined.",
+                                        "Unable to determine the current working directory."}));
     KtGlobalStatus.clear();
 }
 
@@ -248,7 +277,8 @@ TEST(KaAMCMotion, FindsSamplesByNumber) {
     struct Case {
         int number, direction, nearest;
     } cases[] = {{3, 0, 2}, {7, 0, 9}, {7, 1, 5}, {0, 0, 1}, {12, 1, 9}, {5, 1, 5}};
-    for (const Case& c : cases) EXPECT_EQ(m.nearestSampleNumber(c.number, c.direction), c.nearest) << c.number;
+    for (const Case& c : cases)
+        EXPECT_EQ(m.nearestSampleNumber(c.number, c.direction), c.nearest) << c.number;
     EXPECT_EQ(m.previousSampleNumber(9, 2), 2);
     EXPECT_EQ(m.previousSampleNumber(9, 4), -1);
     EXPECT_EQ(m.previousSampleNumber(9, 0), 9);
@@ -324,7 +354,8 @@ TEST(KaAMCMotion, NameMapsRenameTableAndHeader) {
     KtGlobalStatus.clear();
     KaAMCMotion m;
     ReadText(m,
-             ":version 2.1\n:timecode-specification\n  tc 30 L_arm\n:scale 2 L_arm\n:translate-offset 1 2 3 L_arm\n"
+             ":version 2.1\n:timecode-specification\n  tc 30 L_arm\n:scale 2 L_arm\n:translate-offset 1 2 3 "
+             "L_arm\n"
              ":samples\n1 10:00:00:00\nL_arm 1\n");
     ASSERT_EQ(Messages(), std::vector<std::string>{});
     KtNameMap same;
@@ -350,7 +381,9 @@ TEST(KaAMCMotion, NameMapsRenameTableAndHeader) {
 TEST(KaAMCMotion, TimecodeFractions) {
     KtGlobalStatus.clear();
     KaAMCMotion m;
-    ReadText(m, ":version 2.1\n:timecode-specification\n  a 30\n  b 30\n:samples\n1 01:00:00:00.5 01:00:00:00.25\nr 1\n");
+    ReadText(m,
+             ":version 2.1\n:timecode-specification\n  a 30\n  b 30\n:samples\n1 01:00:00:00.5 "
+             "01:00:00:00.25\nr 1\n");
     ASSERT_EQ(Messages(), std::vector<std::string>{});
     KtDArray<KtStr> with;
     m.specsWithFractions(with);
@@ -386,9 +419,10 @@ TEST(KaAMCMotion, WriterChecksNodeCounts) {
     std::ostringstream out;
     KtGlobalStatus.clear();
     m.write(out, nullptr);
-    EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "The number of skeleton nodes in sample 5 differs from the number of skeleton nodes in "
-                              "previous samples."});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{
+                  "The number of skeleton nodes in sample 5 differs from the number of skeleton nodes in "
+                  "previous samples."});
     EXPECT_EQ(out.str(), ":fully-specified\n:radians\n1\nroot 0 \n2\nroot 0 \n5\n");
     KtGlobalStatus.clear();
 }
@@ -404,15 +438,18 @@ TEST(KaAMCMotion, SaveRefusesNonFiniteValuesAndKeepsTheFile) {
     m.samples[1].groups[0].values[0].value = std::numeric_limits<double>::infinity();
     KtGlobalStatus.clear();
     EXPECT_FALSE(m.save(path.c_str(), nullptr));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "The AMC data one or more invalid floating point values, save aborted.  The existing "
-                              "file \"" + path + "\" has not be overwritten.",
-                              "Invalid floating point value in sample 2.",
-                              "Channel \"rx\" of \"root\" has an invalid floating point value."}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "The AMC data one or more invalid floating point values, save aborted.  The existing "
+                  "file \"" +
+                      path + "\" has not be overwritten.",
+                  "Invalid floating point value in sample 2.",
+                  "Channel \"rx\" of \"root\" has an invalid floating point value."}));
     EXPECT_EQ(kttest::ReadFile(path), "old take\n");
     KtGlobalStatus.clear();
     EXPECT_FALSE(m.save((dir / "new.amc").c_str(), nullptr));
-    EXPECT_EQ(Messages().front(), "The AMC data has one or more invalid floating point values, save aborted.");
+    EXPECT_EQ(Messages().front(),
+              "The AMC data has one or more invalid floating point values, save aborted.");
     EXPECT_FALSE(kttest::FileExists(dir / "new.amc"));
     KtGlobalStatus.clear();
 }
@@ -425,7 +462,8 @@ TEST(KaAMCMotion, SaveReplacesTheFileWhole) {
     KtGlobalStatus.clear();
     EXPECT_TRUE(m.save(path.c_str(), nullptr));
     EXPECT_EQ(Messages(), std::vector<std::string>{});
-    EXPECT_EQ(kttest::ReadFile(path), ":fully-specified\n:radians\n1\nroot 0 \n2\nroot 0 \n5\nroot 0 \n9\nroot 0 \n");
+    EXPECT_EQ(kttest::ReadFile(path),
+              ":fully-specified\n:radians\n1\nroot 0 \n2\nroot 0 \n5\nroot 0 \n9\nroot 0 \n");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

@@ -55,10 +55,22 @@ struct LineCase {
 TEST(KaAMCDOFGroup, ReadsTheValuesOfOneLine) {
     const LineCase cases[] = {
         {"positional numbers", 1.1f, 0, " 1 -2.5 3e2 \r\nnext", "d:1 d:-2.5 d:300", {}, "next"},
-        {"words, quotes, unknown", 2.1f, 0, " \"a b\" \"\" UNKNOWN free\\\"word # note\n", "4:[a b] 4:[] ? 5:[free\\\"word]", {}, ""},
+        {"words, quotes, unknown",
+         2.1f,
+         0,
+         " \"a b\" \"\" UNKNOWN free\\\"word # note\n",
+         "4:[a b] 4:[] ? 5:[free\\\"word]",
+         {},
+         ""},
         {"continued line", 1.1f, 0, " 1 \\\n 2\nnext", "d:1 d:2", {}, "next"},
         {"last line without a line end", 1.1f, 0, " 7", "d:7", {}, ""},
-        {"by channel", 2.2f, 1, " rx=1 ry=\"q\\\"t\" rz=unknown l=word # c\n", "rx=d:1 ry=4:[q\"t] rz=? l=5:[word]", {}, ""},
+        {"by channel",
+         2.2f,
+         1,
+         " rx=1 ry=\"q\\\"t\" rz=unknown l=word # c\n",
+         "rx=d:1 ry=4:[q\"t] rz=? l=5:[word]",
+         {},
+         ""},
         {"by channel before 2.1 reads by position", 1.1f, 1, " rx=1\n", "5:[rx=1]", {}, ""},
         {"nan", 1.1f, 0, " 1 nan\n", "", {"Invalid floating point value (nan)."}, ""},
         {"infinity", 1.1f, 0, " inf\n", "", {"Invalid floating point value (inf)."}, ""},
@@ -134,7 +146,8 @@ TEST(KaAMCTimecodeValue, ParsesAndAdjustsToTheRate) {
             v.format(text);
             EXPECT_EQ(kttest::Show(text), c.text);
         } else {
-            EXPECT_EQ(Messages(status), std::vector<std::string>{"Invalid value \"" + std::string(c.word) + "\" for timecode."});
+            EXPECT_EQ(Messages(status), std::vector<std::string>{"Invalid value \"" + std::string(c.word) +
+                                                                 "\" for timecode."});
         }
     }
     KtStatus status;
@@ -179,7 +192,8 @@ TEST(KaAMCChannelValue, WritesEachType) {
     const ValueCase cases[] = {
         {"float", Value(KaAMCChannelValue::Float, 0.1), "0.100000001", nullptr, nullptr},
         {"double", Value(KaAMCChannelValue::Double, 0.1), "0.1", nullptr, nullptr},
-        {"double, 16 digits", Value(KaAMCChannelValue::Double, 1.0 / 3.0), "0.3333333333333333", nullptr, nullptr},
+        {"double, 16 digits", Value(KaAMCChannelValue::Double, 1.0 / 3.0), "0.3333333333333333", nullptr,
+         nullptr},
         {"int rounds", Value(KaAMCChannelValue::Int, 2.6), "3", nullptr, nullptr},
         {"int of a huge value", Value(KaAMCChannelValue::Int, 1e30), "2147483647", nullptr, nullptr},
         {"boolean", Value(KaAMCChannelValue::Boolean, 2.0), "true", nullptr, nullptr},
@@ -196,7 +210,8 @@ TEST(KaAMCChannelValue, WritesEachType) {
         {"double nan", Value(KaAMCChannelValue::Double, nan), "",
          "Double precision floating point value is not a number (nan).",
          "Double precision floating point value is not a number (nan)."},
-        {"double inf", Value(KaAMCChannelValue::Double, -inf), "", "Invalid double precision floating point value (inf).",
+        {"double inf", Value(KaAMCChannelValue::Double, -inf), "",
+         "Invalid double precision floating point value (inf).",
          "Invalid double precision floating point value (inf)."},
     };
     for (const ValueCase& c : cases) {
@@ -205,13 +220,14 @@ TEST(KaAMCChannelValue, WritesEachType) {
         std::ostringstream a;
         EXPECT_EQ(c.value.write(a, &status), c.statusMessage == nullptr);
         EXPECT_EQ(a.str(), c.statusMessage ? "" : c.text);
-        EXPECT_EQ(Messages(status), c.statusMessage ? std::vector<std::string>{c.statusMessage}
-                                                    : std::vector<std::string>{});
+        EXPECT_EQ(Messages(status),
+                  c.statusMessage ? std::vector<std::string>{c.statusMessage} : std::vector<std::string>{});
         KtGlobalStatus.clear();
         std::ostringstream b;
         EXPECT_EQ(c.value.write(b), c.globalMessage == nullptr);
         EXPECT_EQ(b.str(), c.globalMessage ? "" : c.text);
-        EXPECT_EQ(Messages(), c.globalMessage ? std::vector<std::string>{c.globalMessage} : std::vector<std::string>{});
+        EXPECT_EQ(Messages(),
+                  c.globalMessage ? std::vector<std::string>{c.globalMessage} : std::vector<std::string>{});
         KtGlobalStatus.clear();
     }
 }
@@ -257,8 +273,9 @@ TEST(KaIsIntegerText, AcceptsOnlyWholeIntegers) {
         const char* text;
         bool ok;
         int value;
-    } cases[] = {{"12", true, 12}, {"-3", true, -3}, {"-", false, 0},       {"", false, 0},
-                 {"1.5", false, 0}, {"+1", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, INT_MIN}};
+    } cases[] = {
+        {"12", true, 12},  {"-3", true, -3}, {"-", false, 0},          {"", false, 0},
+        {"1.5", false, 0}, {"+1", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, INT_MIN}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         int v = 0;
