@@ -52,12 +52,13 @@ bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || 
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool EqualNoCase(const std::string& a, const char* b, size_t bn) {
-    if (a.size() != bn) return false;
-    for (size_t i = 0; i < bn; ++i)
+bool EqualNoCase(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
         if (Upper(a[i]) != Upper(b[i])) return false;
     return true;
 }
+
+bool EqualNoCase(const std::string& a, const char* b, size_t bn) { return a.size() == bn && EqualNoCase(a.data(), b, bn); }
 
 // Skips white space straight on the stream's buffer. False at the end of
 // input (the end-of-file state is then set).
@@ -115,10 +116,24 @@ void CutAtHash(std::string& s) {
     if (p != std::string::npos) s.resize(p);
 }
 
-bool IsIntegerWord(const std::string& w, int* value) {
-    KtStr text(w.c_str());
-    return KaIsIntegerText(text, value);
+// An optional '-' and then only decimal digits, fitting an int.
+bool IntegerText(const char* t, int n, int* value) {
+    int i = n > 0 && t[0] == '-' ? 1 : 0;
+    if (i >= n) return false;
+    long long v = 0;
+    for (int k = i; k < n; ++k) {
+        if (t[k] < '0' || t[k] > '9') return false;
+        v = v * 10 + (t[k] - '0');
+        // A number beyond the int range names no sample.
+        if (v > 2147483648LL) return false;
+    }
+    if (i == 1) v = -v;
+    if (v > INT_MAX || v < INT_MIN) return false;
+    if (value) *value = int(v);
+    return true;
 }
+
+bool IsIntegerWord(const std::string& w, int* value) { return IntegerText(w.data(), int(w.size()), value); }
 
 // Tags from a comment or :meta line, merged into the sample's tags; the
 // parser's complaints about text that is no tag are dropped.
@@ -154,23 +169,31 @@ bool ReadQuoted(const std::string& text, size_t& pos, std::string& out) {
     return false;
 }
 
+// One value of a line as the positional scan finds it: a number, or a
+// text (its bounds in the line, or the quoted string's in tPiece).
+struct ScannedValue {
+    uint32_t type;
+    uint8_t unknown;
+    double value;
+    KtStr text;
+};
+
 // Scratch storage of the values of one line, so that a group gets exactly
 // one block of the right size.
+thread_local std::vector<ScannedValue> tScanned;
 thread_local std::vector<KaAMCChannelValue> tValues;
 thread_local std::string tLine;
 thread_local std::string tPiece;
 
-bool ParsePositional(const std::string& text, std::vector<KaAMCChannelValue>& out) {
+bool ParsePositional(const std::string& text, std::vector<ScannedValue>& out) {
     size_t pos = 0, n = text.size();
     for (;;) {
         while (pos < n && IsBlank(static_cast<unsigned char>(text[pos]))) ++pos;
         if (pos >= n || text[pos] == '#') return true;
-        KaAMCChannelValue v;
         if (text[pos] == '"') {
             if (!ReadQuoted(text, pos, tPiece)) return false;
-            v.type = KaAMCChannelValue::String;
-            v.text = tPiece.size() == 2 ? KtStr("") : KtStr(tPiece.c_str() + 1, int(tPiece.size()) - 2);
-            out.push_back(v);
+            KtStr quoted = tPiece.size() == 2 ? KtStr("") : KtStr(tPiece.c_str() + 1, int(tPiece.size()) - 2);
+            out.push_back(ScannedValue{KaAMCChannelValue::String, 0, 0.0, quoted});
             continue;
         }
         size_t start = pos;
@@ -185,9 +208,7 @@ bool ParsePositional(const std::string& text, std::vector<KaAMCChannelValue>& ou
         const char* w = text.data() + start;
         size_t wn = pos - start;
         double d = 0.0;
-        if (wn == 7 && EqualNoCase(std::string("unknown"), w, wn)) {
-            v.unknown = 1;
-        } else if (KaParseWholeDouble(w, w + wn, d)) {
+        if (KaParseWholeDouble(w, w + wn, d)) {
             if (d != d) {
                 KtAddError(kValueNaN);
                 return false;
@@ -196,12 +217,12 @@ bool ParsePositional(const std::string& text, std::vector<KaAMCChannelValue>& ou
                 KtAddError(kValueInf);
                 return false;
             }
-            v.value = d;
+            out.push_back(ScannedValue{KaAMCChannelValue::Double, 0, d, KtStr()});
+        } else if (wn == 7 && EqualNoCase(w, "unknown", 7)) {
+            out.push_back(ScannedValue{KaAMCChannelValue::Double, 1, 0.0, KtStr()});
         } else {
-            v.type = KaAMCChannelValue::UserDefined;
-            v.text = KtStr(w, int(wn));
+            out.push_back(ScannedValue{KaAMCChannelValue::UserDefined, 0, 0.0, KtStr(w, int(wn))});
         }
-        out.push_back(v);
     }
 }
 
@@ -311,22 +332,7 @@ bool TimecodeField(const std::string& s, bool& unknown, int& value) {
 }  // namespace
 
 bool KaIsIntegerText(const KtStr& text, int* value) {
-    int n = text.length();
-    int i = 0;
-    if (n > 0 && text[0] == '-') i = 1;
-    if (i >= n) return false;
-    long long v = 0;
-    for (int k = i; k < n; ++k) {
-        char c = text[k];
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-        // A number beyond the int range names no sample.
-        if (v > 2147483648LL) return false;
-    }
-    if (i == 1) v = -v;
-    if (v > INT_MAX || v < INT_MIN) return false;
-    if (value) *value = int(v);
-    return true;
+    return IntegerText(text.isNull() ? "" : text.c_str(), text.length(), value);
 }
 
 void KaReadQuotedString(std::istream& in, KtStr& out) {
@@ -377,15 +383,27 @@ void KaAMCDOFGroup::readValues(std::istream& in, const KaAMCHeader& header) {
         line += tPiece;
     }
     TrimRight(line);
-    std::vector<KaAMCChannelValue>& scratch = tValues;
-    scratch.clear();
-    bool ok = header.version >= 2.1f && header.dataFormat == KaAMCHeader::FullySpecifiedByChannel
-                  ? ParseByChannel(line, scratch)
-                  : ParsePositional(line, scratch);
-    if (!ok) return;
-    values.setSize(0);
-    values.setSize(int(scratch.size()));
-    for (size_t i = 0; i < scratch.size(); ++i) values[int(i)] = scratch[i];
+    if (header.version >= 2.1f && header.dataFormat == KaAMCHeader::FullySpecifiedByChannel) {
+        std::vector<KaAMCChannelValue>& scratch = tValues;
+        scratch.clear();
+        if (!ParseByChannel(line, scratch)) return;
+        values.setSize(0);
+        values.setSize(int(scratch.size()));
+        for (size_t i = 0; i < scratch.size(); ++i) values[int(i)] = scratch[i];
+        return;
+    }
+    std::vector<ScannedValue>& scanned = tScanned;
+    scanned.clear();
+    if (!ParsePositional(line, scanned)) return;
+    if (values.count() > 0) values.setSize(0);
+    values.setSize(int(scanned.size()));
+    for (size_t i = 0; i < scanned.size(); ++i) {
+        KaAMCChannelValue& v = values[int(i)];
+        v.type = scanned[i].type;
+        v.unknown = scanned[i].unknown;
+        v.value = scanned[i].value;
+        if (!scanned[i].text.isNull()) v.text = scanned[i].text;
+    }
 }
 
 // ---------------------------------------------------------------------------
