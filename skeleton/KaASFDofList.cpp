@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <iostream>
 
+#include "skeleton/KaASFSkeleton.h"
+#include "skeleton/KaASFWriter.h"
+
 namespace {
 
 const char* const kDofNames[] = {nullptr, "tx", "ty", "tz", "rx", "ry", "rz", "l", "sx", "sy", "sz"};
@@ -130,6 +133,26 @@ KtDArray<int> KaASFDofList::rotationAxes() const {
     for (int i = 0; i < entries.count(); ++i)
         if (KaASFIsRotationDof(entries[i]->code)) axes.append(entries[i]->code - KaASFDofRx + 1);
     return axes;
+}
+
+void KaASFDofList::writeAsGroup(std::ostream& out, const KaASFHeader& header) const {
+    out << "  begin\n";
+    out << "    name " << (name.isNull() ? "" : name.c_str()) << "\n";
+    out << "    dof";
+    KaWriteDofList(out, *this);
+    out << "\n";
+    if (hasOwnDofs()) {
+        out << "    limits ";
+        bool first = true;
+        for (int i = 0; i < entries.count(); ++i) {
+            const KaASFDofEntry* e = entries[i];
+            if (e->group) continue;
+            if (!first) out << "           ";
+            first = false;
+            KaWriteLimits(&e->lower, out, KaASFIsRotationDof(e->code), header);
+        }
+    }
+    out << "  end\n";
 }
 
 int KaASFDofCode(const char* dofName, float version) {

@@ -11,6 +11,7 @@
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtStr.h"
 
+struct KaASFHeader;
 class KaASFDofList;
 
 // Dof codes.
@@ -77,6 +78,10 @@ public:
     const float* limitsOf(int code) const;
     // For each rotation entry in order its axis code: rx 1, ry 2, rz 3.
     KtDArray<int> rotationAxes() const;
+
+    // Writes the list as a named dof group block ("begin", name, dof,
+    // limits, "end") in the header's units.
+    void writeAsGroup(std::ostream& out, const KaASFHeader& header) const;
 
     // The name of a named group; null for a node's own list.
     KtStr name;

@@ -20,9 +20,7 @@ float AngleToRadians(const KaASFHeader& header, float v) {
     return w;
 }
 
-bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) {
-    return token[0] == '\0' && tok.atEnd();
-}
+bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) { return token[0] == '\0' && tok.atEnd(); }
 
 // The end of a line-bound list: its line end, or the end of input.
 bool EndsLine(const KaASFTokenizer& tok, const char* token) {
@@ -154,7 +152,9 @@ bool HasId(const KtDArray<Node*>& nodes, int id) {
 struct BoneFlags {
     bool id = false, name = false, direction = false, length = false, axis = false;
     bool bodyMass = false, cofMass = false, rotorder = false, dof = false, limits = false;
-    bool dataSeen() const { return direction || length || axis || bodyMass || cofMass || rotorder || dof || limits; }
+    bool dataSeen() const {
+        return direction || length || axis || bodyMass || cofMass || rotorder || dof || limits;
+    }
 };
 
 // One keyword inside a bone block; false after an error. `reuse` is set

@@ -36,9 +36,7 @@ void Fail(KaASFTokenizer& tok, const char* format, ...) {
     tok.addLineToMessage(0);
 }
 
-bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) {
-    return token[0] == '\0' && tok.atEnd();
-}
+bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) { return token[0] == '\0' && tok.atEnd(); }
 
 KtStr BaseDirectory(const KtStr& baseDir) {
     if (!baseDir.isNull()) return baseDir;
@@ -441,8 +439,7 @@ bool KaReadASFVersionFile(const char* path, float* version) {
     // failure: let it finish the file.
     if (in.isCompressed()) {
         char drop[1024];
-        while (in.read(drop, sizeof drop) || in.gcount() > 0) {
-        }
+        while (in.read(drop, sizeof drop) || in.gcount() > 0) {}
     }
     in.close();
     return ok;
@@ -488,8 +485,8 @@ struct SkinFlags {
 };
 
 // One key inside an entry; false after an error.
-bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, SkinFlags& seen, const KtStr& base,
-                 bool& done) {
+bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, SkinFlags& seen,
+                 const KtStr& base, bool& done) {
     char buf[KaASFTokenSize];
     done = false;
     if (KaTokenIs(key, "begin")) {
