@@ -67,7 +67,8 @@ void BM_BaselineWrite(benchmark::State& state) {
     ParseTake(path, values);
     const std::string out = path + ".base";
     std::string names[30];
-    for (int n = 0; n < 30; ++n) names[n] = n == 0 ? "root" : "bone" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+    for (int n = 0; n < 30; ++n)
+        names[n] = n == 0 ? "root" : "bone" + std::string(n < 10 ? "0" : "") + std::to_string(n);
     for (auto _ : state) {
         std::string text;
         text.reserve(size_t(bytes) + 64);
@@ -81,7 +82,8 @@ void BM_BaselineWrite(benchmark::State& state) {
                 text += names[n];
                 for (int v = 0; v < kabench::ValuesOfNode(n); ++v) {
                     text += ' ';
-                    auto q = std::to_chars(buf, buf + sizeof buf, values[k++], std::chars_format::general, 16);
+                    auto q =
+                        std::to_chars(buf, buf + sizeof buf, values[k++], std::chars_format::general, 16);
                     text.append(buf, q.ptr);
                 }
                 text += '\n';

@@ -53,7 +53,9 @@ inline int64_t WriteTake(const std::string& path, int64_t samples) {
     return std::fclose(f) == 0 ? size : -1;
 }
 
-inline std::string TakePath(int64_t samples) { return "/tmp/ka_amc_bench_" + std::to_string(samples) + ".amc"; }
+inline std::string TakePath(int64_t samples) {
+    return "/tmp/ka_amc_bench_" + std::to_string(samples) + ".amc";
+}
 
 // Peak resident memory of the process so far, in MB.
 inline double PeakRssMB() {

@@ -259,6 +259,127 @@ TEST(KaAMCMotion, AsfWithoutABaseDirectory) {
     KtGlobalStatus.clear();
 }
 
+TEST(KaAMCMotion, SkeletonProblemsFailTheHeader) {
+    kttest::TempDir dir;
+    const BadFile cases[] = {
+        {"missing skeleton",
+         ":version 2.1\n:asf missing.asf\n:samples\n",
+         {"Unable to read AMC header.", "Unable to read the ASF file specified in the AMC.",
+          "Unable to open \"" + dir.path() + "/missing.asf\".", "File does not exist."}},
+        {"broken skeleton",
+         ":version 2.1\n:asf " + kDataDir + "/amc_broken.asf\n:samples\n",
+         {"Unable to read AMC header.", "Unable to read the ASF file specified in the AMC.",
+          "Unable to read '" + kDataDir + "/amc_broken.asf'.", "ASF version 2.00 is not supported."}},
+        {"broken reference",
+         ":version 2.1\n:asf-reference-begin\n:version 2.0\n:name x\n:asf-reference-end\n:samples\n",
+         {"Unable to read AMC header.", "Unable to read ASF reference specified in the AMC.",
+          "ASF version 2.00 is not supported."}},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaAMCMotion m;
+        ReadText(m, c.text, dir.path());
+        EXPECT_EQ(Messages(), c.messages);
+        ExpectEmpty(m);
+    }
+    KtGlobalStatus.clear();
+}
+
+std::string FullTakeText() { return kttest::ReadFile(kDataDir + "/amc_full_22.amc"); }
+
+// Replaces the first occurrence of `from` in `text`.
+std::string With(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(KaAMCMotion, FullTakeReadsAndWritesBackTheSame) {
+    KtGlobalStatus.clear();
+    KaAMCMotion m;
+    m.readFile((kDataDir + "/amc_full_22.amc").c_str(), 0.0f);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    const KaAMCHeader& h = m.header;
+    EXPECT_EQ(h.version, 2.2f);
+    EXPECT_EQ(h.name.value, "walk_12");
+    EXPECT_EQ(h.asfPath.value, kDataDir + "/amc_skeleton.asf");
+    ASSERT_NE(h.asf, nullptr);
+    EXPECT_EQ(h.asf->bones.count(), 1);
+    ASSERT_NE(h.referenceASF, nullptr);
+    EXPECT_EQ(Show(h.referenceASF->header.name), "walker");
+    EXPECT_EQ(h.samplesPerSecond, 120.0f);
+    EXPECT_EQ(h.sampleOffset, 3);
+    EXPECT_EQ(h.startUnknown, 0);
+    EXPECT_EQ(h.end, 2.0f);
+    EXPECT_EQ(h.fps, 120.0f);
+    EXPECT_EQ(h.documentation.value, "First line of the notes.\n  Second line, indented.");
+    EXPECT_EQ(h.lengthUnit.unit, 2);
+    EXPECT_EQ(h.lengthUnit.factor, 2.5f);
+    EXPECT_EQ(h.timecodeSpecs.size(), 3u);
+    EXPECT_EQ(h.scales.count(), 2);
+    EXPECT_EQ(h.dataFormat, 1u);
+    EXPECT_EQ(h.constants.size(), 6u);
+    EXPECT_EQ(h.constantOverrides.size(), 1u);
+    ASSERT_EQ(Numbers(m), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Values(m.samples[1].groups[1]), "11 21 31 soft");
+    EXPECT_EQ(Show(m.samples[1].groups[1].values[3].channel), "stiffness");
+
+    const std::string first = Written(m);
+    const std::string expected = With(
+        With(With(With(With(With(FullTakeText(), ":asf amc_skeleton.asf",
+                                 ":asf " + kDataDir + "/amc_skeleton.asf"),
+                            ":frame-range 1 2 120", ":frame-range 1.0000 2.0000 120.0000"),
+                       "master 29.97df root femur\n  aux 30--", "master 29.970df root femur\n  aux 30.000--"),
+                  ":scale 2\n:scale 1.5 femur\n", ":scale 2.0000\n:scale 1.5000 femur\n"),
+             ":asf-scale 1.25 root", ":asf-scale 1.2500 root"),
+        "10:00:00:02.5 --:--:--:--\n# :note \"a comment tag\"",
+        "10:00:00:02.5000 --:--:--:--\n:meta note \"a comment tag\"");
+    const std::string reference = kttest::ReadFile(kDataDir + "/amc_skeleton.asf");
+    // The embedded skeleton comes back in the ASF writer's own layout.
+    size_t begin = expected.find(":asf-reference-begin\n") + 21;
+    size_t end = expected.find(":asf-reference-end\n");
+    ASSERT_EQ(first.substr(0, begin), expected.substr(0, begin));
+    ASSERT_NE(first.find(":asf-reference-end\n"), std::string::npos);
+    EXPECT_EQ(first.substr(first.find(":asf-reference-end\n")), expected.substr(end));
+    EXPECT_EQ(expected.substr(begin, end - begin), reference);
+
+    KaAMCMotion again;
+    ReadText(again, first);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Written(again), first);
+}
+
+TEST(KaAMCMotion, ChannelListsAgainstTheReference) {
+    KtGlobalStatus.clear();
+    // Sample 1 names femur's channels out of order, carries a timecode beyond
+    // its rate and a drop-frame flag its specification contradicts.
+    const std::string text = With(With(FullTakeText(), "femur rx=10 ry=20 rz=30", "femur ry=20 rx=10 rz=30"),
+                                  "1 10:00:00;00 10:00:00:01", "1 10:00:00;45 10:00:00;01");
+    KaAMCMotion m;
+    ReadText(m, With(text, "femur rx=11 ry=21", "femur rx=11 ry=21"));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "The ASF-REFERENCE channel order for \"femur\" does not match sample 1 of the amc.",
+                  "Timecode sample values were adjusted to conform to their specification's frame rates."}));
+    ExpectEmpty(m);
+
+    KtGlobalStatus.clear();
+    KaAMCMotion own;
+    ReadText(own,
+             ":version 2.1\n:asf amc_skeleton.asf\n:fully-specified-by-channel\n:samples\n"
+             "1\nroot tx=1 ty=2 tz=3 rx=0 ry=0 rz=0\nfemur rx=1 ry=2 rz=3\nhand rx=1\n");
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "The reference ASF specifies more channels for the following bones than exist in the AMC: "
+                  "femur",
+                  "The following bones are specified in the amc but don't have channels in the reference "
+                  "ASF: hand"}));
+    EXPECT_EQ(own.samples.count(), 1);
+    KtGlobalStatus.clear();
+}
+
 // A motion of samples 1, 2, 5 and 9, each with one node line.
 KaAMCMotion Sparse() {
     KaAMCMotion m;
