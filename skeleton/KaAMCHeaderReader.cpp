@@ -142,7 +142,7 @@ public:
 
 private:
     bool fail(const char* text) {
-        KtAddError(text);
+        KtAddError("%s", text);
         return false;
     }
     bool sectionFailed() {

@@ -58,7 +58,9 @@ bool EqualNoCase(const char* a, const char* b, size_t n) {
     return true;
 }
 
-bool EqualNoCase(const std::string& a, const char* b, size_t bn) { return a.size() == bn && EqualNoCase(a.data(), b, bn); }
+bool EqualNoCase(const std::string& a, const char* b, size_t bn) {
+    return a.size() == bn && EqualNoCase(a.data(), b, bn);
+}
 
 // Skips white space straight on the stream's buffer. False at the end of
 // input (the end-of-file state is then set).
