@@ -1,8 +1,10 @@
 #include "skeleton/KaAMCMotion.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -351,6 +353,66 @@ TEST(KaAMCMotion, FullTakeReadsAndWritesBackTheSame) {
     EXPECT_EQ(Written(again), first);
 }
 
+TEST(KaAMCMotion, Version21TakeWithADataDirectoryPath) {
+    setenv("ORVIK_DATA_DIR", kDataDir.c_str(), 1);
+    const std::string text = With(With(FullTakeText(), ":version 2.20\n:name", ":version 2.10\n:name"),
+                                  ":asf amc_skeleton.asf", ":asf $ORVIK_DATA_DIR/amc_skeleton.asf");
+    kttest::TempDir dir;
+    KtGlobalStatus.clear();
+    KaAMCMotion m;
+    ReadText(m, text, dir.path());
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(m.header.version, 2.1f);
+    EXPECT_EQ(m.header.asfPath.value, kDataDir + "/amc_skeleton.asf");
+    const std::string first = Written(m);
+    EXPECT_EQ(first.substr(0, first.find(":samples-per-second")),
+              "# take 12 of the walker session\n:version 2.10\n:name walk_12\n:asf "
+              "$ORVIK_DATA_DIR/amc_skeleton.asf\n");
+    KaAMCMotion again;
+    ReadText(again, first, dir.path());
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Written(again), first);
+    unsetenv("ORVIK_DATA_DIR");
+}
+
+TEST(KaAMCMotion, CompressedFilesReadAndSave) {
+    kttest::TempDir dir;
+    const std::string plain = dir / "take.amc";
+    ASSERT_TRUE(kttest::WriteFile(plain, kttest::ReadFile(kDataDir + "/amc_public_110.amc")));
+    KtGlobalStatus.clear();
+    KaAMCMotion m;
+    m.readFile(plain.c_str(), 0.0f);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    const std::string packed = dir / "copy.amc.gz";
+    ASSERT_TRUE(m.save(packed.c_str(), nullptr));
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    KaAMCMotion back;
+    back.readFile(packed.c_str(), 0.0f);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Written(back), Written(m));
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"copy.amc.gz", "take.amc"}));
+    KaAMCMotion peek;
+    peek.readFileHeaderAndFirstSample(packed.c_str());
+    EXPECT_EQ(Numbers(peek), (std::vector<int>{1}));
+    KaAMCMotion none;
+    none.readFileHeaderAndFirstSample((dir / "none.amc").c_str());
+    EXPECT_EQ(Messages().front(), "Unable to open '" + dir.path() + "/none.amc'.");
+    KtGlobalStatus.clear();
+}
+
+TEST(KaAMCMotion, HeaderFileAlone) {
+    KtGlobalStatus.clear();
+    KaAMCHeader h;
+    EXPECT_TRUE(KaReadAMCHeaderFile((kDataDir + "/amc_full_22.amc").c_str(), &h, true));
+    EXPECT_EQ(h.asfPath.value, kDataDir + "/amc_skeleton.asf");
+    EXPECT_EQ(h.asf, nullptr);
+    EXPECT_TRUE(KaReadAMCHeaderFile((kDataDir + "/amc_full_22.amc").c_str(), nullptr, false));
+    EXPECT_FALSE(KaReadAMCHeaderFile((kDataDir + "/amc_skeleton.asf").c_str(), &h, true));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unable to read \"" + kDataDir + "/amc_skeleton.asf\".",
+                                                    "Unrecognized key word \"root\"."}));
+    KtGlobalStatus.clear();
+}
+
 TEST(KaAMCMotion, ChannelListsAgainstTheReference) {
     KtGlobalStatus.clear();
     // Sample 1 names femur's channels out of order, carries a timecode beyond
@@ -575,6 +637,17 @@ TEST(KaAMCMotion, SaveRefusesNonFiniteValuesAndKeepsTheFile) {
     KtGlobalStatus.clear();
 }
 
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(KaAMCMotion, SaveReplacesTheFileWhole) {
     kttest::TempDir dir;
     const std::string path = dir / "take.amc";
@@ -589,6 +662,7 @@ TEST(KaAMCMotion, SaveReplacesTheFileWhole) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     // Only the take is left in the folder: no stand-in file stays behind.
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"take.amc"});
     KtGlobalStatus.clear();
     EXPECT_FALSE(m.save((dir / "missing/take.amc").c_str(), nullptr));
     EXPECT_EQ(Messages().back(), "Parent directory \"" + dir.path() + "/missing\" does not exist.");
