@@ -61,6 +61,17 @@ std::string Values(const KaAMCDOFGroup& g) {
     return out.str();
 }
 
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void ExpectEmpty(const KaAMCMotion& m) {
     EXPECT_EQ(m.samples.count(), 0);
     EXPECT_TRUE(m.nodes.names.empty());
@@ -635,17 +646,6 @@ TEST(KaAMCMotion, SaveRefusesNonFiniteValuesAndKeepsTheFile) {
               "The AMC data has one or more invalid floating point values, save aborted.");
     EXPECT_FALSE(kttest::FileExists(dir / "new.amc"));
     KtGlobalStatus.clear();
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(KaAMCMotion, SaveReplacesTheFileWhole) {
