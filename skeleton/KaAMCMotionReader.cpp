@@ -75,6 +75,10 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
         }
         header = fresh;
     }
+    // Samples left from an earlier read would be bound to a table this read
+    // rebuilds.
+    nodes.clear();
+    samples.setSize(0);
     float keep = 1.0f - thinning;
     int kept = 0, consumed = 0, pending = INT_MIN;
     SeenNumbers seen;

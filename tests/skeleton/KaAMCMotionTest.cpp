@@ -129,6 +129,12 @@ TEST(KaAMCMotion, KeepsSamplesInNumberOrderAndThinsAndStops) {
     EXPECT_EQ(Values(m.findSample(3)->groups[0]), "3");
     EXPECT_EQ(m.header.angleUnit.unit, 2);
 
+    // A second read replaces what the first left.
+    ReadText(m, ":FULLY-SPECIFIED\n:RADIANS\n7\nhip 7\n");
+    EXPECT_EQ(Numbers(m), (std::vector<int>{7}));
+    ASSERT_EQ(m.nodes.names.size(), 1u);
+    EXPECT_EQ(Show(m.nodes.names[0]), "hip");
+
     KaAMCMotion half;
     ReadText(half, text, kDataDir, 0, 0.5f);
     EXPECT_EQ(Numbers(half), (std::vector<int>{2, 3}));
