@@ -483,6 +483,44 @@ TEST(KaAMCHeader, RemovingAnASFScaleHandsItsBonesOn) {
     EXPECT_FALSE(h.removeASFScale(KtStr("r")));
 }
 
+KaAMCTranslateOffset Offset(const char* node, float x) {
+    KaAMCTranslateOffset o;
+    if (node) o.node = node;
+    o.x = x;
+    return o;
+}
+
+TEST(KaAMCHeader, ComparesOffsetAndScaleLists) {
+    struct Case {
+        const char* name;
+        std::vector<KaAMCTranslateOffset> a, b;
+        bool differ, neutralOnly;
+    } cases[] = {
+        {"same", {Offset("a", 1.0f)}, {Offset("a", 1.0f)}, false, false},
+        {"other value", {Offset("a", 1.0f)}, {Offset("a", 2.0f)}, true, false},
+        {"missing neutral", {Offset("a", 0.0f)}, {}, false, true},
+        {"missing", {Offset(nullptr, 1.0f)}, {Offset("a", 1.0f)}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtList<KaAMCTranslateOffset> a, b;
+        for (const KaAMCTranslateOffset& o : c.a) a.append(o);
+        for (const KaAMCTranslateOffset& o : c.b) b.append(o);
+        bool differ = false, neutralOnly = false;
+        KaCompareAMCTranslateOffsets(differ, neutralOnly, a, b);
+        EXPECT_EQ(differ, c.differ);
+        EXPECT_EQ(neutralOnly, c.neutralOnly);
+    }
+    KtList<KaAMCScale> a, b;
+    KaAMCScale one;
+    one.node = "a";
+    a.append(one);
+    bool differ = false, neutralOnly = false;
+    KaCompareAMCScales(differ, neutralOnly, a, b);
+    EXPECT_FALSE(differ);
+    EXPECT_TRUE(neutralOnly);
+}
+
 TEST(KaAMCHeader, Description) {
     KaAMCHeader h;
     KaAMCDescription d;
