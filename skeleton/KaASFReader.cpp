@@ -2,8 +2,6 @@
 #include "skeleton/KaASFReader.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -22,21 +20,6 @@ namespace {
 
 const int kNameLimit = 50;
 const int kUnattachedListLimit = 900;
-
-void Fail(KaASFTokenizer& tok, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// Adds the error and its line prefix.
-void Fail(KaASFTokenizer& tok, const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    KtAddError(KtStr(text));
-    tok.addLineToMessage(0);
-}
-
-bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) { return token[0] == '\0' && tok.atEnd(); }
 
 KtStr BaseDirectory(const KtStr& baseDir) {
     if (!baseDir.isNull()) return baseDir;
@@ -68,7 +51,8 @@ void ReadNameSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
     skel.header.name = buf;
     skel.header.reverseBoneDofOrder = 0;
     tok.readTokenSkipNewlines(buf, sizeof buf);
-    if (!KaIsEndOfSection(buf)) Fail(tok, "Unexpected data '%s' encountered for :name section.", buf);
+    if (!KaIsEndOfSection(buf))
+        KaAddLineError(tok, "Unexpected data '%s' encountered for :name section.", buf);
 }
 
 // --------------------------------------------------------------- :units
@@ -84,14 +68,15 @@ void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
             bool mass = KaTokenIs(key, "mass");
             bool& seen = mass ? massSeen : lengthSeen;
             if (seen) {
-                Fail(tok, "Duplicate %s specification in :units section.", mass ? "mass" : "length");
+                KaAddLineError(tok, "Duplicate %s specification in :units section.",
+                               mass ? "mass" : "length");
                 return;
             }
             seen = true;
             tok.readTokenSkipNewlines(value, sizeof value);
             float v = KaParseFloat(value, nullptr);
             if (KtIsError()) {
-                Fail(tok, "Unable to read %s data in :units section.", mass ? "mass" : "length");
+                KaAddLineError(tok, "Unable to read %s data in :units section.", mass ? "mass" : "length");
                 return;
             }
             // The number is how many file units make one internal unit.
@@ -101,19 +86,19 @@ void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
                 header.length = KaASFUnit(1.0f / v, 1, KaASFInch);
         } else if (KaTokenIs(key, "angle")) {
             if (angleSeen) {
-                Fail(tok, "Duplicate angle specification in :units section.");
+                KaAddLineError(tok, "Duplicate angle specification in :units section.");
                 return;
             }
             angleSeen = true;
             tok.readTokenSkipNewlines(value, sizeof value);
             int code = KaTokenIs(value, "rad") ? KaASFRadian : KaTokenIs(value, "deg") ? KaASFDegree : 0;
             if (code == 0) {
-                Fail(tok, "Illegal value for angle.");
+                KaAddLineError(tok, "Illegal value for angle.");
                 return;
             }
             header.angle = KaASFUnit(1.0f, 1, code);
         } else {
-            Fail(tok, "Unexpected '%s' in :units section.", key);
+            KaAddLineError(tok, "Unexpected '%s' in :units section.", key);
             return;
         }
     }
@@ -128,7 +113,7 @@ void ReadUnits2x(KaASFTokenizer& tok, KaASFHeader& header) {
                           : angle.unit == 0  ? "No angle units specified."
                                              : nullptr;
     if (missing) {
-        Fail(tok, "%s", missing);
+        KaAddLineError(tok, "%s", missing);
         return;
     }
     header.mass = mass;
@@ -144,7 +129,7 @@ bool ReadDocumentationSection(KaASFTokenizer& tok, KaASFHeader& header) {
     if (!tok.skipBlanks(true)) {
         char buf[KaASFTokenSize];
         tok.readToken(buf, sizeof buf);
-        Fail(tok, "Unexpected \"%s\" encountered.", buf);
+        KaAddLineError(tok, "Unexpected \"%s\" encountered.", buf);
         return false;
     }
     KtStr text;
@@ -167,7 +152,7 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
     char buf[KaASFTokenSize];
     tok.readTokenSkipNewlines(buf, sizeof buf);
     if (!KaTokenIs(buf, "begin")) {
-        Fail(tok, "Expected 'begin' keyword in :hierarchy section, got '%s'.", buf);
+        KaAddLineError(tok, "Expected 'begin' keyword in :hierarchy section, got '%s'.", buf);
         return;
     }
     KaASFRoot* currentRoot = nullptr;
@@ -176,18 +161,18 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
     int attached = 0;
     for (;;) {
         tok.readToken(buf, sizeof buf);
-        if (AtEndOfInput(tok, buf)) {
-            Fail(tok, "Unexpected end of input.");
+        if (KaIsEndOfInput(tok, buf)) {
+            KaAddLineError(tok, "Unexpected end of input.");
             return;
         }
         if (!KaIsEndOfLine(buf)) {
             KaASFBone* child = findBone(buf);
             if (!child) {
-                Fail(tok, "Unable to find bone named \"%s\".", buf);
+                KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
                 return;
             }
             if (child->root || child->parent) {
-                Fail(tok, "Bone \"%s\" has been assigned multiple parents.", buf);
+                KaAddLineError(tok, "Bone \"%s\" has been assigned multiple parents.", buf);
                 return;
             }
             child->parent = currentParent;
@@ -198,8 +183,8 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
             continue;
         }
         tok.readToken(buf, sizeof buf);
-        if (AtEndOfInput(tok, buf)) {
-            Fail(tok, "Unexpected end of input.");
+        if (KaIsEndOfInput(tok, buf)) {
+            KaAddLineError(tok, "Unexpected end of input.");
             return;
         }
         if (KaTokenIs(buf, "end")) break;
@@ -209,17 +194,17 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
         } else if (KaASFBone* bone = findBone(buf)) {
             currentParent = bone;
         } else if (tok.version < KaASFFormat21) {
-            Fail(tok, "Unable to find bone named \"%s\".", buf);
+            KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
             return;
         } else {
-            Fail(tok, "Unable to find bone or root named \"%s\".", buf);
+            KaAddLineError(tok, "Unable to find bone or root named \"%s\".", buf);
             return;
         }
         firstChild = true;
     }
     tok.readTokenSkipNewlines(buf, sizeof buf);
-    if (!AtEndOfInput(tok, buf) && !KaIsEndOfSection(buf))
-        Fail(tok, "Unexpected '%s' encountered after :hierarchy section.", buf);
+    if (!KaIsEndOfInput(tok, buf) && !KaIsEndOfSection(buf))
+        KaAddLineError(tok, "Unexpected '%s' encountered after :hierarchy section.", buf);
 }
 
 // Refuses bones that do not hang from a root: without a root, or below a
@@ -278,7 +263,7 @@ void ReadSkinFiles(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDi
     char buf[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(buf, sizeof buf);
-        if (AtEndOfInput(tok, buf) || KaIsEndOfSection(buf)) return;
+        if (KaIsEndOfInput(tok, buf) || KaIsEndOfSection(buf)) return;
         skel.skinFiles.append(SkinPath(KtStr(buf), base));
     }
 }
@@ -311,7 +296,7 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
     char key[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(key, sizeof key);
-        if (AtEndOfInput(tok, key)) return true;
+        if (KaIsEndOfInput(tok, key)) return true;
         if (KaTokenIs(key, ":name")) {
             ReadNameSection(tok, skel);
             if (KtIsError()) {
@@ -361,7 +346,7 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
         } else if (tok.version >= KaASFFormat21 && KaTokenIs(key, ":asf-reference-end")) {
             return true;
         } else {
-            Fail(tok, "Unknown keyword '%s' encountered.", key);
+            KaAddLineError(tok, "Unknown keyword '%s' encountered.", key);
             return false;
         }
     }
@@ -453,8 +438,8 @@ namespace {
 // message) when the line ends first.
 bool ReadSkinValue(KaASFTokenizer& tok, char* buf, const char* what) {
     tok.readToken(buf, KaASFTokenSize);
-    if (KaIsEndOfLine(buf) || AtEndOfInput(tok, buf) || KaIsEndOfSection(buf)) {
-        Fail(tok, "No value specified for %s in :skin section.", what);
+    if (KaIsEndOfLine(buf) || KaIsEndOfInput(tok, buf) || KaIsEndOfSection(buf)) {
+        KaAddLineError(tok, "No value specified for %s in :skin section.", what);
         return false;
     }
     return true;
@@ -472,7 +457,7 @@ bool ReadSkinRule(KaASFTokenizer& tok, const char* kind, KtStr& from, KtStr& to)
         KtStr text(buf);
         KtStr value;
         if (!KtParseQuotedString(text, value, &KtGlobalStatus) || KtIsError()) {
-            Fail(tok, "Expecting double quoted value for %s.", kind);
+            KaAddLineError(tok, "Expecting double quoted value for %s.", kind);
             return false;
         }
         *targets[i] = value;
@@ -490,14 +475,14 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     char buf[KaASFTokenSize];
     done = false;
     if (KaTokenIs(key, "begin")) {
-        Fail(tok, "Unexpected \"begin\" in :skin section.");
+        KaAddLineError(tok, "Unexpected \"begin\" in :skin section.");
         return false;
     }
     if (KaTokenIs(key, "name") || KaTokenIs(key, "link")) {
         bool isName = KaTokenIs(key, "name");
         bool& flag = isName ? seen.name : seen.link;
         if (flag) {
-            Fail(tok, "Multiple %s specified in :skin section.", isName ? "names" : "links");
+            KaAddLineError(tok, "Multiple %s specified in :skin section.", isName ? "names" : "links");
             return false;
         }
         flag = true;
@@ -507,7 +492,7 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     }
     if (KaTokenIs(key, "units")) {
         if (seen.units) {
-            Fail(tok, "Multiple units specified in :skin section.");
+            KaAddLineError(tok, "Multiple units specified in :skin section.");
             return false;
         }
         seen.units = true;
@@ -522,7 +507,7 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     }
     if (KaTokenIs(key, "path")) {
         if (seen.path) {
-            Fail(tok, "Multiple paths specified in :skin section.");
+            KaAddLineError(tok, "Multiple paths specified in :skin section.");
             return false;
         }
         seen.path = true;
@@ -537,7 +522,8 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
         bool isPrefix = KaTokenIs(key, "prefix");
         bool& flag = isPrefix ? seen.prefix : seen.suffix;
         if (flag) {
-            Fail(tok, "Multiple %s specified in :skin section.", isPrefix ? "prefixes" : "suffixes");
+            KaAddLineError(tok, "Multiple %s specified in :skin section.",
+                           isPrefix ? "prefixes" : "suffixes");
             return false;
         }
         flag = true;
@@ -546,17 +532,17 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     }
     if (KaTokenIs(key, "end")) {
         if (!seen.name) {
-            Fail(tok, "No 'name' specified for entry in :skin section.");
+            KaAddLineError(tok, "No 'name' specified for entry in :skin section.");
             return false;
         }
         if (!seen.path) {
-            Fail(tok, "No 'path' specified for entry in :skin section.");
+            KaAddLineError(tok, "No 'path' specified for entry in :skin section.");
             return false;
         }
         done = true;
         return true;
     }
-    Fail(tok, "Unexpected '%s' in :skin section.", key);
+    KaAddLineError(tok, "Unexpected '%s' in :skin section.", key);
     return false;
 }
 
@@ -570,13 +556,13 @@ void KaParseSkinSection(KaASFTokenizer& tok, KtList<KaASFSkinEntry*>& entries, c
     char key[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(key, sizeof key);
-        if (AtEndOfInput(tok, key) || KaIsEndOfSection(key)) {
+        if (KaIsEndOfInput(tok, key) || KaIsEndOfSection(key)) {
             if (entry) KtAddError("Missing \"end\" of skin definition.");
             break;
         }
         if (!entry) {
             if (!KaTokenIs(key, "begin")) {
-                Fail(tok, "Unexpected '%s' in :skin section.", key);
+                KaAddLineError(tok, "Unexpected '%s' in :skin section.", key);
                 break;
             }
             entry = new KaASFSkinEntry;

@@ -3,6 +3,8 @@
 
 #include <strings.h>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -172,3 +174,17 @@ bool KaIsEndOfLine(const char* token) { return token && std::strcmp(token, KaASF
 bool KaIsEndOfSection(const char* token) { return token && std::strcmp(token, KaASFEndOfSection) == 0; }
 
 bool KaTokenIs(const char* token, const char* word) { return token && word && strcasecmp(token, word) == 0; }
+
+bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token) {
+    return token && token[0] == '\0' && tok.atEnd();
+}
+
+void KaAddLineError(KaASFTokenizer& tok, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    KtAddError(KtStr(text));
+    tok.addLineToMessage(0);
+}

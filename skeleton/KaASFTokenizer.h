@@ -78,3 +78,9 @@ private:
 bool KaIsEndOfLine(const char* token);
 bool KaIsEndOfSection(const char* token);
 bool KaTokenIs(const char* token, const char* word);
+// The token read last was the empty one of the end of input.
+bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token);
+
+// Adds a printf-style error to the global status and puts the tokenizer's
+// line in front of it: the common failure step of the section readers.
+void KaAddLineError(KaASFTokenizer& tok, const char* format, ...) __attribute__((format(printf, 2, 3)));
