@@ -407,13 +407,34 @@ void KtInterpolateTimecode(unsigned& out, float& outFraction, const unsigned& a,
 
 unsigned KtTimecodeAtFrame(const char* start, bool dropFrame, int startFrame, int frame, float* subFrame,
                            float timecodeRate, float frameRate) {
-    float x = static_cast<float>(frame - startFrame) * (timecodeRate / frameRate);
+    float x = static_cast<float>(static_cast<int64_t>(frame) - startFrame) * (timecodeRate / frameRate);
+    // A zero or non-finite rate gives no sound offset: the start itself.
+    if (!std::isfinite(x)) x = 0.0f;
     float n = std::floor(x);
     KtTimecode tc;
-    KtParseTimecode(start, tc, false);
-    int fps = static_cast<int>(std::floor(static_cast<double>(timecodeRate) + 0.5));
+    if (!KtParseTimecode(start, tc, false)) {
+        // The fields read before the failure stay; the field that failed its
+        // range check holds whatever the text said and must not be counted.
+        for (int index = 0; index < 4; ++index) {
+            if (!tc.isPartValid(KtTimecodePartAt(index))) field(tc, index) = 0;
+        }
+    }
+    const double rounded = std::floor(static_cast<double>(timecodeRate) + 0.5);
+    const int fps = rounded >= 0.0 && rounded <= kMaxRate ? static_cast<int>(rounded) : 0;
     tc.rate = fps;
-    tc.fromFrameNumber(tc.toFrameNumber(fps, dropFrame) + static_cast<int>(n), fps, dropFrame);
+    if (fps > 0) {
+        int64_t count = static_cast<int64_t>(tc.toFrameNumber(fps, dropFrame));
+        // Offsets beyond any motion's length still name a time of day.
+        const int64_t day = dropFrame ? kDropFrameDay : static_cast<int64_t>(fps) * 86400;
+        const double offset = static_cast<double>(n);
+        if (std::fabs(offset) < 1e15) {
+            count += static_cast<int64_t>(offset);
+        } else {
+            count += static_cast<int64_t>(std::fmod(offset, static_cast<double>(day)));
+        }
+        if (count > INT_MAX || count < INT_MIN) count %= day;
+        tc.fromFrameNumber(static_cast<int>(count), fps, dropFrame);
+    }
     unsigned packed;
     tc.pack(packed);
     if (subFrame) *subFrame = x - n;

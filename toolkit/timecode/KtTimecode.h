@@ -146,7 +146,12 @@ void KtInterpolateTimecode(unsigned& out, float& outFraction, const unsigned& a,
 // The packed timecode of motion frame `frame` when `startFrame` carries the
 // timecode text `start` and timecode advances timecodeRate / frameRate
 // timecode frames per motion frame. subFrame, when given, receives the
-// position inside the timecode frame. The start text is parsed silently.
+// position inside the timecode frame. The start text is parsed silently; of
+// a text that does not parse, the fields read before the failure count and
+// a field out of its range counts as 0. A rate that is 0, not finite or
+// rounds outside 0-157 gives no offset (the start, with rate 0 when it is
+// timecodeRate that fails); an offset beyond the int range is taken within
+// one day.
 unsigned KtTimecodeAtFrame(const char* start, bool dropFrame, int startFrame, int frame, float* subFrame,
                            float timecodeRate, float frameRate);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -460,6 +461,9 @@ TEST(ArrayDeathTest, AllocationFailureReportsTheSizeAndAborts) {
         {
             KtArray<Megabyte> a;
             a.setSize(2000000000);
+            // The block must escape, or an optimiser may drop the unused
+            // allocation and with it the failure.
+            std::printf("%p\n", static_cast<void*>(&a[0]));
         },
         pattern);
 }

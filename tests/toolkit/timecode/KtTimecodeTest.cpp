@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "tests/support/StatusTest.h"
@@ -568,6 +569,16 @@ TEST(TimecodeAtFrame, StartTextPlusMotionFrames) {
         {"00:00:00:10/25", false, 1, 3, 24.6f, 24.6f, "0:0:0:12@25", 0.0f},  // rate from timecodeRate
         {"junk", false, 1, 5, 24.0f, 24.0f, "0:0:0:4@24", 0.0f},
         {"00:00:07:xx", false, 1, 2, 24.0f, 24.0f, "0:0:7:1@24", 0.0f},  // fields read so far are kept
+        // The field that failed its range check is not counted.
+        {"0:0:0:2147483647", false, 1, 5, 30.0f, 30.0f, "0:0:0:4@30", 0.0f},
+        {"10:99:00:00", false, 1, 1, 30.0f, 30.0f, "10:0:0:0@30", 0.0f},
+        // No sound offset from a zero or non-finite rate: the start itself.
+        {"01:00:00:05", false, 1, 9, 30.0f, 0.0f, "1:0:0:5@30", 0.0f},
+        {"01:00:00:05", false, 1, 9, std::numeric_limits<float>::infinity(), 30.0f, "1:0:0:5@0", 0.0f},
+        {"01:00:00:05", false, 1, 9, std::numeric_limits<float>::quiet_NaN(), 30.0f, "1:0:0:5@0", 0.0f},
+        // 9999999 * 256 frames at 128 fps leave the int range: 231 whole days
+        // and 5324544 frames (11:33:18:00).
+        {"00:00:00:00", false, 1, 10000000, 128.0f, 0.5f, "11:33:18:0@128", 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " frame " << c.frame);
