@@ -416,17 +416,18 @@ bool KaReadASFVersionFile(const char* path, float* version) {
     KaASFTokenizer tok(in);
     float value = 0.0f;
     bool ok = KaReadVersionSection(tok, &value);
-    if (!ok)
-        KtAddError("Unable to read \"%s\".", path);
-    else if (version)
-        *version = value;
     // A decompressor stopped halfway would take the early close for a
     // failure: let it finish the file.
     if (in.isCompressed()) {
         char drop[1024];
         while (in.read(drop, sizeof drop) || in.gcount() > 0) {}
     }
-    in.close();
+    // A corrupt compressed file is not taken for one whose version is known.
+    if (!in.close()) ok = false;
+    if (!ok)
+        KtAddError("Unable to read \"%s\".", path);
+    else if (version)
+        *version = value;
     return ok;
 }
 

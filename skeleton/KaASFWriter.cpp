@@ -96,6 +96,17 @@ void WriteHierarchy(const KaASFSkeleton& skel, std::ostream& out) {
     out << "  end\n";
 }
 
+// A renaming rule's text in double quotes, with the escapes the reader
+// undoes for a double quote and a backslash.
+void WriteQuoted(std::ostream& out, const KtStr& text) {
+    out << '"';
+    for (const char* c = Text(text); *c; ++c) {
+        if (*c == '"' || *c == '\\') out << '\\';
+        out << *c;
+    }
+    out << '"';
+}
+
 KtStr CollapsedSkinPath(const KtStr& path) { return KtCollapsedEnvPath(path, KtDataDirVariableName()); }
 
 void WriteSkin(const KaASFSkeleton& skel, std::ostream& out) {
@@ -112,11 +123,27 @@ void WriteSkin(const KaASFSkeleton& skel, std::ostream& out) {
         out << "    ";
         e->units.writeLength(out, "units");
         out << "\n";
-        if (!e->prefixFrom.isNull())
-            out << "    prefix \"" << e->prefixFrom << "\" \"" << Text(e->prefixTo) << "\"\n";
-        if (!e->suffixFrom.isNull())
-            out << "    suffix \"" << e->suffixFrom << "\" \"" << Text(e->suffixTo) << "\"\n";
-        out << "    path \"" << Text(CollapsedSkinPath(e->path.path)) << "\"\n";
+        if (!e->prefixFrom.isNull()) {
+            out << "    prefix ";
+            WriteQuoted(out, e->prefixFrom);
+            out << ' ';
+            WriteQuoted(out, e->prefixTo);
+            out << "\n";
+        }
+        if (!e->suffixFrom.isNull()) {
+            out << "    suffix ";
+            WriteQuoted(out, e->suffixFrom);
+            out << ' ';
+            WriteQuoted(out, e->suffixTo);
+            out << "\n";
+        }
+        // The reader takes the quotes off a path but undoes no escapes: a
+        // path that holds a double quote only reads back bare.
+        KtStr path = CollapsedSkinPath(e->path.path);
+        if (path.find('"'))
+            out << "    path " << Text(path) << "\n";
+        else
+            out << "    path \"" << Text(path) << "\"\n";
         out << "  end\n";
     }
 }
@@ -211,11 +238,11 @@ void KaWriteASFRoot(const KaASFRoot& root, std::ostream& out, const KaASFSkeleto
         KaWriteAxisOrder(out, root.rotationOrder);
         out << "\n";
     }
-    if (root.dofs.count() > 0) {
-        out << "  order";
-        KaWriteDofList(out, root.dofs);
-        out << "\n";
-    }
+    // Written even when empty: the reader requires the keyword of every
+    // root, and a root read with an empty order must read back.
+    out << "  order";
+    KaWriteDofList(out, root.dofs);
+    out << "\n";
     float position[3];
     for (int i = 0; i < 3; ++i) position[i] = h.length.fromInches(root.position[i]);
     out << "  position ";

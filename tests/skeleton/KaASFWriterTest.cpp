@@ -185,6 +185,10 @@ struct Built {
         root->name.set(std::string("r"));
         skel.roots.append(root);
     }
+    // A root as the reader makes it, with its axis order.
+    void giveAxisOrder() {
+        for (int i = 0; i < 3; ++i) root->axisOrder[i] = i + 1;
+    }
     KaASFBone* bone(const char* name, KaASFBone* parent = nullptr) {
         KaASFBone* b = new KaASFBone;
         b->name.set(std::string(name));
@@ -221,7 +225,7 @@ TEST_F(KaASFWriter, RootBlocks) {
     Built b;
     b.root->id = 4;
     EXPECT_EQ(b.part(":root", ":hierarchy"),
-              ":root\n  id 4\n  name r\n  axis \n  position 0.000000000 0.000000000 0.000000000\n"
+              ":root\n  id 4\n  name r\n  axis \n  order\n  position 0.000000000 0.000000000 0.000000000\n"
               "  orientation 0.000000000 0.000000000 0.000000000\n");
 
     b.root->orientation[2] = 1.5707964f;
@@ -341,6 +345,29 @@ TEST_F(KaASFWriter, HierarchyAndSkin) {
               "    prefix \"l_\" \"left_\"\n    path \"/data/body.obj\"\n  end\n");
 }
 
+// Renaming rules are written with the escapes their reader undoes, and a
+// path with a double quote bare, so that both read back.
+TEST_F(KaASFWriter, SkinTextsWithQuotesReadBack) {
+    Built b;
+    b.giveAxisOrder();
+    KaASFSkinEntry entry;
+    entry.name = "body";
+    entry.units = KaASFUnit(1.0f, 1, KaASFCentimeter);
+    entry.prefixFrom = "say \"hi\"";
+    entry.prefixTo = "x";
+    entry.path.path = "/data/a\"b.obj";
+    b.skel.addSkinEntry(entry);
+    std::string text = Write(b.skel);
+    EXPECT_NE(text.find("    prefix \"say \\\"hi\\\"\" \"x\"\n    path /data/a\"b.obj\n"), std::string::npos)
+        << text;
+    KaASFSkeleton again;
+    ASSERT_TRUE(Read(again, text)) << kttest::Messages()[0];
+    const KaASFSkinEntry* back = again.findSkinEntry("body");
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->prefixFrom.c_str(), "say \"hi\"");
+    EXPECT_STREQ(back->path.path.c_str(), "/data/a\"b.obj");
+}
+
 TEST_F(KaASFWriter, DofGroups) {
     KaASFDofList spine;
     spine.name = "spine";
@@ -399,6 +426,19 @@ TEST_F(KaASFWriter, TranslationLimitsSurviveACycle) {
     KaASFSkeleton again;
     ASSERT_TRUE(Read(again, first));
     EXPECT_EQ(again.findBone("a")->dofs.entries[0]->upper, 10.0f);
+    EXPECT_EQ(Write(again), first);
+}
+
+// A root read with an empty order keeps its order line.
+TEST_F(KaASFWriter, RootWithoutDofsReadsBack) {
+    const std::string text = ":version 1.10\n:root\n  order\n  axis XYZ\n:skin\n";
+    KaASFSkeleton skel;
+    ASSERT_TRUE(Read(skel, text));
+    EXPECT_EQ(skel.roots[0]->dofs.count(), 0);
+    std::string first = Write(skel);
+    EXPECT_NE(first.find(":root\n  axis xyz\n  order\n  position"), std::string::npos) << first;
+    KaASFSkeleton again;
+    ASSERT_TRUE(Read(again, first)) << kttest::Messages()[0];
     EXPECT_EQ(Write(again), first);
 }
 
