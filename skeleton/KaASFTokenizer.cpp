@@ -14,10 +14,15 @@ namespace {
 
 const int kEof = std::char_traits<char>::eof();
 
-bool IsBlank(int c) { return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ','; }
+// The byte 1 is the tokenizer's own end-of-section mark: in a text it is a
+// blank, so that no word can pass for the end of a section.
+bool IsBlank(int c) {
+    return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ',' || c == 1;
+}
 
 bool EndsWord(int c, bool unitsMode) {
-    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#') return true;
+    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#' || c == 1)
+        return true;
     return unitsMode && (c == '/' || c == '*');
 }
 

@@ -137,10 +137,11 @@ void WriteSkin(const KaASFSkeleton& skel, std::ostream& out) {
             WriteQuoted(out, e->suffixTo);
             out << "\n";
         }
-        // The reader takes the quotes off a path but undoes no escapes: a
-        // path that holds a double quote only reads back bare.
+        // The reader takes the quotes off a path but undoes no escapes, and a
+        // quoted text ends at the byte 255: a path that holds either only
+        // reads back bare.
         KtStr path = CollapsedSkinPath(e->path.path);
-        if (path.find('"'))
+        if (path.find('"') || path.find('\xff'))
             out << "    path " << Text(path) << "\n";
         else
             out << "    path \"" << Text(path) << "\"\n";

@@ -75,6 +75,11 @@ TEST(KaASFTokenizer, TokenShapes) {
          {"x", "EOL", ":bonedata", "EOL"}},
         {"a double quote inside a word is ordinary", "ab\"c d", false, {"ab\"c", "d"}},
         {"a form feed does not stall the reader", "a \f b", false, {"a", "\f", "b"}},
+        {"the byte 1 is no word",
+         "a \x01 b\x01"
+         "c",
+         false,
+         {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

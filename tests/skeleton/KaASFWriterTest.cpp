@@ -357,6 +357,11 @@ TEST_F(KaASFWriter, SkinTextsWithQuotesReadBack) {
     entry.prefixTo = "x";
     entry.path.path = "/data/a\"b.obj";
     b.skel.addSkinEntry(entry);
+    KaASFSkinEntry odd = entry;
+    odd.name = "odd";
+    odd.prefixFrom = KtStr();
+    odd.path.path = "/data/\xff.obj";  // a quoted text would end at this byte
+    b.skel.addSkinEntry(odd);
     std::string text = Write(b.skel);
     EXPECT_NE(text.find("    prefix \"say \\\"hi\\\"\" \"x\"\n    path /data/a\"b.obj\n"), std::string::npos)
         << text;
@@ -366,6 +371,8 @@ TEST_F(KaASFWriter, SkinTextsWithQuotesReadBack) {
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(back->prefixFrom.c_str(), "say \"hi\"");
     EXPECT_STREQ(back->path.path.c_str(), "/data/a\"b.obj");
+    ASSERT_NE(again.findSkinEntry("odd"), nullptr);
+    EXPECT_STREQ(again.findSkinEntry("odd")->path.path.c_str(), "/data/\xff.obj");
 }
 
 TEST_F(KaASFWriter, DofGroups) {
