@@ -161,20 +161,6 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
     }
 }
 
-template <class Node>
-bool HasName(const KtDArray<Node*>& nodes, const char* name) {
-    for (int i = 0; i < nodes.count(); ++i)
-        if (!nodes[i]->name.unset && nodes[i]->name.value == name) return true;
-    return false;
-}
-
-template <class Node>
-bool HasId(const KtDArray<Node*>& nodes, int id) {
-    for (int i = 0; i < nodes.count(); ++i)
-        if (nodes[i]->id == id) return true;
-    return false;
-}
-
 // The keywords of a bone block, and which of them count as data.
 struct BoneFlags {
     bool id = false, name = false, direction = false, length = false, axis = false;
@@ -187,8 +173,7 @@ struct BoneFlags {
 // One keyword inside a bone block; false after an error. `reuse` is set
 // when `buf` already holds the next keyword.
 bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bone, BoneFlags& seen,
-                      const KtDArray<KaASFRoot*>& roots, const KtDArray<KaASFBone*>& bones,
-                      const KaASFHeader& header) {
+                      const KaASFNodeIndex& index, const KaASFHeader& header) {
     const float version = tok.version;
     char value[KaASFTokenSize];
     if (KaTokenIs(buf, "id")) {
@@ -207,11 +192,11 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
             KaAddLineError(tok, "Invalid value for 'id' in :bonedata section.");
             return false;
         }
-        if (HasId(bones, id)) {
+        if (index.hasBoneId(id)) {
             KaAddLineError(tok, "Multiple bones have id %d.", id);
             return false;
         }
-        if (HasId(roots, id)) {
+        if (index.hasRootId(id)) {
             KaAddLineError(tok, "A root uses id %d.", id);
             return false;
         }
@@ -228,11 +213,11 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
         }
         seen.name = true;
         tok.readTokenSkipNewlines(value, sizeof value);
-        if (HasName(roots, value)) {
+        if (index.root(value)) {
             KaAddLineError(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
             return false;
         }
-        if (HasName(bones, value)) {
+        if (index.bone(value)) {
             KaAddLineError(tok, "More than one bone is named \"%s\".", value);
             return false;
         }
@@ -503,6 +488,11 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
 }  // namespace
 
 void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
+    KaASFNodeIndex index;
+    KaParseRootSection(tok, skel, index);
+}
+
+void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeIndex& index) {
     if (tok.version < KaASFFormat21 && skel.roots.count() > 0) {
         KtAddError("Multiple roots are specified.");
         return;
@@ -513,12 +503,13 @@ void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
         delete root;
         return;
     }
-    if (skel.findRoot(root->name.value.c_str())) {
+    index.update(skel.roots, skel.bones);
+    if (index.root(root->name.value.c_str())) {
         KtAddError("Duplicate root name \"%s\".", root->name.value.c_str());
         delete root;
         return;
     }
-    if (root->id > 0 && skel.findRootById(root->id)) {
+    if (root->id > 0 && index.hasRootId(root->id)) {
         KtAddError("Duplicate root id \"%d\".", root->id);
         delete root;
         return;
@@ -531,6 +522,13 @@ void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
 
 void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtDArray<KaASFBone*>& bones,
                      const KaASFHeader& header) {
+    KaASFNodeIndex index;
+    KaParseBoneData(tok, roots, bones, header, index);
+}
+
+void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtDArray<KaASFBone*>& bones,
+                     const KaASFHeader& header, KaASFNodeIndex& index) {
+    index.update(roots, bones);
     KaASFBone* bone = nullptr;
     BoneFlags seen;
     int completed = 0;
@@ -568,10 +566,11 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             }
             if (++completed % 10 == 0 && KtCheckCanceled()) break;
             bones.append(bone);
+            index.update(roots, bones);
             bone = nullptr;
             continue;
         }
-        if (!ParseBoneKeyword(tok, buf, reuse, *bone, seen, roots, bones, header)) break;
+        if (!ParseBoneKeyword(tok, buf, reuse, *bone, seen, index, header)) break;
     }
     delete bone;
 }

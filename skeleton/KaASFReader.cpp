@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "skeleton/KaASFFields.h"
+#include "skeleton/KaASFNodeIndex.h"
 #include "skeleton/KaASFNodeReader.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
@@ -140,15 +139,8 @@ bool ReadDocumentationSection(KaASFTokenizer& tok, KaASFHeader& header) {
 
 // ----------------------------------------------------------- :hierarchy
 
-void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
-    std::map<std::string, KaASFBone*> byName;
-    for (int i = 0; i < skel.bones.count(); ++i)
-        if (!skel.bones[i]->name.unset) byName[skel.bones[i]->name.value] = skel.bones[i];
-    auto findBone = [&byName](const char* name) -> KaASFBone* {
-        auto it = byName.find(name);
-        return it == byName.end() ? nullptr : it->second;
-    };
-
+void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeIndex& index) {
+    index.update(skel.roots, skel.bones);
     char buf[KaASFTokenSize];
     tok.readTokenSkipNewlines(buf, sizeof buf);
     if (!KaTokenIs(buf, "begin")) {
@@ -166,7 +158,7 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
             return;
         }
         if (!KaIsEndOfLine(buf)) {
-            KaASFBone* child = findBone(buf);
+            KaASFBone* child = index.bone(buf);
             if (!child) {
                 KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
                 return;
@@ -188,10 +180,10 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
             return;
         }
         if (KaTokenIs(buf, "end")) break;
-        if (KaASFRoot* root = skel.findRoot(buf)) {
+        if (KaASFRoot* root = index.root(buf)) {
             currentRoot = root;
             currentParent = nullptr;
-        } else if (KaASFBone* bone = findBone(buf)) {
+        } else if (KaASFBone* bone = index.bone(buf)) {
             currentParent = bone;
         } else if (tok.version < KaASFFormat21) {
             KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
@@ -211,44 +203,9 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
 // parent that does not (a chain that ends without a root, or a circle).
 // Every later use of the skeleton walks from the roots down and relies on
 // this. False, with the error, when there is any.
-bool CheckBonesAttached(const KaASFSkeleton& skel) {
-    enum State { Unknown, Visiting, Attached, Detached };
-    const int n = skel.bones.count();
-    std::unordered_map<const KaASFBone*, int> index;
-    for (int i = 0; i < n; ++i) index[skel.bones[i]] = i;
-    // Each bone is judged once: a walk up the parents stops at the first
-    // bone already judged, so the whole check stays linear.
-    std::vector<State> state(n, Unknown);
-    for (int i = 0; i < n; ++i) {
-        std::vector<int> path;
-        State result = Detached;
-        for (int b = i;;) {
-            if (state[b] == Attached || state[b] == Detached) {
-                result = state[b];
-                break;
-            }
-            if (state[b] == Visiting) break;  // a circle
-            state[b] = Visiting;
-            path.push_back(b);
-            const KaASFBone* bone = skel.bones[b];
-            if (!bone->root) break;
-            if (!bone->parent) {
-                result = Attached;
-                break;
-            }
-            auto it = index.find(bone->parent);
-            if (it == index.end()) break;
-            b = it->second;
-        }
-        for (int k : path) state[k] = result;
-    }
-    std::string list;
-    for (int i = 0; i < n; ++i) {
-        const KaASFBone* b = skel.bones[i];
-        if (state[i] == Attached) continue;
-        if (!list.empty()) list += ", ";
-        list += b->name.unset ? "" : b->name.value;
-    }
+bool CheckBonesAttached(const KaASFSkeleton& skel, KaASFNodeIndex& index) {
+    index.update(skel.roots, skel.bones);
+    std::string list = index.unattachedBones(skel.bones);
     if (list.empty()) return true;
     if (list.size() > kUnattachedListLimit) list = list.substr(0, kUnattachedListLimit) + "[...]";
     KtAddError("The following bones are not specified in the :hierarchy section: %s", list.c_str());
@@ -292,7 +249,7 @@ void AssignIds(KaASFSkeleton& skel) {
 }
 
 // The sections of one text after :version; false after an error.
-bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir) {
+bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir, KaASFNodeIndex& index) {
     char key[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(key, sizeof key);
@@ -319,21 +276,21 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
                 return false;
             }
         } else if (KaTokenIs(key, ":root")) {
-            KaParseRootSection(tok, skel);
+            KaParseRootSection(tok, skel, index);
             if (KtIsError()) return false;
         } else if (KaTokenIs(key, ":bonedata")) {
-            KaParseBoneData(tok, skel.roots, skel.bones, skel.header);
+            KaParseBoneData(tok, skel.roots, skel.bones, skel.header, index);
             if (KtIsError()) {
                 KtAddError("Unable to read :bonedata section.");
                 return false;
             }
         } else if (KaTokenIs(key, ":hierarchy")) {
-            ReadHierarchySection(tok, skel);
+            ReadHierarchySection(tok, skel, index);
             if (KtIsError()) {
                 KtAddError("Unable to read :hierarchy section.");
                 return false;
             }
-            if (!CheckBonesAttached(skel)) return false;
+            if (!CheckBonesAttached(skel, index)) return false;
         } else if (KaTokenIs(key, ":skin")) {
             if (tok.version < KaASFFormat21)
                 ReadSkinFiles(tok, skel, baseDir);
@@ -374,7 +331,8 @@ void KaReadASF(KaASFSkeleton& skel, std::istream& in, const KtStr& baseDir) {
     }
     // A text with bones but no :hierarchy, or bones after the last one,
     // leaves bones without a root: refused as well.
-    if (!ReadSections(tok, skel, baseDir) || !CheckBonesAttached(skel)) {
+    KaASFNodeIndex index;
+    if (!ReadSections(tok, skel, baseDir, index) || !CheckBonesAttached(skel, index)) {
         skel.clear();
         return;
     }

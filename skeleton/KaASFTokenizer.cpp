@@ -14,14 +14,16 @@ namespace {
 
 const int kEof = std::char_traits<char>::eof();
 
-// The byte 1 is the tokenizer's own end-of-section mark: in a text it is a
-// blank, so that no word can pass for the end of a section.
+// The byte 1 is the tokenizer's own end-of-section mark and the byte 0 ends
+// the text of a token: in a text both are blanks, so that no word passes for
+// the end of a section or loses what follows a zero byte.
 bool IsBlank(int c) {
-    return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ',' || c == 1;
+    return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ',' || c == 1 || c == 0;
 }
 
 bool EndsWord(int c, bool unitsMode) {
-    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#' || c == 1)
+    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#' || c == 1 ||
+        c == 0)
         return true;
     return unitsMode && (c == '/' || c == '*');
 }
@@ -125,6 +127,7 @@ void KaASFTokenizer::readToken(char* buf, int size) {
             takeChar();
             // The byte 255 ends a quoted text as the end of input does.
             if (c == 255) break;
+            if (c == 0) continue;
             buf[n++] = static_cast<char>(c);
             if (c == '"' && buf[n - 2] != '\\') break;
         }
@@ -145,7 +148,12 @@ bool KaASFTokenizer::readRestOfLine(KtStr& text, bool countLine) {
     int c = peekChar();
     if (c == ':' || c == kEof) return false;
     std::string rest;
-    while ((c = peekChar()) != kEof && c != '\n') rest.push_back(static_cast<char>(takeChar()));
+    // A zero byte would end the line's text early: it is dropped, as in a
+    // quoted token.
+    while ((c = peekChar()) != kEof && c != '\n') {
+        takeChar();
+        if (c != 0) rest.push_back(static_cast<char>(c));
+    }
     if (c == '\n' && countLine) {
         takeChar();
         ++line;

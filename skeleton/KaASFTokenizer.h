@@ -4,8 +4,9 @@
 // over an input stream that counts lines and knows the three token shapes
 // of the form (plain words, double-quoted texts, the single characters '<'
 // and '>', and in units mode '*' and '/'). Blanks, tabs, carriage returns,
-// commas and parentheses separate words, and so does the byte 1, which marks
-// the end of a section; '#' starts a comment. Line ends
+// commas and parentheses separate words, and so do the byte 1, which marks
+// the end of a section, and the byte 0 (dropped inside a quoted text); '#'
+// starts a comment. Line ends
 // come back as one end-of-line token, and a keyword (a word starting with
 // ':' at the start of a line) is announced by one end-of-section token, so
 // that each section reader stops before the next section's keyword.

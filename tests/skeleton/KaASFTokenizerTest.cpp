@@ -39,7 +39,7 @@ typedef std::vector<std::string> Strings;
 TEST(KaASFTokenizer, TokenShapes) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         bool unitsMode;
         Strings tokens;
     };
@@ -80,6 +80,7 @@ TEST(KaASFTokenizer, TokenShapes) {
          "c",
          false,
          {"a", "b", "c"}},
+        {"the byte 0 separates words", std::string("a\0b \"c\0d\"", 10), false, {"a", "b", "\"cd\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
