@@ -473,6 +473,12 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
         if (!ReadSkinValue(tok, buf, "path")) return false;
         KtStr value(buf);
         int n = value.length();
+        // A quoted path that runs to the end of its line without its closing
+        // quote is cut short, and no form writes it back.
+        if (value[0] == '"' && (n < 2 || value[n - 1] != '"')) {
+            KaAddLineError(tok, "Expected closing '\"'.");
+            return false;
+        }
         if (n > 2 && value[0] == '"' && value[n - 1] == '"') value = value.substr(1, n - 2);
         entry.path = SkinPath(value, base);
         return true;
