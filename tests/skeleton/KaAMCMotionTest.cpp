@@ -392,6 +392,26 @@ TEST(KaAMCMotion, Version21TakeWithADataDirectoryPath) {
     unsetenv("ORVIK_DATA_DIR");
 }
 
+TEST(KaAMCMotion, PositionalTakeWritesBackTheSame) {
+    const std::string text =
+        ":version 2.1\n:timecode-specification\n  tc 25\n:fully-specified\n:samples\n"
+        "1 01:00:00:24.25\nroot 0.1 -2 1e-7 \"x y\" \"\" word unknown\nhip 1.5\n"
+        "2 01:00:01:00\nHIP 2\nroot 3 4\n";
+    KtGlobalStatus.clear();
+    KaAMCMotion m;
+    ReadText(m, text);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    const std::string first = Written(m);
+    EXPECT_EQ(first,
+              ":version 2.10\n:timecode-specification\n  tc 25.000\n:fully-specified\n:samples\n"
+              "1 01:00:00:24.2500\nroot 0.1 -2 1e-07 \"x y\" \"\" word unknown \nhip 1.5 \n"
+              "2 01:00:01:00\nroot 3 4 \nhip 2 \n");
+    KaAMCMotion again;
+    ReadText(again, first);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Written(again), first);
+}
+
 TEST(KaAMCMotion, CompressedFilesReadAndSave) {
     kttest::TempDir dir;
     const std::string plain = dir / "take.amc";
