@@ -353,6 +353,23 @@ KaAMCConstant* Str(const char* name, const char* node, const char* v) {
     return c;
 }
 
+TEST(KaAMCHeader, WritesCompensationWithoutOperations) {
+    KaAMCHeader h;
+    KaAMCASFScale entry;
+    KaAMCASFScale::BoneEntry bone;
+    bone.name = "femur";
+    bone.compensate = KaAMCASFScale::CompensateParent;
+    entry.bones.push_back(bone);
+    bone.name = "tibia";
+    bone.compensate = KaAMCASFScale::CompensateChild;
+    entry.bones.push_back(bone);
+    h.asfScales.append(entry);
+    h.angleUnit.unit = KaASFDegree;
+    EXPECT_EQ(WrittenHeader(h),
+              ":asf-scale 1.0000\n  begin\n    name femur\n    scale-compensate parent\n  end\n"
+              ":fully-specified\n:degrees\n");
+}
+
 TEST(KaAMCHeader, GroupsConstantLines) {
     KaAMCHeader h;
     h.version = 2.1f;
