@@ -537,10 +537,31 @@ TEST(KaAMCMotion, RemovesAndRenumbers) {
         EXPECT_EQ(m.removeSamples(numbers, c.renumber), c.result);
         EXPECT_EQ(Numbers(m), c.left);
     }
-    KaAMCMotion m = Sparse();
-    m.keepSampleRange(9, 5, true);
-    EXPECT_EQ(Numbers(m), (std::vector<int>{1, 5}));
-    EXPECT_EQ(m.samples[0].groups[0].nodeName, &m.nodes.names[0]);
+    struct RangeCase {
+        const char* name;
+        int a, b;
+        bool renumber;
+        int result;
+        std::vector<int> left;
+    } ranges[] = {
+        {"the upper samples", 9, 5, true, 4, {1, 5}}, {"without renumbering", 5, 9, false, 4, {5, 9}},
+        {"the middle", 2, 5, true, 5, {1, 4}},        {"everything", 1, 9, true, 0, {1, 2, 5, 9}},
+        {"beyond the last", 20, 30, true, 9, {}},
+    };
+    for (const RangeCase& c : ranges) {
+        SCOPED_TRACE(c.name);
+        KaAMCMotion m = Sparse();
+        EXPECT_EQ(m.keepSampleRange(c.a, c.b, c.renumber), c.result);
+        EXPECT_EQ(Numbers(m), c.left);
+        if (!c.left.empty()) {
+            EXPECT_EQ(m.samples[0].groups[0].nodeName, &m.nodes.names[0]);
+        }
+    }
+    // Numbers near the top of the range cost nothing to keep.
+    KaAMCMotion high = Sparse();
+    high.samples[3].number = 2000000000;
+    EXPECT_EQ(high.keepSampleRange(2000000000, 2000000000, true), 1999999999);
+    EXPECT_EQ(Numbers(high), (std::vector<int>{1}));
 }
 
 TEST(KaAMCMotion, CopiesAreIndependent) {
