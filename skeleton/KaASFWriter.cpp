@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "skeleton/KaASFTokenizer.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompOFStream.h"
@@ -107,6 +108,13 @@ void WriteHierarchy(const KaASFSkeleton& skel, std::ostream& out) {
         const KaASFRoot& root = *skel.roots[r];
         auto found = root.name.unset ? byRoot.end() : byRoot.find(root.name.value);
         const Lines& lines = found == byRoot.end() ? none : found->second;
+        // A root whose name would end the section ("end") or be taken for
+        // a keyword (":...") at the start of a line can have no bones: its
+        // line is left out, as the reader would stop at it.
+        bool empty = lines.top.empty() && lines.children.empty();
+        if (empty && !root.name.unset &&
+            (KaTokenIs(root.name.value.c_str(), "end") || root.name.value[0] == ':'))
+            continue;
         out << "    " << Text(root.name);
         for (const KaASFBone* b : lines.top) out << ' ' << Text(b->name);
         out << "\n";

@@ -375,6 +375,25 @@ TEST_F(KaASFWriter, SkinTextsWithQuotesReadBack) {
     EXPECT_STREQ(again.findSkinEntry("odd")->path.path.c_str(), "/data/\xff.obj");
 }
 
+// Roots named so that a hierarchy line would end the section or start a
+// keyword can hold no bones; their lines are left out so the text reads back.
+TEST_F(KaASFWriter, RootsThatCannotStartAHierarchyLine) {
+    const std::string text =
+        ":version 2.1\n:units\n  mass kg\n  length in\n  angle deg\n"
+        ":root\n  name END\n  axis XYZ\n  order TX\n:root\n  name :x\n  axis XYZ\n  order TX\n"
+        ":root\n  name r\n  axis XYZ\n  order TX\n:bonedata\n  begin\n    name a\n"
+        "    direction 0 1 0\n    length 1\n    axis 0 0 0 XYZ\n  end\n"
+        ":hierarchy\n  begin\n  r a\n  end\n";
+    KaASFSkeleton skel;
+    ASSERT_TRUE(Read(skel, text));
+    std::string first = Write(skel);
+    EXPECT_NE(first.find(":hierarchy\n  begin\n    r a\n  end\n"), std::string::npos) << first;
+    KaASFSkeleton again;
+    ASSERT_TRUE(Read(again, first)) << kttest::Messages()[0];
+    EXPECT_EQ(again.roots.count(), 3);
+    EXPECT_EQ(Write(again), first);
+}
+
 TEST_F(KaASFWriter, DofGroups) {
     KaASFDofList spine;
     spine.name = "spine";
