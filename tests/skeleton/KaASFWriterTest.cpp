@@ -557,6 +557,29 @@ TEST_F(KaASFWriterFile, AFullDiskIsReported) {
     EXPECT_EQ(MessagesOldestFirst(), (Strings{"No space left on device", "Unable to write '/dev/full'."}));
 }
 
+// A compressor that fails (or is not there) leaves the file that stood
+// there whole, and no half-written file beside it.
+TEST_F(KaASFWriterFile, AFailedWriteKeepsTheOldFile) {
+    KaASFSkeleton skel;
+    ASSERT_TRUE(Read(skel, kttest::ReadFile(Fixture("asf_small11.asf"))));
+    std::string path = dir / "take.asf.jpeg";
+    ASSERT_TRUE(kttest::WriteFile(path, "old take"));
+    KaWriteASFFile(skel, path.c_str());
+    ASSERT_TRUE(KtIsError());
+    EXPECT_EQ(kttest::Messages()[0], "Unable to write '" + path + "'.");
+    for (const std::string& m : kttest::Messages()) EXPECT_EQ(m.find(".kt"), std::string::npos) << m;
+    EXPECT_EQ(kttest::ReadFile(path), "old take");
+    EXPECT_EQ(system(("test $(ls -A '" + dir.path() + "' | wc -l) -eq 1").c_str()), 0);
+
+    // A good write replaces it.
+    KtGlobalStatus.clear();
+    std::string plain = dir / "take.asf";
+    ASSERT_TRUE(kttest::WriteFile(plain, "old take"));
+    KaWriteASFFile(skel, plain.c_str());
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+    EXPECT_EQ(kttest::ReadFile(plain), kSmallWritten);
+}
+
 TEST_F(KaASFWriterFile, AFolderThatIsNotThereIsRefused) {
     KaASFSkeleton skel;
     std::string path = dir / "no/such/folder/out.asf";
