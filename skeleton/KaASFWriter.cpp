@@ -224,23 +224,6 @@ bool WriteText(const std::string& bytes, const char* path, KtStatus& status) {
     return false;
 }
 
-// Moves the messages of `from` onto the global status in their order, with
-// the stand-in's name read as the destination's: the user never sees the
-// name of the file that stood in for theirs.
-void TakeMessages(KtStatus& from, const char* standIn, const char* destination) {
-    std::vector<const KtMessage*> newestFirst;
-    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
-    for (size_t i = newestFirst.size(); i-- > 0;) {
-        KtStr text = newestFirst[i]->text();
-        if (!text.isNull()) text.replaceAll(standIn, destination);
-        if (newestFirst[i]->isWarning())
-            KtGlobalStatus.addWarning(text);
-        else
-            KtGlobalStatus.addError(text);
-    }
-    from.clear();
-}
-
 }  // namespace
 
 void KaWriteASFHeader(const KaASFSkeleton& skel, std::ostream& out) {
@@ -534,7 +517,7 @@ void KaWriteASFFile(const KaASFSkeleton& skel, const char* path) {
     }
     KtStatus status;
     bool written = WriteText(text.str(), replacement.writePath().c_str(), status);
-    TakeMessages(status, replacement.writePath().c_str(), path);
+    replacement.takeMessages(status, &KtGlobalStatus);
     if (!written) {
         KtAddError("Unable to write '%s'.", path);
         return;
