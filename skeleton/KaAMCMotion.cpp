@@ -5,9 +5,6 @@
 // where their timecodes contradict their specifications.
 #include "skeleton/KaAMCMotion.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,8 +21,8 @@
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
-#include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
+#include "toolkit/system/KtFileReplacement.h"
 
 namespace {
 
@@ -41,7 +38,6 @@ const char* const kInvalidValues =
     "The AMC data has one or more invalid floating point values, save aborted.";
 const char* const kCannotCreate = "Unable to create \"%s\".";
 const char* const kCannotWrite = "Unable to write \"%s\".";
-const char* const kCannotReplace = "Unable to replace \"%s\" by the new file: %s.";
 
 // Whether an error was added on top of `before`.
 bool AddedError(const KtStatus* status, const KtMessage* before) {
@@ -64,22 +60,6 @@ int LowerBound(const KtDArray<KaAMCSample>& samples, int number) {
             hi = mid;
     }
     return lo;
-}
-
-// Moves the messages of `from` onto `to` in their order, the temporary
-// file's name read as the user's: the user never sees the stand-in's name.
-void TakeMessages(KtStatus& from, KtStatus* to, const char* tempPath, const char* userPath) {
-    std::vector<const KtMessage*> newestFirst;
-    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
-    for (size_t i = newestFirst.size(); i-- > 0;) {
-        KtStr text = newestFirst[i]->text();
-        if (!text.isNull()) text.replaceAll(tempPath, userPath);
-        if (newestFirst[i]->isWarning())
-            to->addWarning(text);
-        else
-            to->addError(text);
-    }
-    from.clear();
 }
 
 // Writes the motion to `path` through a compressed-or-plain stream; false
@@ -356,43 +336,16 @@ bool KaAMCMotion::save(const char* path, KtStatus* status) {
     // The new text goes to a file beside the old one that takes its place
     // only once it is complete, so a failed write (a full disk, a failing
     // compressor) leaves an existing file as it was and no partial file.
-    // Through a symbolic link the file itself is replaced, not the link.
-    KtStr target(path);
-    struct stat original;
-    bool exists = stat(path, &original) == 0;
-    if (exists) {
-        char* real = realpath(path, nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
-        }
-    }
-    KtStr ext, suffix(""), stem(target);
-    if (KtCompressedExtension(target.c_str(), &ext)) {
-        suffix = KtStr(".") + ext;
-        stem = target.substr(0, target.length() - suffix.length());
-    }
-    KtStr pattern = stem + ".ktXXXXXX" + suffix;
-    std::vector<char> temp(pattern.c_str(), pattern.c_str() + pattern.length() + 1);
-    int fd = mkstemps(temp.data(), suffix.length());
-    // A folder where no new file can be made is written in place.
-    if (fd < 0) return WriteFile(*this, path, status);
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (original.st_mode & 07777) : (0666 & ~mask));
-    close(fd);
-
-    KtStatus local;
-    bool ok = WriteFile(*this, temp.data(), &local);
-    TakeMessages(local, status, temp.data(), path);
-    if (!ok) {
-        unlink(temp.data());
+    KtFileReplacement replacement;
+    if (!replacement.begin(path, status)) {
+        KtAddError(status, kCannotCreate, path);
         return false;
     }
-    if (rename(temp.data(), target.c_str()) != 0) {
-        KtStr reason = KtErrorNumberText(errno);
-        unlink(temp.data());
-        KtAddError(status, kCannotReplace, path, reason.c_str());
+    KtStatus local;
+    bool written = WriteFile(*this, replacement.writePath().c_str(), &local);
+    replacement.takeMessages(local, status);
+    if (!written) return false;
+    if (!replacement.commit(status)) {
         KtAddError(status, kCannotWrite, path);
         return false;
     }
