@@ -739,6 +739,92 @@ TEST_F(SysVarFile, BadFilesReportTheirFaultAndLeaveAnEmptyMotion) {
         {"record too short for its timecode",
          Bytes().text(kBinaryHeader).u32(8).u32(1).u32(0).u32(6).u8(1).u32(6).u8(0).u32(1).u8(1).u8(10).str(),
          {"Unable to read timecode (minute).", "Unable to read first frame.", unreadable}},
+        // Fields the packed form cannot hold, or the text form would not
+        // read back.
+        {"timecode hours beyond the day",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(24)
+             .u8(0)
+             .u8(0)
+             .u8(0)
+             .u8(30)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (hour).", "Unable to read first frame.", unreadable}},
+        {"timecode seconds beyond a minute",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(10)
+             .u8(0)
+             .u8(60)
+             .u8(0)
+             .u8(30)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (second).", "Unable to read first frame.", unreadable}},
+        {"timecode frames beyond any rate",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(10)
+             .u8(0)
+             .u8(0)
+             .u8(157)
+             .u8(0)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (frame).", "Unable to read first frame.", unreadable}},
+        {"timecode rate beyond the packed form",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(10)
+             .u8(0)
+             .u8(0)
+             .u8(0)
+             .u8(158)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (frame_rate).", "Unable to read first frame.", unreadable}},
         {"tag block of length 0",
          Bytes(BinaryStart(1, 0, 8)).u32(1).u16(0).zeros(2).str(),
          {"Unable to read the number of tag values.", "Unable to read first frame.", unreadable}},
