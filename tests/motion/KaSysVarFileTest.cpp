@@ -575,6 +575,51 @@ TEST_F(SysVarFile, BinaryWriterRefusesTagsThatDoNotFitARecord) {
     }
 }
 
+struct TextTagCase {
+    const char* name;
+    const char* tag;
+    const char* value;
+    bool refused;
+};
+
+TEST_F(SysVarFile, TextWriterRefusesTagsItsReaderWouldNotTakeBack) {
+    // A binary file can hold any tag; the tag line of the text form cannot.
+    const TextTagCase cases[] = {
+        {"colons, quotes and backslashes read back", "a:b", "x \"y\" \\ z", false},
+        {"a tag with a blank", "a b", "1", true},
+        {"a tag with a tab", "a\tb", "1", true},
+        {"an empty tag", "", "1", true},
+        {"a tag that starts with a quote", "\"a", "1", true},
+        {"a value with a line break", "a", "two\nlines", true},
+    };
+    for (const TextTagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMotion motion;
+        motion.fileType = KaMotion::TextFile;
+        motion.appendFrame(MakeFrame(1, {1.0f}));
+        KaFrame tagged = MakeFrame(7, {2.0f});
+        SetTag(tagged, c.tag, c.value);
+        motion.appendFrame(tagged);
+        std::string path = dir / "tags.sv";
+        bool saved = KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus);
+        if (!c.refused) {
+            ASSERT_TRUE(saved) << Messages()[0];
+            KaMotion loaded;
+            ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
+            ExpectSameMotion(motion, loaded, false);
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        const std::string refusal = std::string("The tag \"") + c.tag +
+                                    "\" of frame 7 cannot be written in the text form (an empty tag, a tag "
+                                    "with blanks or a leading '\"', or a value with a line break).";
+        EXPECT_EQ(Messages(), Reversed({refusal, "Unable to write frame.",
+                                        WithPath("Unable to save file \"%s\".", path)}));
+        EXPECT_EQ(ReadFile(path), kTextHeader);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Bad files
 
