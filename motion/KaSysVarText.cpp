@@ -14,6 +14,7 @@
 #include <limits>
 #include <locale>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "motion/KaSysVarBinary.h"
@@ -49,6 +50,9 @@ const char kFileReadError[] = "File read error.";
 const char kCannotWriteFrames[] = "Unable to write number of frames.";
 const char kCannotWriteVariables[] = "Unable to write number of system variables.";
 const char kCannotWriteFrame[] = "Unable to write frame.";
+const char kHeaderTagNotWritable[] =
+    "The header tag \"%s\" cannot be written in the text form: its line would not read back as the same "
+    "tag and value.";
 const char kTagNotWritable[] =
     "The tag \"%s\" of frame %d cannot be written in the text form (an empty tag, a tag with blanks or "
     "a leading '\"', or a value with a line break).";
@@ -421,6 +425,27 @@ KtStr UnwritableTag(const KaTagValueList* tags) {
     return KtStr();
 }
 
+// Whether the "key: value" line the writer makes reads back, through the
+// tagged-text reader, as this very key and value and nothing more (a value
+// ending in a backslash would continue on the next line, a line break would
+// end it early).
+bool HeaderTagReadsBack(const KtStr& key, const KtStr& value) {
+    std::ostringstream line;
+    KaHeaderTags one;
+    one[key] = value;
+    KaWriteHeaderTagsText(line, one);
+    std::istringstream in(line.str());
+    KtStr tag, read;
+    // The reader reports to the global status; what it says here is only a
+    // sign that the line does not read back.
+    KtStatus saved = KtGlobalStatus;
+    const bool parsed = KtReadTaggedEntry(in, tag, read) && !tag.isNull();
+    KtStr more, moreValue;
+    const bool alone = parsed && KtReadTaggedEntry(in, more, moreValue) && more.isNull();
+    KtGlobalStatus = saved;
+    return alone && tag == key && Text(read) == std::string(Text(value));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -601,6 +626,11 @@ bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* stat
         if (tag.isNull()) continue;
         KtAddError(status, kTagNotWritable, tag.c_str(), frame.number);
         KtAddError(status, kCannotWriteFrame);
+        return false;
+    }
+    for (const auto& entry : motion.headerTags) {
+        if (HeaderTagReadsBack(entry.first, entry.second)) continue;
+        KtAddError(status, kHeaderTagNotWritable, Text(entry.first));
         return false;
     }
     out << motion.frames.count() << '\n';
