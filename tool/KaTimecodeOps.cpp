@@ -81,8 +81,13 @@ int IntegerRate(float timecodeRate) {
 bool FrameOffsetsFit(const KaMotion& motion, float ratio) {
     const int count = motion.frames.count();
     if (count == 0) return true;
-    const double first = motion.frames[0]->number, last = motion.frames[count - 1]->number;
-    const double span = std::max({std::fabs(last - first), std::fabs(last - 1.0), std::fabs(first - 1.0)});
+    double first = motion.frames[0]->number, lowest = first, highest = first;
+    for (int i = 1; i < count; ++i) {
+        lowest = std::min(lowest, static_cast<double>(motion.frames[i]->number));
+        highest = std::max(highest, static_cast<double>(motion.frames[i]->number));
+    }
+    const double span =
+        std::max({highest - first, first - lowest, std::fabs(highest - 1.0), std::fabs(lowest - 1.0)});
     const double limit = INT_MAX - 86400.0 * (kMaxPackedRate + 1);
     return span * std::fabs(static_cast<double>(ratio)) < limit;
 }

@@ -86,7 +86,7 @@ KtFractionalTimecode FitConstantLines(const KtArray<KtTimecodeFrame>& pairs,
 //
 // The preimages are complete while every count a line can reach lies from
 // two days before 00:00:00:00 to 47 hours after it; there the packed form
-// wraps in only four known ways (listed in Preimages). Outside that range, or
+// wraps in only four known ways (listed at preimages below). Outside that range, or
 // when a candidate is not a plain packed timecode at rate R, false: the
 // caller tries every candidate instead.
 class AgreementCounter {
