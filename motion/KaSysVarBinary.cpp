@@ -482,6 +482,7 @@ bool KaWriteSysVarBinary(const KaMotion& motion, std::ostream& out, KtStatus* st
         }
         tmax = std::max(tmax, size.bytes);
     }
+    if (!KaCheckHeaderTagsWritable(motion.headerTags, ":", status)) return false;
     long long frameSize = 4LL * motion.numSysVars + (hasTimecode ? 11 : 5) + (tmax > 0 ? tmax + 3 : 2);
 
     WriteU32(out, 8);

@@ -51,8 +51,7 @@ const char kCannotWriteFrames[] = "Unable to write number of frames.";
 const char kCannotWriteVariables[] = "Unable to write number of system variables.";
 const char kCannotWriteFrame[] = "Unable to write frame.";
 const char kHeaderTagNotWritable[] =
-    "The header tag \"%s\" cannot be written in the text form: its line would not read back as the same "
-    "tag and value.";
+    "The header tag \"%s\" cannot be written: its line would not read back as the same tag and value.";
 const char kTagNotWritable[] =
     "The tag \"%s\" of frame %d cannot be written in the text form (an empty tag, a tag with blanks or "
     "a leading '\"', or a value with a line break).";
@@ -425,27 +424,6 @@ KtStr UnwritableTag(const KaTagValueList* tags) {
     return KtStr();
 }
 
-// Whether the "key: value" line the writer makes reads back, through the
-// tagged-text reader, as this very key and value and nothing more (a value
-// ending in a backslash would continue on the next line, a line break would
-// end it early).
-bool HeaderTagReadsBack(const KtStr& key, const KtStr& value) {
-    std::ostringstream line;
-    KaHeaderTags one;
-    one[key] = value;
-    KaWriteHeaderTagsText(line, one);
-    std::istringstream in(line.str());
-    KtStr tag, read;
-    // The reader reports to the global status; what it says here is only a
-    // sign that the line does not read back.
-    KtStatus saved = KtGlobalStatus;
-    const bool parsed = KtReadTaggedEntry(in, tag, read) && !tag.isNull();
-    KtStr more, moreValue;
-    const bool alone = parsed && KtReadTaggedEntry(in, more, moreValue) && more.isNull();
-    KtGlobalStatus = saved;
-    return alone && tag == key && Text(read) == std::string(Text(value));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -628,11 +606,7 @@ bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* stat
         KtAddError(status, kCannotWriteFrame);
         return false;
     }
-    for (const auto& entry : motion.headerTags) {
-        if (HeaderTagReadsBack(entry.first, entry.second)) continue;
-        KtAddError(status, kHeaderTagNotWritable, Text(entry.first));
-        return false;
-    }
+    if (!KaCheckHeaderTagsWritable(motion.headerTags, ": ", status)) return false;
     out << motion.frames.count() << '\n';
     if (out.fail()) {
         KtAddError(status, kCannotWriteFrames);
@@ -656,6 +630,25 @@ bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* stat
 
 void KaWriteHeaderTagsText(std::ostream& out, const KaHeaderTags& headerTags) {
     for (const auto& entry : headerTags) out << Text(entry.first) << ": " << Text(entry.second) << '\n';
+}
+
+bool KaCheckHeaderTagsWritable(const KaHeaderTags& headerTags, const char* separator, KtStatus* status) {
+    for (const auto& entry : headerTags) {
+        std::ostringstream line;
+        line << Text(entry.first) << separator << Text(entry.second) << '\n';
+        std::istringstream in(line.str());
+        // The reader reports to the global status; here what it says only
+        // means that the line does not read back.
+        const KtStatus saved = KtGlobalStatus;
+        KtStr tag, value, more, moreValue;
+        const bool one = KtReadTaggedEntry(in, tag, value) && !tag.isNull() &&
+                         KtReadTaggedEntry(in, more, moreValue) && more.isNull();
+        KtGlobalStatus = saved;
+        if (one && tag == entry.first && std::string(Text(value)) == Text(entry.second)) continue;
+        KtAddError(status, kHeaderTagNotWritable, Text(entry.first));
+        return false;
+    }
+    return true;
 }
 
 void KaReadHeaderTags(KaHeaderTags& headerTags, std::istream& in) {

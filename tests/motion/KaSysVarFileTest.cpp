@@ -620,7 +620,7 @@ TEST_F(SysVarFile, TextWriterRefusesTagsItsReaderWouldNotTakeBack) {
     }
 }
 
-TEST_F(SysVarFile, TextWriterRefusesHeaderTagsThatWouldNotReadBack) {
+TEST_F(SysVarFile, WritersRefuseHeaderTagsThatWouldNotReadBack) {
     struct Case {
         const char* name;
         const char* value;
@@ -631,28 +631,29 @@ TEST_F(SysVarFile, TextWriterRefusesHeaderTagsThatWouldNotReadBack) {
         {"a value ending in a backslash continues on the next line", "C:\\takes\\", true},
         {"a value with a line break", "one\ntwo", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KtGlobalStatus.clear();
-        KaMotion motion;
-        motion.fileType = KaMotion::TextFile;
-        motion.appendFrame(MakeFrame(1, {1.0f}));
-        motion.setHeaderTag("SOURCE", c.value);
-        std::string path = dir / "header.sv";
-        bool saved = KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus);
-        if (!c.refused) {
-            ASSERT_TRUE(saved) << Messages()[0];
-            KaMotion loaded;
-            ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
-            ExpectSameMotion(motion, loaded, false);
-            continue;
+    for (int fileType : {int(KaMotion::TextFile), int(KaMotion::BinaryFile)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fileType == KaMotion::TextFile ? ", text" : ", binary"));
+            KtGlobalStatus.clear();
+            KaMotion motion;
+            motion.fileType = fileType;
+            motion.appendFrame(MakeFrame(1, {1.0f}));
+            motion.setHeaderTag("SOURCE", c.value);
+            std::string path = dir / "header.sv";
+            bool saved = KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus);
+            if (!c.refused) {
+                ASSERT_TRUE(saved) << Messages()[0];
+                KaMotion loaded;
+                ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
+                ExpectSameMotion(motion, loaded, false);
+                continue;
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(Messages(), Reversed({"The header tag \"SOURCE\" cannot be written: its line "
+                                            "would not read back as the same tag and value.",
+                                            WithPath("Unable to save file \"%s\".", path)}));
+            EXPECT_EQ(ReadFile(path), fileType == KaMotion::TextFile ? kTextHeader : kBinaryHeader);
         }
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(Messages(),
-                  Reversed({"The header tag \"SOURCE\" cannot be written in the text form: its line "
-                            "would not read back as the same tag and value.",
-                            WithPath("Unable to save file \"%s\".", path)}));
-        EXPECT_EQ(ReadFile(path), kTextHeader);
     }
 }
 
