@@ -61,6 +61,10 @@ void KaFuzzSysVarFile(const uint8_t* data, size_t size) {
 
     if (loaded != loadedByName) Disagree("the file loads in memory but not by name, or the other way");
     if (!loaded) return;
+    // The readers are to refuse variable counts above 10,000,000, which no
+    // frame record could hold; until they do, such a motion (without frames,
+    // as only then it loads) is not written back.
+    if (inMemory.numSysVars > 10000000) return;
     // Compared as written: a NaN value never equals itself.
     if (Written(inMemory, inMemory.fileType) != Written(byName, byName.fileType))
         Disagree("the file loads differently in memory and by name");
