@@ -13,7 +13,9 @@
 // cause), and leaves the motion empty when its counts or a frame fail.
 // Writing reports to the status it is given (null: KtGlobalStatus) and stops
 // at the first failure; a save whose data did not all reach the file (a full
-// disk, a failed compressor) ends with "Unable to save file \"<path>\".".
+// disk, a failed compressor) ends with "Unable to save file \"<path>\".",
+// for a plain file with the system's reason ("No space left on device",
+// "File too large") right under it.
 #pragma once
 
 #include <iosfwd>

@@ -181,16 +181,28 @@ const OperationEntry kOperations[] = {
     {"xferrawtc", KaOpXferRawTc, true},
 };
 
-// strtol in base 10, held in an int. Numbers beyond the int range stay at
-// its end, as strtol itself does at the end of the long range.
-int ToInt(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+// strtol in base 10, held in an int; false when the text is not wholly a
+// number ("abc", "5x", ""), which strtol would silently read as 0 or 5.
+// Numbers beyond the int range stay at its end, as strtol itself does at
+// the end of the long range.
+bool ToInt(const char* text, int* value) {
+    char* end = nullptr;
+    long read = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0') return false;
+    if (read > INT_MAX) read = INT_MAX;
+    if (read < INT_MIN) read = INT_MIN;
+    *value = static_cast<int>(read);
+    return true;
 }
 
-float ToFloat(const char* text) { return static_cast<float>(std::strtod(text, nullptr)); }
+// strtod narrowed to float; false when the text is not wholly a number.
+bool ToFloat(const char* text, float* value) {
+    char* end = nullptr;
+    double read = std::strtod(text, &end);
+    if (end == text || *end != '\0') return false;
+    *value = static_cast<float>(read);
+    return true;
+}
 
 int Fail(std::ostream& err, const char* message) {
     err << message;
@@ -209,14 +221,14 @@ int ParseStripeOptions(int argc, const char* const* argv, KaRequest& request, st
         } else if (std::strcmp(word, "-motion_fps") == 0) {
             // Written as "not above 0" so that a NaN rate ("nan") fails too:
             // it would stripe timecodes that no reader accepts.
-            request.motionFps = ToFloat(value);
-            if (!(request.motionFps > 0.0f)) return ExitInvalidValue(err, "-motion_fps");
+            if (!ToFloat(value, &request.motionFps) || !(request.motionFps > 0.0f))
+                return ExitInvalidValue(err, "-motion_fps");
         } else if (std::strcmp(word, "-timecode_fps") == 0) {
-            request.timecodeFps = ToFloat(value);
-            if (!(request.timecodeFps > 0.0f)) return ExitInvalidValue(err, "-timecode_fps");
+            if (!ToFloat(value, &request.timecodeFps) || !(request.timecodeFps > 0.0f))
+                return ExitInvalidValue(err, "-timecode_fps");
         } else if (std::strcmp(word, "-check_close") == 0) {
-            request.checkClose = ToInt(value);
-            if (request.checkClose < 0) return ExitInvalidValue(err, "-check_close");
+            if (!ToInt(value, &request.checkClose) || request.checkClose < 0)
+                return ExitInvalidValue(err, "-check_close");
         } else {
             if (KtIsOptionArg(KtStr(word))) {
                 err << "Invalid option \"" << word << "\".\n";
@@ -238,11 +250,11 @@ int ParseOperationArguments(int argc, const char* const* argv, KaRequest& reques
     switch (request.operation) {
         case KaOpSelectFrames:
             if (argc <= 2) return Fail(err, "No value specified for <first>\n");
-            request.firstFrame = ToInt(argv[2]);
-            if (request.firstFrame <= 0) return Fail(err, "Invalid value specified for <first>\n");
+            if (!ToInt(argv[2], &request.firstFrame) || request.firstFrame <= 0)
+                return Fail(err, "Invalid value specified for <first>\n");
             if (argc <= 3) return Fail(err, "No value specified for <last>\n");
-            request.lastFrame = ToInt(argv[3]);
-            if (request.lastFrame <= 0) return Fail(err, "Invalud value specified for <last>\n");
+            if (!ToInt(argv[3], &request.lastFrame) || request.lastFrame <= 0)
+                return Fail(err, "Invalud value specified for <last>\n");
             if (request.firstFrame > request.lastFrame) return Fail(err, "Invalid frame range\n");
             request.ranges.append(FrameRange{request.firstFrame, request.lastFrame});
             request.inputIndex = 4;
@@ -265,11 +277,11 @@ int ParseOperationArguments(int argc, const char* const* argv, KaRequest& reques
             break;
         case KaOpSmoothVars:
             if (argc <= 2) return ExitNotSpecified(err, "smoothness");
-            request.smoothness = ToFloat(argv[2]);
             // strtod also reads "nan" and "inf" (and a number too large for a
             // float becomes infinite); the fit turns either into NaN over every
             // value of the motion, so they are refused like a negative amount.
-            if (!std::isfinite(request.smoothness) || request.smoothness < 0.0f)
+            if (!ToFloat(argv[2], &request.smoothness) || !std::isfinite(request.smoothness) ||
+                request.smoothness < 0.0f)
                 return Fail(err, "Invalid smoothness\n");
             request.inputIndex = 3;
             break;
@@ -277,8 +289,7 @@ int ParseOperationArguments(int argc, const char* const* argv, KaRequest& reques
             return ParseStripeOptions(argc, argv, request, err);
         case KaOpShiftTc:
             if (argc <= 2) return ExitNotSpecified(err, "offset");
-            request.shiftCount = ToInt(argv[2]);
-            if (request.shiftCount < 1) {
+            if (!ToInt(argv[2], &request.shiftCount) || request.shiftCount < 1) {
                 err << "Invalid offset: " << argv[2] << "\n";
                 return 1;
             }
@@ -286,13 +297,12 @@ int ParseOperationArguments(int argc, const char* const* argv, KaRequest& reques
             break;
         case KaOpAdjustTc:
             if (argc <= 2) return ExitNotSpecified(err, "nframes");
-            request.adjustCount = ToInt(argv[2]);
+            if (!ToInt(argv[2], &request.adjustCount)) return ExitInvalidValue(err, "nframes");
             request.inputIndex = 3;
             break;
         case KaOpSetFirstFrame:
             if (argc <= 2) return ExitNotSpecified(err, "frame number");
-            request.newFirstFrame = ToInt(argv[2]);
-            if (request.newFirstFrame == 0) {
+            if (!ToInt(argv[2], &request.newFirstFrame) || request.newFirstFrame == 0) {
                 err << "Invalid first frame: " << argv[2] << "\n";
                 return 1;
             }

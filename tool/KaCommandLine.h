@@ -6,7 +6,10 @@
 //
 // Failure: ParseCommandLine prints the message of the first failed check to
 // the error stream and returns the exit status (1) for the caller to end the
-// run with; nothing here exits the process. Frame-range texts that do not
+// run with; nothing here exits the process. A numeric argument that is not
+// wholly a number ("abc", "5x", "") gets the message its operation has for
+// an invalid value of it (adjusttc, which has none: "Invalid value
+// specified for nframes\n"). Frame-range texts that do not
 // parse are the exception: their errors stay in KtGlobalStatus and end the
 // run once the input motion has been read.
 #pragma once

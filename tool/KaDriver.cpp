@@ -1,9 +1,5 @@
 #include "tool/KaDriver.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +14,13 @@
 #include "tool/KaTimecodeOps.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStr.h"
-#include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
+#include "toolkit/system/KtFileReplacement.h"
 #include "toolkit/system/KtSystem.h"
 
 namespace {
 
 const char kCannotSave[] = "Unable to save file \"%s\".";
-const char kCannotReplace[] = "Unable to replace file \"%s\" by the new one: %s.";
 const char kReportNotWritten[] = "Unable to write the report.\n";
 const char kReportNotWrittenBecause[] = "Unable to write the report: %s.\n";
 
@@ -37,19 +32,6 @@ KtStr SystemErrorText(int errorNumber) {
     KtStr copy(text ? text : "");
     std::free(text);
     return copy;
-}
-
-// The file the loader opened for `inputPath`: a name without a compressed
-// ending stands for its ".gz" or ".Z" variant when it does not exist itself.
-KtStr FileReadFor(const char* inputPath) {
-    if (KtCompressedExtension(inputPath, nullptr)) return KtStr(inputPath);
-    return KtCompressedVariant(inputPath);
-}
-
-bool SameExistingFile(const char* a, const char* b) {
-    struct stat sa, sb;
-    if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Moves the messages of `from` onto KtGlobalStatus in their order, with
@@ -71,53 +53,28 @@ void TakeMessages(KtStatus& from, const char* tempPath, const char* userPath) {
 
 typedef std::function<bool(const char* path, KtStatus* status)> SaveFn;
 
-// Saves through `save` to `outputPath`. When that names the very file the
-// input was read from, the data goes to a new file beside it that replaces
-// it only once it is complete, so a failed write (full disk, file-size
-// limit, failing compressor) leaves the user's take as it was. A folder
-// where no new file can be made is written in place, as any other output.
-bool SaveOutput(const char* readPath, const char* outputPath, const SaveFn& save) {
-    if (!SameExistingFile(readPath, outputPath)) return save(outputPath, &KtGlobalStatus);
-    // A write-protected take stays refused, as a direct write refuses it.
+// Saves through `save` to `outputPath`. Every output, new or existing, the
+// input or any other file, is written whole to a new file beside it that
+// then takes its place, so a failed write (full disk, file-size limit,
+// failing compressor, a signal) leaves whatever stood there as it was and
+// no partial file behind. Where no such file can be made the run is
+// refused: writing over the output in place could destroy it.
+bool SaveOutput(const char* outputPath, const SaveFn& save) {
+    // A write-protected output stays refused, as a direct write refuses it,
+    // and with the same words.
     if (!KtCheckWritable(outputPath, &KtGlobalStatus)) return false;
-
-    // Through a symbolic link the file itself is replaced, not the link.
-    char* real = realpath(outputPath, nullptr);
-    if (!real) return save(outputPath, &KtGlobalStatus);
-    KtStr target(real);
-    std::free(real);
-    struct stat original;
-    if (stat(target.c_str(), &original) != 0) return save(outputPath, &KtGlobalStatus);
-
-    // The compressed stream picks its program from the name's ending, so the
-    // new file keeps the output's.
-    KtStr ext;
-    KtStr suffix;
-    KtStr stem = target;
-    if (KtCompressedExtension(target.c_str(), &ext)) {
-        suffix = KtStr(".") + ext;
-        stem = target.substr(0, target.length() - suffix.length());
-    } else {
-        suffix = KtStr("");
-    }
-    KtStr pattern = stem + KtStr(".ktXXXXXX") + suffix;
-    std::vector<char> temp(pattern.c_str(), pattern.c_str() + pattern.length() + 1);
-    int fd = mkstemps(temp.data(), suffix.length());
-    if (fd < 0) return save(outputPath, &KtGlobalStatus);
-    fchmod(fd, original.st_mode & 0777);
-    close(fd);
-
-    KtStatus status;
-    bool saved = save(temp.data(), &status);
-    TakeMessages(status, temp.data(), outputPath);
-    if (!saved) {
-        unlink(temp.data());
+    KtFileReplacement replacement;
+    if (!replacement.begin(outputPath, &KtGlobalStatus)) {
+        KtAddError(kCannotSave, outputPath);
         return false;
     }
-    if (rename(temp.data(), target.c_str()) != 0) {
-        KtStr reason = SystemErrorText(errno);
-        unlink(temp.data());
-        KtAddError(kCannotReplace, outputPath, reason.c_str());
+    if (replacement.isDirect()) return save(outputPath, &KtGlobalStatus);
+
+    KtStatus status;
+    bool saved = save(replacement.writePath().c_str(), &status);
+    TakeMessages(status, replacement.writePath().c_str(), outputPath);
+    if (!saved) return false;
+    if (!replacement.commit(&KtGlobalStatus)) {
         KtAddError(kCannotSave, outputPath);
         return false;
     }
@@ -223,9 +180,9 @@ bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char
         KtAddError("Unable to write '%s': AMC motions are not supported yet.", outputPath);
         return false;
     }
-    return SaveOutput(
-        FileReadFor(inputPath).c_str(), outputPath,
-        [&motion](const char* path, KtStatus* status) { return KaSaveSysVarMotion(motion, path, status); });
+    return SaveOutput(outputPath, [&motion](const char* path, KtStatus* status) {
+        return KaSaveSysVarMotion(motion, path, status);
+    });
 }
 
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {

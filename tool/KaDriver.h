@@ -7,11 +7,14 @@
 //
 // Nothing here exits the process or throws: every path ends by returning
 // the exit status (0 success, 1 failure) for main to exit with. A run that
-// fails before or during the operation writes no output file. An output
-// that names the file the input was read from replaces it only once the new
-// file is complete, so a failed write keeps the input. A report that cannot
-// all be written (a full disk behind `out`) fails the run with "Unable to
-// write the report: <reason>.".
+// fails before or during the operation writes no output file. Every output
+// is written whole to a new file beside it that then replaces it, so a
+// failed write keeps whatever stood there (the input, a second input, any
+// file) and leaves no partial file; where no new file can be made beside
+// it the save is refused. An output that is no regular file (a device, a
+// named pipe) is written directly. A report that cannot all be written (a
+// full disk behind `out`) fails the run with "Unable to write the report:
+// <reason>.".
 #pragma once
 
 #include <iosfwd>

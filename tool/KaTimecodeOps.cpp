@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -90,6 +91,84 @@ bool FrameOffsetsFit(const KaMotion& motion, float ratio) {
         std::max({highest - first, first - lowest, std::fabs(highest - 1.0), std::fabs(lowest - 1.0)});
     const double limit = INT_MAX - 86400.0 * (kMaxPackedRate + 1);
     return span * std::fabs(static_cast<double>(ratio)) < limit;
+}
+
+// The rates adjusttc counts in. A timecode that carries its own rate counts
+// in it; one without counts in the motion's "TIMECODE_RATE"; only a motion
+// that states neither has its rate guessed from the largest frames field of
+// its master timecodes (at least 24 frames per second).
+struct AdjustRates {
+    int stated = 0;
+    int guessed = 24;
+
+    int countingRate(unsigned packed) const {
+        int own = KtPackedTimecodeRate(packed);
+        if (own > 0 && own <= kMaxPackedRate) return own;
+        return stated > 0 ? stated : guessed;
+    }
+};
+
+AdjustRates FindAdjustRates(const KaMotion& motion) {
+    AdjustRates rates;
+    float headerRate = 0.0f;
+    if (motion.getTimecodeRate(headerRate)) {
+        int rate = IntegerRate(headerRate);
+        if (rate > 0 && rate <= kMaxPackedRate) rates.stated = rate;
+    }
+    int largest = 23;
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        const KaFrame& frame = *motion.frames[i];
+        if (!HasMasterTimecode(frame)) continue;
+        KtTimecode tc;
+        KtUnpackTimecode(frame.masterTimecode, tc);
+        if (tc.frames > largest) largest = tc.frames;
+    }
+    rates.guessed = largest + 1;
+    return rates;
+}
+
+// Whether `frames` added to the timecode stays within the day at `fps`. A
+// count back past midnight lands on the day before, as a timecode clock
+// wraps, but no further.
+bool AdjustStaysInDay(unsigned packed, int frames, int fps) {
+    const int64_t day = static_cast<int64_t>(fps) * 86400;
+    const int64_t moved = FrameCount(packed, fps) + frames;
+    return moved < day && moved >= -day;
+}
+
+void ReportAdjustLeavesDay(std::ostream& err, const KaFrame& frame, const char* which, unsigned packed,
+                           int frames, int fps) {
+    char last[16];
+    std::snprintf(last, sizeof last, "%02d", fps - 1);
+    err << "Frame " << frame.number << ": adding " << frames << " to its " << which << " "
+        << KtFormatTimecode(packed, false).c_str() << " leaves the day (00:00:00:00 to 23:59:59:" << last
+        << " at " << fps << " frames per second).\n";
+}
+
+// Every timecode adjusttc would move, checked before any changes.
+bool CheckAdjustInDay(const KaMotion& motion, int frames, std::ostream& err) {
+    const AdjustRates rates = FindAdjustRates(motion);
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        const KaFrame& frame = *motion.frames[i];
+        if (HasMasterTimecode(frame)) {
+            int fps = rates.countingRate(frame.masterTimecode);
+            if (!AdjustStaysInDay(frame.masterTimecode, frames, fps)) {
+                ReportAdjustLeavesDay(err, frame, "timecode", frame.masterTimecode, frames, fps);
+                return false;
+            }
+        }
+        if (!frame.tags) continue;
+        KtStr source = frame.tags->value(kSourceTimecodeTag);
+        unsigned packed;
+        if (!source.isNull() && KtParseTimecode(source.c_str(), packed, false)) {
+            int fps = rates.countingRate(packed);
+            if (!AdjustStaysInDay(packed, frames, fps)) {
+                ReportAdjustLeavesDay(err, frame, "SRCTC timecode", packed, frames, fps);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -262,38 +341,26 @@ bool KaRestripeTimecode(KaMotion& motion, int checkClose, KtStatus* status, floa
 }
 
 unsigned AddTimecodeFrames(unsigned packed, int frames, int fps) {
-    KtTimecode tc;
-    KtUnpackTimecode(packed, tc);
-    tc.rate = fps;
-    // Summed wide so that a huge count cannot overflow an int.
-    int64_t count = static_cast<int64_t>(tc.toFrameNumber(fps, false)) + frames;
-    tc.fromFrameNumber(static_cast<int>(count), fps, false);
-    unsigned result;
-    tc.pack(result);
-    return result;
+    // The count runs at the given rate, whatever rate the timecode names.
+    KtSetTimecodeRate(packed, fps);
+    return KtAddFramesToTimecode(packed, frames);
 }
 
 void AdjustTimecode(KaMotion& motion, int frames) {
     const int count = motion.frames.count();
     if (count == 0) return;
-    int largest = 23;
-    for (int i = 0; i < count; ++i) {
-        const KaFrame& frame = *motion.frames[i];
-        if (!HasMasterTimecode(frame)) continue;
-        KtTimecode tc;
-        KtUnpackTimecode(frame.masterTimecode, tc);
-        if (tc.frames > largest) largest = tc.frames;
-    }
-    const int fps = largest + 1;
+    const AdjustRates rates = FindAdjustRates(motion);
     for (int i = 0; i < count; ++i) {
         KaFrame& frame = *motion.frames[i];
         if (HasMasterTimecode(frame)) {
+            int fps = rates.countingRate(frame.masterTimecode);
             SetMasterTimecode(frame, AddTimecodeFrames(frame.masterTimecode, frames, fps));
         }
         if (!frame.tags) continue;
         KtStr source = frame.tags->value(kSourceTimecodeTag);
         unsigned packed;
         if (!source.isNull() && KtParseTimecode(source.c_str(), packed, false)) {
+            int fps = rates.countingRate(packed);
             frame.tags->setTag(kSourceTimecodeTag,
                                KtFormatTimecode(AddTimecodeFrames(packed, frames, fps), false));
         }
@@ -394,6 +461,7 @@ bool RunStripeTc(KaMotion& motion, const char* startTimecode, int checkClose, fl
 void RunShiftTc(KaMotion& motion, int nframes) { ShiftTimecode(motion, nframes); }
 
 bool RunAdjustTc(KaMotion& motion, int nframes, std::ostream& err) {
+    if (!CheckAdjustInDay(motion, nframes, err)) return false;
     AdjustTimecode(motion, nframes);
     return KaCheckMasterTimecodesValid(motion, err);
 }

@@ -66,8 +66,10 @@ bool KaRestripeTimecode(KaMotion& motion, int checkClose, KtStatus* status, floa
 unsigned AddTimecodeFrames(unsigned packed, int frames, int fps);
 
 // Moves every master timecode, and every "SRCTC" frame tag that holds a
-// timecode, by `frames` frames, counted at 1 + the largest frames field of
-// the master timecodes (at least 24 frames per second).
+// timecode, by `frames` frames. Each counts at the rate the motion states
+// for it: its own rate when it carries one, else the motion's
+// "TIMECODE_RATE"; a motion that states neither counts at 1 + the largest
+// frames field of its master timecodes (at least 24 frames per second).
 void AdjustTimecode(KaMotion& motion, int frames);
 
 // Moves the master timecode of frame i to frame i + n; a frame whose frame
@@ -105,8 +107,12 @@ bool RunStripeTc(KaMotion& motion, const char* startTimecode, int checkClose, fl
                  float motionFps, std::ostream& err);
 // shifttc <nframes>, nframes >= 1.
 void RunShiftTc(KaMotion& motion, int nframes);
-// adjusttc <nframes>, any sign. Fails like stripetc when a timecode would
-// become invalid.
+// adjusttc <nframes>, any sign. A count that takes a timecode past the end
+// of the day, or back beyond the day before, fails before anything changes:
+// "Frame <n>: adding <nframes> to its timecode <tc> leaves the day
+// (00:00:00:00 to 23:59:59:<rate - 1> at <rate> frames per second).\n"
+// ("its SRCTC timecode" for the tag). Fails like stripetc when a timecode
+// is invalid otherwise.
 bool RunAdjustTc(KaMotion& motion, int nframes, std::ostream& err);
 // xfertc: the timecode motion is read as a system-variable file; its
 // messages are reported on `err`, and a read error fails the operation.

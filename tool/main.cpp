@@ -3,5 +3,10 @@
 #include <iostream>
 
 #include "tool/KaDriver.h"
+#include "toolkit/system/KtSignal.h"
 
-int main(int argc, char** argv) { std::exit(KinetoolMain(argc, argv, std::cout, std::cerr)); }
+int main(int argc, char** argv) {
+    // An interrupted save must not leave its half-written file behind.
+    KtInstallCleanupHandlers();
+    std::exit(KinetoolMain(argc, argv, std::cout, std::cerr));
+}

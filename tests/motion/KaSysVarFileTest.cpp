@@ -762,10 +762,18 @@ TEST_F(SysVarFile, BadFilesReportTheirFaultAndLeaveAnEmptyMotion) {
         {"huge frame count in a short text file",
          std::string(kTextHeader) + "2000000000\n2\n" + TwoRows(1),
          {"Error reading file.", "Unable to read frame.  Last successfully read frame was 1.", unreadable}},
-        {"huge variable count in a short text file",
-         std::string(kTextHeader) + "1\n2000000000\n" + TwoRows(1),
+        // The largest count a file may declare sizes nothing before its rows
+        // arrive; one more is refused at once.
+        {"largest variable count in a short text file",
+         std::string(kTextHeader) + "1\n10000000\n" + TwoRows(1),
          {"Error reading file", "Unable to the read system variable after system variable id 2.",
           "Unable to read first frame.", unreadable}},
+        {"variable count above the largest in a text file",
+         std::string(kTextHeader) + "0\n10000001\n",
+         {"Unable to read number of variables.", unreadable}},
+        {"huge variable count in a text file",
+         std::string(kTextHeader) + "0\n400000000\n",
+         {"Unable to read number of variables.", unreadable}},
 
         {"binary without blocks",
          kBinaryHeader,
@@ -800,9 +808,15 @@ TEST_F(SysVarFile, BadFilesReportTheirFaultAndLeaveAnEmptyMotion) {
          Record((BinaryStart(2000000000)), 1).str(),
          {"Error reading 15 bytes.", "Unable to read frame.  Last successfully read frame was 1.",
           unreadable}},
-        {"huge variable count in a binary file",
-         Record((BinaryStart(1, 1000000000)), 1).str(),
+        {"largest variable count in a binary file",
+         Record((BinaryStart(1, 10000000)), 1).str(),
          {"Unable to read sys var value.", "Unable to read first frame.", unreadable}},
+        {"variable count above the largest in a binary file",
+         BinaryStart(0, 10000001).str(),
+         {"Unable to read number of system variables.", "Unable to read stats.", unreadable}},
+        {"huge variable count in a binary file",
+         BinaryStart(0, 400000000).str(),
+         {"Unable to read number of system variables.", "Unable to read stats.", unreadable}},
         {"binary duplicate frame number",
          Record(Record(Record((BinaryStart(3)), 3), 1), 3).str(),
          {"Duplicate frame #3 in file.", unreadable}},
@@ -1024,24 +1038,27 @@ TEST_F(SysVarFile, SaveReportsDataThatDidNotReachTheFile) {
     small.appendFrame(MakeFrame(1, {1.0f, 2.0f}));
     KaMotion large;
     for (int n = 1; n <= 200; ++n) large.appendFrame(MakeFrame(n, std::vector<float>(500, 0.5f)));
+    // The system's reason stands right under the save's own message.
     const std::string failed = "Unable to save file \"/dev/full\".";
+    const std::string reason = "No space left on device";
     for (int fileType : {KaMotion::TextFile, KaMotion::BinaryFile}) {
         SCOPED_TRACE(fileType);
         KtStatus status;
         small.fileType = fileType;
         EXPECT_FALSE(KaSaveSysVarMotion(small, "/dev/full", &status));
-        EXPECT_EQ(Messages(status), Texts{failed});
+        EXPECT_EQ(Messages(status), (Texts{failed, reason}));
 
         status.clear();
         large.fileType = fileType;
         EXPECT_FALSE(KaSaveSysVarMotion(large, "/dev/full", &status));
         Texts messages = Messages(status);
-        ASSERT_GE(messages.size(), 2u);
+        ASSERT_GE(messages.size(), 3u);
         EXPECT_EQ(messages[0], failed);
+        EXPECT_EQ(messages[1], reason);
         if (fileType == KaMotion::TextFile)
-            EXPECT_EQ(messages[1], "Unable to write frame.");
+            EXPECT_EQ(messages[2], "Unable to write frame.");
         else
-            EXPECT_EQ(messages[1].rfind("Unable to write frame ", 0), 0u) << messages[1];
+            EXPECT_EQ(messages[2].rfind("Unable to write frame ", 0), 0u) << messages[2];
         EXPECT_EQ(Messages(), Texts());
     }
 }

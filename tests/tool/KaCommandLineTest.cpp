@@ -68,7 +68,7 @@ TEST(ParseCommandLine, FilesTakeTheirPlaces) {
 
 TEST(ParseCommandLine, NumbersAreReadAsTheTableSays) {
     Parsed select;
-    Parse({"selectframes", "2x", "+7", "a", "b"}, select);
+    Parse({"selectframes", " 2", "+7", "a", "b"}, select);
     EXPECT_EQ(select.status, -1);
     ASSERT_EQ(select.request.ranges.count(), 1);
     EXPECT_EQ(select.request.ranges[0].first, 2);

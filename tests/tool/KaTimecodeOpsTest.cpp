@@ -490,6 +490,112 @@ TEST_F(TimecodeOps, AdjustTimecodeGuessesTheRateFromTheLargestFramesField) {
     }
 }
 
+// A take whose frames fields stay below 24 is no 24 fps take when it says
+// otherwise: the rate a timecode carries, else the motion's TIMECODE_RATE,
+// is the one to count in.
+TEST_F(TimecodeOps, AdjustTimecodeCountsAtTheStatedRate) {
+    struct Case {
+        const char* name;
+        const char* rateTag;  // null: none
+        std::vector<const char*> timecodes;
+        int frames;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"TIMECODE_RATE 30, frames fields below 24",
+         "30.000000",
+         {"10:30:00:21", "10:30:00:23"},
+         5,
+         {"10:30:00:26/30", "10:30:00:28/30"}},
+        {"TIMECODE_RATE 29.97 counts at 30", "29.970000", {"00:00:00:29"}, 1, {"00:00:01:00/30"}},
+        {"TIMECODE_RATE 25 back over midnight", "25.000000", {"00:00:00:00"}, -1, {"23:59:59:24/25"}},
+        {"the timecode's own rate before TIMECODE_RATE",
+         "30.000000",
+         {"00:00:00:24/25", "00:00:00:24"},
+         1,
+         {"00:00:01:00/25", "00:00:00:25/30"}},
+        {"the timecode's own rate without TIMECODE_RATE",
+         nullptr,
+         {"00:00:00:20/60"},
+         45,
+         {"00:00:01:05/60"}},
+        {"a TIMECODE_RATE that is no rate: the guess", "fast", {"00:00:00:20"}, 5, {"00:00:01:01/24"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion = MakeMotion(Range(1, static_cast<int>(c.timecodes.size())), c.timecodes);
+        if (c.rateTag) motion.setHeaderTag("TIMECODE_RATE", c.rateTag);
+        AdjustTimecode(motion, c.frames);
+        EXPECT_EQ(MasterTexts(motion), Texts(c.expected));
+    }
+
+    // The source timecode tag counts the same way.
+    KaMotion tagged = MakeMotion({1}, {"10:00:00:10"});
+    tagged.setHeaderTag("TIMECODE_RATE", "30.000000");
+    tagged.frames[0]->tags = new KaTagValueList;
+    tagged.frames[0]->tags->setTag("SRCTC", "20:00:00:20");
+    AdjustTimecode(tagged, 5);
+    EXPECT_STREQ(tagged.frames[0]->tags->value("SRCTC").c_str(), "20:00:00:25");
+}
+
+// A count that leaves the day names the frame and the count; the motion is
+// left as it was.
+TEST_F(TimecodeOps, RunAdjustTcRefusesACountThatLeavesTheDay) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> timecodes;
+        const char* source;  // the SRCTC tag of the last frame, or null
+        int frames;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"a huge count",
+         {"10:30:00:12/30", "10:30:00:13/30"},
+         nullptr,
+         3000000,
+         "Frame 1: adding 3000000 to its timecode 10:30:00:12 leaves the day (00:00:00:00 to 23:59:59:29 "
+         "at 30 frames per second).\n"},
+        {"one frame past midnight on the second frame",
+         {"23:59:59:28/30", "23:59:59:29/30"},
+         nullptr,
+         1,
+         "Frame 2: adding 1 to its timecode 23:59:59:29 leaves the day (00:00:00:00 to 23:59:59:29 at 30 "
+         "frames per second).\n"},
+        {"back beyond the day before",
+         {"00:00:01:00/25"},
+         nullptr,
+         -2160026,
+         "Frame 1: adding -2160026 to its timecode 00:00:01:00 leaves the day (00:00:00:00 to 23:59:59:24 "
+         "at 25 frames per second).\n"},
+        {"the source timecode",
+         {"01:00:00:00/30"},
+         "23:59:59:00/30",
+         30,
+         "Frame 1: adding 30 to its SRCTC timecode 23:59:59:00 leaves the day (00:00:00:00 to 23:59:59:29 "
+         "at 30 frames per second).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion = MakeMotion(Range(1, static_cast<int>(c.timecodes.size())), c.timecodes);
+        if (c.source) {
+            motion.frames[motion.frames.count() - 1]->tags = new KaTagValueList;
+            motion.frames[motion.frames.count() - 1]->tags->setTag("SRCTC", c.source);
+        }
+        const std::vector<std::string> before = MasterTexts(motion);
+        std::ostringstream err;
+        EXPECT_FALSE(RunAdjustTc(motion, c.frames, err));
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(MasterTexts(motion), before);
+    }
+
+    // Exactly one day back is the day before's first frame.
+    KaMotion motion = MakeMotion({1}, {"00:00:00:00/25"});
+    std::ostringstream err;
+    EXPECT_TRUE(RunAdjustTc(motion, -2160000, err));
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(MasterTexts(motion), Texts({"00:00:00:00/25"}));
+}
+
 TEST_F(TimecodeOps, AdjustTimecodeMovesTheSourceTimecodeTag) {
     KaMotion motion = MakeMotion({1, 2, 3}, {"10:00:00:29", kNone, "10:00:01:00"});
     motion.frames[0]->tags = new KaTagValueList;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,6 +20,9 @@
 
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
+#include "motion/rawdata/KhRDData.h"
+#include "motion/rawdata/KhRDFrame.h"
+#include "motion/rawdata/KhRawDataFile.h"
 #include "tests/support/KtRunTool.h"
 #include "tests/tool/KaToolTestMotions.h"
 #include "tests/tool/KinetoolTestSupport.h"
@@ -243,22 +247,28 @@ TEST(KinetoolScenarioEmptyMotion, EveryEditKeepsTheEmptyMotion) {
 // ---------------------------------------------------------------------------
 // Writes that cannot succeed end the run with status 1 and say why.
 
-// A folder holding `gzip` that fails every compression (the option -9 is
-// how the compressed writer starts it) and hands decompression to the real
-// program. Empty when the machine has no gzip.
-std::string FailingGzipFolder(const TempDir& dir) {
+// A folder "bin" holding a `gzip` whose compression (the option -9 is how
+// the compressed writer starts it) runs the shell text `compress` instead,
+// and which hands decompression to the real program. Empty when the machine
+// has no gzip.
+std::string GzipFolder(const TempDir& dir, const std::string& compress) {
     std::string real = KtFindProgram("gzip");
     if (real.empty()) return "";
     std::string folder = dir.file("bin");
     mkdir(folder.c_str(), 0755);
     std::string script = folder + "/gzip";
     WriteFile(script,
-              "#!/bin/sh\n"
-              "if [ \"$1\" = -9 ]; then cat >/dev/null; exit 1; fi\n"
-              "exec '" +
-                  real + "' \"$@\"\n");
+              "#!/bin/sh\nif [ \"$1\" = -9 ]; then " + compress + "; fi\nexec '" + real + "' \"$@\"\n");
     chmod(script.c_str(), 0755);
     return folder;
+}
+
+// A gzip that fails every compression and writes nothing.
+std::string FailingGzipFolder(const TempDir& dir) { return GzipFolder(dir, "cat >/dev/null; exit 1"); }
+
+// A gzip that writes 500 bytes of its file and then fails.
+std::string CutGzipFolder(const TempDir& dir) {
+    return GzipFolder(dir, "head -c 500 /dev/zero; cat >/dev/null; exit 1");
 }
 
 std::string PathWith(const std::string& folder) {
@@ -396,6 +406,267 @@ TEST(KinetoolScenarioOutput, ReportThatCannotBeWrittenFailsTheRun) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Unable to write the report: No space left on device.\n");
     }
+}
+
+// ---------------------------------------------------------------------------
+// No failed or interrupted save may destroy a file that stood where the
+// output goes, nor leave a partial or temporary file behind.
+
+// A large take (well past the 4 KB that the file-size limit lets through)
+// saved as `name` in `dir`; its bytes.
+std::string SaveLargeTake(const TempDir& dir, const std::string& name) {
+    Save(MakeMotion(FramesFromTo(1, 300)), dir.file(name));
+    return ReadFile(dir.file(name));
+}
+
+// The bytes of every file in a folder but the fake programs' "bin".
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : FolderNames(folder)) {
+        if (name != "bin") bytes[name] = ReadFile(folder + "/" + name);
+    }
+    return bytes;
+}
+
+// The first line of a failed run's report.
+std::string FirstLine(const std::string& err) {
+    const std::string start = "\n\nERROR: ";
+    if (err.compare(0, start.size(), start) != 0) return err;
+    return err.substr(start.size(), err.find('\n', start.size()) - start.size());
+}
+
+// An edit in place in a folder where no new file can be made would have to
+// write over the take itself; a compressor that fails after 500 bytes then
+// leaves a take that no longer reads. The run is refused instead.
+TEST(KinetoolScenarioOutput, InPlaceEditWhereNoNewFileCanBeMadeIsRefused) {
+    TempDir dir;
+    std::string bin = CutGzipFolder(dir);
+    if (bin.empty()) GTEST_SKIP() << "no gzip on PATH";
+    std::string folder = dir.file("d");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string gz = SaveLargeTake(dir, "d/take.sv.gz");
+    const std::string plain = SaveLargeTake(dir, "d/take.sv");
+
+    // Root may write in any folder: the run is then made as the user nobody,
+    // who owns the take but may not change the folder.
+    std::vector<std::string> prefix;
+    std::string setpriv = KtFindProgram("setpriv");
+    if (geteuid() == 0) {
+        if (setpriv.empty()) GTEST_SKIP() << "root without setpriv";
+        for (const char* f : {"d", "d/take.sv.gz", "d/take.sv"})
+            ASSERT_EQ(chown(dir.file(f).c_str(), 65534, 65534), 0);
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", KtToolPath()};
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"eraseframes", "1-3", "d/take.sv.gz", "d/take.sv.gz"},
+         Report("Unable to save file \"d/take.sv.gz\".\n"
+                "       Unable to create a temporary file in folder \"d\"; \"d/take.sv.gz\" is\n"
+                "       left as it was.\n"
+                "       Permission denied")},
+        {{"pack", "d/take.sv", "d/take.sv"},
+         Report("Unable to save file \"d/take.sv\".\n"
+                "       Unable to create a temporary file in folder \"d\"; \"d/take.sv\" is left\n"
+                "       as it was.\n"
+                "       Permission denied")},
+    };
+    KtToolOptions options;
+    options.workDir = dir.path();
+    options.env.push_back(PathWith(bin));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        std::vector<std::string> args = prefix;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        KtToolResult r = prefix.empty() ? KtRunTool(args, options) : KtRunProgram(setpriv, args, options);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"take.sv", "take.sv.gz"}));
+        EXPECT_TRUE(ReadFile(dir.file("d/take.sv.gz")) == gz) << "the compressed take changed";
+        EXPECT_TRUE(ReadFile(dir.file("d/take.sv")) == plain) << "the take changed";
+    }
+    chmod(folder.c_str(), 0755);
+}
+
+// Whatever the output names (the input, a second input, the raw file, any
+// other file, or nothing yet), a failed write leaves every file as it was
+// and adds none; the message chain says why.
+TEST(KinetoolScenarioOutput, FailedWriteKeepsEveryFileThatStoodThere) {
+    TempDir probe;
+    if (CutGzipFolder(probe).empty()) GTEST_SKIP() << "no gzip on PATH";
+    enum Failure { CutCompressor, SizeLimit };
+    struct Case {
+        const char* name;
+        Failure failure;
+        std::vector<std::string> args;
+        const char* output;
+        const char* cause;  // a line of the message chain
+    };
+    const char* const compressorFailed =
+        "       Command 'gzip' failed with exit status 1 while compressing\n";
+    const char* const tooLarge = "       File too large\n";
+    const Case cases[] = {
+        {"combine over its second input",
+         CutCompressor,
+         {"combine", "A.sv.gz", "B.sv.gz", "B.sv.gz"},
+         "B.sv.gz",
+         compressorFailed},
+        {"xfertc over its timecode motion",
+         CutCompressor,
+         {"xfertc", "T.sv.gz", "A.sv.gz", "T.sv.gz"},
+         "T.sv.gz",
+         compressorFailed},
+        {"xferrawtc over its raw file",
+         SizeLimit,
+         {"xferrawtc", "cam.raw", "A.sv", "cam.raw"},
+         "cam.raw",
+         tooLarge},
+        {"pack over another file, compressed",
+         CutCompressor,
+         {"pack", "A.sv.gz", "B.sv.gz"},
+         "B.sv.gz",
+         compressorFailed},
+        {"pack over another file", SizeLimit, {"pack", "A.sv", "B.sv"}, "B.sv", tooLarge},
+        {"pack in place", SizeLimit, {"pack", "A.sv", "A.sv"}, "A.sv", tooLarge},
+        {"pack to a new name", SizeLimit, {"pack", "A.sv", "new.sv"}, "new.sv", tooLarge},
+        {"pack to a new compressed name",
+         CutCompressor,
+         {"pack", "A.sv", "new.sv.gz"},
+         "new.sv.gz",
+         compressorFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string bin = CutGzipFolder(dir);
+        for (const char* name : {"A.sv", "A.sv.gz", "B.sv", "B.sv.gz", "T.sv.gz"}) SaveLargeTake(dir, name);
+        KhRDData raw;
+        for (int id : {2, 3, 7}) {
+            KhRDFrame frame;
+            frame.id = id;
+            frame.timecode = KtPackTimecode(2, 0, 0, id, 30);
+            raw.addFrame(frame);
+        }
+        KtGlobalStatus.clear();
+        ASSERT_TRUE(KhWriteRawDataFile(raw, dir.file("cam.raw").c_str()));
+        const std::map<std::string, std::string> before = FolderBytes(dir.path());
+
+        KtToolOptions options;
+        options.workDir = dir.path();
+        KtToolResult r;
+        if (c.failure == CutCompressor) {
+            options.env.push_back(PathWith(bin));
+            r = KtRunTool(c.args, options);
+        } else {
+            r = RunToolUnder(kFileSizeLimit, c.args, options);
+        }
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(FirstLine(r.err), std::string("Unable to save file \"") + c.output + "\".");
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+        std::map<std::string, std::string> after = FolderBytes(dir.path());
+        EXPECT_EQ(after.size(), before.size()) << "a file was added or removed";
+        for (const auto& f : before) {
+            EXPECT_TRUE(after[f.first] == f.second) << f.first << " changed: " << after[f.first].size()
+                                                    << " of " << f.second.size() << " bytes left";
+        }
+    }
+}
+
+// The file-size limit's signal, left at its default, would end the run in
+// the middle of the write with the new file half done; the run instead
+// fails the write, says why and removes it.
+TEST(KinetoolScenarioOutput, FileSizeLimitSignalFailsTheSaveCleanly) {
+    const char* const limitOnly = "ulimit -f 8 && exec \"$0\" \"$@\"";
+    for (const char* output : {"take.sv", "other.sv", "new.sv"}) {
+        SCOPED_TRACE(output);
+        TempDir dir;
+        SaveLargeTake(dir, "take.sv");
+        SaveLargeTake(dir, "other.sv");
+        const std::map<std::string, std::string> before = FolderBytes(dir.path());
+        KtToolOptions options;
+        options.workDir = dir.path();
+        KtToolResult r = RunToolUnder(limitOnly, {"pack", "take.sv", output}, options);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 1);
+        const std::string start =
+            std::string("\n\nERROR: Unable to save file \"") + output + "\".\n       File too large\n";
+        EXPECT_EQ(r.err.substr(0, start.size()), start);
+        EXPECT_TRUE(FolderBytes(dir.path()) == before) << "a file changed, or one was left";
+    }
+}
+
+// A run ended by a signal while its output is being written leaves the take
+// whole and no temporary file beside it. The compressor stands in for a
+// slow disk: it sends the signal after taking part of the data, so the run
+// is in the middle of its save.
+TEST(KinetoolScenarioSignals, SignalDuringASaveLeavesNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    if (KtFindProgram("gzip").empty()) GTEST_SKIP() << "no gzip on PATH";
+    const Case signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    for (const Case& s : signals) {
+        // A run started in the background of a script inherits an ignored
+        // interrupt, which the tool rightly keeps; the tool gets the default.
+        struct sigaction deflt = {}, previous;
+        deflt.sa_handler = SIG_DFL;
+        sigemptyset(&deflt.sa_mask);
+        sigaction(s.signal, &deflt, &previous);
+        for (const char* output : {"take.sv.gz", "other.sv.gz", "new.sv.gz"}) {
+            SCOPED_TRACE(std::string(s.name) + " while writing " + output);
+            TempDir dir;
+            std::string bin = GzipFolder(
+                dir, std::string("head -c 2000 >/dev/null; kill -") + s.name + " $PPID; cat >/dev/null");
+            ASSERT_FALSE(bin.empty());
+            SaveLargeTake(dir, "take.sv.gz");
+            SaveLargeTake(dir, "other.sv.gz");
+            const std::map<std::string, std::string> before = FolderBytes(dir.path());
+            KtToolOptions options;
+            options.workDir = dir.path();
+            options.env.push_back(PathWith(bin));
+            KtToolResult r = KtRunTool({"pack", "take.sv.gz", output}, options);
+            ASSERT_EQ(r.error, "");
+            EXPECT_EQ(r.status, 128 + s.signal) << r.err;
+            EXPECT_TRUE(FolderBytes(dir.path()) == before) << "a file changed, or one was left";
+        }
+        sigaction(s.signal, &previous, nullptr);
+    }
+}
+
+// A replaced output that was reached through a symbolic link stays reached
+// through it, and keeps its permission bits; a device is written directly.
+TEST(KinetoolScenarioOutput, ReplacedOutputsKeepLinksAndPermissions) {
+    TempDir dir;
+    WriteFile(dir.file("take.sv"), kTake);
+    WriteFile(dir.file("old.sv"), "old");
+    ASSERT_EQ(chmod(dir.file("old.sv").c_str(), 0604), 0);
+    ASSERT_EQ(symlink("old.sv", dir.file("link.sv").c_str()), 0);
+    KtToolOptions options;
+    options.workDir = dir.path();
+    KtToolResult r = KtRunTool({"pack", "take.sv", "link.sv"}, options);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("link.sv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(dir.file("old.sv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(ReadFile(dir.file("old.sv")), kTake);
+    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"link.sv", "old.sv", "take.sv"}));
+
+    KtToolResult device = KtRunTool({"pack", "take.sv", "/dev/null"}, options);
+    EXPECT_EQ(device.status, 0);
+    EXPECT_EQ(device.err, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "motion/rawdata/KhRDFrame.h"
 #include "motion/rawdata/KhRawDataFile.h"
 #include "tests/support/KtRunTool.h"
+#include "tests/support/TestBytes.h"
 #include "tests/tool/KaToolTestMotions.h"
 #include "tests/tool/KinetoolTestSupport.h"
 #include "tool/KaDriver.h"
@@ -161,6 +162,42 @@ TEST(KinetoolCommandLine, ArgumentChecks) {
     }
 }
 
+// An argument that is only partly a number (or none at all) is a typo, not
+// the number strtol finds at its front: "adjusttc abc" must not add 0 frames
+// and report success, nor "selectframes 3x 6y" keep frames 3 to 6.
+TEST(KinetoolCommandLine, NumberTyposAreRefused) {
+    const ArgCase cases[] = {
+        {{"selectframes", "3x", "6", "a", "b"}, 1, "Invalid value specified for <first>\n"},
+        {{"selectframes", "3", "6y", "a", "b"}, 1, "Invalud value specified for <last>\n"},
+        {{"selectframes", "3x", "6y", "a", "b"}, 1, "Invalid value specified for <first>\n"},
+        {{"selectframes", "", "6", "a", "b"}, 1, "Invalid value specified for <first>\n"},
+        {{"smoothvars", "abc", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "1.5x", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"smoothvars", "", "a", "b"}, 1, "Invalid smoothness\n"},
+        {{"shifttc", "2x", "a", "b"}, 1, "Invalid offset: 2x\n"},
+        {{"adjusttc", "abc", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"adjusttc", "5x", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"adjusttc", "-", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"adjusttc", "", "a", "b"}, 1, "Invalid value specified for nframes\n"},
+        {{"setfirstframe", "5x", "a", "b"}, 1, "Invalid first frame: 5x\n"},
+        {{"stripetc", "-timecode_fps", "30x", "a", "b"}, 1, "Invalid value specified for -timecode_fps\n"},
+        {{"stripetc", "-timecode_fps", "30", "-motion_fps", "60fps", "a", "b"},
+         1,
+         "Invalid value specified for -motion_fps\n"},
+        {{"stripetc", "-timecode_fps", "30", "-check_close", "2x", "a", "b"},
+         1,
+         "Invalid value specified for -check_close\n"},
+    };
+    for (const ArgCase& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        KtToolResult r = KtRunTool(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Operations on motion files.
 
@@ -190,6 +227,17 @@ std::vector<OpCase> OperationCases() {
          0,
          true,
          {{1, 3}, {2, 4}},
+         {},
+         "",
+         ""},
+        // Only first > last is refused: a range of one frame keeps it.
+        {"selectframes 3 3",
+         {"selectframes", "3", "3", "{in}", "{out}"},
+         kSix,
+         {},
+         0,
+         true,
+         {{1, 3}},
          {},
          "",
          ""},
@@ -250,6 +298,17 @@ std::vector<OpCase> OperationCases() {
          0,
          true,
          {{1, 5}, {3, 7}},
+         {},
+         "",
+         ""},
+        // The smallest first frame that moves.
+        {"packstart from frame 2",
+         {"packstart", "{in}", "{out}"},
+         FramesNumbered({2, 3, 6}),
+         {},
+         0,
+         true,
+         {{1, 2}, {2, 3}, {5, 6}},
          {},
          "",
          ""},
@@ -328,9 +387,11 @@ std::vector<OpCase> OperationCases() {
          {},
          "",
          ""},
+        // Timecodes without a rate in a motion without "TIMECODE_RATE": the
+        // rate is guessed from the largest frames field.
         {"adjusttc 5 counts at 24",
          {"adjusttc", "5", "{in}", "{out}"},
-         FramesFromTo(1, 3),
+         {{1, 1, "01:00:00:01"}, {2, 2, "01:00:00:02"}, {3, 3, "01:00:00:03"}},
          {},
          0,
          true,
@@ -339,7 +400,7 @@ std::vector<OpCase> OperationCases() {
          "",
          ""},
         // A timecode past 23:59:59 cannot be written so that it reads back:
-        // the run fails and writes nothing.
+        // the run fails, names the frame and the count, and writes nothing.
         {"adjusttc past the end of the day",
          {"adjusttc", "1", "{in}", "{out}"},
          {{1, 1, "23:59:59:22/24"}, {2, 2, "23:59:59:23/24"}},
@@ -349,8 +410,8 @@ std::vector<OpCase> OperationCases() {
          {},
          {},
          "",
-         "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
-         "23:59:59, frames below the rate).\n"},
+         "Frame 2: adding 1 to its timecode 23:59:59:23 leaves the day (00:00:00:00 to 23:59:59:23 at 24 "
+         "frames per second).\n"},
         {"adjusttc back over midnight",
          {"adjusttc", "-1", "{in}", "{out}"},
          {{1, 1, "00:00:00:00/24"}, {2, 2, "00:00:00:01/24"}},
@@ -845,6 +906,19 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
               "Kel System Variable File\nv1.00\n2\n1\n"
               " Results for frame    3\n    Value      #   Description\n    1.125   1\n"
               " Results for frame    3\n    Value      #   Description\n    2.125   1\n");
+    // A few bytes that would have every frame, and a report, cover 400
+    // million variables.
+    WriteFile(dir.file("vars.sv"), "Kel System Variable File\nv1.00\n0\n400000000\n");
+    WriteFile(dir.file("vars.bsv"), kttest::BigEndianBytes()
+                                        .text("Kel System Variable File Binary\nv1.00\n")
+                                        .u32(8)
+                                        .u32(0)
+                                        .u32(400000000)
+                                        .u32(6)
+                                        .u8(0)
+                                        .u32(9)
+                                        .u8(0)
+                                        .str());
     Save(MakeMotion(FramesFromTo(1, 2)), dir.file("walk.amc"));
     struct Case {
         const char* name;
@@ -866,15 +940,21 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
         {"a frame number twice", "twice.sv",
          Report("Unable to read file 'twice.sv'.\n       Duplicate frame #3 in file.")},
         {"AMC motion", "walk.amc", Report("Unable to read 'walk.amc': AMC motions are not supported yet.")},
+        {"too many variables, text", "vars.sv",
+         Report("Unable to read file 'vars.sv'.\n       Unable to read number of variables.")},
+        {"too many variables, binary", "vars.bsv",
+         Report("Unable to read file 'vars.bsv'.\n       Unable to read stats.\n"
+                "       Unable to read number of system variables.")},
     };
     KtToolOptions inDir;
     inDir.workDir = dir.path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string before = ReadFile(dir.file(c.input));
-        for (const char* op : {"pack", "firstframe"}) {
+        for (const char* op : {"pack", "firstframe", "smoothvars"}) {
             std::vector<std::string> args = {op, c.input};
-            if (std::string(op) == "pack") args.push_back("out.sv");
+            if (std::string(op) == "smoothvars") args.insert(args.begin() + 1, "1");
+            if (std::string(op) != "firstframe") args.push_back("out.sv");
             KtToolResult r = KtRunTool(args, inDir);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
@@ -929,20 +1009,6 @@ TEST(KinetoolOutput, UnwritableOutputFails) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, Report("File \"no/such/out.sv\" is unwritable.\n"
                             "       Parent directory \"no/such\" does not exist."));
-}
-
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // An edit whose output is its own input replaces the take whole: the file
@@ -1033,6 +1099,19 @@ TEST(KinetoolOutput, FailedInPlaceEditLeavesOnlyTheTake) {
     EXPECT_TRUE(ReadFile(dir.file("take.sv")) == take) << "the take changed";
 }
 
+// A failed save says why, in the system's words, right under its own
+// message.
+TEST(KinetoolOutput, FailedSaveNamesTheSystemsReason) {
+    if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    Save(MakeMotion(FramesFromTo(1, 3)), dir.file("take.sv"));
+    KtToolResult r = KtRunTool({"pack", dir.file("take.sv"), "/dev/full"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Report("Unable to save file \"/dev/full\".\n       No space left on device"));
+}
+
 // A destination that refuses every byte without a system error behind it.
 class RefusingBuffer : public std::streambuf {
 protected:
@@ -1054,6 +1133,100 @@ TEST(KinetoolOutput, ReportRefusedWithoutASystemErrorFailsTheRun) {
     EXPECT_EQ(err.str(), "Unable to write the report.\n");
 }
 
+// The sample states TIMECODE_RATE 30 while its frames fields stay below 24:
+// adjusttc counts at 30, not at the 24 a guess from the fields would give.
+TEST(KinetoolExample, AdjustTcCountsAtTheSamplesTimecodeRate) {
+    TempDir dir;
+    std::string walk = std::string(KT_TEST_DATA_DIR) + "/../../examples/walk.sv";
+    KtToolResult r = KtRunTool({"adjusttc", "11", walk, dir.file("o.sv")});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    KtToolResult range = KtRunTool({"timecoderange", dir.file("o.sv")});
+    EXPECT_EQ(range.out, "10:30:00:23-10:30:01:02\n");
+
+    KtToolResult far = KtRunTool({"adjusttc", "3000000", walk, dir.file("far.sv")});
+    EXPECT_EQ(far.status, 1);
+    EXPECT_EQ(far.err,
+              "Frame 1: adding 3000000 to its timecode 10:30:00:12 leaves the day (00:00:00:00 to "
+              "23:59:59:29 at 30 frames per second).\n");
+    EXPECT_FALSE(FileExists(dir.file("far.sv")));
+}
+
+// The README's table of examples, as a new user runs it: every command of a
+// row in order from the root of a clone (a folder with the shipped
+// examples), each printing exactly what the row says it prints, and nothing
+// where the row says nothing. A row names the built tool as build/kinetool;
+// a "prints `X`" after a command is its standard output line, "prints `X`
+// on standard error" its standard error.
+TEST(KinetoolExample, ReadmeTableRunsAsWritten) {
+    const std::string root = std::string(KT_TEST_DATA_DIR) + "/../..";
+    std::istringstream readme(ReadFile(root + "/README.md"));
+    TempDir clone;
+    ASSERT_EQ(symlink((root + "/examples").c_str(), clone.file("examples").c_str()), 0);
+    KtToolOptions inClone;
+    inClone.workDir = clone.path();
+
+    struct Step {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    std::vector<std::string> operations;
+    bool inTable = false;
+    std::string line;
+    while (std::getline(readme, line)) {
+        if (line.rfind("| operation | example |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) continue;
+        if (line.rfind("| ", 0) != 0) break;
+        operations.push_back(line.substr(2, line.find(' ', 2) - 2));
+
+        std::vector<Step> steps;
+        size_t at = 0;
+        while ((at = line.find('`', at)) != std::string::npos) {
+            size_t end = line.find('`', at + 1);
+            ASSERT_NE(end, std::string::npos) << line;
+            std::string span = line.substr(at + 1, end - at - 1);
+            const std::string tool = "build/kinetool ";
+            const std::string prints = "prints ";
+            bool printed =
+                at >= prints.size() && line.compare(at - prints.size(), prints.size(), prints) == 0;
+            if (span.rfind(tool, 0) == 0) {
+                std::istringstream words(span.substr(tool.size()));
+                Step step;
+                for (std::string w; words >> w;) step.args.push_back(w);
+                steps.push_back(step);
+            } else if (printed && !steps.empty()) {
+                const std::string onErr = " on standard error";
+                if (line.compare(end + 1, onErr.size(), onErr) == 0)
+                    steps.back().err = span;
+                else
+                    steps.back().out = span + "\n";
+            }
+            at = end + 1;
+        }
+        ASSERT_FALSE(steps.empty()) << "a row without a command: " << line;
+        for (const Step& step : steps) {
+            SCOPED_TRACE("build/kinetool " + Joined(step.args));
+            KtToolResult r = KtRunTool(step.args, inClone);
+            ASSERT_EQ(r.error, "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, step.out);
+            EXPECT_EQ(r.err, step.err);
+        }
+    }
+    std::sort(operations.begin(), operations.end());
+    const std::vector<std::string> all = {
+        "adjusttc",    "checkframes",        "combine",       "deleteevenframes", "deleteoddframes",
+        "eraseframes", "eraseotherframes",   "firstframe",    "framerange",       "pack",
+        "packstart",   "selectframes",       "setfirstframe", "shifttc",          "smoothvars",
+        "stripetc",    "timecodeframerange", "timecoderange", "xferrawtc",        "xfertc"};
+    EXPECT_EQ(operations, all) << "the table shows each operation once";
+}
+
 TEST(KinetoolExample, WalkSampleIsWhatTheToolWrites) {
     TempDir dir;
     std::string walk = std::string(KT_TEST_DATA_DIR) + "/../../examples/walk.sv";
@@ -1064,6 +1237,21 @@ TEST(KinetoolExample, WalkSampleIsWhatTheToolWrites) {
 
     KtToolResult range = KtRunTool({"framerange", walk});
     EXPECT_EQ(range.out, "1 10\n");
+}
+
+// The second motion and the raw camera data are what the library writes.
+TEST(KinetoolExample, OtherSamplesAreWhatTheLibraryWrites) {
+    TempDir dir;
+    std::string turn = std::string(KT_TEST_DATA_DIR) + "/../../examples/turn.sv";
+    KtToolResult packed = KtRunTool({"pack", turn, dir.file("turn.sv")});
+    EXPECT_EQ(packed.status, 0);
+    EXPECT_EQ(ReadFile(dir.file("turn.sv")), ReadFile(turn));
+    std::string rawPath = std::string(KT_TEST_DATA_DIR) + "/../../examples/walk.raw";
+    KhRDData raw;
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KhReadRawDataFile(raw, rawPath.c_str()));
+    ASSERT_TRUE(KhWriteRawDataFile(raw, dir.file("walk.raw").c_str()));
+    EXPECT_EQ(ReadFile(dir.file("walk.raw")), ReadFile(rawPath));
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +74,20 @@ inline std::string SavedBytes(const KaMotion& motion, const TempDir& dir) {
     std::string bytes = ReadFile(path);
     unlink(path.c_str());
     return bytes;
+}
+
+// The names in a folder, sorted, without "." and "..".
+inline std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Makes every write past 4 KB fail; the signal the limit would send is

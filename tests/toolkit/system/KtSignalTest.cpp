@@ -4,11 +4,14 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <climits>
 #include <csignal>
 #include <functional>
 #include <string>
 
 #include "tests/support/KtTestHelpers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -123,6 +126,92 @@ TEST(KtSignalHandlers, HandlerCalledDirectly) {
         EXPECT_EQ(result.signal, c.endingSignal);
         EXPECT_EQ(result.standardError, c.standardError);
     }
+}
+
+// Files registered for removal are gone when a signal ends the process,
+// and the process ends by that very signal; registered files of a process
+// that lives on, and files taken off the list, stay.
+TEST(KtSignalCleanup, RegisteredFilesGoWithTheSignal) {
+    struct Case {
+        int raised;
+        int endingSignal;  // 0: the process lives on
+        bool removed;
+    };
+    const Case cases[] = {
+        {SIGINT, SIGINT, true},
+        {SIGTERM, SIGTERM, true},
+        {SIGHUP, SIGHUP, true},
+        // The crossed limit fails the write instead; the run cleans up.
+        {SIGXFSZ, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raised);
+        kttest::TempDir dir;
+        const std::string doomed = dir.file("half-written");
+        const std::string kept = dir.file("renamed into place");
+        kttest::WriteFile(doomed, "x");
+        kttest::WriteFile(kept, "y");
+        ChildResult result = RunInChild([&] {
+            KtInstallCleanupHandlers();
+            if (!KtRemoveOnSignal(doomed.c_str()) || !KtRemoveOnSignal(kept.c_str())) _exit(3);
+            KtKeepOnSignal(kept.c_str());
+            raise(c.raised);
+        });
+        EXPECT_EQ(result.signal, c.endingSignal);
+        EXPECT_EQ(result.standardError, "");
+        EXPECT_EQ(kttest::FileExists(doomed), !c.removed);
+        EXPECT_TRUE(kttest::FileExists(kept));
+    }
+}
+
+// A relative name is taken against the folder it was registered in; the
+// crash handler removes registered files too; a signal that was ignored
+// (a run under nohup) stays ignored.
+TEST(KtSignalCleanup, RelativeNamesCrashesAndIgnoredSignals) {
+    kttest::TempDir dir;
+    const std::string relative = dir.file("relative");
+    const std::string crashed = dir.file("crashed");
+    kttest::WriteFile(relative, "x");
+    kttest::WriteFile(crashed, "x");
+    ChildResult byTerm = RunInChild([&] {
+        KtInstallCleanupHandlers();
+        if (chdir(dir.path().c_str()) != 0 || !KtRemoveOnSignal("relative")) _exit(3);
+        if (chdir("/") != 0) _exit(3);
+        raise(SIGTERM);
+    });
+    EXPECT_EQ(byTerm.signal, SIGTERM);
+    EXPECT_FALSE(kttest::FileExists(relative));
+
+    ChildResult byCrash = RunInChild([&] {
+        KtInstallSignalHandlers(true);
+        if (!KtRemoveOnSignal(crashed.c_str())) _exit(3);
+        raise(SIGSEGV);
+    });
+    EXPECT_EQ(byCrash.signal, SIGABRT);
+    EXPECT_EQ(byCrash.standardError, "signal caught: \nSegmentation Fault\n");
+    EXPECT_FALSE(kttest::FileExists(crashed));
+
+    ChildResult ignored = RunInChild([&] {
+        signal(SIGHUP, SIG_IGN);
+        KtInstallCleanupHandlers();
+        raise(SIGHUP);
+    });
+    EXPECT_EQ(ignored.signal, 0);
+    EXPECT_EQ(ignored.exitCode, 0);
+}
+
+// The slots are few and fixed; beyond them registering says no.
+TEST(KtSignalCleanup, RegisteringBeyondTheSlotsFails) {
+    ChildResult result = RunInChild([&] {
+        for (int i = 0; i < KtMaxSignalCleanupFiles; ++i) {
+            if (!KtRemoveOnSignal(("/nonexistent/" + std::to_string(i)).c_str())) _exit(3);
+        }
+        if (KtRemoveOnSignal("/nonexistent/one more")) _exit(4);
+        KtKeepOnSignal("/nonexistent/0");
+        if (!KtRemoveOnSignal("/nonexistent/again")) _exit(5);
+        if (KtRemoveOnSignal(std::string(PATH_MAX, 'x').c_str())) _exit(6);
+    });
+    EXPECT_EQ(result.exitCode, 0);
 }
 
 }  // namespace
