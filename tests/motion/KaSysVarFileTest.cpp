@@ -970,6 +970,33 @@ TEST_F(SysVarFile, HeaderAcceptsEveryVersionOfTheSameIntegerPart) {
     }
 }
 
+TEST_F(SysVarFile, BinaryTimecodeFieldsAtTheirLargestRead) {
+    std::string path = dir / "edge.bsv";
+    WriteFile(path, Bytes()
+                        .text(kBinaryHeader)
+                        .u32(8)
+                        .u32(1)
+                        .u32(0)
+                        .u32(6)
+                        .u8(1)
+                        .u32(13)
+                        .u8(0)
+                        .u32(1)
+                        .u8(1)
+                        .u8(23)
+                        .u8(59)
+                        .u8(59)
+                        .u8(156)
+                        .u8(157)
+                        .u16(1)
+                        .u8(0)
+                        .str());
+    KaMotion motion;
+    ASSERT_TRUE(KaLoadSysVarMotion(motion, path.c_str())) << Messages()[0];
+    ASSERT_EQ(motion.frames.count(), 1);
+    EXPECT_EQ(motion.frames[0]->masterTimecode, KtPackTimecode(23, 59, 59, 156, 157));
+}
+
 TEST_F(SysVarFile, BinaryRecordsTolerateWhatTheFormLeavesOpen) {
     // Header-tag text without its zero byte changes nothing.
     KaHeaderTags tags;

@@ -475,6 +475,15 @@ TEST_F(KhRawDataFileTest, BadBinaryFiles) {
     });
 }
 
+TEST_F(KhRawDataFileTest, BinaryTimecodeAtTheLastOfTheDayReads) {
+    // The largest parts a timecode of the day holds, frames counted without
+    // a rate.
+    std::istringstream in(BinaryHead(0, 1) + Bytes({9, 1, 0, 0, 0, 4, 23, 59, 59, 156}));
+    KhRDData read;
+    ASSERT_TRUE(KhReadRawDataBinary(read, in));
+    EXPECT_EQ(read.frames[0]->timecode, KtPackTimecode(23, 59, 59, 156, 0));
+}
+
 TEST_F(KhRawDataFileTest, BinaryTimecodeRecordOfMoreParts) {
     // Any part count above 3 takes the four bytes after it; a count of 0
     // means no timecode.
