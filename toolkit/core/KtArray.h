@@ -209,7 +209,10 @@ void KtArray<T>::reallocate(int n) {
     if (n > capacity_) {
         long long grown = static_cast<long long>(capacity_) * 2;
         wanted = grown > n ? grown : n;
-        if (wanted < 4) wanted = 4;
+        // A first block holds exactly what was asked for: many small arrays
+        // sized once (the values of a motion's lines) would otherwise carry
+        // unused slots; only growing blocks get room to spare.
+        if (wanted < 4 && capacity_ > 0) wanted = 4;
         if (wanted > 0x7fffffffLL) wanted = n;
     } else if (n <= capacity_ / 4) {
         wanted = n;

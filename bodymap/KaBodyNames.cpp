@@ -1,0 +1,3 @@
+#include "bodymap/KaBodyNames.h"
+
+KaBodyNames::~KaBodyNames() {}

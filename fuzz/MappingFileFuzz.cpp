@@ -1,0 +1,111 @@
+// Graphic mapping files: the header checks on the C file, the path and the
+// stream, the whole reader with its sections, and the include resolution
+// confined to the scratch folder (an input's plain include names are taken
+// as names there, others are dropped; the files there include each other
+// and the input itself, so cycles are met). A mapping
+// that reads must write a file that reads back to an equal mapping and the
+// same bytes; only free-text names (sliders, groups, include files) may
+// keep a written file from reading.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "bodymap/KaMapping.h"
+#include "bodymap/KaMappingFile.h"
+#include "fuzz/support/KtFuzzScratch.h"
+#include "toolkit/core/KtStatus.h"
+
+namespace {
+
+const char kHead[] = "Kel Graphic Mapping File\nv1.0\n";
+
+void WriteInclude(const char* name, const std::string& text) {
+    KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The files inputs may include by plain name; their own includes name
+// scratch files by full path.
+void PrepareIncludes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WriteInclude("sub.map", std::string(kHead) + "6\n1\n1\n1 2 3 6 5 4\n1\n2\n3\n-3 0.5 4 1 5 -1 \n0\n6\n");
+    WriteInclude("loop.map", std::string(kHead) +
+                                 "0\n0\nINCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath("loop.map") + "\n}\n");
+    WriteInclude("back.map", std::string(kHead) +
+                                 "0\n0\nINCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath("input.map") + "\n}\n");
+}
+
+// Include records naming anything but a plain name are dropped; plain
+// names are taken inside the scratch folder.
+void ConfineIncludes(KaMapping& mapping) {
+    KtDLListCursor cursor(mapping.includes);
+    while (!cursor.atEnd() && cursor.current()) {
+        KaMapping::Include** cell = static_cast<KaMapping::Include**>(cursor.data());
+        const KtStr& name = (*cell)->fileName;
+        if (name.isNull() || name.length() == 0 || name.find('/') || name.find('$') || name[0] == '.') {
+            cursor.remove();
+            delete *cell;
+            delete cell;
+        } else {
+            (*cell)->fileName = KtFuzzScratchPath(name.c_str()).c_str();
+        }
+        cursor.next();
+    }
+}
+
+std::string Written(const KaMapping& mapping) {
+    std::ostringstream out;
+    KaWriteGraphicMappingFile(mapping, out);
+    return out.str();
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& text) {
+    std::fprintf(stderr, "%s:\n%s\n", what, text.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PrepareIncludes();
+    KtFuzzResetStatus();
+    const std::string path = KtFuzzWriteScratchFile("input.map", data, size);
+
+    KaCheckDatafileHeader(KtStr(path.c_str()));
+    KtFuzzResetStatus();
+
+    KaMapping mapping;
+    if (!KaReadMappingFile(mapping, KtStr(path.c_str()), false)) {
+        KtFuzzResetStatus();
+        return 0;
+    }
+    ConfineIncludes(mapping);
+    KtFuzzResetStatus();
+    KaResolveMappingIncludes(mapping);
+    KtFuzzResetStatus();
+
+    const std::string text = Written(mapping);
+    KaMapping again;
+    std::istringstream in(text);
+    if (!KaReadMappingBody(again, in, false) || KtIsError()) {
+        if (mapping.sliderGroups.empty() && mapping.includes.count() == 0)
+            Fail("written mapping does not read", text);
+        KtFuzzResetStatus();
+        return 0;
+    }
+    KtFuzzResetStatus();
+    if (!(again == mapping)) Fail("written mapping reads back otherwise", text);
+    if (Written(again) != text) Fail("written mapping writes back otherwise", text);
+
+    // The queries that walk every body map and id.
+    KtDArray<int> ids;
+    mapping.usedSysVarIds(ids);
+    KaMapping compacted(mapping);
+    compacted.compactSysVarIds();
+    mapping.sameTransformations(again, nullptr);
+    KtFuzzResetStatus();
+    return 0;
+}

@@ -1,0 +1,526 @@
+// The AMC header: construction, copies and reset, and the lookups and edits
+// of its entries and constants.
+#include "skeleton/KaAMCHeader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "skeleton/KaASFSkeleton.h"
+#include "toolkit/core/KtNameMap.h"
+#include "toolkit/geometry/KtEuler.h"
+#include "toolkit/geometry/KtPoint.h"
+
+namespace {
+
+template <class Entry>
+Entry* FindByNode(KtList<Entry>& list, const KtStr& node) {
+    for (KtDLListNode* n = list.head(); n; n = n->next) {
+        if (n->deleted) continue;
+        Entry* e = static_cast<Entry*>(n->item);
+        if (e->node == node) return e;
+    }
+    return nullptr;
+}
+
+template <class Entry>
+bool RemoveByNode(KtList<Entry>& list, const KtStr& node) {
+    for (KtDLListNode* n = list.head(); n; n = n->next) {
+        if (n->deleted) continue;
+        Entry* e = static_cast<Entry*>(n->item);
+        if (e->node == node) {
+            delete static_cast<Entry*>(list.remove(n));
+            return true;
+        }
+    }
+    return false;
+}
+
+void DeleteConstants(std::vector<KaAMCConstant*>& constants) {
+    for (KaAMCConstant* c : constants) delete c;
+    constants.clear();
+}
+
+void CloneConstants(std::vector<KaAMCConstant*>& to, const std::vector<KaAMCConstant*>& from) {
+    DeleteConstants(to);
+    for (const KaAMCConstant* c : from) to.push_back(c ? c->clone() : nullptr);
+}
+
+bool SameOrder(const KtArray<int>& a, const KtArray<int>& b) {
+    if (a.count() != b.count()) return false;
+    for (int i = 0; i < a.count(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+KaAMCHeader::KaAMCHeader()
+    : objectTag(ObjectTag), version(1.1f), samplesPerSecond(-1.0f), sampleOffset(0), startUnknown(1),
+      start(0.0f), end(0.0f), endUnknown(1), fps(0.0f), effectiveUnits(nullptr), dataFormat(FullySpecified),
+      asf(nullptr), referenceASF(nullptr) {
+    reset();
+}
+
+KaAMCHeader::KaAMCHeader(const KaAMCHeader& other) : KaAMCHeader() { *this = other; }
+
+KaAMCHeader::~KaAMCHeader() {
+    reset();
+    objectTag = 0;
+}
+
+void KaAMCHeader::reset() {
+    preamble.reset();
+    name.reset();
+    documentation.reset();
+    asfPath.reset();
+    referenceASFText.reset();
+    referenceBaseDir.reset();
+    version = 1.1f;
+    samplesPerSecond = -1.0f;
+    sampleOffset = 0;
+    dataFormat = FullySpecified;
+    startUnknown = 1;
+    start = 0.0f;
+    end = 0.0f;
+    endUnknown = 1;
+    fps = 0.0f;
+    timecodeSpecs.clear();
+    deleteASF();
+    deleteReferenceASF();
+    scales.removeAll();
+    asfScales.removeAll();
+    translateOffsets.removeAll();
+    rotateOffsets.removeAll();
+    massUnit = KaASFUnit(1.0f, 1, 0);
+    lengthUnit = KaASFUnit(1.0f, 1, 0);
+    angleUnit = KaASFUnit(1.0f, 1, 0);
+    delete effectiveUnits;
+    effectiveUnits = nullptr;
+    clearConstants();
+    clearConstantOverrides();
+}
+
+KaAMCHeader& KaAMCHeader::operator=(const KaAMCHeader& other) {
+    if (this == &other) return *this;
+    preamble = other.preamble;
+    version = other.version;
+    name = other.name;
+    documentation = other.documentation;
+    asfPath = other.asfPath;
+    referenceASFText = other.referenceASFText;
+    samplesPerSecond = other.samplesPerSecond;
+    sampleOffset = other.sampleOffset;
+    startUnknown = other.startUnknown;
+    start = other.start;
+    end = other.end;
+    endUnknown = other.endUnknown;
+    fps = other.fps;
+    massUnit = other.massUnit;
+    lengthUnit = other.lengthUnit;
+    angleUnit = other.angleUnit;
+    dataFormat = other.dataFormat;
+    scales.removeAll();
+    scales.append(other.scales);
+    asfScales.removeAll();
+    asfScales.append(other.asfScales);
+    translateOffsets.removeAll();
+    translateOffsets.append(other.translateOffsets);
+    rotateOffsets.removeAll();
+    rotateOffsets.append(other.rotateOffsets);
+    timecodeSpecs = other.timecodeSpecs;
+    deleteASF();
+    if (other.asf) asf = new KaASFSkeleton(*other.asf);
+    deleteReferenceASF();
+    if (other.referenceASF) referenceASF = new KaASFSkeleton(*other.referenceASF);
+    referenceBaseDir = other.referenceBaseDir;
+    delete effectiveUnits;
+    effectiveUnits = other.effectiveUnits ? new KaAMCEffectiveUnits(*other.effectiveUnits) : nullptr;
+    CloneConstants(constants, other.constants);
+    CloneConstants(constantOverrides, other.constantOverrides);
+    return *this;
+}
+
+void KaAMCHeader::deleteASF() {
+    delete asf;
+    asf = nullptr;
+}
+
+void KaAMCHeader::deleteReferenceASF() {
+    delete referenceASF;
+    referenceASF = nullptr;
+}
+
+void KaAMCHeader::setASF(const KaASFSkeleton& skeleton) {
+    KaASFSkeleton* copy = new KaASFSkeleton(skeleton);
+    deleteASF();
+    asf = copy;
+}
+
+void KaAMCHeader::setReferenceASF(const KaASFSkeleton& skeleton) {
+    KaASFSkeleton* copy = new KaASFSkeleton(skeleton);
+    deleteReferenceASF();
+    referenceASF = copy;
+}
+
+void KaAMCHeader::clearConstants() { DeleteConstants(constants); }
+
+void KaAMCHeader::clearConstantOverrides() { DeleteConstants(constantOverrides); }
+
+// ---------------------------------------------------------------------------
+// Entries
+
+KaAMCScale* KaAMCHeader::findScale(const KtStr& node) { return FindByNode(scales, node); }
+bool KaAMCHeader::removeScale(const KtStr& node) { return RemoveByNode(scales, node); }
+KaAMCTranslateOffset* KaAMCHeader::findTranslateOffset(const KtStr& node) {
+    return FindByNode(translateOffsets, node);
+}
+KaAMCRotateOffset* KaAMCHeader::findRotateOffset(const KtStr& node) {
+    return FindByNode(rotateOffsets, node);
+}
+bool KaAMCHeader::removeTranslateOffset(const KtStr& node) { return RemoveByNode(translateOffsets, node); }
+bool KaAMCHeader::removeRotateOffset(const KtStr& node) { return RemoveByNode(rotateOffsets, node); }
+
+KaAMCASFScale* KaAMCHeader::findASFScale(const KtStr& root) {
+    for (KtDLListNode* n = asfScales.head(); n; n = n->next) {
+        if (n->deleted) continue;
+        KaAMCASFScale* e = static_cast<KaAMCASFScale*>(n->item);
+        if (e->root == root) return e;
+    }
+    return nullptr;
+}
+
+KaAMCASFScale* KaAMCHeader::findASFScaleOfBone(const KtStr& bone) {
+    for (KtDLListNode* n = asfScales.head(); n; n = n->next) {
+        if (n->deleted) continue;
+        KaAMCASFScale* e = static_cast<KaAMCASFScale*>(n->item);
+        if (e->findBoneEntry(bone)) return e;
+    }
+    return nullptr;
+}
+
+bool KaAMCHeader::removeASFScale(const KtStr& root) {
+    KaAMCASFScale* entry = findASFScale(root);
+    if (!entry) return false;
+    if (!entry->bones.empty()) {
+        if (root.isNull()) {
+            entry->factor = 1.0f;
+            return true;
+        }
+        KaAMCASFScale* global = findASFScale(KtStr());
+        if (!global) {
+            asfScales.append(KaAMCASFScale());
+            global = static_cast<KaAMCASFScale*>(asfScales.lastNode()->item);
+        }
+        for (const KaAMCASFScale::BoneEntry& b : entry->bones) global->bones.push_back(b);
+    }
+    for (KtDLListNode* n = asfScales.head(); n; n = n->next) {
+        if (!n->deleted && n->item == entry) {
+            delete static_cast<KaAMCASFScale*>(asfScales.remove(n));
+            break;
+        }
+    }
+    return true;
+}
+
+bool KaAMCHeader::hasASFScaleBoneEntries() const {
+    for (KtListIterator<KaAMCASFScale> it(asfScales); !it.atEnd(); it.next())
+        if (!it.data()->bones.empty()) return true;
+    return false;
+}
+
+bool KaAMCHeader::hasASFScaleEffect() const {
+    for (KtListIterator<KaAMCASFScale> it(asfScales); !it.atEnd(); it.next())
+        if (!(it.data()->factor == 1.0f) || it.data()->hasBoneEffect()) return true;
+    return false;
+}
+
+KaAMCTimecodeSpec* KaAMCHeader::findTimecodeSpec(const KtStr& specName, int* index) {
+    for (size_t i = 0; i < timecodeSpecs.size(); ++i) {
+        if (timecodeSpecs[i].name == specName) {
+            if (index) *index = int(i);
+            return &timecodeSpecs[i];
+        }
+    }
+    if (index) *index = -1;
+    return nullptr;
+}
+
+void KaAMCHeader::removeTimecodeSpec(const KtStr& specName) {
+    int index = -1;
+    if (findTimecodeSpec(specName, &index)) timecodeSpecs.erase(timecodeSpecs.begin() + index);
+}
+
+// ---------------------------------------------------------------------------
+// Unit-converting setters
+
+bool KaAMCHeader::setGlobalScale(float f) {
+    if (version < 2.1f) return false;
+    KaAMCScale* global = findScale(KtStr());
+    if (!global) {
+        if (f == 1.0f) return false;
+        KaAMCScale entry;
+        entry.factor = f;
+        scales.append(entry);
+        return true;
+    }
+    if (std::fabs(f - 1.0f) <= 0.0001f) {
+        if (std::fabs(global->factor - 1.0f) > 0.0001f) return removeScale(KtStr());
+        return false;
+    }
+    if (std::fabs(global->factor - f) > 0.0001f) {
+        global->factor = f;
+        return true;
+    }
+    return false;
+}
+
+bool KaAMCHeader::setDefaultTranslateOffset(const float xyz[3]) {
+    if (version < 2.1f || !effectiveUnits) return false;
+    const KaASFUnit& unit = effectiveUnits->length;
+    KtPoint p(unit.fromInches(xyz[0]), unit.fromInches(xyz[1]), unit.fromInches(xyz[2]));
+    KtPoint zero;
+    bool isZero = p == zero;
+    KaAMCTranslateOffset* entry = findTranslateOffset(KtStr());
+    if (entry) {
+        KtPoint old(entry->x, entry->y, entry->z);
+        if (isZero) return old == zero ? false : removeTranslateOffset(KtStr());
+        if (old == p) return false;
+        entry->x = p.x;
+        entry->y = p.y;
+        entry->z = p.z;
+        return true;
+    }
+    if (isZero) return false;
+    KaAMCTranslateOffset added;
+    added.x = p.x;
+    added.y = p.y;
+    added.z = p.z;
+    translateOffsets.append(added);
+    return true;
+}
+
+bool KaAMCHeader::setDefaultRotateOffset(const float rotation[3], const KtArray<int>& axisOrder) {
+    if (version < 2.1f || !effectiveUnits) return false;
+    const KaASFUnit& unit = effectiveUnits->angle;
+    auto convert = [&unit](const float r[3]) {
+        float v[3];
+        for (int i = 0; i < 3; ++i) {
+            v[i] = unit.multiply ? r[i] / unit.factor : r[i] * unit.factor;
+            if (unit.unit == KaASFDegree) v[i] *= 57.295776f;
+        }
+        return KtPoint(v[0], v[1], v[2]);
+    };
+    KtPoint zero;
+    KtPoint given(rotation[0], rotation[1], rotation[2]);
+    KaAMCRotateOffset* entry = findRotateOffset(KtStr());
+    if (!entry) {
+        if (given == zero) return false;
+        KaAMCRotateOffset added;
+        KtPoint c = convert(rotation);
+        added.x = c.x;
+        added.y = c.y;
+        added.z = c.z;
+        added.axisOrder = axisOrder;
+        rotateOffsets.append(added);
+        return true;
+    }
+    KtPoint old(entry->x, entry->y, entry->z);
+    if (given == zero) return old == zero ? false : removeRotateOffset(KtStr());
+    float angles[3] = {rotation[0], rotation[1], rotation[2]};
+    if (!SameOrder(axisOrder, entry->axisOrder) && axisOrder.count() >= 3 && entry->axisOrder.count() >= 3) {
+        // The angles for the entry's own order that give the same rotation.
+        const int from[3] = {axisOrder[2], axisOrder[1], axisOrder[0]};
+        const int to[3] = {entry->axisOrder[2], entry->axisOrder[1], entry->axisOrder[0]};
+        float m[9];
+        KtEulerToMat3(m, rotation, from);
+        KtMat3ToEuler(angles, to, m);
+    }
+    KtPoint c = convert(angles);
+    if (c == old) return false;
+    entry->x = c.x;
+    entry->y = c.y;
+    entry->z = c.z;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Names and description
+
+void KaAMCHeader::applyNameMap(const KtNameMap& map) {
+    for (KaAMCTimecodeSpec& spec : timecodeSpecs)
+        for (KtStr& node : spec.nodes) node = map.map(node);
+    for (KtDLListNode* n = scales.head(); n; n = n->next) {
+        KaAMCScale* e = static_cast<KaAMCScale*>(n->item);
+        if (!n->deleted && !e->node.isNull()) e->node = map.map(e->node);
+    }
+    for (KtDLListNode* n = asfScales.head(); n; n = n->next) {
+        if (n->deleted) continue;
+        KaAMCASFScale* e = static_cast<KaAMCASFScale*>(n->item);
+        if (!e->root.isNull()) e->root = map.map(e->root);
+        for (KaAMCASFScale::BoneEntry& b : e->bones) b.name = map.map(b.name);
+    }
+    for (KtDLListNode* n = translateOffsets.head(); n; n = n->next) {
+        KaAMCTranslateOffset* e = static_cast<KaAMCTranslateOffset*>(n->item);
+        if (!n->deleted && !e->node.isNull()) e->node = map.map(e->node);
+    }
+    for (KtDLListNode* n = rotateOffsets.head(); n; n = n->next) {
+        KaAMCRotateOffset* e = static_cast<KaAMCRotateOffset*>(n->item);
+        if (!n->deleted && !e->node.isNull()) e->node = map.map(e->node);
+    }
+}
+
+void KaAMCHeader::setDescription(const KaAMCDescription& d) {
+    documentation.set(d.documentation);
+    if (d.startUnknown && d.endUnknown) {
+        startUnknown = 1;
+        endUnknown = 1;
+        start = 0.0f;
+        end = 0.0f;
+        fps = 0.0f;
+        return;
+    }
+    startUnknown = d.startUnknown;
+    endUnknown = d.endUnknown;
+    if (!d.startUnknown) start = d.start;
+    if (!d.endUnknown) end = d.end;
+    fps = d.fps;
+}
+
+void KaAMCHeader::getDescription(KaAMCDescription& d) const {
+    d.documentation = documentation.toKtStr();
+    d.startUnknown = startUnknown;
+    d.endUnknown = endUnknown;
+    d.start = startUnknown ? 0.0f : start;
+    d.end = endUnknown ? 0.0f : end;
+    d.fps = std::max(fps, 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Constants
+
+KaAMCConstant* KaAMCHeader::findConstant(const KtStr& constantName, const KtStr& node) {
+    for (KaAMCConstant* c : constants)
+        if (c && c->name == constantName && c->node == node) return c;
+    return nullptr;
+}
+
+void KaAMCHeader::removeConstant(const KtStr& constantName, const KtStr& node) {
+    for (size_t i = 0; i < constants.size(); ++i) {
+        KaAMCConstant* c = constants[i];
+        if (c && c->name == constantName && c->node == node) {
+            delete c;
+            constants.erase(constants.begin() + long(i));
+            return;
+        }
+    }
+}
+
+void KaAMCHeader::removeConstantWithAttributes(const KtStr& constantName, const KtStr& node) {
+    KtStr prefix = constantName + ".";
+    for (size_t i = 0; i < constants.size(); ++i) {
+        KaAMCConstant* c = constants[i];
+        if (c && c->node == node && c->name.comparePrefix(prefix.c_str()) == 0) {
+            delete c;
+            constants.erase(constants.begin() + long(i));
+            break;
+        }
+    }
+    removeConstant(constantName, node);
+}
+
+KtStr KaAMCHeader::constantTypeText(const KtStr& constantName, const KtStr& node) {
+    KaAMCConstant* c = findConstant(constantName + ".type", node);
+    if (!c || !c->isString()) return KtStr();
+    return static_cast<KaAMCStrConstant*>(c)->value;
+}
+
+KtStr KaAMCHeader::effectiveConstantType(const KtStr& constantName, const KtStr& node) {
+    KaAMCConstant* c = findConstant(constantName, node);
+    if (c && c->isTypeDeclaration()) return c->isString() ? KtStr("string") : KtStr("float");
+    KtStr declared = constantTypeText(constantName, node);
+    if (!declared.isNull()) {
+        if (declared == "float" || declared == "double") return KtStr("float");
+        if (declared == "boolean") return KtStr("boolean");
+        if (declared == "int") return KtStr("int");
+        return KtStr("string");
+    }
+    return c && c->isString() ? KtStr("string") : KtStr("float");
+}
+
+namespace {
+
+void CollectNodes(std::vector<KtStr>& out, const std::vector<KaAMCConstant*>& constants) {
+    std::set<KtStr> nodes;
+    for (const KaAMCConstant* c : constants)
+        if (c && !c->node.isNull()) nodes.insert(c->node);
+    out.insert(out.end(), nodes.begin(), nodes.end());
+}
+
+}  // namespace
+
+void KaAMCHeader::collectConstantNodes(std::vector<KtStr>& out) const { CollectNodes(out, constants); }
+
+void KaAMCHeader::collectOverrideNodes(std::vector<KtStr>& out) const {
+    CollectNodes(out, constantOverrides);
+}
+
+void KaAMCHeader::mergeConstants(const std::vector<KaAMCConstant*>& src, bool replace) {
+    for (const KaAMCConstant* c : src) {
+        if (!c) continue;
+        KaAMCConstant* e = findConstant(c->name, c->node);
+        if (!e) {
+            constants.push_back(c->clone());
+            continue;
+        }
+        if (!e->isString() || !c->isString()) continue;
+        KaAMCStrConstant* es = static_cast<KaAMCStrConstant*>(e);
+        const KaAMCStrConstant* cs = static_cast<const KaAMCStrConstant*>(c);
+        if (replace) {
+            es->value = cs->value;
+            es->node = cs->node;
+            continue;
+        }
+        if (e->isTypeDeclaration()) continue;
+        KtStr declared = constantTypeText(e->name, e->node);
+        if (!declared.isNull() && declared != "string") continue;
+        es->value = es->value + "|" + cs->value;
+    }
+}
+
+void KaAMCHeader::removeConstantsOfNode(const KtStr& node) {
+    std::vector<KaAMCConstant*> kept;
+    for (KaAMCConstant* c : constants) {
+        if (c && c->node == node)
+            delete c;
+        else
+            kept.push_back(c);
+    }
+    constants.swap(kept);
+}
+
+void KaAMCHeader::replaceConstantsOfNode(const std::vector<KaAMCConstant*>& src, const KtStr& node) {
+    removeConstantsOfNode(node);
+    for (const KaAMCConstant* c : src) constants.push_back(c ? c->clone() : nullptr);
+}
+
+void KaAMCHeader::removeConstantOverride(const KtStr& constantName, const KtStr& node) {
+    std::vector<KaAMCConstant*> kept;
+    for (KaAMCConstant* c : constantOverrides) {
+        if (c && c->name == constantName && c->node == node)
+            delete c;
+        else
+            kept.push_back(c);
+    }
+    constantOverrides.swap(kept);
+}
+
+void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skeleton,
+                             const KaAMCHeader& header) {
+    out.length = header.lengthUnit.unit != 0 ? header.lengthUnit : skeleton.header.length;
+    out.angle = header.angleUnit.unit != 0 ? header.angleUnit : skeleton.header.angle;
+    out.mass = header.massUnit.unit != 0 ? header.massUnit : skeleton.header.mass;
+}

@@ -1,0 +1,173 @@
+// skeleton/KaASFDofList.cpp
+#include "skeleton/KaASFDofList.h"
+
+#include <cfloat>
+#include <cstddef>
+#include <iostream>
+
+#include "skeleton/KaASFSkeleton.h"
+#include "skeleton/KaASFWriter.h"
+
+namespace {
+
+const char* const kDofNames[] = {nullptr, "tx", "ty", "tz", "rx", "ry", "rz", "l", "sx", "sy", "sz"};
+const int kFirstScaleCode = KaASFDofSx;
+const float kScaleVersion = 2.2f;
+
+// limits() hands out the two bounds as one array.
+static_assert(offsetof(KaASFDofEntry, upper) == offsetof(KaASFDofEntry, lower) + sizeof(float),
+              "the limits of a dof entry must lie side by side");
+
+}  // namespace
+
+KaASFDofEntry::KaASFDofEntry() : lower(-FLT_MAX), upper(FLT_MAX) {}
+
+KaASFDofEntry::KaASFDofEntry(KaASFDofList* g, int c, float lo, float hi)
+    : group(g), code(c), lower(lo), upper(hi) {}
+
+float* KaASFDofEntry::limits() {
+    if (!group) return &lower;
+    return group->limitsOf(code);
+}
+
+const float* KaASFDofEntry::limits() const {
+    if (!group) return &lower;
+    return static_cast<const KaASFDofList*>(group)->limitsOf(code);
+}
+
+void KaASFDofEntry::printName(std::ostream& out) const {
+    if (group)
+        out << group->name;
+    else
+        out << KaASFDofName(code);
+}
+
+KaASFDofList::KaASFDofList(const KaASFDofList& other) { *this = other; }
+
+KaASFDofList& KaASFDofList::operator=(const KaASFDofList& other) {
+    if (this == &other) return *this;
+    for (int i = 0; i < entries.count(); ++i) delete entries[i];
+    entries.setSize(0);
+    name = other.name;
+    for (int i = 0; i < other.entries.count(); ++i) {
+        const KaASFDofEntry* e = other.entries[i];
+        entries.append(new KaASFDofEntry(e->group, e->code, e->lower, e->upper));
+    }
+    return *this;
+}
+
+KaASFDofList::~KaASFDofList() { clear(); }
+
+void KaASFDofList::clear() {
+    for (int i = 0; i < entries.count(); ++i) delete entries[i];
+    entries.setSize(0);
+    name.release();
+}
+
+bool KaASFDofList::hasDof(int code) const { return indexOf(code) >= 0; }
+
+int KaASFDofList::indexOf(int code) const {
+    for (int i = 0; i < entries.count(); ++i)
+        if (entries[i]->code == code) return i;
+    return -1;
+}
+
+bool KaASFDofList::hasTranslation() const {
+    for (int i = 0; i < entries.count(); ++i)
+        if (entries[i]->code >= KaASFDofTx && entries[i]->code <= KaASFDofTz) return true;
+    return false;
+}
+
+bool KaASFDofList::hasRotation() const {
+    for (int i = 0; i < entries.count(); ++i)
+        if (KaASFIsRotationDof(entries[i]->code)) return true;
+    return false;
+}
+
+int KaASFDofList::numOwnDofs() const {
+    int n = 0;
+    for (int i = 0; i < entries.count(); ++i)
+        if (!entries[i]->group) ++n;
+    return n;
+}
+
+int KaASFDofList::numScaleDofs() const {
+    int n = 0;
+    for (int i = 0; i < entries.count(); ++i)
+        if (entries[i]->code >= KaASFDofSx && entries[i]->code <= KaASFDofSz) ++n;
+    return n;
+}
+
+bool KaASFDofList::hasOwnDofs() const { return numOwnDofs() > 0; }
+
+bool KaASFDofList::hasGroupDofs() const { return numOwnDofs() < entries.count(); }
+
+bool KaASFDofList::usesGroup(const char* groupName) const {
+    for (int i = 0; i < entries.count(); ++i) {
+        const KaASFDofList* g = entries[i]->group;
+        if (g && groupName && g->name == groupName) return true;
+    }
+    return false;
+}
+
+bool KaASFDofList::hasGroupDof(const char* groupName, int code) const {
+    for (int i = 0; i < entries.count(); ++i) {
+        const KaASFDofList* g = entries[i]->group;
+        if (entries[i]->code == code && g && groupName && g->name == groupName) return true;
+    }
+    return false;
+}
+
+float* KaASFDofList::limitsOf(int code) {
+    int i = indexOf(code);
+    return i < 0 ? nullptr : entries[i]->limits();
+}
+
+const float* KaASFDofList::limitsOf(int code) const {
+    int i = indexOf(code);
+    return i < 0 ? nullptr : static_cast<const KaASFDofEntry*>(entries[i])->limits();
+}
+
+KtDArray<int> KaASFDofList::rotationAxes() const {
+    KtDArray<int> axes;
+    for (int i = 0; i < entries.count(); ++i)
+        if (KaASFIsRotationDof(entries[i]->code)) axes.append(entries[i]->code - KaASFDofRx + 1);
+    return axes;
+}
+
+void KaASFDofList::writeAsGroup(std::ostream& out, const KaASFHeader& header) const {
+    out << "  begin\n";
+    out << "    name " << (name.isNull() ? "" : name.c_str()) << "\n";
+    out << "    dof";
+    KaWriteDofList(out, *this);
+    out << "\n";
+    if (hasOwnDofs()) {
+        out << "    limits ";
+        bool first = true;
+        for (int i = 0; i < entries.count(); ++i) {
+            const KaASFDofEntry* e = entries[i];
+            if (e->group) continue;
+            if (!first) out << "           ";
+            first = false;
+            KaWriteLimits(&e->lower, out, KaASFIsRotationDof(e->code), header);
+        }
+    }
+    out << "  end\n";
+}
+
+int KaASFDofCode(const char* dofName, float version) {
+    if (!dofName) return -1;
+    KtStr text(dofName);
+    for (int code = 1; code <= 10; ++code) {
+        if (code >= kFirstScaleCode && version < kScaleVersion) break;
+        if (text.compareNoCase(kDofNames[code]) == 0) return code;
+    }
+    return -1;
+}
+
+KtStr KaASFDofName(int code) {
+    if (code < 1 || code > 10) return KtStr();
+    return KtStr(kDofNames[code]);
+}
+
+bool KaASFIsRotationDof(int code) { return code >= KaASFDofRx && code <= KaASFDofRz; }

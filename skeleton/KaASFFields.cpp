@@ -1,0 +1,259 @@
+// skeleton/KaASFFields.cpp
+#include "skeleton/KaASFFields.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtTextUtil.h"
+
+namespace {
+
+const char kInvalidNumber[] = "Invalid number.";
+
+struct UnitName {
+    const char* name;
+    int code;
+};
+
+const UnitName kMassUnits[] = {{"mg", 1}, {"g", 2}, {"kg", 3}, {nullptr, 0}};
+const UnitName kLengthUnits[] = {{"mm", 1}, {"cm", 2}, {"m", 3},    {"in", 4},
+                                 {"ft", 5}, {"yd", 6}, {nullptr, 0}};
+const UnitName kAngleUnits[] = {{"deg", 1}, {"rad", 2}, {nullptr, 0}};
+
+int UnitCode(const UnitName* table, const KtStr& name) {
+    for (; table->name; ++table)
+        if (KaTokenIs(name.c_str(), table->name)) return table->code;
+    return 0;
+}
+
+}  // namespace
+
+void KaParseUnitScale(KaASFTokenizer& tok, const KtStr& kind, KtStr& unitName, uint8_t* multiply,
+                      float* factor) {
+    *multiply = 1;
+    *factor = 1.0f;
+    char buf[KaASFUnitTokenSize];
+    tok.unitsMode = 1;
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    unitName = buf;
+    tok.readToken(buf, sizeof buf);
+    tok.unitsMode = 0;
+    if (KaIsEndOfLine(buf)) return;
+    if (std::strcmp(buf, "*") == 0) {
+        *multiply = 1;
+    } else if (std::strcmp(buf, "/") == 0) {
+        *multiply = 0;
+    } else {
+        KtAddError("Invalid operator \"%s\" for %s in :units section..", buf, kind.c_str());
+        tok.addLineToMessage(0);
+        return;
+    }
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    float number = 0.0f;
+    if (std::sscanf(buf, "%g", &number) != 1) {
+        KtAddError(kInvalidNumber);
+        number = 0.0f;
+    }
+    *factor = number;
+    if (KtIsError()) {
+        KtAddError("Unable to read scale factor for %s in :units section.", kind.c_str());
+        tok.addLineToMessage(0);
+    } else if (!(*factor > 0.0f)) {
+        KtAddError("Invalid scale factor for %s in :units section.", kind.c_str());
+        tok.addLineToMessage(0);
+    }
+}
+
+void KaParseUnitsSection(KaASFTokenizer& tok, KaASFUnit& mass, KaASFUnit& length, KaASFUnit& angle) {
+    struct Clause {
+        const char* key;
+        KaASFUnit* record;
+        const UnitName* units;
+        bool seen;
+    };
+    Clause clauses[] = {
+        {"mass", &mass, kMassUnits, false},
+        {"length", &length, kLengthUnits, false},
+        {"angle", &angle, kAngleUnits, false},
+    };
+    char key[KaASFUnitTokenSize];
+    for (;;) {
+        tok.readTokenSkipNewlines(key, sizeof key);
+        if (KaIsEndOfSection(key)) return;
+        Clause* clause = nullptr;
+        for (Clause& c : clauses)
+            if (KaTokenIs(key, c.key)) clause = &c;
+        if (!clause) {
+            KtAddError("Unexpected '%s' in :units section.", key);
+            tok.addLineToMessage(0);
+            return;
+        }
+        if (clause->seen) {
+            KtAddError("Duplicate %s specification in :units section.", clause->key);
+            tok.addLineToMessage(0);
+            return;
+        }
+        KtStr unitName;
+        uint8_t multiply;
+        float factor;
+        KaParseUnitScale(tok, clause->key, unitName, &multiply, &factor);
+        if (KtIsError()) return;
+        int code = UnitCode(clause->units, unitName);
+        if (code == 0) {
+            KtAddError("Invalid %s unit type \"%s\" in :units section.", clause->key, unitName.c_str());
+            tok.addLineToMessage(0);
+            return;
+        }
+        *clause->record = KaASFUnit(factor, multiply, code);
+        clause->seen = true;
+    }
+}
+
+void KaParseLengthUnit(KaASFTokenizer& tok, KaASFUnit& unit) {
+    KtStr unitName;
+    uint8_t multiply;
+    float factor;
+    KaParseUnitScale(tok, "length", unitName, &multiply, &factor);
+    if (KtIsError()) return;
+    int code = UnitCode(kLengthUnits, unitName);
+    if (code == 0) {
+        KtAddError("Invalid length unit type \"%s\".", unitName.c_str());
+        tok.addLineToMessage(0);
+        return;
+    }
+    unit = KaASFUnit(factor, multiply, code);
+}
+
+void KaReadDocumentation(KaASFTokenizer& tok, KtStr& text) {
+    KtStr doc("");
+    KtStr line;
+    bool first = true;
+    while (tok.readRestOfLine(line, true)) {
+        if (!first) doc += "\n";
+        first = false;
+        if (tok.version >= KaASFFormat21 && line.length() > 0 &&
+            !std::isspace(static_cast<unsigned char>(line[0]))) {
+            KtAddError("Expecting white-space at the beginning of document line.");
+            tok.addLineToMessage(-1);
+            return;
+        }
+        doc += line;
+    }
+    KtDedent(doc);
+    text = doc;
+}
+
+bool KaReadVersionSection(KaASFTokenizer& tok, float* version) {
+    char buf[KaASFTokenSize];
+    auto read = [&]() {
+        tok.readTokenSkipNewlines(buf, sizeof buf);
+        if (!tok.atEnd()) return true;
+        KtAddError("Unexpected end of file.");
+        return false;
+    };
+    if (!read()) return false;
+    if (!KaTokenIs(buf, ":VERSION")) {
+        KtAddError("Does not contain the ':version' keyword.");
+        KtAddError("Does not contain ASF data.");
+        return false;
+    }
+    if (!read()) return false;
+    float value = KaParseFloat(buf, nullptr);
+    if (KtIsError()) {
+        KtAddError("Invalid value \"%s\" for :version.", buf);
+        tok.addLineToMessage(0);
+        return false;
+    }
+    if (!read()) return false;
+    if (!KaIsEndOfSection(buf)) {
+        KtAddError("Unexpected value for :version section.");
+        return false;
+    }
+    if (version) *version = value;
+    tok.version = value;
+    return true;
+}
+
+KtArray<int> KaParseAxisOrder(const char* value, const char* keyName) {
+    KtArray<int> codes;
+    if (!value || std::strlen(value) != 3) {
+        KtAddError("Invalid value for %s.", keyName);
+        return codes;
+    }
+    codes.setSize(3);
+    bool seen[4] = {false, false, false, false};
+    for (int i = 0; i < 3; ++i) {
+        int upper = std::toupper(static_cast<unsigned char>(value[i]));
+        int code = upper == 'X' ? 1 : upper == 'Y' ? 2 : upper == 'Z' ? 3 : 0;
+        if (code == 0) {
+            KtAddError("Invalid axis specification.");
+            codes.setSize(0);
+            return codes;
+        }
+        if (seen[code]) {
+            KtAddError("Duplicate %c axis specified in value for %s.", "xyz"[code - 1], keyName);
+            codes.setSize(0);
+            return codes;
+        }
+        seen[code] = true;
+        codes[i] = code;
+    }
+    return codes;
+}
+
+bool KaIsOrderedSubset(const KtArray<int>& sub, const KtArray<int>& order) {
+    int end = order.count() < 3 ? order.count() : 3;
+    int p = 0;
+    for (int i = 0; i < sub.count(); ++i) {
+        while (p < end && order[p] != sub[i]) ++p;
+        if (p >= end) return false;
+    }
+    return true;
+}
+
+float KaParseFloat(const char* text, KtStatus* status) {
+    char* end = nullptr;
+    float value = text ? std::strtof(text, &end) : 0.0f;
+    if (!text || end == text) {
+        KtAddError(status, kInvalidNumber);
+        return 0.0f;
+    }
+    return value;
+}
+
+int KaParseInt(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    long value = text ? std::strtol(text, &end, 10) : 0;
+    if (!text || end == text) {
+        KtAddError(kInvalidNumber);
+        return 0;
+    }
+    // Out of range: the nearest int, never a wrapped one.
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+float KaParseLimitValue(const char* text, KtStatus* status) {
+    if (KaTokenIs(text, "-INF")) return -FLT_MAX;
+    if (KaTokenIs(text, "INF")) return FLT_MAX;
+    return KaParseFloat(text, status);
+}
+
+bool KaIsOverridableName(const KtStr& name) { return !name.isNull() && name.endsWith(".overridable"); }
+
+bool KaIsBoolText(const KtStr& text) {
+    static const char* const words[] = {"true", "yes", "on", "false", "no", "off"};
+    for (const char* w : words)
+        if (text == w) return true;
+    return false;
+}
+
+bool KaBoolTextValue(const KtStr& text) { return text == "true" || text == "yes" || text == "on"; }

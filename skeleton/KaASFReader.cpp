@@ -1,0 +1,595 @@
+// skeleton/KaASFReader.cpp
+#include "skeleton/KaASFReader.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "skeleton/KaASFFields.h"
+#include "skeleton/KaASFNodeReader.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/system/KtEnvPath.h"
+#include "toolkit/system/KtPathName.h"
+#include "toolkit/text/KtValueParse.h"
+
+namespace {
+
+const int kNameLimit = 50;
+const int kUnattachedListLimit = 900;
+
+void Fail(KaASFTokenizer& tok, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Adds the error and its line prefix.
+void Fail(KaASFTokenizer& tok, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    KtAddError(KtStr(text));
+    tok.addLineToMessage(0);
+}
+
+bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) { return token[0] == '\0' && tok.atEnd(); }
+
+KtStr BaseDirectory(const KtStr& baseDir) {
+    if (!baseDir.isNull()) return baseDir;
+    return KtCurrentDir(&KtGlobalStatus);
+}
+
+// A skin file name as stored: "$" references expanded, made absolute
+// against the base directory, with its modification time taken now.
+KtPath SkinPath(const KtStr& name, const KtStr& base) {
+    KtPath p;
+    KtStr expanded = KtExpandEnvPath(name);
+    KtStr absolute = KtAbsolutePath(expanded, base);
+    // A name that climbs above the root has no absolute form; it is kept
+    // as written rather than lost.
+    p.path = absolute.isNull() ? expanded : absolute;
+    p.updateModTime(true);
+    return p;
+}
+
+// --------------------------------------------------------------- :name
+
+void ReadNameSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
+    char buf[KaASFTokenSize];
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    if (tok.version < KaASFFormat21 && std::strlen(buf) > kNameLimit) {
+        KtAddWarning(":name data exceeds limit of 50 characters.");
+        tok.addLineToMessage(0);
+    }
+    skel.header.name = buf;
+    skel.header.reverseBoneDofOrder = 0;
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    if (!KaIsEndOfSection(buf)) Fail(tok, "Unexpected data '%s' encountered for :name section.", buf);
+}
+
+// --------------------------------------------------------------- :units
+
+void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
+    bool massSeen = false, lengthSeen = false, angleSeen = false;
+    char key[KaASFTokenSize];
+    char value[KaASFTokenSize];
+    for (;;) {
+        tok.readTokenSkipNewlines(key, sizeof key);
+        if (KaIsEndOfSection(key)) return;
+        if (KaTokenIs(key, "mass") || KaTokenIs(key, "length")) {
+            bool mass = KaTokenIs(key, "mass");
+            bool& seen = mass ? massSeen : lengthSeen;
+            if (seen) {
+                Fail(tok, "Duplicate %s specification in :units section.", mass ? "mass" : "length");
+                return;
+            }
+            seen = true;
+            tok.readTokenSkipNewlines(value, sizeof value);
+            float v = KaParseFloat(value, nullptr);
+            if (KtIsError()) {
+                Fail(tok, "Unable to read %s data in :units section.", mass ? "mass" : "length");
+                return;
+            }
+            // The number is how many file units make one internal unit.
+            if (mass)
+                header.mass = KaASFUnit(1.0f / v, 1, KaASFKilogram);
+            else
+                header.length = KaASFUnit(1.0f / v, 1, KaASFInch);
+        } else if (KaTokenIs(key, "angle")) {
+            if (angleSeen) {
+                Fail(tok, "Duplicate angle specification in :units section.");
+                return;
+            }
+            angleSeen = true;
+            tok.readTokenSkipNewlines(value, sizeof value);
+            int code = KaTokenIs(value, "rad") ? KaASFRadian : KaTokenIs(value, "deg") ? KaASFDegree : 0;
+            if (code == 0) {
+                Fail(tok, "Illegal value for angle.");
+                return;
+            }
+            header.angle = KaASFUnit(1.0f, 1, code);
+        } else {
+            Fail(tok, "Unexpected '%s' in :units section.", key);
+            return;
+        }
+    }
+}
+
+void ReadUnits2x(KaASFTokenizer& tok, KaASFHeader& header) {
+    KaASFUnit mass(1.0f, 1, 0), length(1.0f, 1, 0), angle(1.0f, 1, 0);
+    KaParseUnitsSection(tok, mass, length, angle);
+    if (KtIsError()) return;
+    const char* missing = mass.unit == 0     ? "No mass units specified."
+                          : length.unit == 0 ? "No length units specified."
+                          : angle.unit == 0  ? "No angle units specified."
+                                             : nullptr;
+    if (missing) {
+        Fail(tok, "%s", missing);
+        return;
+    }
+    header.mass = mass;
+    header.length = length;
+    header.angle = angle;
+}
+
+// ------------------------------------------------------- :documentation
+
+// False when the keyword does not stand alone on its line; that error
+// carries no section message.
+bool ReadDocumentationSection(KaASFTokenizer& tok, KaASFHeader& header) {
+    if (!tok.skipBlanks(true)) {
+        char buf[KaASFTokenSize];
+        tok.readToken(buf, sizeof buf);
+        Fail(tok, "Unexpected \"%s\" encountered.", buf);
+        return false;
+    }
+    KtStr text;
+    KaReadDocumentation(tok, text);
+    if (!KtIsError()) header.documentation = text;
+    return true;
+}
+
+// ----------------------------------------------------------- :hierarchy
+
+void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
+    std::map<std::string, KaASFBone*> byName;
+    for (int i = 0; i < skel.bones.count(); ++i)
+        if (!skel.bones[i]->name.unset) byName[skel.bones[i]->name.value] = skel.bones[i];
+    auto findBone = [&byName](const char* name) -> KaASFBone* {
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : it->second;
+    };
+
+    char buf[KaASFTokenSize];
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    if (!KaTokenIs(buf, "begin")) {
+        Fail(tok, "Expected 'begin' keyword in :hierarchy section, got '%s'.", buf);
+        return;
+    }
+    KaASFRoot* currentRoot = nullptr;
+    KaASFBone* currentParent = nullptr;
+    bool firstChild = true;
+    int attached = 0;
+    for (;;) {
+        tok.readToken(buf, sizeof buf);
+        if (AtEndOfInput(tok, buf)) {
+            Fail(tok, "Unexpected end of input.");
+            return;
+        }
+        if (!KaIsEndOfLine(buf)) {
+            KaASFBone* child = findBone(buf);
+            if (!child) {
+                Fail(tok, "Unable to find bone named \"%s\".", buf);
+                return;
+            }
+            if (child->root || child->parent) {
+                Fail(tok, "Bone \"%s\" has been assigned multiple parents.", buf);
+                return;
+            }
+            child->parent = currentParent;
+            child->root = currentRoot;
+            if (firstChild && currentParent) currentParent->firstChild = child;
+            firstChild = false;
+            if (++attached % 10 == 0 && KtCheckCanceled()) return;
+            continue;
+        }
+        tok.readToken(buf, sizeof buf);
+        if (AtEndOfInput(tok, buf)) {
+            Fail(tok, "Unexpected end of input.");
+            return;
+        }
+        if (KaTokenIs(buf, "end")) break;
+        if (KaASFRoot* root = skel.findRoot(buf)) {
+            currentRoot = root;
+            currentParent = nullptr;
+        } else if (KaASFBone* bone = findBone(buf)) {
+            currentParent = bone;
+        } else if (tok.version < KaASFFormat21) {
+            Fail(tok, "Unable to find bone named \"%s\".", buf);
+            return;
+        } else {
+            Fail(tok, "Unable to find bone or root named \"%s\".", buf);
+            return;
+        }
+        firstChild = true;
+    }
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    if (!AtEndOfInput(tok, buf) && !KaIsEndOfSection(buf))
+        Fail(tok, "Unexpected '%s' encountered after :hierarchy section.", buf);
+}
+
+// Refuses bones that do not hang from a root: without a root, or below a
+// parent that does not (a chain that ends without a root, or a circle).
+// Every later use of the skeleton walks from the roots down and relies on
+// this. False, with the error, when there is any.
+bool CheckBonesAttached(const KaASFSkeleton& skel) {
+    enum State { Unknown, Visiting, Attached, Detached };
+    const int n = skel.bones.count();
+    std::unordered_map<const KaASFBone*, int> index;
+    for (int i = 0; i < n; ++i) index[skel.bones[i]] = i;
+    // Each bone is judged once: a walk up the parents stops at the first
+    // bone already judged, so the whole check stays linear.
+    std::vector<State> state(n, Unknown);
+    for (int i = 0; i < n; ++i) {
+        std::vector<int> path;
+        State result = Detached;
+        for (int b = i;;) {
+            if (state[b] == Attached || state[b] == Detached) {
+                result = state[b];
+                break;
+            }
+            if (state[b] == Visiting) break;  // a circle
+            state[b] = Visiting;
+            path.push_back(b);
+            const KaASFBone* bone = skel.bones[b];
+            if (!bone->root) break;
+            if (!bone->parent) {
+                result = Attached;
+                break;
+            }
+            auto it = index.find(bone->parent);
+            if (it == index.end()) break;
+            b = it->second;
+        }
+        for (int k : path) state[k] = result;
+    }
+    std::string list;
+    for (int i = 0; i < n; ++i) {
+        const KaASFBone* b = skel.bones[i];
+        if (state[i] == Attached) continue;
+        if (!list.empty()) list += ", ";
+        list += b->name.unset ? "" : b->name.value;
+    }
+    if (list.empty()) return true;
+    if (list.size() > kUnattachedListLimit) list = list.substr(0, kUnattachedListLimit) + "[...]";
+    KtAddError("The following bones are not specified in the :hierarchy section: %s", list.c_str());
+    return false;
+}
+
+// --------------------------------------------------------------- :skin
+
+void ReadSkinFiles(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir) {
+    KtStr base = BaseDirectory(baseDir);
+    if (KtIsError()) return;
+    char buf[KaASFTokenSize];
+    for (;;) {
+        tok.readTokenSkipNewlines(buf, sizeof buf);
+        if (AtEndOfInput(tok, buf) || KaIsEndOfSection(buf)) return;
+        skel.skinFiles.append(SkinPath(KtStr(buf), base));
+    }
+}
+
+// ------------------------------------------------------------ id assignment
+
+void AssignIds(KaASFSkeleton& skel) {
+    std::vector<int> used;
+    for (int i = 0; i < skel.bones.count(); ++i)
+        if (skel.bones[i]->id >= 1) used.push_back(skel.bones[i]->id);
+    for (int i = 0; i < skel.roots.count(); ++i)
+        if (skel.roots[i]->id >= 1) used.push_back(skel.roots[i]->id);
+    std::sort(used.begin(), used.end());
+    int candidate = 1;
+    size_t p = 0;
+    auto give = [&](KaASFNode* node) {
+        if (node->id != 0) return;
+        while (p < used.size() && candidate == used[p]) {
+            ++candidate;
+            ++p;
+        }
+        node->id = candidate++;
+    };
+    for (int i = 0; i < skel.roots.count(); ++i) give(skel.roots[i]);
+    for (int i = 0; i < skel.bones.count(); ++i) give(skel.bones[i]);
+}
+
+// The sections of one text after :version; false after an error.
+bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir) {
+    char key[KaASFTokenSize];
+    for (;;) {
+        tok.readTokenSkipNewlines(key, sizeof key);
+        if (AtEndOfInput(tok, key)) return true;
+        if (KaTokenIs(key, ":name")) {
+            ReadNameSection(tok, skel);
+            if (KtIsError()) {
+                KtAddError("Unable to read :name section.");
+                return false;
+            }
+        } else if (KaTokenIs(key, ":units")) {
+            if (tok.version < KaASFFormat21)
+                ReadUnits11(tok, skel.header);
+            else
+                ReadUnits2x(tok, skel.header);
+            if (KtIsError()) {
+                KtAddError("Unable to read :units section.");
+                return false;
+            }
+        } else if (KaTokenIs(key, ":documentation")) {
+            if (!ReadDocumentationSection(tok, skel.header)) return false;
+            if (KtIsError()) {
+                KtAddError("Unable to read :documentation section.");
+                return false;
+            }
+        } else if (KaTokenIs(key, ":root")) {
+            KaParseRootSection(tok, skel);
+            if (KtIsError()) return false;
+        } else if (KaTokenIs(key, ":bonedata")) {
+            KaParseBoneData(tok, skel.roots, skel.bones, skel.header);
+            if (KtIsError()) {
+                KtAddError("Unable to read :bonedata section.");
+                return false;
+            }
+        } else if (KaTokenIs(key, ":hierarchy")) {
+            ReadHierarchySection(tok, skel);
+            if (KtIsError()) {
+                KtAddError("Unable to read :hierarchy section.");
+                return false;
+            }
+            if (!CheckBonesAttached(skel)) return false;
+        } else if (KaTokenIs(key, ":skin")) {
+            if (tok.version < KaASFFormat21)
+                ReadSkinFiles(tok, skel, baseDir);
+            else
+                KaParseSkinSection(tok, skel.skinEntries, baseDir);
+            if (KtIsError()) {
+                KtAddError("Unable to read :skin section.");
+                return false;
+            }
+        } else if (tok.version >= KaASFFormat21 && KaTokenIs(key, ":asf-reference-end")) {
+            return true;
+        } else {
+            Fail(tok, "Unknown keyword '%s' encountered.", key);
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void KaReadASF(KaASFSkeleton& skel, std::istream& in, const KtStr& baseDir) {
+    skel.clear();
+    KaASFTokenizer tok(in);
+    float version = 0.0f;
+    if (!KaReadVersionSection(tok, &version)) {
+        skel.clear();
+        return;
+    }
+    if (version == KaASFFormat11)
+        skel.header.version = KaASFVersion11;
+    else if (version == KaASFFormat21)
+        skel.header.version = KaASFVersion21;
+    else if (version == KaASFFormat22)
+        skel.header.version = KaASFVersion22;
+    else {
+        KtAddError("ASF version %.2f is not supported.", version);
+        return;
+    }
+    // A text with bones but no :hierarchy, or bones after the last one,
+    // leaves bones without a root: refused as well.
+    if (!ReadSections(tok, skel, baseDir) || !CheckBonesAttached(skel)) {
+        skel.clear();
+        return;
+    }
+    AssignIds(skel);
+}
+
+void KaReadASFFile(KaASFSkeleton& skel, const char* path) {
+    KtCompIFStream in;
+    in.open(path, &KtGlobalStatus);
+    if (KtIsError() || !in.is_open() || in.fail()) {
+        if (!KtIsError()) KtAddError("Unable to open '%s'.", path ? path : "");
+        skel.clear();
+        return;
+    }
+    KtStr dir = KtDirName(path);
+    KtStr baseDir = dir.isNull() ? KtCurrentDir(&KtGlobalStatus) : KtAbsolutePath(dir, &KtGlobalStatus);
+    if (!KtIsError()) KaReadASF(skel, in, baseDir);
+    // Closing judges a decompressor: a cut or corrupt file fails here even
+    // when the text that came through parsed.
+    bool closed = in.close();
+    if (KtIsError() || !closed) {
+        skel.clear();
+        KtAddError("Unable to read '%s'.", path);
+    }
+}
+
+bool KaReadASFVersion(std::istream& in, float* version) {
+    KaASFTokenizer tok(in);
+    return KaReadVersionSection(tok, version);
+}
+
+bool KaReadASFVersionFile(const char* path, float* version) {
+    KtCompIFStream in;
+    in.open(path, &KtGlobalStatus);
+    if (!in.is_open() || in.fail()) {
+        KtAddError("Unable to open '%s'.", path ? path : "");
+        return false;
+    }
+    KaASFTokenizer tok(in);
+    float value = 0.0f;
+    bool ok = KaReadVersionSection(tok, &value);
+    if (!ok)
+        KtAddError("Unable to read \"%s\".", path);
+    else if (version)
+        *version = value;
+    // A decompressor stopped halfway would take the early close for a
+    // failure: let it finish the file.
+    if (in.isCompressed()) {
+        char drop[1024];
+        while (in.read(drop, sizeof drop) || in.gcount() > 0) {}
+    }
+    in.close();
+    return ok;
+}
+
+// -------------------------------------------------------------- skin entries
+
+namespace {
+
+// The value after a key, read up to the line's end; false (with the
+// message) when the line ends first.
+bool ReadSkinValue(KaASFTokenizer& tok, char* buf, const char* what) {
+    tok.readToken(buf, KaASFTokenSize);
+    if (KaIsEndOfLine(buf) || AtEndOfInput(tok, buf) || KaIsEndOfSection(buf)) {
+        Fail(tok, "No value specified for %s in :skin section.", what);
+        return false;
+    }
+    return true;
+}
+
+// A renaming rule: two double-quoted texts.
+bool ReadSkinRule(KaASFTokenizer& tok, const char* kind, KtStr& from, KtStr& to) {
+    char buf[KaASFTokenSize];
+    KtStr* targets[2] = {&from, &to};
+    const char* which[2] = {"source", "target"};
+    for (int i = 0; i < 2; ++i) {
+        KtStr what;
+        what.sprintf("%s %s", which[i], kind);
+        if (!ReadSkinValue(tok, buf, what.c_str())) return false;
+        KtStr text(buf);
+        KtStr value;
+        if (!KtParseQuotedString(text, value, &KtGlobalStatus) || KtIsError()) {
+            Fail(tok, "Expecting double quoted value for %s.", kind);
+            return false;
+        }
+        *targets[i] = value;
+    }
+    return true;
+}
+
+struct SkinFlags {
+    bool name = false, link = false, units = false, path = false, prefix = false, suffix = false;
+};
+
+// One key inside an entry; false after an error.
+bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, SkinFlags& seen,
+                 const KtStr& base, bool& done) {
+    char buf[KaASFTokenSize];
+    done = false;
+    if (KaTokenIs(key, "begin")) {
+        Fail(tok, "Unexpected \"begin\" in :skin section.");
+        return false;
+    }
+    if (KaTokenIs(key, "name") || KaTokenIs(key, "link")) {
+        bool isName = KaTokenIs(key, "name");
+        bool& flag = isName ? seen.name : seen.link;
+        if (flag) {
+            Fail(tok, "Multiple %s specified in :skin section.", isName ? "names" : "links");
+            return false;
+        }
+        flag = true;
+        if (!ReadSkinValue(tok, buf, isName ? "name" : "link")) return false;
+        (isName ? entry.name : entry.link) = buf;
+        return true;
+    }
+    if (KaTokenIs(key, "units")) {
+        if (seen.units) {
+            Fail(tok, "Multiple units specified in :skin section.");
+            return false;
+        }
+        seen.units = true;
+        KaASFUnit unit(1.0f, 1, 0);
+        KaParseLengthUnit(tok, unit);
+        if (KtIsError()) {
+            KtAddError("Unable to read units from :skin section.");
+            return false;
+        }
+        entry.units = unit;
+        return true;
+    }
+    if (KaTokenIs(key, "path")) {
+        if (seen.path) {
+            Fail(tok, "Multiple paths specified in :skin section.");
+            return false;
+        }
+        seen.path = true;
+        if (!ReadSkinValue(tok, buf, "path")) return false;
+        KtStr value(buf);
+        int n = value.length();
+        if (n > 2 && value[0] == '"' && value[n - 1] == '"') value = value.substr(1, n - 2);
+        entry.path = SkinPath(value, base);
+        return true;
+    }
+    if (KaTokenIs(key, "prefix") || KaTokenIs(key, "suffix")) {
+        bool isPrefix = KaTokenIs(key, "prefix");
+        bool& flag = isPrefix ? seen.prefix : seen.suffix;
+        if (flag) {
+            Fail(tok, "Multiple %s specified in :skin section.", isPrefix ? "prefixes" : "suffixes");
+            return false;
+        }
+        flag = true;
+        if (isPrefix) return ReadSkinRule(tok, "prefix", entry.prefixFrom, entry.prefixTo);
+        return ReadSkinRule(tok, "suffix", entry.suffixFrom, entry.suffixTo);
+    }
+    if (KaTokenIs(key, "end")) {
+        if (!seen.name) {
+            Fail(tok, "No 'name' specified for entry in :skin section.");
+            return false;
+        }
+        if (!seen.path) {
+            Fail(tok, "No 'path' specified for entry in :skin section.");
+            return false;
+        }
+        done = true;
+        return true;
+    }
+    Fail(tok, "Unexpected '%s' in :skin section.", key);
+    return false;
+}
+
+}  // namespace
+
+void KaParseSkinSection(KaASFTokenizer& tok, KtList<KaASFSkinEntry*>& entries, const KtStr& baseDir) {
+    KtStr base = BaseDirectory(baseDir);
+    if (KtIsError()) return;
+    KaASFSkinEntry* entry = nullptr;
+    SkinFlags seen;
+    char key[KaASFTokenSize];
+    for (;;) {
+        tok.readTokenSkipNewlines(key, sizeof key);
+        if (AtEndOfInput(tok, key) || KaIsEndOfSection(key)) {
+            if (entry) KtAddError("Missing \"end\" of skin definition.");
+            break;
+        }
+        if (!entry) {
+            if (!KaTokenIs(key, "begin")) {
+                Fail(tok, "Unexpected '%s' in :skin section.", key);
+                break;
+            }
+            entry = new KaASFSkinEntry;
+            entry->units = KaASFUnit(1.0f, 1, KaASFCentimeter);
+            seen = SkinFlags();
+            continue;
+        }
+        bool done = false;
+        if (!ReadSkinKey(tok, key, *entry, seen, base, done)) break;
+        if (done) {
+            entries.append(entry);
+            entry = nullptr;
+        }
+    }
+    delete entry;
+}

@@ -1,0 +1,149 @@
+// skeleton/KaASFUnit.cpp
+#include "skeleton/KaASFUnit.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+const char* const kMassNames[] = {nullptr, "mg", "g", "kg"};
+const char* const kLengthNames[] = {nullptr, "mm", "cm", "m", "in", "ft", "yd"};
+const char* const kAngleNames[] = {nullptr, "deg", "rad"};
+
+// A code of 0 only exists while a :units section is being read; reaching a
+// conversion with it means a caller skipped the section's checks.
+void RequireCode(int code) {
+    if (code == 0) {
+        std::cerr << "Invalid case.\n";
+        std::abort();
+    }
+}
+
+float Scaled(const KaASFUnit& u, float v) { return u.multiply ? v * u.factor : v * (1.0f / u.factor); }
+
+float Unscaled(const KaASFUnit& u, float v) { return u.multiply ? v / u.factor : v / (1.0f / u.factor); }
+
+void WriteClause(std::ostream& out, const KaASFUnit& u, const char* const* names, int count) {
+    RequireCode(u.unit);
+    if (u.unit > 0 && u.unit < count) out << names[u.unit];
+    if (u.factor != 1.0f) u.writeScale(out);
+}
+
+}  // namespace
+
+float KaASFUnit::toKilograms(float v) const {
+    RequireCode(unit);
+    float w = Scaled(*this, v);
+    switch (unit) {
+        case KaASFMilligram:
+            return w / 1e6f;
+        case KaASFGram:
+            return w / 1000.0f;
+        case KaASFKilogram:
+            return w;
+        default:
+            return 0.0f;
+    }
+}
+
+float KaASFUnit::fromKilograms(float v) const {
+    RequireCode(unit);
+    float w = Unscaled(*this, v);
+    switch (unit) {
+        case KaASFMilligram:
+            return w * 1e6f;
+        case KaASFGram:
+            return w * 1000.0f;
+        case KaASFKilogram:
+            return w;
+        default:
+            return 0.0f;
+    }
+}
+
+float KaASFUnit::toInches(float v) const {
+    RequireCode(unit);
+    float w = Scaled(*this, v);
+    switch (unit) {
+        case KaASFMillimeter:
+            return w / 10.0f / 2.54f;
+        case KaASFCentimeter:
+            return w / 2.54f;
+        case KaASFMeter:
+            return w / 0.0254f;
+        case KaASFInch:
+            return w;
+        case KaASFFoot:
+            return w * 12.0f;
+        case KaASFYard:
+            return w * 36.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+float KaASFUnit::fromInches(float v) const {
+    RequireCode(unit);
+    float w = Unscaled(*this, v);
+    switch (unit) {
+        case KaASFMillimeter:
+            return w * 2.54f * 10.0f;
+        case KaASFCentimeter:
+            return w * 2.54f;
+        case KaASFMeter:
+            return w * 0.0254f;
+        case KaASFInch:
+            return w;
+        case KaASFFoot:
+            return w / 12.0f;
+        case KaASFYard:
+            return w / 36.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+void KaASFUnit::writeMass(std::ostream& out) const {
+    out << "mass ";
+    WriteClause(out, *this, kMassNames, 4);
+}
+
+void KaASFUnit::writeLength(std::ostream& out, const char* label) const {
+    out << (label ? label : "length") << ' ';
+    WriteClause(out, *this, kLengthNames, 7);
+}
+
+void KaASFUnit::writeAngle(std::ostream& out) const {
+    out << "angle ";
+    WriteClause(out, *this, kAngleNames, 3);
+}
+
+void KaASFUnit::writeScale(std::ostream& out) const {
+    // The factor reads best in the short general form (2.54, not
+    // 2.540000000), whatever format the caller left on the stream.
+    std::ios_base::fmtflags flags = out.flags();
+    std::streamsize precision = out.precision();
+    out.unsetf(std::ios_base::floatfield);
+    out.precision(6);
+    out << (multiply ? '*' : '/') << factor;
+    out.flags(flags);
+    out.precision(precision);
+}
+
+bool operator==(const KaASFUnit& a, const KaASFUnit& b) {
+    return a.factor == b.factor && a.multiply == b.multiply && a.unit == b.unit;
+}
+
+bool operator!=(const KaASFUnit& a, const KaASFUnit& b) { return !(a == b); }
+
+int KaASFLengthUnitCode(const KtStr& name) {
+    if (name.isNull()) return 0;
+    for (int code = 1; code <= 6; ++code)
+        if (name == kLengthNames[code]) return code;
+    return 0;
+}
+
+KtStr KaASFLengthUnitName(const KaASFUnit& unit) {
+    if (unit.unit < 1 || unit.unit > 6) return KtStr();
+    return KtStr(kLengthNames[unit.unit]);
+}

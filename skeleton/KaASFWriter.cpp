@@ -1,0 +1,443 @@
+// skeleton/KaASFWriter.cpp
+#include "skeleton/KaASFWriter.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/system/KtCompOFStream.h"
+#include "toolkit/system/KtDirectoryResolver.h"
+#include "toolkit/system/KtEnvPath.h"
+#include "toolkit/system/KtFileCheck.h"
+#include "toolkit/text/KtTextUtil.h"
+
+namespace {
+
+const float kDegreesPerRadian = 57.295776f;
+const char kLaterLimitIndent[] = "           ";
+
+// A null text prints as nothing: a null KtStr would set the stream bad.
+const char* Text(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
+
+const char* Text(const KaOptionalString& s) { return s.unset ? "" : s.value.c_str(); }
+
+std::ostream& Fixed(std::ostream& out, int decimals, float v) { return KtWriteFixed(out, decimals, v); }
+
+void WriteThree(std::ostream& out, const float v[3]) {
+    for (int i = 0; i < 3; ++i) {
+        if (i) out << ' ';
+        Fixed(out, 9, v[i]);
+    }
+}
+
+float AngleFromRadians(const KaASFHeader& header, float v) {
+    const KaASFUnit& u = header.angle;
+    float w = u.multiply ? v / u.factor : v / (1.0f / u.factor);
+    if (u.unit == KaASFDegree) w *= kDegreesPerRadian;
+    return w;
+}
+
+void WriteBound(std::ostream& out, float v, bool isRotation, const KaASFHeader& header) {
+    if (v == -FLT_MAX) {
+        out << "-inf";
+    } else if (v == FLT_MAX) {
+        out << "inf";
+    } else {
+        Fixed(out, 9, isRotation ? AngleFromRadians(header, v) : v);
+    }
+}
+
+bool Failed(const std::ostream& out) { return out.fail() || out.bad(); }
+
+[[noreturn]] void InvalidCase() {
+    std::cerr << "Invalid case.\n";
+    std::abort();
+}
+
+bool RootNamed(const KaASFBone& b, const KaOptionalString& rootName) {
+    return b.root && !b.root->name.unset && !rootName.unset && b.root->name.value == rootName.value;
+}
+
+// Whether the scale of a 2.2 root is worth a line.
+bool ScaleDiffers(const KaASFRoot& root) {
+    if (root.scale.count() < 3) return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(static_cast<double>(root.scale[i]) - 1.0) > 0.0001) return true;
+    return false;
+}
+
+void WriteHierarchy(const KaASFSkeleton& skel, std::ostream& out) {
+    out << ":hierarchy\n";
+    out << "  begin\n";
+    const KtDArray<KaASFBone*>& bones = skel.bones;
+    for (int r = 0; r < skel.roots.count(); ++r) {
+        const KaASFRoot& root = *skel.roots[r];
+        out << "    " << Text(root.name);
+        for (int i = 0; i < bones.count(); ++i)
+            if (!bones[i]->parent && RootNamed(*bones[i], root.name)) out << ' ' << Text(bones[i]->name);
+        out << "\n";
+        for (int p = 0; p < bones.count(); ++p) {
+            bool any = false;
+            for (int c = 0; c < bones.count(); ++c) {
+                if (bones[c]->parent != bones[p] || !RootNamed(*bones[c], root.name)) continue;
+                if (!any) out << "    " << Text(bones[p]->name);
+                any = true;
+                out << ' ' << Text(bones[c]->name);
+            }
+            if (any) out << "\n";
+        }
+    }
+    out << "  end\n";
+}
+
+KtStr CollapsedSkinPath(const KtStr& path) { return KtCollapsedEnvPath(path, KtDataDirVariableName()); }
+
+void WriteSkin(const KaASFSkeleton& skel, std::ostream& out) {
+    for (int i = 0; i < skel.skinFiles.count(); ++i)
+        out << ":skin " << Text(CollapsedSkinPath(skel.skinFiles[i].path)) << "\n";
+    if (skel.skinEntries.count() == 0) return;
+    out << ":skin\n";
+    for (KtListIterator<KaASFSkinEntry*> it(skel.skinEntries); !it.atEnd(); it.next()) {
+        const KaASFSkinEntry* e = *it.data();
+        if (!e) continue;
+        out << "  begin\n";
+        out << "    name " << Text(e->name) << "\n";
+        if (!e->link.isNull()) out << "    link " << e->link << "\n";
+        out << "    ";
+        e->units.writeLength(out, "units");
+        out << "\n";
+        if (!e->prefixFrom.isNull())
+            out << "    prefix \"" << e->prefixFrom << "\" \"" << Text(e->prefixTo) << "\"\n";
+        if (!e->suffixFrom.isNull())
+            out << "    suffix \"" << e->suffixFrom << "\" \"" << Text(e->suffixTo) << "\"\n";
+        out << "    path \"" << Text(CollapsedSkinPath(e->path.path)) << "\"\n";
+        out << "  end\n";
+    }
+}
+
+void WriteLimitLines(std::ostream& out, const KaASFDofList& dofs, const KaASFHeader& header) {
+    bool first = true;
+    for (int i = 0; i < dofs.entries.count(); ++i) {
+        const KaASFDofEntry* e = dofs.entries[i];
+        if (e->group) continue;
+        out << (first ? " " : kLaterLimitIndent);
+        first = false;
+        KaWriteLimits(&e->lower, out, KaASFIsRotationDof(e->code), header);
+    }
+}
+
+}  // namespace
+
+void KaWriteASFHeader(const KaASFSkeleton& skel, std::ostream& out) {
+    const KaASFHeader& h = skel.header;
+    double version = h.version == KaASFVersion11   ? 1.1
+                     : h.version == KaASFVersion21 ? 2.1
+                     : h.version == KaASFVersion22 ? 2.2
+                                                   : 0.0;
+    out << ":version ";
+    KtWriteFixed(out, 2, version);
+    out << "\n";
+    if (Failed(out)) {
+        KtAddError("Unable to write version.");
+        return;
+    }
+    // A skeleton read from a text without :name has none to write; the
+    // reader takes the text back as it was.
+    if (!h.name.isNull()) {
+        out << ":name " << h.name << "\n";
+        if (Failed(out)) {
+            KtAddError("Unable to write skeleton name.");
+            return;
+        }
+    }
+    out << ":units\n";
+    if (Failed(out)) {
+        KtAddError("Unable to write units.");
+        return;
+    }
+    if (h.version == KaASFVersion11) {
+        out << "  angle " << (h.angle.unit == KaASFRadian ? "rad" : "deg") << "\n";
+        if (Failed(out)) {
+            KtAddError("Unable to write angle units.");
+            return;
+        }
+        out << "  mass ";
+        Fixed(out, 5, h.mass.fromKilograms(1.0f)) << "\n";
+        if (Failed(out)) {
+            KtAddError("Unable to write mass conversion factor.");
+            return;
+        }
+        out << "  length ";
+        Fixed(out, 5, h.length.fromInches(1.0f)) << "\n";
+    } else {
+        out << "  ";
+        h.mass.writeMass(out);
+        out << "\n  ";
+        h.length.writeLength(out, nullptr);
+        out << "\n  ";
+        h.angle.writeAngle(out);
+        out << "\n";
+    }
+    if (!h.documentation.isNull()) KaWriteDocumentation(out, h.documentation);
+    if (Failed(out)) KtAddError("Unable to write documentation section.");
+}
+
+void KaWriteASFRoot(const KaASFRoot& root, std::ostream& out, const KaASFSkeleton& skel) {
+    const KaASFHeader& h = skel.header;
+    if (h.version == KaASFNoVersion) InvalidCase();
+    bool v2 = h.version != KaASFVersion11;
+    out << ":root\n";
+    if (v2 && root.id >= 1) out << "  id " << root.id << "\n";
+    if (v2 && !root.name.unset) out << "  name " << root.name.value << "\n";
+    if (root.bodyMass > 0.0f) {
+        out << "  bodymass ";
+        Fixed(out, 9, root.bodyMass) << "\n";
+    }
+    if (root.cofMass != -FLT_MAX) {
+        out << "  cofmass ";
+        Fixed(out, 9, root.cofMass) << "\n";
+    }
+    out << "  axis ";
+    KaWriteAxisOrder(out, root.axisOrder);
+    out << "\n";
+    if (root.rotationOrder.count() == 3) {
+        out << "  rotorder ";
+        KaWriteAxisOrder(out, root.rotationOrder);
+        out << "\n";
+    }
+    if (root.dofs.count() > 0) {
+        out << "  order";
+        KaWriteDofList(out, root.dofs);
+        out << "\n";
+    }
+    float position[3];
+    for (int i = 0; i < 3; ++i) position[i] = h.length.fromInches(root.position[i]);
+    out << "  position ";
+    WriteThree(out, position);
+    out << "\n";
+    out << "  orientation ";
+    KaWriteAngles(out, root.orientation, h);
+    out << "\n";
+    if (root.attributes.count() > 0) {
+        out << "  ";
+        KaWriteAttributes(out, root.attributes);
+        out << "\n";
+    }
+    if (h.version == KaASFVersion22 && ScaleDiffers(root)) {
+        out << "  scale ";
+        WriteThree(out, root.scale.data());
+        out << "\n";
+    }
+    if (root.constants.count() > 0) {
+        out << "  ";
+        KaWriteConstants(out, root.constants);
+        out << "\n";
+    }
+}
+
+void KaWriteASFBone(const KaASFBone& bone, std::ostream& out, const KaASFSkeleton& skel) {
+    const KaASFHeader& h = skel.header;
+    out << "  begin\n";
+    if (bone.id >= 1) out << "    id " << bone.id << "\n";
+    out << "    name " << Text(bone.name) << "\n";
+    out << "    direction ";
+    WriteThree(out, bone.direction);
+    out << "\n";
+    out << "    length ";
+    Fixed(out, 9, h.length.fromInches(bone.length)) << "\n";
+    out << "    axis ";
+    KaWriteAngles(out, bone.axis, h);
+    out << ' ';
+    KaWriteAxisOrder(out, bone.axisOrder);
+    out << "\n";
+    if (bone.bodyMass > 0.0f) {
+        out << "    bodymass ";
+        Fixed(out, 9, bone.bodyMass) << "\n";
+    }
+    if (bone.cofMass != -FLT_MAX) {
+        out << "    cofmass ";
+        Fixed(out, 9, bone.cofMass) << "\n";
+    }
+    if (bone.rotationOrder.count() == 3) {
+        out << "    rotorder ";
+        KaWriteAxisOrder(out, bone.rotationOrder);
+        out << "\n";
+    }
+    bool hasParent = bone.parent != nullptr;
+    if (!bone.parentScaleCompensateUnset && (bone.parentScaleCompensate != 0) != hasParent)
+        out << "    parent-scale-compensate " << (bone.parentScaleCompensate ? "true" : "false") << "\n";
+    if (bone.dofs.count() > 0) {
+        out << "    dof";
+        KaWriteDofList(out, bone.dofs);
+        out << "\n";
+    }
+    if (bone.dofs.hasOwnDofs()) {
+        out << "    limits";
+        WriteLimitLines(out, bone.dofs, h);
+    }
+    if (bone.attributes.count() > 0) {
+        out << "    ";
+        KaWriteAttributes(out, bone.attributes);
+        out << "\n";
+    }
+    if (bone.constants.count() > 0) {
+        out << "    ";
+        KaWriteConstants(out, bone.constants);
+        out << "\n";
+    }
+    out << "  end\n";
+}
+
+void KaWriteLimits(const float limits[2], std::ostream& out, bool isRotation, const KaASFHeader& header) {
+    out << '(';
+    WriteBound(out, limits[0], isRotation, header);
+    out << ' ';
+    WriteBound(out, limits[1], isRotation, header);
+    out << ")\n";
+}
+
+void KaWriteAngles(std::ostream& out, const KtArray<float>& angles, const KaASFHeader& header) {
+    for (int i = 0; i < angles.count(); ++i) {
+        if (i) out << ' ';
+        Fixed(out, 9, AngleFromRadians(header, angles[i]));
+    }
+}
+
+void KaWriteAxisOrder(std::ostream& out, const KtArray<int>& order) {
+    for (int i = 0; i < order.count() && i < 3; ++i)
+        if (order[i] >= 1 && order[i] <= 3) out << "xyz"[order[i] - 1];
+}
+
+void KaWriteDofList(std::ostream& out, const KaASFDofList& list) {
+    const KtDArray<KaASFDofEntry*>& entries = list.entries;
+    for (int i = 0; i < entries.count();) {
+        const KaASFDofList* group = entries[i]->group;
+        if (!group) {
+            out << ' ' << Text(KaASFDofName(entries[i]->code));
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < entries.count() && entries[end]->group == group) ++end;
+        // The group's name alone stands for all of its dofs in its order.
+        bool whole = end - i == group->count();
+        for (int k = 0; whole && k < group->count(); ++k)
+            whole = group->entries[k]->code == entries[i + k]->code;
+        out << ' ' << Text(group->name);
+        if (!whole) {
+            out << '<';
+            for (int k = i; k < end; ++k) out << (k > i ? " " : "") << Text(KaASFDofName(entries[k]->code));
+            out << '>';
+        }
+        i = end;
+    }
+}
+
+void KaWriteDocumentation(std::ostream& out, const KtStr& text) {
+    out << ":documentation\n";
+    KtDArray<KtStr> lines = KtSplitLines(text);
+    bool indent = false;
+    for (int i = 0; i < lines.count(); ++i) {
+        const KtStr& line = lines[i];
+        if (line.length() > 0 && !std::isspace(static_cast<unsigned char>(line[0]))) indent = true;
+    }
+    for (int i = 0; i < lines.count(); ++i) out << (indent ? "  " : "") << Text(lines[i]) << "\n";
+}
+
+void KaWriteConstants(std::ostream& out, const KtList<KaASFConst*>& constants) {
+    out << "const";
+    for (KtListIterator<KaASFConst*> it(constants); !it.atEnd(); it.next()) {
+        const KaASFConst* c = *it.data();
+        if (!c) continue;
+        out << ' ' << Text(c->name);
+        if (c->isString()) {
+            out << " \"" << Text(static_cast<const KaASFStrConst*>(c)->value) << '"';
+        } else if (c->isBoolean()) {
+            out << (static_cast<const KaASFBooleanConst*>(c)->value ? " \"true\"" : " \"false\"");
+        } else if (c->isFloat()) {
+            out << ' ';
+            Fixed(out, 9, static_cast<const KaASFFloatConst*>(c)->value);
+        }
+    }
+}
+
+void KaWriteAttributes(std::ostream& out, const KtList<KaASFAttr*>& attributes) {
+    out << "attr";
+    for (KtListIterator<KaASFAttr*> it(attributes); !it.atEnd(); it.next())
+        if (*it.data()) out << ' ' << Text((*it.data())->name);
+}
+
+void KaWriteASF(const KaASFSkeleton& skel, std::ostream& out) {
+    KaWriteASFHeader(skel, out);
+    if (KtIsError()) {
+        KtAddError("Unable to write header info.");
+        return;
+    }
+    for (int i = 0; i < skel.roots.count(); ++i) {
+        KaWriteASFRoot(*skel.roots[i], out, skel);
+        if (KtIsError() || Failed(out)) {
+            KtAddError("Unable to write root.");
+            return;
+        }
+    }
+    if (skel.bones.count() > 0) {
+        out << ":bonedata\n";
+        for (int i = 0; i < skel.bones.count(); ++i) {
+            KaWriteASFBone(*skel.bones[i], out, skel);
+            if (KtIsError() || Failed(out)) {
+                KtAddError("Unable to write bone.");
+                return;
+            }
+        }
+    }
+    WriteHierarchy(skel, out);
+    if (Failed(out)) {
+        KtAddError("Unable to write hierarchy.");
+        return;
+    }
+    WriteSkin(skel, out);
+    if (Failed(out)) KtAddError("Unable to write skin data.");
+}
+
+void KaWriteASFFile(const KaASFSkeleton& skel, const char* path) {
+    if (!KtCheckWritable(path, &KtGlobalStatus)) return;
+    // The whole text exists before the file is opened, so a skeleton that
+    // cannot be written leaves the file as it was.
+    std::ostringstream text;
+    KaWriteASF(skel, text);
+    if (KtIsError()) {
+        KtAddError("Unable to write '%s'.", path);
+        return;
+    }
+    KtCompOFStream out;
+    out.open(path, &KtGlobalStatus);
+    if (KtIsError() || !out.is_open() || out.fail()) {
+        KtAddError("Unable to open '%s'.", path);
+        return;
+    }
+    const std::string& bytes = text.str();
+    errno = 0;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    int writeError = out.fail() ? errno : 0;
+    bool written = !out.fail();
+    errno = 0;
+    bool closed = out.close();
+    int closeError = errno;
+    if (!written || !closed) {
+        int error = !written ? writeError : closeError;
+        // A failing compressor has added its own reason; a plain file only
+        // has the system's.
+        if (error != 0 && !KtIsError()) KtAddSystemError(nullptr, error);
+        if (!KtIsError()) KtAddError("The data did not reach the file.");
+        KtAddError("Unable to write '%s'.", path);
+        return;
+    }
+    if (KtIsError()) KtAddError("Unable to write '%s'.", path);
+}

@@ -1,0 +1,186 @@
+#include "skeleton/KaASFTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+
+namespace {
+
+// Every token up to the end of input, the special ones spelled "EOL" and
+// "EOS", each with the line it ended on.
+std::vector<std::string> Tokens(const std::string& text, bool unitsMode = false,
+                                std::vector<int>* lines = nullptr) {
+    std::istringstream in(text);
+    KaASFTokenizer tok(in);
+    tok.unitsMode = unitsMode ? 1 : 0;
+    std::vector<std::string> out;
+    char buf[KaASFTokenSize];
+    for (int guard = 0; guard < 1000; ++guard) {
+        tok.readToken(buf, sizeof buf);
+        if (tok.atEnd() && buf[0] == '\0') break;
+        if (KaIsEndOfLine(buf))
+            out.push_back("EOL");
+        else if (KaIsEndOfSection(buf))
+            out.push_back("EOS");
+        else
+            out.push_back(buf);
+        if (lines) lines->push_back(tok.line);
+    }
+    return out;
+}
+
+typedef std::vector<std::string> Strings;
+
+TEST(KaASFTokenizer, TokenShapes) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool unitsMode;
+        Strings tokens;
+    };
+    const Case cases[] = {
+        // The line end comes first, then the end of the section before the
+        // next keyword; a section reader that skips line ends sees only the
+        // latter.
+        {"a keyword line starts a section",
+         ":version 1.10\n:name test\n",
+         false,
+         {":version", "1.10", "EOL", "EOS", ":name", "test", "EOL"}},
+        {"limits in parentheses", "limits (-160.0 20.0)\n", false, {"limits", "-160.0", "20.0", "EOL"}},
+        {"a comma separates", "a,b", false, {"a", "b"}},
+        {"comments and blank lines give one line end",
+         "a\n\n# note\n   \n# more\nb",
+         false,
+         {"a", "EOL", "b"}},
+        {"CRLF and tabs", "a\tb\r\nc\r\n", false, {"a", "b", "EOL", "c", "EOL"}},
+        {"units mode splits operators", "kg/2 mm * 25.4", true, {"kg", "/", "2", "mm", "*", "25.4"}},
+        {"outside units mode kg/2 is one word", "kg/2", false, {"kg/2"}},
+        {"quoted text keeps an escaped quote", "\"a \\\" b\" c", false, {"\"a \\\" b\"", "c"}},
+        {"a quoted text ends at its line end", "a \"open\nnext", false, {"a", "\"open", "EOL", "next"}},
+        {"a quoted text leaves the line start as it was", "\"open\nnext", false, {"\"open", "next"}},
+        {"angle brackets stand alone", "g<rx ry>", false, {"g", "<", "rx", "ry", ">"}},
+        {"a colon inside a line is a word character", "a :b\n", false, {"a", ":b", "EOL"}},
+        {"a keyword after a comment line",
+         ":a x\n# c\n:bonedata\n",
+         false,
+         {":a", "x", "EOL", "EOS", ":bonedata", "EOL"}},
+        {"the first keyword opens a section without ending one",
+         "x\n:bonedata\n",
+         false,
+         {"x", "EOL", ":bonedata", "EOL"}},
+        {"a double quote inside a word is ordinary", "ab\"c d", false, {"ab\"c", "d"}},
+        {"a form feed does not stall the reader", "a \f b", false, {"a", "\f", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Tokens(c.text, c.unitsMode), c.tokens);
+    }
+}
+
+TEST(KaASFTokenizer, SkippingLineEndsLeavesTheSectionEnd) {
+    std::istringstream in(":version 1.10\n:name test\n");
+    KaASFTokenizer tok(in);
+    Strings tokens;
+    char buf[KaASFTokenSize];
+    for (int i = 0; i < 5; ++i) {
+        tok.readTokenSkipNewlines(buf, sizeof buf);
+        tokens.push_back(KaIsEndOfSection(buf) ? "EOS" : buf);
+    }
+    EXPECT_EQ(tokens, (Strings{":version", "1.10", "EOS", ":name", "test"}));
+}
+
+TEST(KaASFTokenizer, CountsEveryLine) {
+    std::vector<int> lines;
+    Strings tokens = Tokens("a\n\n# c\n\nb c\n", false, &lines);
+    EXPECT_EQ(tokens, (Strings{"a", "EOL", "b", "c", "EOL"}));
+    EXPECT_EQ(lines, (std::vector<int>{1, 5, 5, 5, 6}));
+}
+
+TEST(KaASFTokenizer, LongWordsAreCutToTheBuffer) {
+    std::istringstream in("abcdefgh ij");
+    KaASFTokenizer tok(in);
+    char buf[4];
+    tok.readToken(buf, sizeof buf);
+    EXPECT_STREQ(buf, "abc");
+    tok.readToken(buf, sizeof buf);
+    EXPECT_STREQ(buf, "def");
+}
+
+TEST(KaASFTokenizer, QuotedTextEndsAtByte255) {
+    std::string text = "\"ab";
+    text += '\xff';
+    text += "cd\" e";
+    std::istringstream in(text);
+    KaASFTokenizer tok(in);
+    char buf[KaASFTokenSize];
+    tok.readToken(buf, sizeof buf);
+    EXPECT_STREQ(buf, "\"ab");
+}
+
+TEST(KaASFTokenizer, SkipNewlinesAndEndOfInput) {
+    std::istringstream in("a\n\nb\n");
+    KaASFTokenizer tok(in);
+    char buf[KaASFTokenSize];
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    EXPECT_STREQ(buf, "a");
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    EXPECT_STREQ(buf, "b");
+    EXPECT_FALSE(tok.atEnd());
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
+    EXPECT_TRUE(tok.atEnd());
+    tok.readToken(buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
+}
+
+TEST(KaASFTokenizer, RestOfLine) {
+    std::istringstream in("first line  # note \r\n  second\r\n:next\n");
+    KaASFTokenizer tok(in);
+    KtStr text;
+    ASSERT_TRUE(tok.readRestOfLine(text, true));
+    EXPECT_STREQ(text.c_str(), "first line");
+    EXPECT_EQ(tok.line, 2);
+    ASSERT_TRUE(tok.readRestOfLine(text, false));
+    EXPECT_STREQ(text.c_str(), "  second");
+    EXPECT_EQ(tok.line, 2);
+    // Left uncounted, the line end comes back as a token.
+    char buf[KaASFTokenSize];
+    EXPECT_TRUE(tok.skipBlanks(true));
+    EXPECT_EQ(tok.line, 3);
+    EXPECT_FALSE(tok.readRestOfLine(text, true));
+    tok.readToken(buf, sizeof buf);
+    EXPECT_STREQ(buf, ":next");
+    tok.readToken(buf, sizeof buf);
+    EXPECT_FALSE(tok.readRestOfLine(text, true));
+}
+
+class KaASFTokenizerMessage : public kttest::StatusTest {};
+
+TEST_F(KaASFTokenizerMessage, LinePrefix) {
+    std::istringstream in("a\nb\nc");
+    KaASFTokenizer tok(in);
+    // Nothing to prefix: nothing happens.
+    tok.addLineToMessage(0);
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+
+    char buf[KaASFTokenSize];
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    tok.readTokenSkipNewlines(buf, sizeof buf);
+    KtAddError("older");
+    KtAddWarning("newest");
+    tok.addLineToMessage(0);
+    EXPECT_EQ(kttest::Messages(), (Strings{"Line 2:  newest", "older"}));
+    EXPECT_TRUE(KtGlobalStatus.isWarning());
+    tok.addLineToMessage(-1);
+    EXPECT_EQ(kttest::Messages(), (Strings{"Line 1:  Line 2:  newest", "older"}));
+    tok.quiet = 1;
+    tok.addLineToMessage(0);
+    EXPECT_EQ(kttest::Messages(), (Strings{"Line 1:  Line 2:  newest", "older"}));
+}
+
+}  // namespace
