@@ -20,6 +20,7 @@
 #include <iosfwd>
 
 struct KaRequest;
+class KaAMCMotion;
 class KaMotion;
 
 // The whole run, from the argument vector to the exit status.
@@ -30,7 +31,11 @@ int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err);
 
 // Reading the input motion by its name, and writing the output in the form
 // the input was read in (an AMC input gives an AMC output, whatever the
-// output's name). Errors go to KtGlobalStatus; false on failure. A failed
-// save names the output as the user gave it.
-bool LoadRequestMotion(KaMotion& motion, const char* inputPath);
-bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char* outputPath);
+// output's name). An AMC input (a name ending in ".amc") is read with its
+// skeleton into `amc` and converted into `motion`; the output is converted
+// back through the same skeleton and `amc`'s header. Errors go to
+// KtGlobalStatus; false on failure. An output conversion that fails
+// writes nothing. A failed save names the output as the user gave it.
+bool LoadRequestMotion(KaMotion& motion, KaAMCMotion& amc, const char* inputPath);
+bool SaveRequestMotion(const KaMotion& motion, const KaAMCMotion& amc, const char* inputPath,
+                       const char* outputPath);

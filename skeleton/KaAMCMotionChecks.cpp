@@ -1,0 +1,197 @@
+// The checks of an AMC motion against its skeleton (declared in
+// skeleton/KaAMCMotion.h): units, :asf-scale entries, attribute types.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "skeleton/KaAMCChannels.h"
+#include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaASFSkeleton.h"
+#include "skeleton/KaSkeletonVersion.h"
+#include "toolkit/core/KtStatus.h"
+
+namespace {
+
+const char kScaleRoot[] = "AMC :asf-scale refers to root \"%s\" which is not in the ASF.";
+const char kScaleNode[] = "AMC :asf-scale refers to root/bone \"%s\" which is not in the ASF.";
+const char kScaleHierarchy[] =
+    "AMC :asf-scale refers to root/bone \"%s\" which is not in the hierarchy of root \"%s\".";
+const char kBadDof[] = "Invalid value of %s for %s dof.";
+const char kConverted[] = "Converted amc attr values to expected types.";
+
+// Expected types, numbered as body-map attribute types.
+enum { Other = 0, Float = 1, Double = 2, Int = 3, Boolean = 4, String = 5 };
+
+int ExpectedType(const KaASFNode& node, const KtStr& attr) {
+    const char* n = attr.c_str();
+    if (node.isFloatAttribute(n)) return Float;
+    if (node.isDoubleAttribute(n)) return Double;
+    if (node.isIntAttribute(n)) return Int;
+    if (node.isBooleanAttribute(n)) return Boolean;
+    if (node.isStringAttribute(n)) return String;
+    return Other;
+}
+
+KtStr NodeName(const KaASFNode& node) { return node.name.unset ? KtStr("") : KtStr(node.name.value.c_str()); }
+
+// The value's text as the AMC writer prints it.
+KtStr PrintedValue(const KaAMCChannelValue& v) {
+    std::ostringstream out;
+    KtStatus quiet;
+    v.write(out, &quiet);
+    return KtStr(out.str().c_str());
+}
+
+// Gives a known value the expected type; true when it had to be reported.
+bool Convert(KaAMCChannelValue& v, int expected) {
+    using V = KaAMCChannelValue;
+    bool report = false;
+    switch (expected) {
+        case Float:
+            report = !v.unknown && v.type != V::Float && v.type != V::Double;
+            v.type = V::Float;
+            break;
+        case Double:
+            report = !v.unknown && v.type != V::Double;
+            v.type = V::Double;
+            break;
+        case Int:
+            report = !v.unknown && v.type != V::Double;
+            v.type = V::Int;
+            break;
+        case Boolean:
+            if (!v.unknown) {
+                bool b = false;
+                if (v.type == V::UserDefined) {
+                    report = !(v.text.isNull() ? KtStr("") : v.text).toBool(b);
+                    if (report) b = false;
+                } else if (v.type == V::Double) {
+                    b = v.value != 0.0;
+                } else {
+                    report = true;
+                }
+                v.value = b ? 1.0 : 0.0;
+                v.text = KtStr();
+            }
+            v.type = V::Boolean;
+            break;
+        case String:
+        default:
+            if (!v.unknown) {
+                report = expected == String ? (v.type != V::String && v.type != V::UserDefined)
+                                            : v.type != V::UserDefined;
+                if (v.text.isNull()) {
+                    v.text = "";
+                    v.value = 0.0;
+                }
+            }
+            v.type = expected == String ? V::String : V::UserDefined;
+            break;
+    }
+    return report;
+}
+
+}  // namespace
+
+void KaAMCMotion::validateAgainstASF(const KaASFSkeleton& skeleton) {
+    KaAMCEffectiveUnits* units = new KaAMCEffectiveUnits;
+    KaMakeAMCEffectiveUnits(*units, skeleton, header);
+    delete header.effectiveUnits;
+    header.effectiveUnits = units;
+
+    for (KtListIterator<KaAMCASFScale> it(header.asfScales); !it.atEnd(); it.next()) {
+        const KaAMCASFScale& entry = *it.data();
+        if (!entry.root.isNull() && !skeleton.findRoot(entry.root.c_str())) {
+            KtAddError(kScaleRoot, entry.root.c_str());
+            return;
+        }
+        for (const KaAMCASFScale::BoneEntry& block : entry.bones) {
+            const char* name = block.name.isNull() ? "" : block.name.c_str();
+            if (!skeleton.findNode(name)) {
+                KtAddError(kScaleNode, name);
+                break;
+            }
+            if (!entry.root.isNull() && !(block.name == entry.root) &&
+                !skeleton.isBoneBelow(block.name, entry.root)) {
+                KtAddError(kScaleHierarchy, name, entry.root.c_str());
+                break;
+            }
+        }
+        if (KtIsError()) return;
+    }
+    convertAttributeValues(header.referenceASF ? *header.referenceASF : skeleton);
+}
+
+void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
+    KtList<KaASFNode*> nodes;
+    skeleton.getNodes(nodes);
+    bool rootsRenamed = false;
+    if (header.version < 2.1f) {
+        if (skeleton.header.version == KaASFNoVersion) {
+            std::fputs("Invalid case.\n", stderr);
+            std::abort();
+        }
+        rootsRenamed = KaIsASFVersionCompatible(skeleton, KaASFVersion21);
+    }
+    std::map<const KaASFNode*, KtStr> amcNames;
+    std::map<KtStr, KtStr> firstNameOf;
+    bool rootTaken = false;
+    for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
+        const KaASFNode* node = *it.data();
+        KtStr own = NodeName(*node);
+        KtStr amcName = own;
+        if (rootsRenamed && node->isRoot() && !rootTaken) {
+            amcName = "root";
+            if (!(own == "root")) rootTaken = true;
+        }
+        auto known = firstNameOf.find(own);
+        if (known != firstNameOf.end())
+            amcName = known->second;
+        else
+            firstNameOf[own] = amcName;
+        amcNames[node] = amcName;
+    }
+
+    // In the order the warnings name them.
+    const char* const targets[] = {"double", "float", "bool", "int", "string", "user-defined"};
+    std::set<KtStr> reported[6];
+    const int targetOf[] = {5, 1, 0, 3, 2, 4};  // by expected type 0 .. 5
+    for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
+        const KaASFNode* node = *it.data();
+        int d = node->dofs.count();
+        int a = node->attributes.count();
+        if (d + a == 0) continue;
+        std::vector<int> expected;
+        for (KtListIterator<KaASFAttr*> at(node->attributes); !at.atEnd(); at.next())
+            expected.push_back(ExpectedType(*node, (*at.data())->name));
+        const KtStr& amcName = amcNames[node];
+        for (int s = 0; s < samples.count(); ++s) {
+            KaAMCDOFGroup* group = samples[s].findGroup(amcName.c_str());
+            if (!group) continue;
+            int n = group->values.count();
+            for (int k = 0; k < d && k < n; ++k) {
+                KaAMCChannelValue& v = group->values[k];
+                if (v.type == KaAMCChannelValue::Float || v.type == KaAMCChannelValue::Double) {
+                    v.type = KaAMCChannelValue::Float;
+                    continue;
+                }
+                KtAddError(kBadDof, PrintedValue(v).c_str(), group->nodeName ? group->nodeName->c_str() : "");
+                return;
+            }
+            for (int k = d; k < d + a && k < n; ++k) {
+                int want = expected[size_t(k - d)];
+                if (Convert(group->values[k], want))
+                    reported[targetOf[want]].insert(group->nodeName ? *group->nodeName : amcName);
+            }
+        }
+    }
+    bool any = false;
+    for (int t = 0; t < 6; ++t) {
+        if (reported[t].empty()) continue;
+        KaWarnMissingAttributeValues(reported[t], targets[t]);
+        any = true;
+    }
+    if (any) KtAddWarning(kConverted);
+}
