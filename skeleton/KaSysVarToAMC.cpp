@@ -230,13 +230,25 @@ void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>
                               const KaMotion& motion) {
     std::set<KtStr> present;
     motion.collectTimecodeTracks(present);
+    if (!motion.hasTimecodeTrack(KtStr(KaMasterTrack))) present.erase(KtStr(KaMasterTrack));
+    std::vector<KtTimecodeStream> owned;
     std::vector<const KtTimecodeStream*> kept;
-    for (int i = 0; i < tracks.count(); ++i) {
-        const KtTimecodeStream& t = tracks[i];
-        if (!present.count(t.name)) continue;
-        if (t.name == KaMasterTrack && !motion.hasTimecodeTrack(t.name)) continue;
-        kept.push_back(&t);
+    for (int i = 0; i < tracks.count(); ++i)
+        if (present.count(tracks[i].name)) kept.push_back(&tracks[i]);
+    // A track the operation gave the motion (stripetc, xfertc on a take
+    // without timecode) is written too: dropping it would report success
+    // for timecode that never reaches the file.
+    for (const KtStr& name : present) {
+        bool known = false;
+        for (int i = 0; i < tracks.count() && !known; ++i) known = tracks[i].name == name;
+        if (known) continue;
+        KtTimecodeStream t;
+        t.name = name;
+        float rate = 0.0f;
+        if (name == KaMasterTrack && motion.getTimecodeRate(rate)) t.rate = rate;
+        owned.push_back(t);
     }
+    for (const KtTimecodeStream& t : owned) kept.push_back(&t);
     for (const KtTimecodeStream* t : kept) {
         KaAMCTimecodeSpec* spec = amc.header.findTimecodeSpec(t->name, nullptr);
         if (!spec) {
