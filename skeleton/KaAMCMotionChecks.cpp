@@ -93,6 +93,22 @@ bool Convert(KaAMCChannelValue& v, int expected) {
     return report;
 }
 
+// The position a by-channel value takes in the node's channel list (dofs,
+// then attributes), or -1 for a name the node does not have. Dof names
+// match in either case, but only a lower-case "s" makes a scale.
+int ChannelPosition(const KaASFNode& node, const KtStr& channel) {
+    if (channel.isNull()) return -1;
+    if (channel.length() == 2) {
+        int code = KaASFDofCode(channel.c_str(), 2.2f);
+        if (code >= KaASFDofSx && code <= KaASFDofSz && channel[0] != 's') code = -1;
+        if (code > 0) return node.dofs.indexOf(code);
+    }
+    int i = 0;
+    for (KtListIterator<KaASFAttr*> it(node.attributes); !it.atEnd(); it.next(), ++i)
+        if ((*it.data())->name == channel) return node.dofs.count() + i;
+    return -1;
+}
+
 }  // namespace
 
 void KaAMCMotion::validateAgainstASF(const KaASFSkeleton& skeleton) {
@@ -135,6 +151,7 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
         }
         rootsRenamed = KaIsASFVersionCompatible(skeleton, KaASFVersion21);
     }
+    bool byChannel = header.dataFormat == KaAMCHeader::FullySpecifiedByChannel;
     std::map<const KaASFNode*, KtStr> amcNames;
     std::map<KtStr, KtStr> firstNameOf;
     bool rootTaken = false;
@@ -171,18 +188,23 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
             KaAMCDOFGroup* group = samples[s].findGroup(amcName.c_str());
             if (!group) continue;
             int n = group->values.count();
-            for (int k = 0; k < d && k < n; ++k) {
+            for (int k = 0; k < n; ++k) {
+                // By channel a value stands where its name puts it, not
+                // where the line lists it.
+                int p = byChannel ? ChannelPosition(*node, group->values[k].channel) : k;
+                if (p < 0 || p >= d + a) continue;
                 KaAMCChannelValue& v = group->values[k];
-                if (v.type == KaAMCChannelValue::Float || v.type == KaAMCChannelValue::Double) {
-                    v.type = KaAMCChannelValue::Float;
-                    continue;
+                if (p < d) {
+                    if (v.type == KaAMCChannelValue::Float || v.type == KaAMCChannelValue::Double) {
+                        v.type = KaAMCChannelValue::Float;
+                        continue;
+                    }
+                    KtAddError(kBadDof, PrintedValue(v).c_str(),
+                               group->nodeName ? group->nodeName->c_str() : "");
+                    return;
                 }
-                KtAddError(kBadDof, PrintedValue(v).c_str(), group->nodeName ? group->nodeName->c_str() : "");
-                return;
-            }
-            for (int k = d; k < d + a && k < n; ++k) {
-                int want = expected[size_t(k - d)];
-                if (Convert(group->values[k], want))
+                int want = expected[size_t(p - d)];
+                if (Convert(v, want))
                     reported[targetOf[want]].insert(group->nodeName ? *group->nodeName : amcName);
             }
         }
