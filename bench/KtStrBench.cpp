@@ -1,5 +1,5 @@
-// Line extraction over large texts: the cost per byte must not grow with the
-// size of the text.
+// Line extraction and erasure from the front over large texts: the cost per
+// byte must not grow with the size of the text.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -37,6 +37,20 @@ void BM_ExtractLine(benchmark::State& state) {
     state.counters["lines"] = double(lines);
 }
 
+// A text consumed from the front a few characters at a time, as the tag
+// line parser does: the cost per byte must stay flat as the text grows.
+void BM_EraseFront(benchmark::State& state) {
+    const int64_t bytes = state.range(0) * 1024 * 1024;
+    KtStr source = MakeText(bytes);
+    for (auto _ : state) {
+        KtStr text(source.c_str(), source.length());
+        while (text.length() > 0) text.erase(0, 7);
+        benchmark::DoNotOptimize(text.c_str());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExtractLine)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EraseFront)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

@@ -514,6 +514,20 @@ void KaWriteBodyRecord(std::ostream& out, const KaUnlockedBodyMap& bodyMap) {
     }
 }
 
+namespace {
+
+// A slider line of a block that starts with '#' or '}' would read as a
+// comment or as the block's end, losing the slider; such groups are
+// written as one line, which reads back the same.
+bool SlidersFitABlock(const KaMapping::SliderGroup& group) {
+    for (const KaMapping::Slider& slider : group.sliders) {
+        if (slider.name.length() > 0 && (slider.name[0] == '#' || slider.name[0] == '}')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void KaWriteGraphicMappingFile(const KaMapping& mapping, std::ostream& out) {
     char version[16];
     std::snprintf(version, sizeof version, "v%.1f", kVersion);
@@ -529,10 +543,19 @@ void KaWriteGraphicMappingFile(const KaMapping& mapping, std::ostream& out) {
         out << "}\n";
     }
     for (const KaMapping::SliderGroup& group : mapping.sliderGroups) {
-        out << kBlendEffectMapKey << " {\n  SLIDER_GROUP: " << group.name << "\n  SLIDERS {\n";
-        for (const KaMapping::Slider& slider : group.sliders)
-            out << "    " << slider.name << " " << slider.sysVarId << "\n";
-        out << "  }\n}\n";
+        out << kBlendEffectMapKey << " {\n  SLIDER_GROUP: " << group.name << "\n";
+        if (SlidersFitABlock(group)) {
+            out << "  SLIDERS {\n";
+            for (const KaMapping::Slider& slider : group.sliders)
+                out << "    " << slider.name << " " << slider.sysVarId << "\n";
+            out << "  }\n";
+        } else {
+            out << "  SLIDERS:";
+            for (const KaMapping::Slider& slider : group.sliders)
+                out << " " << slider.name << " " << slider.sysVarId;
+            out << "\n";
+        }
+        out << "}\n";
     }
     for (KtListIterator<KaMapping::Include*> it(mapping.includes); !it.atEnd(); it.next()) {
         const KaMapping::Include& record = **it.data();

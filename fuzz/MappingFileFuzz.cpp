@@ -2,10 +2,10 @@
 // stream, the whole reader with its sections, and the include resolution
 // confined to the scratch folder (an input's plain include names are taken
 // as names there, others are dropped; the files there include each other
-// and the input itself, so cycles are met). A mapping
-// that reads must write a file that reads back to an equal mapping and the
-// same bytes; only free-text names (sliders, groups, include files) may
-// keep a written file from reading.
+// and the input itself, so cycles are met). A mapping that reads must
+// write a file that reads back to an equal mapping and the same bytes,
+// unless it holds a name that the written form cannot carry (see
+// HoldsUnwritableName).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +56,20 @@ void ConfineIncludes(KaMapping& mapping) {
     }
 }
 
+// Names that read from a one-line entry but that the block form of the
+// written file would take for something else: a group or file name whose
+// last character opens a block or continues the line.
+bool HoldsUnwritableName(const KaMapping& mapping) {
+    auto badEnd = [](const KtStr& s) {
+        return s.length() > 0 && (s.lastChar() == '\\' || s.lastChar() == '{');
+    };
+    for (const KaMapping::SliderGroup& group : mapping.sliderGroups)
+        if (badEnd(group.name)) return true;
+    for (KtListIterator<KaMapping::Include*> it(mapping.includes); !it.atEnd(); it.next())
+        if (badEnd((*it.data())->fileName)) return true;
+    return false;
+}
+
 std::string Written(const KaMapping& mapping) {
     std::ostringstream out;
     KaWriteGraphicMappingFile(mapping, out);
@@ -90,13 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = Written(mapping);
     KaMapping again;
     std::istringstream in(text);
-    if (!KaReadMappingBody(again, in, false) || KtIsError()) {
-        if (mapping.sliderGroups.empty() && mapping.includes.count() == 0)
-            Fail("written mapping does not read", text);
-        KtFuzzResetStatus();
-        return 0;
-    }
+    const bool read = KaReadMappingBody(again, in, false) && !KtIsError();
     KtFuzzResetStatus();
+    if (HoldsUnwritableName(mapping)) return 0;
+    if (!read) Fail("written mapping does not read", text);
     if (!(again == mapping)) Fail("written mapping reads back otherwise", text);
     if (Written(again) != text) Fail("written mapping writes back otherwise", text);
 

@@ -11,8 +11,9 @@ bool IsMaster(const KtStr& track) { return track == KaMasterTrack; }
 
 KtStr TimecodeTag(const KtStr& track) { return KtStr(KaTimecodeTagPrefix) + track; }
 
-// Parses a track's tag text without reporting; false when it is no timecode.
-bool ParseTrackTag(const KtStr& text, uint32_t& packed, float& fraction) {
+}  // namespace
+
+bool KaParseTrackTimecode(const KtStr& text, uint32_t& packed, float& fraction) {
     if (text.isNull()) return false;
     unsigned parsed = 0;
     bool dropFrame = false;
@@ -20,8 +21,6 @@ bool ParseTrackTag(const KtStr& text, uint32_t& packed, float& fraction) {
     packed = parsed;
     return true;
 }
-
-}  // namespace
 
 KaFrame::KaFrame()
     : number(0), tags(nullptr), masterTimecode(0), noMasterTimecode(true), masterFraction(0.0f), userWord(0) {
@@ -147,14 +146,14 @@ bool KaFrame::hasTimecode(const KtStr& track) const {
     if (IsMaster(track)) return !noMasterTimecode;
     uint32_t packed;
     float fraction;
-    return tags && ParseTrackTag(tags->value(TimecodeTag(track)), packed, fraction);
+    return tags && KaParseTrackTimecode(tags->value(TimecodeTag(track)), packed, fraction);
 }
 
 uint32_t KaFrame::timecode(const KtStr& track) const {
     if (IsMaster(track)) return masterTimecode;
     uint32_t packed = 0;
     float fraction;
-    if (tags) ParseTrackTag(tags->value(TimecodeTag(track)), packed, fraction);
+    if (tags) KaParseTrackTimecode(tags->value(TimecodeTag(track)), packed, fraction);
     return packed;
 }
 
@@ -165,7 +164,7 @@ bool KaFrame::getTimecode(const KtStr& track, uint32_t& packed, float& fraction)
         fraction = masterFraction;
         return true;
     }
-    return tags && ParseTrackTag(tags->value(TimecodeTag(track)), packed, fraction);
+    return tags && KaParseTrackTimecode(tags->value(TimecodeTag(track)), packed, fraction);
 }
 
 float KaFrame::fraction(const KtStr& track) const {

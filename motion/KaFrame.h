@@ -31,6 +31,11 @@ const int KaMaxFrameNumber = 10000000;
 // The name of the track held in the frame's own timecode fields.
 extern const char* const KaMasterTrack;
 
+// Reads the timecode text of a track's "$$tc_" tag, reporting nothing;
+// false when it holds no timecode. A text without a fraction gives the
+// fraction -1.
+bool KaParseTrackTimecode(const KtStr& text, uint32_t& packed, float& fraction);
+
 class KaFrame {
 public:
     // Number 0, no values, no tags, no master timecode.

@@ -3,8 +3,11 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
+#include "motion/KaSysVarLoad.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 namespace {
 
@@ -550,50 +553,121 @@ bool KaMotion::hasTimecodeTrack(const KtStr& track) const {
 }
 
 // ---------------------------------------------------------------------------
+// Timecode ranges
+
+KaFrameRangeResult KaMotion::timecodeRangeFrames(unsigned start, unsigned end) const {
+    KaFrameRangeResult result = {0, 0, true};
+    bool haveFirst = false;
+    bool haveLast = false;
+    int first = 0;
+    int last = 0;
+    for (int i = 0; i < frames.count(); ++i) {
+        const KaFrame* frame = frames[i];
+        if (frame->noMasterTimecode) continue;
+        if (!haveFirst && KtCompareTimecodes(frame->masterTimecode, start) >= 0) {
+            first = frame->number;
+            haveFirst = true;
+        }
+        if (KtCompareTimecodes(frame->masterTimecode, end) <= 0) {
+            last = frame->number;
+            haveLast = true;
+        }
+    }
+    // The first covering frame after the last one means the range falls
+    // between two frames' timecodes (or runs backwards): no frame lies in it.
+    if (haveFirst && haveLast && first <= last) {
+        result.first = first;
+        result.last = last;
+        result.notFound = false;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Text dump
+
+std::ostream& operator<<(std::ostream& out, const KaMotion& motion) {
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        motion.frames[i]->writeText(out, &KtGlobalStatus);
+        out << "\n";
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void KaMotion::readFrame(std::istream& in, int index, bool withTimecode, int frameSize) {
+    KaFrame* frame = new KaFrame;
+    if (fileType == TextFile)
+        frame->readText(in, numSysVars);
+    else if (fileType == BinaryFile)
+        frame->readBinary(in, numSysVars, withTimecode, frameSize);
+    KaStoreLoadedFrame(*this, index, frame);
+}
+
+// ---------------------------------------------------------------------------
 // Sub-frame fractions
 
-void KaAssignSubframeFractions(KaMotion& motion, const KtStr& track) {
-    KtDArray<KaFrame*>& frames = motion.frames;
-    int n = frames.count();
+namespace {
+
+// A frame that has timecode on the track being spread: its index in the
+// frame list and that timecode.
+struct TrackStamp {
+    int index;
+    uint32_t timecode;
+};
+
+typedef std::vector<TrackStamp> TrackStamps;
+
+// The fractions of one track from the frames that have timecode on it, in
+// list order. The frames without timecode only matter where one follows a
+// frame with timecode and so closes its run, which the gaps between the
+// stamps' indices show; so the cost follows the stamps, not the motion.
+void SpreadFractions(KaMotion& motion, const KtStr& track, const TrackStamps& stamps) {
+    const int n = motion.frames.count();
 
     // Measure the runs of frames that share one timecode. The first run may
     // have started before the motion and the last may go on after it, so
     // neither counts unless a frame without timecode closes it.
     int start = -1;
+    uint32_t startTimecode = 0;
     bool first = true;
     int runs = 0;
     int total = 0;
-    for (int i = 0; i < n; ++i) {
-        const KaFrame* frame = frames[i];
-        if (frame->hasTimecode(track)) {
-            if (start == -1) {
-                start = i;
-            } else if (frame->timecode(track) != frames[start]->timecode(track)) {
-                if (first) {
-                    first = false;
-                } else {
-                    ++runs;
-                    total += i - start;
-                }
-                start = i;
-            }
-        } else if (start != -1) {
-            total += i - start;
+    for (size_t k = 0; k < stamps.size(); ++k) {
+        const TrackStamp& stamp = stamps[k];
+        int closer = k > 0 ? stamps[k - 1].index + 1 : stamp.index;
+        if (closer < stamp.index) {
+            total += closer - start;
             ++runs;
             start = -1;
         }
+        if (start == -1) {
+            start = stamp.index;
+            startTimecode = stamp.timecode;
+        } else if (stamp.timecode != startTimecode) {
+            if (first) {
+                first = false;
+            } else {
+                ++runs;
+                total += stamp.index - start;
+            }
+            start = stamp.index;
+            startTimecode = stamp.timecode;
+        }
+    }
+    if (!stamps.empty() && stamps.back().index + 1 < n) {
+        total += stamps.back().index + 1 - start;
+        ++runs;
     }
     if (runs == 0) return;
 
     float step = 1.0f / (static_cast<float>(total) / static_cast<float>(runs));
     float f = 0.5f * step;
-    bool seen = false;
-    uint32_t previous = 0;
-    for (int i = 0; i < n; ++i) {
-        KaFrame* frame = frames[i];
-        if (!frame->hasTimecode(track)) continue;
-        uint32_t tc = frame->timecode(track);
-        if (seen && tc != previous) f = f - 1.0f;
+    for (size_t k = 0; k < stamps.size(); ++k) {
+        uint32_t tc = stamps[k].timecode;
+        if (k > 0 && tc != stamps[k - 1].timecode) f = f - 1.0f;
         if (f <= 0.0f) {
             step = step - 0.5f * f;
             f = 0.01f;
@@ -601,17 +675,55 @@ void KaAssignSubframeFractions(KaMotion& motion, const KtStr& track) {
             step = step - (f - 1.0f) * 0.5f;
             f = 0.99f;
         }
-        frame->setTimecode(track, tc, f);
-        previous = tc;
-        seen = true;
+        motion.frames[stamps[k].index]->setTimecode(track, tc, f);
         f = f + step;
     }
 }
 
-void KaAssignAllSubframeFractions(KaMotion& motion) {
-    std::set<KtStr> tracks;
-    motion.collectTimecodeTracks(tracks);
-    for (std::set<KtStr>::const_iterator it = tracks.begin(); it != tracks.end(); ++it) {
-        KaAssignSubframeFractions(motion, *it);
+// The stamps of one track while every frame's tags are walked once.
+struct TrackGather {
+    TrackStamps stamps;
+    // Only the first tag of a name holds the track's timecode.
+    int lastFrame = -1;
+};
+
+}  // namespace
+
+void KaAssignSubframeFractions(KaMotion& motion, const KtStr& track) {
+    TrackStamps stamps;
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        uint32_t packed = 0;
+        float fraction = 0.0f;
+        if (motion.frames[i]->getTimecode(track, packed, fraction)) stamps.push_back({i, packed});
     }
+    SpreadFractions(motion, track, stamps);
+}
+
+void KaAssignAllSubframeFractions(KaMotion& motion) {
+    // One walk over every frame's tags gathers the stamps of all tracks; a
+    // pass per track over all frames would cost tracks times frames. The
+    // tracks do not touch each other's timecode, so their order is free.
+    TrackStamps master;
+    std::map<KtStr, TrackGather> tracks;
+    const int prefixLength = KtStr(KaTimecodeTagPrefix).length();
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        const KaFrame* frame = motion.frames[i];
+        if (!frame->noMasterTimecode) master.push_back({i, frame->masterTimecode});
+        if (!frame->tags) continue;
+        for (KtListIterator<KaTagValue> it(*frame->tags); !it.atEnd(); it.next()) {
+            const KaTagValue& pair = *it.data();
+            if (!KaIsTimecodeTag(pair.tag)) continue;
+            KtStr name = pair.tag.fromIndex(prefixLength);
+            // That name is the frame's own timecode, not a tag's.
+            if (name == KaMasterTrack) continue;
+            TrackGather& gather = tracks[name];
+            if (gather.lastFrame == i) continue;
+            gather.lastFrame = i;
+            uint32_t packed = 0;
+            float fraction = 0.0f;
+            if (KaParseTrackTimecode(pair.value, packed, fraction)) gather.stamps.push_back({i, packed});
+        }
+    }
+    SpreadFractions(motion, KtStr(KaMasterTrack), master);
+    for (const auto& entry : tracks) SpreadFractions(motion, entry.first, entry.second.stamps);
 }

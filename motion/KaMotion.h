@@ -141,8 +141,8 @@ public:
     // over. notFound unless both exist and the first is not after the last.
     KaFrameRangeResult timecodeRangeFrames(unsigned start, unsigned end) const;
 
-    // Reads one frame into slot `index` while a file is loaded; defined with
-    // the system-variable file forms.
+    // Reads one frame of the motion's file form into slot `index` while a
+    // file is loaded (KaStoreLoadedFrame says what it reports).
     void readFrame(std::istream& in, int index, bool withTimecode, int frameSize);
 
     uint64_t objectTag;

@@ -41,15 +41,6 @@ int ChainLength(const KtStatus& status) {
 // messages.
 bool ErrorAddedSince(int length) { return KtIsError() && ChainLength(KtGlobalStatus) > length; }
 
-bool OpenPrediction(KtCompIFStream& in, const char* path) {
-    in.open(path, &KtGlobalStatus);
-    if (!in.is_open() || in.fail()) {
-        KtAddError(kCannotOpen, path);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool KaReadPredictionHeader(std::istream& in, float* version) {
@@ -146,7 +137,7 @@ bool KaReadPrediction(KaMotion& motion, std::istream& in) {
 
 bool KaLoadPredictionFile(KaMotion& motion, const char* path) {
     KtCompIFStream in;
-    if (!OpenPrediction(in, path)) return false;
+    if (!KtOpenCompressedInput(in, path, kCannotOpen)) return false;
     bool ok = KaReadPrediction(motion, in);
     const int beforeClose = ChainLength(KtGlobalStatus);
     in.close();
@@ -155,6 +146,6 @@ bool KaLoadPredictionFile(KaMotion& motion, const char* path) {
 
 bool KaIsPredictionFile(const char* path) {
     KtCompIFStream in;
-    if (!OpenPrediction(in, path)) return false;
+    if (!KtOpenCompressedInput(in, path, kCannotOpen)) return false;
     return KaReadPredictionHeader(in, nullptr);
 }

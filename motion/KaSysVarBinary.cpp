@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "motion/KaSysVarLoad.h"
-#include "motion/KaSysVarText.h"
+#include "toolkit/core/KtByteOrder.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/timecode/KtTimecode.h"
@@ -50,24 +50,14 @@ const size_t kReadPiece = size_t(1) << 20;
 
 typedef unsigned char Byte;
 
-uint32_t GetU32(const Byte* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-uint16_t GetU16(const Byte* p) { return uint16_t((p[0] << 8) | p[1]); }
-void PutU32(Byte* p, uint32_t v) {
-    p[0] = Byte(v >> 24);
-    p[1] = Byte(v >> 16);
-    p[2] = Byte(v >> 8);
-    p[3] = Byte(v);
-}
-void PutU16(Byte* p, uint16_t v) {
-    p[0] = Byte(v >> 8);
-    p[1] = Byte(v);
-}
+// Every number of the form is big-endian.
+const KtByteOrder kOrder = KtByteOrder::BigEndian;
+// Values go through the codec in runs of this many, by way of the stack.
+const int kValueRun = 256;
 
 void WriteU32(std::ostream& out, uint32_t v) {
     Byte bytes[4];
-    PutU32(bytes, v);
+    KtPutU32(bytes, v, kOrder);
     out.write(reinterpret_cast<const char*>(bytes), 4);
 }
 
@@ -119,7 +109,7 @@ void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysV
         KtAddError(kCannotReadFrameId);
         return;
     }
-    uint32_t number = GetU32(record);
+    uint32_t number = KtGetU32(record, kOrder);
     if (number == 0 || number > uint32_t(KaMaxFrameNumber)) {
         KtAddError(kInvalidFrameId, int(number));
         frame.values.setSize(0);
@@ -156,12 +146,15 @@ void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysV
     }
     frame.values.setSize(numSysVars);
     KaVar* values = frame.values.data();
-    for (int i = 0; i < numSysVars; ++i, pos += 4) {
-        uint32_t bits = GetU32(record + pos);
-        std::memcpy(&values[i].value, &bits, 4);
+    uint32_t bits[kValueRun];
+    for (int done = 0; done < numSysVars; done += kValueRun) {
+        int n = std::min(kValueRun, numSysVars - done);
+        KtGetU32s(bits, record + pos + 4 * size_t(done), n, kOrder);
+        for (int i = 0; i < n; ++i) std::memcpy(&values[done + i].value, &bits[i], 4);
     }
+    pos += 4 * size_t(numSysVars);
     if (length - pos < 2) return;
-    size_t blockLength = GetU16(record + pos);
+    size_t blockLength = KtGetU16(record + pos, kOrder);
     pos += 2;
     if (length - pos < blockLength) return;
     if (blockLength == 0) {
@@ -275,7 +268,7 @@ bool KaReadBlock(std::istream& in, KtByteBuffer& block) {
     Byte count[4];
     in.read(reinterpret_cast<char*>(count), 4);
     if (in.gcount() != 4) return false;
-    return KaReadBytes(in, block, GetU32(count));
+    return KaReadBytes(in, block, KtGetU32(count, kOrder));
 }
 
 namespace {
@@ -302,18 +295,19 @@ bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars) {
     return DecodeHeaderBlock(in, kCannotReadStats, [&](const KtByteBuffer& block) {
         const Byte* p = reinterpret_cast<const Byte*>(block.begin);
         size_t size = size_t(block.end - block.begin);
-        // Counts beyond the int range are no counts this program can hold.
+        // Frame counts beyond the int range are no counts this program can
+        // hold; variable counts are bounded as in the text form.
         const uint32_t largest = uint32_t(std::numeric_limits<int>::max());
-        if (size < 4 || GetU32(p) > largest) {
+        if (size < 4 || KtGetU32(p, kOrder) > largest) {
             KtAddError(kCannotReadFrames);
             return false;
         }
-        if (size < 8 || GetU32(p + 4) > largest) {
+        if (size < 8 || KtGetU32(p + 4, kOrder) > uint32_t(KaMaxSysVars)) {
             KtAddError(kCannotReadVariables);
             return false;
         }
-        if (frames) *frames = int(GetU32(p));
-        if (sysVars) *sysVars = int(GetU32(p + 4));
+        if (frames) *frames = int(KtGetU32(p, kOrder));
+        if (sysVars) *sysVars = int(KtGetU32(p + 4, kOrder));
         return true;
     });
 }
@@ -338,12 +332,12 @@ bool KaReadSysVarBinaryExtra(std::istream& in, uint8_t* hasTimecode, int* frameS
             KtAddError(kCannotReadTimecodeFlag);
             return false;
         }
-        if (size < 5 || GetU32(p + 1) > uint32_t(std::numeric_limits<int>::max())) {
+        if (size < 5 || KtGetU32(p + 1, kOrder) > uint32_t(std::numeric_limits<int>::max())) {
             KtAddError(kCannotReadFrameSize);
             return false;
         }
         if (hasTimecode) *hasTimecode = p[0];
-        if (frameSize) *frameSize = int(GetU32(p + 1));
+        if (frameSize) *frameSize = int(KtGetU32(p + 1, kOrder));
         KaReadHeaderTagsFromBlock(block.end, block.begin + 5, headerTags);
         return true;
     });
@@ -377,7 +371,7 @@ bool EncodeRecord(const KaFrame& frame, std::vector<Byte>& record, int frameSize
         return false;
     record.assign(size_t(frameSize), 0);
     Byte* p = record.data();
-    PutU32(p, uint32_t(frame.number));
+    KtPutU32(p, uint32_t(frame.number), kOrder);
     p += 4;
     if (withTimecode) {
         *p++ = frame.noMasterTimecode ? 0 : 1;
@@ -391,12 +385,15 @@ bool EncodeRecord(const KaFrame& frame, std::vector<Byte>& record, int frameSize
             *p++ = Byte(tc.rate);
         }
     }
-    for (int i = 0; i < frame.values.count(); ++i, p += 4) {
-        uint32_t bits;
-        std::memcpy(&bits, &frame.values[i].value, 4);
-        PutU32(p, bits);
+    const int count = frame.values.count();
+    uint32_t bits[kValueRun];
+    for (int done = 0; done < count; done += kValueRun) {
+        int n = std::min(kValueRun, count - done);
+        for (int i = 0; i < n; ++i) std::memcpy(&bits[i], &frame.values[done + i].value, 4);
+        KtPutU32s(p + 4 * size_t(done), bits, n, kOrder);
     }
-    PutU16(p, uint16_t(1 + tagSize.bytes));
+    p += 4 * size_t(count);
+    KtPutU16(p, uint16_t(1 + tagSize.bytes), kOrder);
     p += 2;
     *p++ = Byte(tagSize.pairs);
     if (frame.tags) {
@@ -435,7 +432,7 @@ int KaReadBinaryFrameNumber(std::istream& in, int frameSize) {
         return 0;
     }
     if (frameSize > 4) in.ignore(frameSize - 4);
-    return int(GetU32(bytes));
+    return int(KtGetU32(bytes, kOrder));
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +480,7 @@ bool KaWriteSysVarBinary(const KaMotion& motion, std::ostream& out, KtStatus* st
     std::vector<char> extra;
     extra.push_back(char(hasTimecode ? 1 : 0));
     Byte size[4];
-    PutU32(size, uint32_t(frameSize));
+    KtPutU32(size, uint32_t(frameSize), kOrder);
     extra.insert(extra.end(), size, size + 4);
     for (const auto& entry : motion.headerTags) {
         extra.insert(extra.end(), entry.first.c_str(), entry.first.c_str() + entry.first.length());

@@ -39,9 +39,10 @@ void KaWriteBlockLength(std::ostream& out, const KtByteBuffer& block);
 // Frames listed out of order are put in ascending order; a repeated frame
 // number fails the load.
 void KaReadSysVarBinary(KaMotion& motion, std::istream& in);
-// Block 1. "Unexpected end of file.", "Unable to read number of frames." or
-// "Unable to read number of system variables." (also for a count beyond
-// 2147483647), then "Unable to read stats.".
+// Block 1. "Unexpected end of file.", "Unable to read number of frames."
+// (also for a count beyond 2147483647) or "Unable to read number of system
+// variables." (also for a count above KaMaxSysVars), then "Unable to read
+// stats.".
 bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars);
 // Block 2: the timecode flag, the frame size and the header tags (which
 // replace the given ones when the text is ended by a zero byte). "Unexpected

@@ -1,14 +1,11 @@
 #include "motion/KaSysVarFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <set>
 
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarBinary.h"
@@ -28,8 +25,6 @@ namespace {
 
 const char kErrorReadingFile[] = "Error reading file.";
 const char kInvalidHeaderId[] = "Invalid datafile header id.";
-const char kNoVersion[] = "Unable to read datafile version number.";
-const char kUnsupportedVersion[] = "Unsupported datafile version %.2f.  Application uses version %.2f.";
 const char kCannotValidate[] = "Unable to validate datafile header.";
 const char kNotValidFile[] = "Not a valid Kel System Variable File.";
 const char kInvalidFile[] = "Invalid Kel System Variable File.";
@@ -38,13 +33,7 @@ const char kCannotRead[] = "Unable to read file '%s'.";
 const char kCannotSave[] = "Unable to save file \"%s\".";
 const char kCannotWriteId[] = "Unable to write data file id.";
 const char kCannotWriteVersion[] = "Unable to write data file version.";
-const char kFrameReadFailed[] = "Unable to read frame.  Last successfully read frame was %d.";
-const char kFirstFrameFailed[] = "Unable to read first frame.";
-const char kDuplicateFrame[] = "Duplicate frame #%d in file.";
 const char kNegativeFrameCount[] = "Invalid number of frames (%d) in the motion.";
-
-// The first frames' slots; the list grows from there as frames arrive.
-const int kInitialFrameSlots = 4096;
 
 // A file opened for scanning: its header, counts and, for the binary form,
 // the record layout.
@@ -58,11 +47,7 @@ struct ScannedFile {
 };
 
 bool OpenForScan(const char* path, ScannedFile& file) {
-    file.in.open(path, &KtGlobalStatus);
-    if (!file.in.is_open() || file.in.fail()) {
-        KtAddError(kCannotOpen, path);
-        return false;
-    }
+    if (!KtOpenCompressedInput(file.in, path, kCannotOpen)) return false;
     if (!KaReadSysVarHeader(file.in, nullptr, &file.fileType)) {
         KtAddError(kCannotValidate);
         KtAddError(kInvalidFile);
@@ -80,40 +65,6 @@ bool OpenForScan(const char* path, ScannedFile& file) {
 int NextFrameNumber(ScannedFile& file) {
     if (file.fileType == KaMotion::BinaryFile) return KaReadBinaryFrameNumber(file.in, file.frameSize);
     return KaSkipTextFrame(file.in, file.sysVars);
-}
-
-bool FramesAscending(const KaMotion& motion) {
-    for (int i = 1; i < motion.frames.count(); ++i) {
-        if (motion.frames[i - 1]->number >= motion.frames[i]->number) return false;
-    }
-    return true;
-}
-
-// Whether the frame's number is new to the load. Files list their frames in
-// ascending order, and while they do, a number above the previous frame's is
-// new without a look at the set: the set is only filled, with every number
-// stored so far, when the first frame arrives out of order, and holds every
-// number from then on.
-bool TakeLoadedNumber(KaMotion& motion, int index, int number) {
-    std::set<int>& numbers = *motion.loadSet;
-    if (numbers.empty()) {
-        if (index == 0) return true;
-        const KaFrame* previous = index <= motion.frames.count() ? motion.frames[index - 1] : nullptr;
-        if (previous && previous->number < number) return true;
-        for (int i = 0; i < index && i < motion.frames.count(); ++i) {
-            if (motion.frames[i]) numbers.insert(motion.frames[i]->number);
-        }
-    }
-    return numbers.insert(number).second;
-}
-
-// The timecode tracks of the loaded frames: "master" whenever there is a
-// frame, and the tracks named by the tags of frames that have tags.
-void CollectLoadedTracks(const KaMotion& motion, std::set<KtStr>& tracks) {
-    if (motion.frames.count() > 0) tracks.insert(KtStr(KaMasterTrack));
-    for (int i = 0; i < motion.frames.count(); ++i) {
-        if (motion.frames[i]->tags) motion.frames[i]->collectTimecodeTracks(tracks);
-    }
 }
 
 }  // namespace
@@ -140,25 +91,6 @@ bool KaReadSysVarHeader(std::istream& in, float* version, int* fileType) {
     }
     if (!KaReadDataFileVersion(in, KaSysVarFileVersion, type == KaMotion::BinaryFile, version)) return false;
     if (fileType) *fileType = type;
-    return true;
-}
-
-bool KaReadDataFileVersion(std::istream& in, float supported, bool lineEndToo, float* version) {
-    in.ignore(1);
-    double read = 0.0;
-    in >> read;
-    // A number that ends the input leaves no line end to read: that fails
-    // the stream, and so the version line.
-    if (lineEndToo) in.ignore(1);
-    if (in.fail()) {
-        KtAddError(kNoVersion);
-        return false;
-    }
-    if (std::floor(read) != std::floor(static_cast<double>(supported))) {
-        KtAddError(kUnsupportedVersion, read, static_cast<double>(supported));
-        return false;
-    }
-    if (version) *version = static_cast<float>(read);
     return true;
 }
 
@@ -201,6 +133,11 @@ void KaReadSysVarMotion(KaMotion& motion, std::istream& in) {
     KaReadSysVarBody(motion, in, motion.fileType);
 }
 
+bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars, int fileType) {
+    if (fileType == KaMotion::TextFile) return KaReadSysVarTextCounts(in, frames, sysVars);
+    return KaReadSysVarCounts(in, frames, sysVars);
+}
+
 void KaReadSysVarBody(KaMotion& motion, std::istream& in, int fileType) {
     if (fileType == KaMotion::TextFile)
         KaReadSysVarText(motion, in);
@@ -210,9 +147,12 @@ void KaReadSysVarBody(KaMotion& motion, std::istream& in, int fileType) {
 
 bool KaLoadSysVarMotion(KaMotion& motion, const char* path) {
     KtCompIFStream in;
-    in.open(path, &KtGlobalStatus);
+    // An error in the status once the file is opened stops the load, whether
+    // the open put it there or not; only an open that failed silently is
+    // reported as such.
+    bool opened = KtOpenCompressedInput(in, path, nullptr);
     if (KtIsError()) return false;
-    if (!in.is_open() || in.fail()) {
+    if (!opened) {
         KtAddError(kCannotOpen, path);
         return false;
     }
@@ -257,80 +197,11 @@ bool KaSaveSysVarMotion(const KaMotion& motion, const char* path, KtStatus* stat
 }
 
 // ---------------------------------------------------------------------------
-// Loading frames
-
-void KaMotion::readFrame(std::istream& in, int index, bool withTimecode, int frameSize) {
-    KaFrame* frame = new KaFrame;
-    if (fileType == TextFile)
-        frame->readText(in, numSysVars);
-    else if (fileType == BinaryFile)
-        frame->readBinary(in, numSysVars, withTimecode, frameSize);
-    KaStoreLoadedFrame(*this, index, frame);
-}
-
-bool KaStoreLoadedFrame(KaMotion& motion, int index, KaFrame* frame) {
-    if (KtIsError()) {
-        if (index > 0 && index - 1 < motion.frames.count() && motion.frames[index - 1])
-            KtAddError(kFrameReadFailed, motion.frames[index - 1]->number);
-        else
-            KtAddError(kFirstFrameFailed);
-        delete frame;
-        return false;
-    }
-    if (!motion.loadSet) motion.loadSet = new std::set<int>;
-    if (!TakeLoadedNumber(motion, index, frame->number)) {
-        KtAddError(kDuplicateFrame, frame->number);
-        delete frame;
-        return false;
-    }
-    if (index >= motion.frames.count()) KaReserveFrameSlot(motion, index, index + 1);
-    delete motion.frames[index];
-    motion.frames[index] = frame;
-    return true;
-}
-
-void KaBeginFrameLoad(KaMotion& motion, int frameCount) {
-    motion.frames.setSize(0);
-    int slots = std::min(std::max(frameCount, 0), kInitialFrameSlots);
-    motion.frames.setSize(slots, nullptr);
-    delete motion.loadSet;
-    motion.loadSet = new std::set<int>;
-}
-
-void KaReserveFrameSlot(KaMotion& motion, int index, int frameCount) {
-    if (index < motion.frames.count()) return;
-    long long wanted = std::max<long long>(2LL * motion.frames.count(), index + 1LL);
-    wanted = std::min<long long>(wanted, std::max(frameCount, index + 1));
-    motion.frames.setSize(static_cast<int>(wanted), nullptr);
-}
-
-void KaFinishFrameLoad(KaMotion& motion) {
-    delete motion.loadSet;
-    motion.loadSet = nullptr;
-    // Every lookup of a motion is a binary search, so frames that the file
-    // listed out of order are sorted; the load set ruled out equal numbers.
-    if (!FramesAscending(motion)) {
-        KaFrame** first = motion.frames.data();
-        std::sort(first, first + motion.frames.count(),
-                  [](const KaFrame* a, const KaFrame* b) { return a->number < b->number; });
-    }
-    // As KaAssignAllSubframeFractions, without a set insert of "master" for
-    // every frame.
-    std::set<KtStr> tracks;
-    CollectLoadedTracks(motion, tracks);
-    for (const KtStr& track : tracks) KaAssignSubframeFractions(motion, track);
-}
-
-// ---------------------------------------------------------------------------
 // Scanning files
 
 bool KaReadSysVarHeaderFromFile(const char* path, float* version, int* fileType) {
     KtCompIFStream in;
-    in.open(path, &KtGlobalStatus);
-    if (!in.is_open() || in.fail()) {
-        KtAddError(kCannotOpen, path);
-        return false;
-    }
+    if (!KtOpenCompressedInput(in, path, kCannotOpen)) return false;
     bool ok = KaReadSysVarHeader(in, version, fileType);
     if (in.isCompressed()) {
         in.clear();
@@ -346,11 +217,7 @@ bool KaReadSysVarCountsFromFile(const char* path, int* frames, int* sysVars) {
         return false;
     }
     KtCompIFStream in;
-    in.open(path, &KtGlobalStatus);
-    if (!in.is_open() || in.fail()) {
-        KtAddError(kCannotOpen, path);
-        return false;
-    }
+    if (!KtOpenCompressedInput(in, path, kCannotOpen)) return false;
     int fileType = 0;
     if (!KaReadSysVarHeader(in, nullptr, &fileType)) {
         KtAddError(kCannotValidate);

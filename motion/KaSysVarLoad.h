@@ -1,14 +1,17 @@
 // motion/KaSysVarLoad.h
 //
 // The steps that the system-variable readers share: the version line that
-// the motion and the prediction headers read alike, and, while the text and
+// the motion and the prediction headers read alike, the header-tag text
+// that ends the text form and fills the binary form's second block, the
+// largest variable count either form may declare, and, while the text and
 // the binary readers fill a motion, the frame list and load set at the
 // start, a slot for each frame as it arrives, and the order and sub-frame
 // fractions at the end. A frame count from a file is only a claim: the list
 // grows towards it as frames actually arrive instead of being sized to it,
 // so a corrupt count cannot make the reader ask for more memory than the
-// file's frames take. Only KaReadDataFileVersion and KaStoreLoadedFrame
-// report; the readers do the rest.
+// file's frames take. Used only inside motion/. KaReadDataFileVersion and
+// KaStoreLoadedFrame report to KtGlobalStatus, KaReadHeaderTags through the
+// tagged-text reader; the readers do the rest.
 #pragma once
 
 #include <iosfwd>
@@ -23,6 +26,17 @@
 // that of `supported`; otherwise stores the number in `version` (when not
 // null) and returns true.
 bool KaReadDataFileVersion(std::istream& in, float supported, bool lineEndToo, float* version);
+
+// The most system variables a file may declare. A count is a promise of work
+// for every frame (and of a report line for every variable, even without
+// frames), so a larger one is refused as unreadable before anything is done
+// with it.
+const int KaMaxSysVars = 10000000;
+
+// Tagged-text entries up to the end of the stream; a later equal key
+// replaces the earlier value. A syntax error (reported by the tagged-text
+// reader) leaves the map empty.
+void KaReadHeaderTags(KaHeaderTags& headerTags, std::istream& in);
 
 // An empty frame list with room for the first frames of `frameCount`, and a
 // fresh load set.

@@ -33,10 +33,11 @@ void KaWriteHeaderTagsText(std::ostream& out, const KaHeaderTags& headerTags);
 // Counts, frames and header tags into the motion, which is cleared first.
 // Besides the frame messages: "Invalid frame count" for a negative count.
 void KaReadSysVarText(KaMotion& motion, std::istream& in);
-// Tagged-text entries up to the end of the stream; a later equal key
-// replaces the earlier value. A syntax error (reported by the tagged-text
-// reader) leaves the map empty.
-void KaReadHeaderTags(KaHeaderTags& headerTags, std::istream& in);
+// The two counts: two numbers, then the rest of the line (up to 80
+// characters) skipped. "Unable to read number of frames." or "Unable to read
+// number of variables." (also for a variable count below 0 or above
+// KaMaxSysVars).
+bool KaReadSysVarTextCounts(std::istream& in, int* frames, int* sysVars);
 // Skips one frame of numSysVars rows and returns its number; 0 after
 // "Unable to read frame number." or "File read error.".
 int KaSkipTextFrame(std::istream& in, int numSysVars);

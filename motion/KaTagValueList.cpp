@@ -1,5 +1,9 @@
 #include "motion/KaTagValueList.h"
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -49,6 +53,85 @@ bool NothingLeft(const KtStr& text) { return text.isNull() || text.length() == 0
 
 // Read through c_str so that looking does not unshare the text.
 char FirstChar(const KtStr& text) { return text.c_str()[0]; }
+
+// The pairs of one parsed text, with the effect of setTag for each in turn
+// (a repeated tag takes the later value in the first one's place) but found
+// through a hash instead of a search of the list, which a line of many tags
+// would make quadratic. The table holds only hashes and positions, in one
+// block, so a look-up touches a tag's text only when the hashes agree.
+class ParsedPairs {
+public:
+    void add(const KtStr& tag, const KtStr& value) {
+        size_t hash = HashOf(tag);
+        Slot& slot = find(tag, hash);
+        if (slot.position != 0) {
+            m_pairs[slot.position - 1].value = value;
+            return;
+        }
+        m_pairs.push_back(KaTagValue{tag, value});
+        slot = Slot{hash, m_pairs.size()};
+        if (2 * m_pairs.size() >= m_slots.size()) grow();
+    }
+
+    // setTag of every pair on the holder, which is created when there is a
+    // pair to store.
+    void storeIn(KaTagValueList*& holder) {
+        if (m_pairs.empty()) return;
+        if (!holder) holder = new KaTagValueList;
+        std::vector<bool> stored(m_pairs.size(), false);
+        for (KtDLListNode* n = holder->head(); n; n = n->next) {
+            if (n->deleted) continue;
+            KtStr& tag = ItemOf(n).tag;
+            size_t position = find(tag, HashOf(tag)).position;
+            if (position == 0 || stored[position - 1]) continue;
+            ItemOf(n).value = m_pairs[position - 1].value;
+            stored[position - 1] = true;
+        }
+        for (size_t i = 0; i < m_pairs.size(); ++i) {
+            if (!stored[i]) holder->append(m_pairs[i]);
+        }
+    }
+
+private:
+    struct Slot {
+        size_t hash;
+        // 1 + the pair's index; 0 for a free slot.
+        size_t position;
+    };
+
+    // Tags compare as C strings, so they hash as C strings.
+    static size_t HashOf(const KtStr& tag) {
+        const char* text = tag.isNull() ? "" : tag.c_str();
+        return std::hash<std::string_view>()(std::string_view(text));
+    }
+
+    // The slot of the tag, or the free slot where it belongs.
+    Slot& find(const KtStr& tag, size_t hash) {
+        if (m_slots.empty()) m_slots.resize(16);
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.position == 0) return slot;
+            if (slot.hash == hash && m_pairs[slot.position - 1].tag == tag) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old(2 * m_slots.size());
+        old.swap(m_slots);
+        size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.position == 0) continue;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].position != 0) i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<KaTagValue> m_pairs;
+    // A power of two in size, at most half full.
+    std::vector<Slot> m_slots;
+};
 
 }  // namespace
 
@@ -207,6 +290,7 @@ bool KaTagValueList::parsePlainForm(KtStr& text, KaTagValueList*& holder, KtStat
 bool KaTagValueList::parse(KtStr& text, KaTagValueList*& holder, bool colonForm, KtStatus* status) {
     if (!status) status = &KtGlobalStatus;
     bool failed = false;
+    ParsedPairs parsed;
     while (!NothingLeft(text)) {
         text.trimLeft(false);
         // Blanks after the last pair end the text like its end does.
@@ -243,12 +327,9 @@ bool KaTagValueList::parse(KtStr& text, KaTagValueList*& holder, bool colonForm,
             failed = true;
             break;
         }
-        if (!value.isNull()) {
-            if (!holder) holder = new KaTagValueList;
-            holder->setTag(tag, value);
-            DeleteIfEmpty(holder);
-        }
+        if (!value.isNull()) parsed.add(tag, value);
     }
+    parsed.storeIn(holder);
     if (failed) KtAddError(status, kUnableToReadPair);
     return !failed;
 }

@@ -18,8 +18,6 @@ namespace {
 
 int FirstFrameNumber(const KaMotion& motion) { return motion.frames[0]->number; }
 
-int LastFrameNumber(const KaMotion& motion) { return motion.frames[motion.frames.count() - 1]->number; }
-
 // Refuses frame numbers that no motion file can hold.
 bool CheckNewFrameNumbers(int64_t first, int64_t last, std::ostream& err) {
     if (first >= KaMinFrameNumber && last <= KaMaxFrameNumber) return true;

@@ -13,12 +13,6 @@
 
 namespace {
 
-// Number of the motion's last frame; 0 for a motion without frames.
-int LastFrameNumber(const KaMotion& motion) {
-    int n = motion.frames.count();
-    return n == 0 ? 0 : motion.frames[n - 1]->number;
-}
-
 int LargestLast(const KtArray<FrameRange>& ranges) {
     int largest = 0;
     for (int i = 0; i < ranges.count(); ++i) largest = std::max(largest, ranges[i].last);
@@ -38,6 +32,11 @@ KtDArray<bool> ClearedMask(int size) {
 }
 
 }  // namespace
+
+int LastFrameNumber(const KaMotion& motion) {
+    int n = motion.frames.count();
+    return n == 0 ? 0 : motion.frames[n - 1]->number;
+}
 
 int ParseFrameRanges(KtDArray<FrameRange>& out, const char* text) {
     KtStr rest(text);

@@ -29,6 +29,9 @@ struct FrameRange {
 // read before the error stay appended.
 int ParseFrameRanges(KtDArray<FrameRange>& out, const char* text);
 
+// Number of the motion's last frame; 0 for a motion without frames.
+int LastFrameNumber(const KaMotion& motion);
+
 // The id must name a frame number from 1 to the motion's last frame; a
 // motion without frames accepts none. Otherwise prints
 // "Invalid frame id: <id>.\n" and returns false.

@@ -312,15 +312,9 @@ bool KaRestripeTimecode(KaMotion& motion, int checkClose, KtStatus* status, floa
 }
 
 unsigned AddTimecodeFrames(unsigned packed, int frames, int fps) {
-    KtTimecode tc;
-    KtUnpackTimecode(packed, tc);
-    tc.rate = fps;
-    // Summed wide so that a huge count cannot overflow an int.
-    int64_t count = static_cast<int64_t>(tc.toFrameNumber(fps, false)) + frames;
-    tc.fromFrameNumber(static_cast<int>(count), fps, false);
-    unsigned result;
-    tc.pack(result);
-    return result;
+    // The count runs at the given rate, whatever rate the timecode names.
+    KtSetTimecodeRate(packed, fps);
+    return KtAddFramesToTimecode(packed, frames);
 }
 
 void AdjustTimecode(KaMotion& motion, int frames) {

@@ -3,7 +3,15 @@
 #include <istream>
 #include <ostream>
 
+#include "toolkit/core/KtByteOrder.h"
 #include "toolkit/core/KtStatus.h"
+
+namespace {
+
+// Every number of the binary raw-data form is little-endian.
+const KtByteOrder kOrder = KtByteOrder::LittleEndian;
+
+}  // namespace
 
 uint16_t KhReadU16(std::istream& in) {
     char bytes[2];
@@ -14,22 +22,20 @@ uint16_t KhReadU16(std::istream& in) {
     return KhDecodeU16(reinterpret_cast<const unsigned char*>(bytes));
 }
 
-uint16_t KhDecodeU16(const unsigned char* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+uint16_t KhDecodeU16(const unsigned char* bytes) { return KtGetU16(bytes, kOrder); }
 
-uint32_t KhDecodeU32(const unsigned char* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
+uint32_t KhDecodeU32(const unsigned char* bytes) { return KtGetU32(bytes, kOrder); }
 
 void KhWriteU8(std::ostream& out, unsigned value) { out.put(static_cast<char>(value & 0xFF)); }
 
 void KhWriteU16(std::ostream& out, unsigned value) {
-    char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-    out.write(bytes, 2);
+    unsigned char bytes[2];
+    KtPutU16(bytes, static_cast<uint16_t>(value), kOrder);
+    out.write(reinterpret_cast<const char*>(bytes), 2);
 }
 
 void KhWriteU32(std::ostream& out, uint32_t value) {
-    char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    out.write(bytes, 4);
+    unsigned char bytes[4];
+    KtPutU32(bytes, value, kOrder);
+    out.write(reinterpret_cast<const char*>(bytes), 4);
 }

@@ -21,19 +21,7 @@ KhRDData::~KhRDData() {
     frames.freeElements();
 }
 
-bool KhRDData::operator==(const KhRDData& other) const {
-    if (frames.count() != other.frames.count()) return false;
-    for (int i = 0; i < frames.count(); ++i) {
-        const KhRDFrame* a = frames[i];
-        const KhRDFrame* b = other.frames[i];
-        if (!a || !b) {
-            if (a || b) return false;
-        } else if (*a != *b) {
-            return false;
-        }
-    }
-    return true;
-}
+bool KhRDData::operator==(const KhRDData& other) const { return KtPointeesEqual(frames, other.frames); }
 
 void KhRDData::clear() {
     for (int i = 0; i < frames.count(); ++i) KhDeleteFrame(frames[i]);

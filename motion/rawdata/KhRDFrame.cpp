@@ -53,17 +53,8 @@ bool KhRDFrame::operator==(const KhRDFrame& other) const {
     if (cameras.count() != other.cameras.count()) return false;
     if (noTimecode != other.noTimecode) return false;
     if (!noTimecode && timecode != other.timecode) return false;
-    for (int i = 0; i < cameras.count(); ++i) {
-        // A slot that setNumCameras left empty equals only another empty one.
-        const KhRDCamera* a = cameras[i];
-        const KhRDCamera* b = other.cameras[i];
-        if (!a || !b) {
-            if (a || b) return false;
-        } else if (*a != *b) {
-            return false;
-        }
-    }
-    return true;
+    // A slot that setNumCameras left empty equals only another empty one.
+    return KtPointeesEqual(cameras, other.cameras);
 }
 
 void KhRDFrame::clearCameras() {

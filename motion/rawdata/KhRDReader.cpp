@@ -28,8 +28,7 @@ KhRDReader::KhRDReader(std::istream& in) { open(in); }
 
 KhRDReader::KhRDReader(const char* path) {
     KtCompIFStream* in = new KtCompIFStream;
-    in->open(path, &KtGlobalStatus);
-    if (!in->is_open() || in->fail()) {
+    if (!KtOpenCompressedInput(*in, path, nullptr)) {
         delete in;
         return;
     }
@@ -180,11 +179,7 @@ bool KhReadRawFrame(std::istream& in, int id, KhRDFrame& frame) {
 
 bool KhReadRawFrameFromFile(const char* path, int id, KhRDFrame& frame) {
     KtCompIFStream in;
-    in.open(path, &KtGlobalStatus);
-    if (!in.is_open() || in.fail()) {
-        KtAddError("Unable to open raw data file \"%s\".", path);
-        return false;
-    }
+    if (!KtOpenCompressedInput(in, path, "Unable to open raw data file \"%s\".")) return false;
     bool found = KhReadRawFrame(in, id, frame);
     if (!found && KtIsError()) KtAddError("Unable to read raw data file \"%s\".", path);
     return found;

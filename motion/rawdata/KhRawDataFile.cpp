@@ -245,8 +245,7 @@ bool KhReadRawDataStream(KhRDData& data, std::istream& in, int format) {
 
 bool KhReadRawDataFile(KhRDData& data, const char* path) {
     KtCompIFStream in;
-    in.open(path, &KtGlobalStatus);
-    if (!in.is_open() || in.fail()) return false;
+    if (!KtOpenCompressedInput(in, path, nullptr)) return false;
     bool ok = KhReadRawData(data, in);
     // A decompressor that failed means the data came from a short stream.
     if (!in.close() && ok) {
@@ -263,11 +262,7 @@ bool KhReadRawDataFile(KhRDData& data, const char* path) {
 bool KhIsBinaryRawDataFile(const char* path) {
     if (!KtCheckReadable(path, &KtGlobalStatus)) return false;
     KtCompIFStream in;
-    in.open(path, &KtGlobalStatus);
-    if (!in.is_open() || in.fail()) {
-        KtAddError("Unable to open raw data file \"%s\".", path);
-        return false;
-    }
+    if (!KtOpenCompressedInput(in, path, "Unable to open raw data file \"%s\".")) return false;
     return KhIsBinaryRawData(in);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/KtGeometryTestHelpers.h"
 #include "toolkit/geometry/KtMatrix.h"
 #include "toolkit/geometry/KtRotation.h"

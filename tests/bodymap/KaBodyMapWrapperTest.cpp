@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bodymap/KaUnlockedBodyMap.h"
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 
 namespace {
 

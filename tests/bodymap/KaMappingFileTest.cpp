@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
@@ -209,6 +209,23 @@ TEST_F(KaMappingFileTest, EverySectionRoundTrips) {
     EXPECT_EQ(back.includes.count(), 2);
     const KaMapping::Include* first = *static_cast<KaMapping::Include* const*>(back.includes[0]);
     EXPECT_EQ(first->sysVarIdOffset, -1);
+}
+
+TEST_F(KaMappingFileTest, SliderNamesThatABlockWouldLoseAreWrittenOnOneLine) {
+    // One-line SLIDERS entries can give names that a line of the block form
+    // would read as a comment or as the block's end.
+    const std::string text =
+        std::string(kHead) + "2\n0\nBLEND_EFFECT_MAP {\n  SLIDER_GROUP: g\n  SLIDERS: #a 1 }b 2\n}\n";
+    KaMapping m;
+    std::istringstream in(text);
+    ASSERT_TRUE(KaReadMappingBody(m, in, false));
+    ASSERT_EQ(m.sliderGroups.size(), 1u);
+    ASSERT_EQ(m.sliderGroups[0].sliders.size(), 2u);
+    EXPECT_EQ(Written(m), text);
+    KaMapping back;
+    std::istringstream again(Written(m));
+    ASSERT_TRUE(KaReadMappingBody(back, again, false));
+    EXPECT_TRUE(back == m);
 }
 
 TEST_F(KaMappingFileTest, FilesOfOlderWritersStillRead) {
@@ -443,6 +460,27 @@ TEST_F(KaMappingFileTest, IncludesAreMergedWithTheirOffsets) {
         std::string((*static_cast<KaMapping::Include* const*>(unresolved.includes[1]))->fileName.c_str()),
         sub);
     unsetenv("KT_MAPPING_TEST_DIR");
+}
+
+TEST_F(KaMappingFileTest, IncludeNamesAreOpenedAsGivenNotBesideTheIncludingFile) {
+    kttest::TempDir elsewhere;
+    const std::string top = dir / "top.map";
+    ASSERT_TRUE(WriteFile(dir / "rel.map", std::string(kHead) + "6\n1\n" + Record(1, 0)));
+    ASSERT_TRUE(WriteFile(top, std::string(kHead) + "0\n0\nINCLUDE {\n  FILE_NAME: rel.map\n}\n"));
+    {
+        kttest::CwdGuard cwd(elsewhere.path());
+        ASSERT_TRUE(cwd.ok());
+        KaMapping m;
+        EXPECT_FALSE(KaReadMappingFile(m, KtStr(top.c_str()), true));
+        EXPECT_EQ(Messages(), (Texts{"Unable to read file '" + top + "'.", "Unable to include sub-mapping.",
+                                     "Unable to open \"rel.map\".", "File does not exist."}));
+    }
+    KtGlobalStatus.clear();
+    kttest::CwdGuard cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    KaMapping m;
+    EXPECT_TRUE(KaReadMappingFile(m, KtStr(top.c_str()), true));
+    EXPECT_EQ(ListedIds(m), std::vector<int>{1});
 }
 
 TEST_F(KaMappingFileTest, BadFilesWithTheirWholeMessageChains) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bodymap/KaTransformWrapper.h"
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "toolkit/core/KtSStream.h"

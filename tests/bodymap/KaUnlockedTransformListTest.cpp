@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/bodymap/BodyMapTestSupport.h"
+#include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/KtGeometryTestHelpers.h"
 #include "toolkit/geometry/KtMatrix.h"
 

@@ -835,25 +835,33 @@ struct FractionCase {
 // text forms keep and far above the rounding of those sums.
 const float kFractionTolerance = 1e-5f;
 
+// Frames numbered 1 to n.
+void FillNumbered(KaMotion& motion, size_t n) {
+    std::vector<int> numbers;
+    for (size_t i = 0; i < n; ++i) numbers.push_back(static_cast<int>(i) + 1);
+    Fill(motion, numbers);
+}
+
+const FractionCase kFractionCases[] = {
+    {"pairs", {0, 0, 1, 1, 2, 2, 3, 3}, {0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f}},
+    {"triples",
+     {0, 0, 0, 1, 1, 1, 2, 2, 2},
+     {1 / 6.0f, 0.5f, 5 / 6.0f, 1 / 6.0f, 0.5f, 5 / 6.0f, 1 / 6.0f, 0.5f, 5 / 6.0f}},
+    {"singles", {0, 1, 2, 3}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    {"gap closes a run", {0, 0, -1, 1, 1}, {0.25f, 0.75f, -1, 0.25f, 0.75f}},
+    // The first frame is a run of its own that started before the motion:
+    // the next run would begin at -0.25, is held at 0.01, and its step
+    // grows by half the overshoot (0.5 + 0.125) to catch up.
+    {"partial first run", {0, 1, 1, 2, 2, 3}, {0.25f, 0.01f, 0.635f, 0.26f, 0.885f, 0.51f}},
+    {"frames without timecode after the last", {0, 0, 1, 1, -1, -1}, {0.25f, 0.75f, 0.25f, 0.75f, -1, -1}},
+    {"long gaps", {-1, 0, 0, -1, -1, -1, 1, 1, -1}, {-1, 0.25f, 0.75f, -1, -1, -1, 0.25f, 0.75f, -1}},
+};
+
 TEST(KaMotion, AssignSubframeFractionsOnTheMasterTrack) {
-    const FractionCase cases[] = {
-        {"pairs", {0, 0, 1, 1, 2, 2, 3, 3}, {0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f}},
-        {"triples",
-         {0, 0, 0, 1, 1, 1, 2, 2, 2},
-         {1 / 6.0f, 0.5f, 5 / 6.0f, 1 / 6.0f, 0.5f, 5 / 6.0f, 1 / 6.0f, 0.5f, 5 / 6.0f}},
-        {"singles", {0, 1, 2, 3}, {0.5f, 0.5f, 0.5f, 0.5f}},
-        {"gap closes a run", {0, 0, -1, 1, 1}, {0.25f, 0.75f, -1, 0.25f, 0.75f}},
-        // The first frame is a run of its own that started before the motion:
-        // the next run would begin at -0.25, is held at 0.01, and its step
-        // grows by half the overshoot (0.5 + 0.125) to catch up.
-        {"partial first run", {0, 1, 1, 2, 2, 3}, {0.25f, 0.01f, 0.635f, 0.26f, 0.885f, 0.51f}},
-    };
-    for (const FractionCase& c : cases) {
+    for (const FractionCase& c : kFractionCases) {
         SCOPED_TRACE(c.name);
         KaMotion motion;
-        std::vector<int> numbers;
-        for (size_t i = 0; i < c.timecodeFrames.size(); ++i) numbers.push_back(static_cast<int>(i) + 1);
-        Fill(motion, numbers);
+        FillNumbered(motion, c.timecodeFrames.size());
         for (size_t i = 0; i < c.timecodeFrames.size(); ++i) {
             if (c.timecodeFrames[i] >= 0)
                 motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, c.timecodeFrames[i], 30),
@@ -882,6 +890,60 @@ TEST(KaMotion, AssignSubframeFractionsNeedsAClosedRun) {
         motion.frames[i]->setTimecode("master", KtPackTimecode(1, 0, 0, 0, 30), 0.125f);
     KaAssignSubframeFractions(motion, "master");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(motion.frames[i]->masterFraction, 0.125f);
+}
+
+TEST(KaMotion, AssignAllSubframeFractionsSpreadsEveryTrackLikeTheMaster) {
+    // The same runs on a track of tags, with a second track on the frames
+    // between them and a master timecode on every frame: each track is
+    // measured only by its own frames.
+    for (const FractionCase& c : kFractionCases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion;
+        FillNumbered(motion, c.timecodeFrames.size());
+        for (size_t i = 0; i < c.timecodeFrames.size(); ++i) {
+            KaFrame& frame = *motion.frames[static_cast<int>(i)];
+            frame.setTimecode("master", KtPackTimecode(1, 0, 0, static_cast<int>(i), 30), 0.0f);
+            if (c.timecodeFrames[i] >= 0)
+                frame.setTimecode("cam", KtPackTimecode(2, 0, 0, c.timecodeFrames[i], 0), -1.0f);
+            else
+                frame.setTimecode("other", KtPackTimecode(3, 0, 0, 0, 0), -1.0f);
+        }
+        KaAssignAllSubframeFractions(motion);
+        for (size_t i = 0; i < c.fractions.size(); ++i) {
+            SCOPED_TRACE(i);
+            const KaFrame* frame = motion.frames[static_cast<int>(i)];
+            EXPECT_NEAR(frame->masterFraction, 0.5f, kFractionTolerance);
+            if (c.fractions[i] < 0) {
+                EXPECT_FALSE(frame->hasTimecode("cam"));
+                continue;
+            }
+            uint32_t packed = 0;
+            float fraction = 0.0f;
+            ASSERT_TRUE(frame->getTimecode("cam", packed, fraction));
+            EXPECT_EQ(packed, KtPackTimecode(2, 0, 0, c.timecodeFrames[i], 0));
+            // The tag keeps four decimals.
+            EXPECT_NEAR(fraction, c.fractions[i], 1e-4);
+        }
+    }
+}
+
+TEST(KaMotion, AssignAllSubframeFractionsOnFramesWithTracksOfTheirOwn) {
+    // Every frame starts and ends a run of its own track: the frame after it
+    // closes the run (fraction 0.5), the last frame's run stays open and its
+    // tag as it was. A "$$tc_master" tag is no track of its own: "master" is
+    // the frame's timecode.
+    KaMotion motion;
+    Fill(motion, {1, 2, 3});
+    const char* tracks[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i)
+        SetTag(*motion.frames[i], (std::string("$$tc_") + tracks[i]).c_str(), "01:00:00:05");
+    SetTag(*motion.frames[0], "$$tc_master", "01:00:00:07");
+    KaAssignAllSubframeFractions(motion);
+    EXPECT_STREQ(motion.frames[0]->tags->value("$$tc_a").c_str(), "01:00:00:05.5000");
+    EXPECT_STREQ(motion.frames[1]->tags->value("$$tc_b").c_str(), "01:00:00:05.5000");
+    EXPECT_STREQ(motion.frames[2]->tags->value("$$tc_c").c_str(), "01:00:00:05");
+    EXPECT_STREQ(motion.frames[0]->tags->value("$$tc_master").c_str(), "01:00:00:07");
+    EXPECT_TRUE(motion.frames[0]->noMasterTimecode);
 }
 
 TEST(KaMotion, AssignAllSubframeFractionsRewritesTrackTags) {

@@ -206,6 +206,18 @@ TEST(KaTagValueList, ParseTexts) {
          {},
          {"Unable to read tag value pair.", "Unable to read tag.", "Expecting token."}},
         {"repeated tag keeps the last value", true, ":a \"1\" :a \"2\"", true, {{"a", "2"}}, {}},
+        {"repeated tag keeps its first place",
+         false,
+         "a 1 b 2 a 3 c 4 b 5",
+         true,
+         {{"a", "3"}, {"b", "5"}, {"c", "4"}},
+         {}},
+        {"pairs before an error stay, repeats included",
+         false,
+         "a 1 b 2 a 3 \"c\" 4",
+         false,
+         {{"a", "3"}, {"b", "2"}},
+         {"Unable to read tag value pair.", "Invalid tag: \"\"c\"\""}},
         {"trailing blanks plain", false, "a 1  \t", true, {{"a", "1"}}, {}},
         {"trailing blanks colon", true, ":a \"1\"  ", true, {{"a", "1"}}, {}},
         {"leading blanks", false, "  \ta 1", true, {{"a", "1"}}, {}},
@@ -224,6 +236,20 @@ TEST(KaTagValueList, ParseTexts) {
         EXPECT_EQ(Messages(status), c.messages);
         delete holder;
     }
+}
+
+TEST(KaTagValueList, ParseIntoAListThatHasPairs) {
+    // As setTag pair by pair: a tag already there takes the new value in its
+    // place, a new tag goes to the end, a repeat takes the last value.
+    KaTagValueList* holder = new KaTagValueList;
+    holder->setTag("b", "old b");
+    holder->setTag("c", "old c");
+    KtStatus status;
+    KtStr text(":a \"1\"  :b \"2\"  :a \"3\"  :d \"4\"");
+    EXPECT_TRUE(KaTagValueList::parseColonForm(text, holder, &status));
+    EXPECT_EQ(PairsOf(holder), (Pairs{{"b", "2"}, {"c", "old c"}, {"a", "3"}, {"d", "4"}}));
+    EXPECT_EQ(Messages(status), std::vector<std::string>{});
+    delete holder;
 }
 
 TEST(KaTagValueList, ParseNamedFormsAndNullText) {

@@ -1,7 +1,7 @@
 // tests/motion/SysVarTestSupport.h
 //
 // Helpers of the motion and system-variable file tests: building frames and
-// their tags, and a big-endian byte builder for hand-made binary files.
+// their tags, and the byte builder of hand-made binary motion files.
 // Header-only: only these tests use it.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "motion/KaFrame.h"
 #include "motion/KaTagValueList.h"
+#include "tests/support/TestBytes.h"
 #include "toolkit/core/KtList.h"
 
 namespace svtest {
@@ -46,33 +47,7 @@ inline std::vector<float> ValuesOf(const KaFrame& frame) {
     return out;
 }
 
-// Big-endian bytes of a hand-made binary file.
-class Bytes {
-public:
-    Bytes& text(const std::string& s) {
-        m_bytes += s;
-        return *this;
-    }
-    Bytes& u8(unsigned v) {
-        m_bytes += static_cast<char>(v & 0xff);
-        return *this;
-    }
-    Bytes& u16(unsigned v) { return u8(v >> 8).u8(v); }
-    Bytes& u32(uint32_t v) { return u8(v >> 24).u8(v >> 16).u8(v >> 8).u8(v); }
-    Bytes& f32(float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        return u32(bits);
-    }
-    Bytes& zeros(size_t n) {
-        m_bytes.append(n, '\0');
-        return *this;
-    }
-    const std::string& str() const { return m_bytes; }
-    size_t size() const { return m_bytes.size(); }
-
-private:
-    std::string m_bytes;
-};
+// Bytes of a hand-made binary motion file: its numbers are big-endian.
+typedef kttest::BigEndianBytes Bytes;
 
 }  // namespace svtest

@@ -12,12 +12,6 @@
 
 namespace {
 
-KtDArray<FrameRange> Ranges(std::initializer_list<FrameRange> list) {
-    KtDArray<FrameRange> ranges;
-    for (const FrameRange& r : list) ranges.append(r);
-    return ranges;
-}
-
 // Frames of `motion` as "number:key" items; the key is read back from the
 // first value, which MakeMotion set to key + 0.125.
 std::string Layout(const KaMotion& motion) {

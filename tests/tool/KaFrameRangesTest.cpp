@@ -24,12 +24,6 @@ std::string MaskText(const KtDArray<bool>& mask) {
     return text;
 }
 
-KtDArray<FrameRange> Ranges(std::initializer_list<FrameRange> list) {
-    KtDArray<FrameRange> ranges;
-    for (const FrameRange& r : list) ranges.append(r);
-    return ranges;
-}
-
 std::vector<int> Ids(const KtDArray<int>& ids) {
     return std::vector<int>(ids.data(), ids.data() + ids.count());
 }

@@ -5,7 +5,8 @@
 // id, exact in float and in the text form) and, unless stated otherwise,
 // its master timecode 01:00:ss:ff at 30 frames per second, key frames after
 // 01:00:00:00. A frame keeps its key when an operation renumbers it, so the
-// expected motion of a test names where each frame came from.
+// expected motion of a test names where each frame came from. Frame ranges
+// are written as lists.
 #pragma once
 
 #include <cstdio>
@@ -15,7 +16,14 @@
 
 #include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
+#include "tool/KaFrameRanges.h"
 #include "toolkit/timecode/KtTimecode.h"
+
+inline KtDArray<FrameRange> Ranges(std::initializer_list<FrameRange> list) {
+    KtDArray<FrameRange> ranges;
+    for (const FrameRange& r : list) ranges.append(r);
+    return ranges;
+}
 
 struct TestFrame {
     int number;

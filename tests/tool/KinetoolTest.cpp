@@ -22,6 +22,7 @@
 #include "motion/rawdata/KhRDFrame.h"
 #include "motion/rawdata/KhRawDataFile.h"
 #include "tests/support/KtRunTool.h"
+#include "tests/support/TestBytes.h"
 #include "tests/tool/KaToolTestMotions.h"
 #include "tests/tool/KinetoolTestSupport.h"
 #include "tool/KaDriver.h"
@@ -883,6 +884,19 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
               "Kel System Variable File\nv1.00\n2\n1\n"
               " Results for frame    3\n    Value      #   Description\n    1.125   1\n"
               " Results for frame    3\n    Value      #   Description\n    2.125   1\n");
+    // A few bytes that would have every frame, and a report, cover 400
+    // million variables.
+    WriteFile(dir.file("vars.sv"), "Kel System Variable File\nv1.00\n0\n400000000\n");
+    WriteFile(dir.file("vars.bsv"), kttest::BigEndianBytes()
+                                        .text("Kel System Variable File Binary\nv1.00\n")
+                                        .u32(8)
+                                        .u32(0)
+                                        .u32(400000000)
+                                        .u32(6)
+                                        .u8(0)
+                                        .u32(9)
+                                        .u8(0)
+                                        .str());
     Save(MakeMotion(FramesFromTo(1, 2)), dir.file("walk.amc"));
     struct Case {
         const char* name;
@@ -906,15 +920,21 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
         {"a system-variable file under an AMC name", "walk.amc",
          Report("Unable to read \"walk.amc\".\n       Unable to read AMC header.\n"
                 "       Expecting :fully-specified.")},
+        {"too many variables, text", "vars.sv",
+         Report("Unable to read file 'vars.sv'.\n       Unable to read number of variables.")},
+        {"too many variables, binary", "vars.bsv",
+         Report("Unable to read file 'vars.bsv'.\n       Unable to read stats.\n"
+                "       Unable to read number of system variables.")},
     };
     KtToolOptions inDir;
     inDir.workDir = dir.path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string before = ReadFile(dir.file(c.input));
-        for (const char* op : {"pack", "firstframe"}) {
+        for (const char* op : {"pack", "firstframe", "smoothvars"}) {
             std::vector<std::string> args = {op, c.input};
-            if (std::string(op) == "pack") args.push_back("out.sv");
+            if (std::string(op) == "smoothvars") args.insert(args.begin() + 1, "1");
+            if (std::string(op) != "firstframe") args.push_back("out.sv");
             KtToolResult r = KtRunTool(args, inDir);
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");

@@ -100,6 +100,11 @@ private:
     void sortRange(int (*compare)(const T*, const T*), int order, int lo, int hi);
 };
 
+// Whether two arrays of pointers have the same count and, slot by slot,
+// equal objects (operator==), a null slot equalling only another null one.
+template <class T>
+bool KtPointeesEqual(const KtArray<T*>& a, const KtArray<T*>& b);
+
 // Int array with element-wise arithmetic. Operations with another array
 // combine the elements both arrays have; equality needs equal counts.
 class KtIntArray : public KtArray<int> {
@@ -374,4 +379,21 @@ void KtDArray<T>::sortRange(int (*compare)(const T*, const T*), int order, int l
             hi = last - 1;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+
+template <class T>
+bool KtPointeesEqual(const KtArray<T*>& a, const KtArray<T*>& b) {
+    if (a.count() != b.count()) return false;
+    for (int i = 0; i < a.count(); ++i) {
+        const T* x = a[i];
+        const T* y = b[i];
+        if (!x || !y) {
+            if (x || y) return false;
+        } else if (!(*x == *y)) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -1,10 +1,28 @@
 #include "toolkit/core/KtCString.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The smallest double that rounds to infinity when narrowed to float: the
+// largest float plus half of its last step.
+constexpr double kFloatOverflow = double(FLT_MAX) + 0x1p103;
+
+float NarrowToFloat(double d) {
+    if (d >= kFloatOverflow) return HUGE_VALF;
+    if (d <= -kFloatOverflow) return -HUGE_VALF;
+    // Between the largest float and the overflow point a float rounds to
+    // the largest float.
+    if (d > double(FLT_MAX)) return FLT_MAX;
+    if (d < -double(FLT_MAX)) return -FLT_MAX;
+    return float(d);
+}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -87,4 +105,50 @@ int KtStrncasecmp(const char* a, const char* b, int n) {
         if (Upper(a[i]) != Upper(b[i])) return b[i] - a[i];
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Whole-text numbers
+
+bool KtTextToDouble(const char* t, double& value, bool allowNonFinite) {
+    char* end = nullptr;
+    double d = std::strtod(t, &end);
+    value = d;
+    if (end == t || *end != '\0') return false;
+    if (!allowNonFinite && !std::isfinite(d)) return false;
+    return true;
+}
+
+bool KtTextToFloat(const char* text, float& value, bool allowNonFinite) {
+    double d = 0.0;
+    bool ok = KtTextToDouble(text, d, allowNonFinite);
+    value = NarrowToFloat(d);
+    // A number beyond the float range is no finite float.
+    if (ok && !allowNonFinite && !std::isfinite(value)) return false;
+    return ok;
+}
+
+bool KtTextToLong(const char* t, long& value) {
+    char* end = nullptr;
+    errno = 0;
+    long l = std::strtol(t, &end, 10);
+    bool overflow = errno == ERANGE;
+    value = l;
+    return end != t && *end == '\0' && !overflow;
+}
+
+bool KtTextToInt(const char* text, int& value) {
+    long l = 0;
+    bool ok = KtTextToLong(text, l);
+    // Out of range saturates and fails rather than wrapping.
+    if (l > INT_MAX) {
+        value = INT_MAX;
+        return false;
+    }
+    if (l < INT_MIN) {
+        value = INT_MIN;
+        return false;
+    }
+    value = int(l);
+    return ok;
 }

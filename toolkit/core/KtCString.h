@@ -1,9 +1,11 @@
 // toolkit/core/KtCString.h
 //
 // Small helpers on plain C strings: copying, appending, formatting into a
-// caller's buffer, in-place trimming and a case-blind comparison. None of
-// them checks bounds or reports errors: the caller provides destinations
-// large enough and non-null strings.
+// caller's buffer, in-place trimming, a case-blind comparison, and the
+// whole-text number conversions behind KtStr's (which parsers of hot paths
+// call on their own characters, allocating nothing). None of them checks
+// bounds or reports errors: the caller provides destinations large enough
+// and non-null strings.
 #pragma once
 
 #include <cstdarg>
@@ -43,3 +45,15 @@ int KtStrcasecmp(const char* a, const char* b);
 // The same over at most n characters; n = 0 gives 0, n < 0 gives b's first
 // character minus a's.
 int KtStrncasecmp(const char* a, const char* b, int n);
+
+// True when the whole text is a base-10 number of the type (leading white
+// space allowed, nothing after it, as strtod and strtol read it in the
+// current locale). The value is set even on failure: what was converted,
+// saturated at the type's limits. KtTextToDouble refuses a value that is
+// not finite unless allowNonFinite; KtTextToFloat refuses, besides, a
+// finite double that only a float overflows (from the largest float plus
+// half its last step on; below that it rounds to the largest float).
+bool KtTextToDouble(const char* text, double& value, bool allowNonFinite);
+bool KtTextToFloat(const char* text, float& value, bool allowNonFinite);
+bool KtTextToLong(const char* text, long& value);
+bool KtTextToInt(const char* text, int& value);

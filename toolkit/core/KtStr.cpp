@@ -14,6 +14,8 @@
 #include <ostream>
 #include <utility>
 
+#include "toolkit/core/KtCString.h"
+
 namespace {
 
 uint64_t RoundUp4(uint64_t size) { return (size + 3) & ~uint64_t(3); }
@@ -26,20 +28,6 @@ char LowerC(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 const char kEmpty[] = "";
 
 const int kFormatBufferSize = 1024;
-
-// The smallest double that rounds to infinity when narrowed to float: the
-// largest float plus half of its last step.
-constexpr double kFloatOverflow = double(FLT_MAX) + 0x1p103;
-
-float NarrowToFloat(double d) {
-    if (d >= kFloatOverflow) return HUGE_VALF;
-    if (d <= -kFloatOverflow) return -HUGE_VALF;
-    // Between the largest float and the overflow point a float rounds to
-    // the largest float.
-    if (d > double(FLT_MAX)) return FLT_MAX;
-    if (d < -double(FLT_MAX)) return -FLT_MAX;
-    return float(d);
-}
 
 }  // namespace
 
@@ -419,6 +407,15 @@ KtStr& KtStr::erase(int pos, int n) {
             offset_ += uint64_t(n);
             return *this;
         }
+        // The rest moves to the front of the buffer, dropping the erased
+        // prefix with it, so that the next erasures from the front only move
+        // the offset again: a text consumed piece by piece costs its length,
+        // not its length for every piece.
+        char* start = rep_->data();
+        std::memmove(start, start + offset_ + uint64_t(n), size_t(len - n) + 1);
+        offset_ = 0;
+        rep_->setLength(uint64_t(len - n));
+        return *this;
     } else {
         detach();
     }
@@ -857,49 +854,16 @@ bool KtStr::toBool(bool& value) const {
 }
 
 bool KtStr::toDouble(double& value, bool allowNonFinite) const {
-    const char* t = TextOf(*this);
-    char* end = nullptr;
-    double d = std::strtod(t, &end);
-    value = d;
-    if (end == t || *end != '\0') return false;
-    if (!allowNonFinite && !std::isfinite(d)) return false;
-    return true;
+    return KtTextToDouble(TextOf(*this), value, allowNonFinite);
 }
 
 bool KtStr::toFloat(float& value, bool allowNonFinite) const {
-    double d = 0.0;
-    bool ok = toDouble(d, allowNonFinite);
-    value = NarrowToFloat(d);
-    // A number beyond the float range is no finite float.
-    if (ok && !allowNonFinite && !std::isfinite(value)) return false;
-    return ok;
+    return KtTextToFloat(TextOf(*this), value, allowNonFinite);
 }
 
-bool KtStr::toLong(long& value) const {
-    const char* t = TextOf(*this);
-    char* end = nullptr;
-    errno = 0;
-    long l = std::strtol(t, &end, 10);
-    bool overflow = errno == ERANGE;
-    value = l;
-    return end != t && *end == '\0' && !overflow;
-}
+bool KtStr::toLong(long& value) const { return KtTextToLong(TextOf(*this), value); }
 
-bool KtStr::toInt(int& value) const {
-    long l = 0;
-    bool ok = toLong(l);
-    // Out of range saturates and fails rather than wrapping.
-    if (l > INT_MAX) {
-        value = INT_MAX;
-        return false;
-    }
-    if (l < INT_MIN) {
-        value = INT_MIN;
-        return false;
-    }
-    value = int(l);
-    return ok;
-}
+bool KtStr::toInt(int& value) const { return KtTextToInt(TextOf(*this), value); }
 
 bool KtStr::toHex(uint32_t& value) const {
     const char* t = TextOf(*this);

@@ -13,11 +13,15 @@
 // vector or a homogeneous w of 0 gives infinite or NaN elements. The shape
 // tests and nearly-equal comparisons use the tolerance 0.0001.
 //
-// Every general 4x4 product in the system goes through KtMat4MultFn.
+// Every general 4x4 product in the system goes through KtMat4MultFn. The
+// inverses and the transforms applied to a matrix have headers of their own,
+// included here.
 #pragma once
 
 #include <iosfwd>
 
+#include "toolkit/geometry/KtMatrixInverse.h"
+#include "toolkit/geometry/KtMatrixTransform.h"
 #include "toolkit/geometry/KtPoint.h"
 
 typedef float KtMat3[9];
@@ -97,80 +101,6 @@ void KtMat4GetTranslation(const float* m, float* out);
 KtPoint KtMat4Translation(const float* m);
 void KtMat4SetTranslation(float* m, const float* t);
 void KtMat4FromRotationTranslation(float* out, const float* r3, const float* t);
-
-// ---- Transposes, determinants and inverses (no test for det = 0) ----
-void KtMat3Transpose(float* out, const float* m);
-float* KtMat3TransposeInPlace(float* m);
-void KtMat4Transpose(float* out, const float* m);
-void KtMat4TransposeInPlace(float* m);
-float KtMat3Determinant(const float* m);
-float KtMat4Determinant(const float* m);
-// Determinant of the n x n sub-matrix of the 4x4 m on the listed rows and
-// columns, expanded along the first listed row; n < 1 gives 0.
-float KtMat4SubDeterminant(const float* m, const int* rows, const int* cols, int n);
-// The sub-determinant without list positions skipRow and skipCol.
-float KtMat4Minor(const float* m, const int* rows, const int* cols, int skipRow, int skipCol, int n);
-// (-1)^(i+j) times KtMat4Minor.
-float KtMat4Cofactor(const float* m, const int* rows, const int* cols, int i, int j, int n);
-// (-1)^(i+j) times the determinant of m without row i and column j.
-float KtMat4CofactorAt(const float* m, int i, int j);
-void KtMat3Inverse(float* out, const float* m);
-// Closed-form inverse by complementary 2x2 minors.
-void KtMat4Inverse(float* out, const float* m);
-// Inverse by cofactors.
-void KtMat4InvertInPlace(float* m);
-// The transpose of the cofactor matrix, not divided by the determinant.
-void KtMat4AdjugateInPlace(float* m);
-// Inverse of rotation plus translation.
-void KtMat4InvertRigid(float* out, const float* m);
-// Inverse of an affine matrix whose upper rows are mutually orthogonal but of
-// any length; column 3 of the input is ignored.
-void KtMat4InvertOrthogonal(float* out, const float* m);
-void KtMat3InvertOrthogonal(float* out, const float* m);
-// Affine inverse with a general 3x3 part.
-void KtMat4InvertAffine(float* out, const float* m);
-void KtMat4InvertRigidInPlace(float* m);
-void KtMat4InvertOrthogonalInPlace(float* m);
-void KtMat3InvertOrthogonalInPlace(float* m);
-
-// ---- Transforms applied to an existing matrix ----
-// "Pre" puts the new transform first (M = X·M, acting on the rows); "post"
-// puts it last (M = M·X, acting on the columns). Angles in radians.
-void KtMat3PreRotateX(float* m, float a);
-void KtMat3PreRotateY(float* m, float a);
-void KtMat3PreRotateZ(float* m, float a);
-void KtMat3PostRotateX(float* m, float a);
-void KtMat3PostRotateY(float* m, float a);
-void KtMat3PostRotateZ(float* m, float a);
-// On columns 0 to 2 of rows 0 to 2; column 3 and row 3 unchanged.
-void KtMat4PreRotateX(float* m, float a);
-void KtMat4PreRotateY(float* m, float a);
-void KtMat4PreRotateZ(float* m, float a);
-// On columns 0 to 2 of all four rows: the translation turns too.
-void KtMat4PostRotateX(float* m, float a);
-void KtMat4PostRotateY(float* m, float a);
-void KtMat4PostRotateZ(float* m, float a);
-// Rotation about the unit axis u: pre on rows 0 to 2 (all four columns),
-// post on columns 0 to 2 of all four rows.
-void KtMat4PreRotateAxis(float* m, const float* u, float a);
-void KtMat4PostRotateAxis(float* m, const float* u, float a);
-void KtMat4PreTranslate(float* m, float x, float y, float z);
-void KtMat4PreTranslate(float* m, const float* t);
-void KtMat4PostTranslate(float* m, const float* t);
-void KtMat4PostTranslateX(float* m, float s);
-void KtMat4PostTranslateY(float* m, float s);
-void KtMat4PostTranslateZ(float* m, float s);
-// Rows 0 to 2 (all four columns) scaled: M = S·M.
-void KtMat4ScaleRows(float* m, float sx, float sy, float sz);
-void KtMat4PreScale(float* m, const float* s);
-// Columns 0 to 2 of all four rows scaled: M = M·S.
-void KtMat4ScaleColumns(float* m, float sx, float sy, float sz);
-void KtMat4PostScale(float* m, const float* s);
-void KtMat3ScaleColumns(float* m, float sx, float sy, float sz);
-// The component of every row along d is scaled by |d|; d must not be zero.
-void KtMat3ScaleAlongDirection(float* m, const float* d);
-// M = T(-p)·M·T(p): the transform acts about the point p.
-void KtMat4AboutPivot(float* m, const float* p);
 
 // ---- Tests of shape ----
 bool KtMat3RowsOrthogonal(const float* m);

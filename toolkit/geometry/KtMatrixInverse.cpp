@@ -1,6 +1,8 @@
 // Transposes, determinants and the several inverses of 3x3 and 4x4 matrices.
 // None tests for a zero determinant: a singular input gives infinite or NaN
 // elements.
+#include "toolkit/geometry/KtMatrixInverse.h"
+
 #include "toolkit/geometry/KtMatrix.h"
 
 #include <cmath>

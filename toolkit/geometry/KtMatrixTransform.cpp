@@ -1,5 +1,7 @@
 // Rotations, translations and scales applied to an existing matrix, before it
 // (on its rows) or after it (on its columns).
+#include "toolkit/geometry/KtMatrixTransform.h"
+
 #include "toolkit/geometry/KtMatrix.h"
 
 #include <cmath>

@@ -112,6 +112,13 @@ bool KtCompIFStream::close() {
 
 void KtCompIFStream::removePipe() { m_command.removePipe(pipeName); }
 
+bool KtOpenCompressedInput(KtCompIFStream& in, const char* path, const char* failure) {
+    in.open(path, &KtGlobalStatus);
+    if (in.is_open() && !in.fail()) return true;
+    if (failure) KtAddError(failure, path);
+    return false;
+}
+
 int KtCheckReadableCompressed(const char* path, KtStatus* status) {
     return KtCheckReadable(KtCompressedVariant(path).c_str(), status);
 }

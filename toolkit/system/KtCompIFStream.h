@@ -69,6 +69,11 @@ private:
     KtStr m_filePath;
 };
 
+// Opens `in` on `path` for reading, the stream's own reasons going to
+// KtGlobalStatus. False when it did not open; `failure` (one "%s", filled
+// with the path) is then added on top, unless it is null.
+bool KtOpenCompressedInput(KtCompIFStream& in, const char* path, const char* failure);
+
 // KtCheckReadable on KtCompressedVariant (path):
 // 1 when that file is readable, else 0 with the check's messages.
 int KtCheckReadableCompressed(const char* path, KtStatus* status);

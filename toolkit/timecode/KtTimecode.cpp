@@ -2,8 +2,6 @@
 #include "toolkit/timecode/KtTimecode.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/core/KtCString.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
@@ -83,32 +82,6 @@ int field(const KtTimecode& tc, int index) { return field(const_cast<KtTimecode&
 // work on the caller's characters and the stack: a successful parse
 // allocates nothing, a format only the returned string.
 
-// The whole text as a base-10 int, as KtStr::toInt takes it (leading
-// whitespace accepted, nothing after the number, no overflow).
-bool WholeInt(const char* text, int& value) {
-    char* end = nullptr;
-    errno = 0;
-    long l = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || l > INT_MAX || l < INT_MIN) return false;
-    value = static_cast<int>(l);
-    return true;
-}
-
-// The whole text as a finite float, as KtStr::toFloat (non-finite refused)
-// takes it: a finite double that only a float overflows is refused too.
-bool WholeFloat(const char* text, float& value) {
-    char* end = nullptr;
-    double d = strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(d)) return false;
-    // From the largest float plus half its last step on, narrowing gives
-    // infinity; below that it rounds to at most the largest float.
-    const double overflow = static_cast<double>(FLT_MAX) + 0x1p103;
-    if (std::fabs(d) >= overflow) return false;
-    if (std::fabs(d) > static_cast<double>(FLT_MAX)) d = std::copysign(static_cast<double>(FLT_MAX), d);
-    value = static_cast<float>(d);
-    return true;
-}
-
 // "0" + the n characters at p, read as a fraction.
 bool FractionValue(const char* p, size_t n, float& value) {
     char local[64];
@@ -116,10 +89,10 @@ bool FractionValue(const char* p, size_t n, float& value) {
         local[0] = '0';
         memcpy(local + 1, p, n);
         local[n + 1] = '\0';
-        return WholeFloat(local, value);
+        return KtTextToFloat(local, value, false);
     }
     std::string text = "0" + std::string(p, n);
-    return WholeFloat(text.c_str(), value);
+    return KtTextToFloat(text.c_str(), value, false);
 }
 
 }  // namespace
@@ -494,7 +467,7 @@ bool KtParseTimecode(const char* text, KtTimecode& out, float& fraction, bool& d
         const char* rateText = slash + 1;
         if (*rateText == '\0') KT_TC_FAIL("%s", kMsgNoRate);
         int value = 0;
-        if (!WholeInt(rateText, value) || value <= 0) KT_TC_FAIL(kMsgInvalidRate, rateText);
+        if (!KtTextToInt(rateText, value) || value <= 0) KT_TC_FAIL(kMsgInvalidRate, rateText);
         if (value > kMaxRate) KT_TC_FAIL(kMsgRateTooHigh, kMaxRate);
         rate = value;
     }

@@ -33,9 +33,7 @@ using rdtest::BinaryHead;
 using rdtest::Bytes;
 using rdtest::kBinaryHead;
 
-std::string FrameRecord(unsigned id) {
-    return Bytes({4, int(id & 0xFF), int((id >> 8) & 0xFF), int((id >> 16) & 0xFF), int(id >> 24)});
-}
+std::string FrameRecord(unsigned id) { return kttest::LittleEndianBytes().u8(4).u32(id).str(); }
 
 KhRDFrame* NewFrame(int id, const std::vector<std::vector<KhRDGlob>>& cameras) {
     KhRDFrame* frame = KhNewFrame();

@@ -468,4 +468,30 @@ TEST(ArrayDeathTest, AllocationFailureReportsTheSizeAndAborts) {
         pattern);
 }
 
+TEST(KtPointeesEqual, ComparesWhatTheSlotsPointTo) {
+    int one = 1, otherOne = 1, two = 2;
+    struct Case {
+        const char* name;
+        std::vector<int*> a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"both empty", {}, {}, true},
+        {"equal objects in different places", {&one, &two}, {&otherOne, &two}, true},
+        {"one object differs", {&one, &one}, {&one, &two}, false},
+        {"null against null", {nullptr, &one}, {nullptr, &otherOne}, true},
+        {"null against an object", {nullptr}, {&one}, false},
+        {"an object against null", {&one}, {nullptr}, false},
+        {"different counts", {&one}, {&one, &one}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtDArray<int*> a, b;
+        for (int* p : c.a) a.append(p);
+        for (int* p : c.b) b.append(p);
+        EXPECT_EQ(KtPointeesEqual(a, b), c.equal);
+        EXPECT_EQ(KtPointeesEqual(b, a), c.equal);
+    }
+}
+
 }  // namespace

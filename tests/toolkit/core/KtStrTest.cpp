@@ -219,7 +219,7 @@ TEST(KtStrCopyOnWrite, ReadingDoesNotDetach) {
 // ---------------------------------------------------------------------------
 // Erase
 
-TEST(KtStrErase, FrontEraseMovesOffsetWhileDeadPrefixIsSmall) {
+TEST(KtStrErase, FrontEraseMovesTheOffsetUntilHalfTheBufferIsDead) {
     KtStr s("abcdefgh");
     const KtStrRep* rep = s.rep();
     s.erase(0, 2);
@@ -228,11 +228,19 @@ TEST(KtStrErase, FrontEraseMovesOffsetWhileDeadPrefixIsSmall) {
     EXPECT_EQ(s.rep()->size(), 9u);
     EXPECT_EQ(s.rep(), rep);
 
+    // Half the buffer dead: the rest moves to its front, the dead prefix
+    // with the erased characters goes, and the offset starts over.
     s.erase(0, 2);
     EXPECT_EQ(s, "efgh");
-    EXPECT_EQ(s.offset(), 2u);
-    EXPECT_EQ(s.rep()->size(), 7u);
-    EXPECT_EQ(std::string(s.rep()->data(), 7), std::string("abefgh\0", 7));
+    EXPECT_EQ(s.offset(), 0u);
+    EXPECT_EQ(s.rep()->size(), 5u);
+    EXPECT_EQ(std::string(s.rep()->data(), 5), std::string("efgh\0", 5));
+
+    // ... so the next erasure from the front is again only an offset.
+    s.erase(0, 1);
+    EXPECT_EQ(s, "fgh");
+    EXPECT_EQ(s.offset(), 1u);
+    EXPECT_EQ(s.rep()->size(), 5u);
 }
 
 TEST(KtStrErase, FrontEraseOfSharedRepresentationOnlyMovesOffset) {

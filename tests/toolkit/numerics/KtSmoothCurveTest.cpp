@@ -69,12 +69,14 @@ Samples NoisyWave(int n, unsigned seed) {
     return s;
 }
 
-// Reference: the curvature weight of every sample from its neighbourhood,
-// then the normal equations of
+// Reference: the normal equations of
 //   sum W (f - y)^2 + c f'^2 + lambda f''^2
 // assembled densely and solved by Gaussian elimination with partial
-// pivoting, all in double.
-std::vector<double> Reference(const Samples& s, int window, float a, float b, float c) {
+// pivoting, all in double. The curvature weights lambda are given (one for
+// every sample, or one for all): worked out from each case's samples by the
+// fit's own rule, by hand, so that the reference does not share the fit's
+// code for them.
+std::vector<double> Reference(const Samples& s, const std::vector<double>& lambdas, float c) {
     const int n = static_cast<int>(s.x.size());
     const int m = n + 2;
     KtBSpline<double>::Knots t;
@@ -94,18 +96,7 @@ std::vector<double> Reference(const Samples& s, int window, float a, float b, fl
     L.setSize(m);
     D2.setSize(m);
     for (int i = 0; i < n; ++i) {
-        float u = 0.0f;
-        if (window > 0) {
-            const int lo = std::max(0, i - window), hi = std::min(n - 1, i + window);
-            const float dl = s.x[i] - s.x[lo], dr = s.x[hi] - s.x[i];
-            const float sb = dl > 0 ? (s.y[i] - s.y[lo]) / dl : 0.0f;
-            const float sf = dr > 0 ? (s.y[hi] - s.y[i]) / dr : 0.0f;
-            u = dr * dl * (sf - sb) / static_cast<float>(window * window * window) * 5.0f;
-        }
-        const float den = u * u + b * b;
-        const float v = den == 0.0f ? 0.0f : u * u * u / den;
-        const double lambda = static_cast<double>(a * a / (v * 1000.0f * v + 1.0f)) + c;
-
+        const double lambda = lambdas.size() == 1 ? lambdas[0] : lambdas.at(static_cast<size_t>(i));
         const int span = std::min(3 + i, n + 1);
         int first, count, lfirst, lcount;
         KtBSplineBasis(N, first, count, t, 3, span, s.x[i]);
@@ -301,31 +292,159 @@ TEST(SmoothCurve, SmoothnessZeroGivesTheSamplesBack) {
     }
 }
 
+struct DenseCase {
+    const char* name;
+    Samples samples;
+    int window;
+    float a, b, c;
+    // The curvature weight of each sample, or one for all.
+    std::vector<double> lambdas;
+};
+
 TEST(SmoothCurve, AgreesWithADenseSolutionOfTheSameProblem) {
     // The band elimination must give the minimum of the same objective as a
     // plain dense solve. The fit rounds basis values and matrix products to
     // float (relative 6e-8); the differences stay near 1e-7 of the value
-    // range, so 2e-5 of it separates rounding from any wrong term.
-    const KeptCase cases[] = {
-        {"smoothvars 1 on a noisy wave", NoisyWave(60, 1), 5, 0.2828427f, 0.2828427f, 0.0f},
-        {"smoothvars 10 on a noisy wave", NoisyWave(60, 2), 5, 2.828427f, 2.828427f, 0.0f},
+    // range, so 2e-5 of it separates rounding from any wrong term. With a
+    // bend scale b of 1e6 no neighbourhood bends enough to lower a weight,
+    // which is then a^2 + c on every sample; with a = 0 it is c.
+    const DenseCase cases[] = {
+        {"noisy wave at the amount of smoothness 1, straight everywhere",
+         NoisyWave(60, 1),
+         5,
+         0.2828427f,
+         1.0e6f,
+         0.0f,
+         {0.0799999908}},
+        {"noisy wave at the amount of smoothness 10, straight everywhere",
+         NoisyWave(60, 2),
+         5,
+         2.828427f,
+         1.0e6f,
+         0.0f,
+         {7.99999952}},
         {"uneven positions and weights",
          Samples{{0.0f, 0.3f, 1.0f, 1.1f, 2.5f, 4.0f, 4.2f, 6.0f, 7.5f, 9.0f},
                  {1.0f, 2.0f, 0.5f, 0.7f, 3.0f, 2.0f, 2.5f, -1.0f, 0.0f, 4.0f},
                  {1.0f, 0.5f, 2.0f, 1.0f, 0.1f, 1.0f, 3.0f, 1.0f, 1.0f, 0.7f}},
-         3, 1.5f, 0.8f, 0.0f},
-        {"slope term", NoisyWave(40, 3), 5, 0.5f, 0.5f, 0.3f},
-        {"slope term alone", NoisyWave(30, 4), 5, 0.0f, 0.0f, 0.4f},
-        {"sharp corner", Frames(40, [](double f) { return std::fabs(f - 20) * 3; }), 5, 2.0f, 2.0f, 0.0f},
-        {"window wider than the samples", NoisyWave(8, 5), 20, 1.0f, 1.0f, 0.0f},
-        {"window of one", NoisyWave(25, 6), 1, 1.0f, 0.2f, 0.0f},
-        {"three samples", Make({1.0f, 2.0f, 3.0f}, {0.0f, 3.0f, 0.0f}), 5, 1.0f, 1.0f, 0.0f},
-        {"four samples", Make({1.0f, 2.0f, 4.0f, 5.0f}, {2.0f, -1.0f, 3.0f, 3.5f}), 5, 0.7f, 0.7f, 0.1f},
+         3,
+         1.5f,
+         0.8f,
+         0.0f,
+         {2.25, 0.529116631, 0.0668234006, 0.076814279, 0.000547127333, 0.000682347105, 0.0192800462,
+          7.86575911e-05, 0.000257262087, 2.25}},
+        // A slow wave with jitter, as smoothvars sees it: the bends of the
+        // jitter lower the weights unevenly.
+        {"smoothvars 1 on a jittery wave",
+         Make({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+              {1.734f, 2.598f, 4.206f, 5.848f, 6.181f, 7.68f,  8.335f, 9.368f, 9.186f, 10.089f,
+               10.02f, 9.597f, 9.953f, 8.953f, 8.498f, 7.301f, 6.941f, 5.348f, 4.354f, 2.476f}),
+         5,
+         0.2828427f,
+         0.2828427f,
+         0.0f,
+         {0.0799999908,   0.0796187371,   0.0770064071,   0.000930795621, 0.00495775184,
+          0.000204237396, 0.000120634817, 0.000114405717, 0.000209342339, 7.51074331e-05,
+          9.07322901e-05, 0.000166102327, 8.55935141e-05, 0.00012788811,  0.000123484526,
+          0.00046747466,  0.000372784649, 0.0131194303,   0.0172575321,   0.0799999908}},
+        {"smoothvars 10 on a jittery wave",
+         Make({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+              {1.734f, 2.598f, 4.206f, 5.848f, 6.181f, 7.68f,  8.335f, 9.368f, 9.186f, 10.089f,
+               10.02f, 9.597f, 9.953f, 8.953f, 8.498f, 7.301f, 6.941f, 5.348f, 4.354f, 2.476f}),
+         5,
+         2.828427f,
+         2.828427f,
+         0.0f,
+         {7.99999952, 7.99999571, 7.99996328,  7.37511301, 7.95851183, 2.7225759,   1.04774106,
+          0.93754822, 2.82432771, 0.365892828, 0.56431973, 1.94174838, 0.494453281, 1.1810981,
+          1.09952772, 6.04650545, 5.27363825,  7.99055862, 7.99386835, 7.99999952}},
+        {"slope term", NoisyWave(40, 3), 5, 0.5f, 1.0e6f, 0.3f, {0.55}},
+        {"slope term alone", NoisyWave(30, 4), 5, 0.0f, 0.0f, 0.4f, {0.4}},
+        // Straight on both sides: a^2 = 4 but for the five samples on
+        // either side of the corner, whose neighbourhoods hold it.
+        {"sharp corner",
+         Frames(40, [](double f) { return std::fabs(f - 20) * 3; }),
+         5,
+         2.0f,
+         2.0f,
+         0.0f,
+         {4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          0.0392542928,
+          0.00199285499,
+          0.000528492965,
+          0.000239111221,
+          0.000137169511,
+          0.000239111221,
+          0.000528492965,
+          0.00199285499,
+          0.0392542928,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4,
+          4}},
+        // Every neighbourhood runs from end to end: the bends are small
+        // against the cube of the window.
+        {"window wider than the samples",
+         Make({1, 2, 3, 4, 5, 6, 7, 8}, {0.0f, 2.0f, 1.0f, 3.0f, 2.5f, 4.0f, 3.0f, 5.0f}),
+         20,
+         1.0f,
+         1.0f,
+         0.0f,
+         {1}},
+        {"window of one",
+         Make({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+              {0.0f, 1.0f, 0.5f, 2.0f, 1.5f, 1.0f, 3.0f, 2.0f, 2.5f, 4.0f, 3.5f, 3.0f}),
+         1,
+         1.0f,
+         0.2f,
+         0.0f,
+         {1, 1.78027531e-05, 1.00079023e-05, 1.00079023e-05, 1, 6.4032356e-06, 4.44600437e-06, 1.78027531e-05,
+          4.01264952e-05, 1.00079023e-05, 1, 1}},
+        {"three samples",
+         Make({1.0f, 2.0f, 3.0f}, {0.0f, 3.0f, 0.0f}),
+         5,
+         1.0f,
+         1.0f,
+         0.0f,
+         {1, 0.854077637, 1}},
+        {"four samples",
+         Make({1.0f, 2.0f, 4.0f, 5.0f}, {2.0f, -1.0f, 3.0f, 3.5f}),
+         5,
+         0.7f,
+         0.7f,
+         0.1f,
+         {0.58999998, 0.111782353, 0.589999861, 0.58999998}},
     };
-    for (const KeptCase& c : cases) {
+    for (const DenseCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<float> out = Fit(c.samples, c.window, c.a, c.b, c.c);
-        const std::vector<double> ref = Reference(c.samples, c.window, c.a, c.b, c.c);
+        const std::vector<double> ref = Reference(c.samples, c.lambdas, c.c);
         const double tol = 2e-5 * std::fmax(1.0, MaxAbs(c.samples.y));
         for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], ref[i], tol) << "sample " << i;
     }
@@ -388,7 +507,8 @@ TEST(SmoothCurve, WindowBelowOneMeasuresNoBend) {
     // the samples (negative windows).
     const Samples s = NoisyWave(30, 9);
     const float a = 0.8f;
-    const std::vector<double> ref = Reference(s, 0, a, a, 0.1f);
+    // a^2 + c = 0.64 + 0.1 on every sample.
+    const std::vector<double> ref = Reference(s, {0.74}, 0.1f);
     for (int window : {0, -4}) {
         SCOPED_TRACE(window);
         const std::vector<float> out = Fit(s, window, a, a, 0.1f);

@@ -263,7 +263,7 @@ TEST(Timecode, Validity) {
 
 // ------------------------------------------------------------------ packing
 
-TEST(TimecodePack, FormulaAndRoundTripsAtTheExtremes) {
+TEST(TimecodePack, PackedValuesAndRoundTripsAtTheExtremes) {
     struct Case {
         KtTimecode tc;
         unsigned packed;
@@ -272,13 +272,15 @@ TEST(TimecodePack, FormulaAndRoundTripsAtTheExtremes) {
         {makeTc(0, 0, 0, 0, 0), 0u},
         {makeTc(0, 0, 0, 0, 157), 157u},
         {makeTc(0, 0, 0, 1, 0), 158u},
-        {makeTc(0, 0, 1, 0, 30), 157u * 158u + 30u},
-        {makeTc(0, 1, 0, 0, 30), 9420u * 158u + 30u},
-        {makeTc(1, 0, 0, 0, 30), 565200u * 158u + 30u},
+        // Worked by hand: a second is 157 frame steps of 158, a minute 60
+        // seconds, an hour 60 minutes, the rate the last digit.
+        {makeTc(0, 0, 1, 0, 30), 24836u},
+        {makeTc(0, 1, 0, 0, 30), 1488390u},
+        {makeTc(1, 0, 0, 0, 30), 89301630u},
         {makeTc(23, 59, 59, 156, 157), 2143238399u},
-        {makeTc(23, 59, 59, 29, 30), ((23u * 565200u + 59u * 9420u + 59u * 157u + 29u) * 158u) + 30u},
+        {makeTc(23, 59, 59, 29, 30), 2143218206u},
         // One day of frames counted without wrapping still fits below 2^31.
-        {makeTc(24, 0, 0, 0, 30), 24u * 565200u * 158u + 30u},
+        {makeTc(24, 0, 0, 0, 30), 2143238430u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fields(c.tc));

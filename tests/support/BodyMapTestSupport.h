@@ -1,4 +1,4 @@
-// tests/bodymap/BodyMapTestSupport.h
+// tests/support/BodyMapTestSupport.h
 //
 // Small builders shared by the body-map tests: id and coefficient arrays
 // from literal lists, frames holding given values, combination transforms,
