@@ -33,8 +33,15 @@ inline int ValuesPerSample() {
     return total;
 }
 
-// Writes the take to `path`; its size in bytes, or -1.
+// Writes the take to `path` unless a take of this generator is there
+// already; its size in bytes, or -1.
 inline int64_t WriteTake(const std::string& path, int64_t samples) {
+    if (FILE* old = std::fopen(path.c_str(), "r")) {
+        std::fseek(old, 0, SEEK_END);
+        long size = std::ftell(old);
+        std::fclose(old);
+        if (size > 0) return size;
+    }
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return -1;
     std::fputs(":FULLY-SPECIFIED\n:DEGREES\n", f);

@@ -212,26 +212,43 @@ int KaAMCMotion::removeSamples(const KtArray<int>& numbers, bool renumber) {
     }
     if (j >= numbers.count() && renumber)
         for (; s < samples.count(); ++s) samples[s].number -= skipped;
-    if (removed > 0) {
-        int to = 0;
-        for (int from = 0; from < samples.count(); ++from) {
-            if (gone[size_t(from)]) continue;
-            if (to != from) samples[to] = samples[from];
-            ++to;
-        }
-        samples.setSize(to);
-    }
+    compact(gone, removed);
     return skipped;
 }
 
+void KaAMCMotion::compact(const std::vector<bool>& gone, int removed) {
+    if (removed == 0) return;
+    int to = 0;
+    for (int from = 0; from < samples.count(); ++from) {
+        if (gone[size_t(from)]) continue;
+        if (to != from) samples[to] = samples[from];
+        ++to;
+    }
+    samples.setSize(to);
+}
+
 int KaAMCMotion::keepSampleRange(int a, int b, bool renumber) {
+    // The same as removeSamples of 1 .. lo - 1 and hi + 1 .. last, without
+    // listing those numbers: sample numbers run to two thousand million.
     if (samples.count() == 0) return 0;
-    int lo = std::min(a, b), hi = std::max(a, b);
-    int last = samples[samples.count() - 1].number;
-    KtDArray<int> listed;
-    for (int n = 1; n < lo; ++n) listed.append(n);
-    for (int n = hi + 1; n <= last; ++n) listed.append(n);
-    return removeSamples(listed, renumber);
+    long long lo = std::min(a, b), hi = std::max(a, b);
+    long long last = samples[samples.count() - 1].number;
+    long long below = lo > 1 ? lo - 1 : 0;
+    long long above = last > hi ? last - hi : 0;
+    if (below + above == 0) return 0;
+    std::vector<bool> gone(size_t(samples.count()), false);
+    int removed = 0;
+    for (int i = 0; i < samples.count(); ++i) {
+        long long n = samples[i].number;
+        if (n < lo || n > hi) {
+            gone[size_t(i)] = true;
+            ++removed;
+        } else if (renumber) {
+            samples[i].number = int(n - below);
+        }
+    }
+    compact(gone, removed);
+    return int(std::min(below, last) + above);
 }
 
 void KaAMCMotion::setSamples(const KtDArray<KaAMCSample>& from) {

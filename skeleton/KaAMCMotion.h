@@ -19,6 +19,7 @@
 #include <climits>
 #include <iosfwd>
 #include <set>
+#include <vector>
 
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaAMCSample.h"
@@ -98,4 +99,6 @@ public:
 private:
     // Rebinds every sample to this motion's table.
     void bindSamples();
+    // Drops the samples marked gone, keeping the others in order.
+    void compact(const std::vector<bool>& gone, int removed);
 };

@@ -1,9 +1,11 @@
 // Reading a whole AMC motion: the header, then the samples (thinned or
 // limited on request), kept in ascending sample-number order, checked and
 // repaired where their timecodes contradict their specifications.
+#include <algorithm>
 #include <climits>
 #include <istream>
 #include <set>
+#include <vector>
 
 #include "skeleton/KaAMCMotion.h"
 #include "skeleton/KaASFSkeleton.h"
@@ -32,6 +34,26 @@ void Drain(std::istream& in) {
     while (in.read(piece, sizeof piece).gcount() == std::streamsize(sizeof piece)) {}
 }
 
+// The sample numbers read so far. Takes list them in ascending order, so a
+// number above every earlier one is new without a lookup; only the others
+// are searched.
+class SeenNumbers {
+public:
+    // False when the number was seen before.
+    bool insert(int number) {
+        if (m_ascending.empty() || number > m_ascending.back()) {
+            m_ascending.push_back(number);
+            return true;
+        }
+        if (std::binary_search(m_ascending.begin(), m_ascending.end(), number)) return false;
+        return m_others.insert(number).second;
+    }
+
+private:
+    std::vector<int> m_ascending;
+    std::set<int> m_others;
+};
+
 bool SortedByNumber(const KtDArray<KaAMCSample>& samples) {
     for (int i = 1; i < samples.count(); ++i)
         if (samples[i - 1].number > samples[i].number) return false;
@@ -53,9 +75,13 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
         }
         header = fresh;
     }
+    // Samples left from an earlier read would be bound to a table this read
+    // rebuilds.
+    nodes.clear();
+    samples.setSize(0);
     float keep = 1.0f - thinning;
     int kept = 0, consumed = 0, pending = INT_MIN;
-    std::set<int> seen;
+    SeenNumbers seen;
     bool adjusted = false;
     bool failed = false;
     for (;;) {
@@ -71,7 +97,7 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
             break;
         }
         if (!found) break;
-        if (!seen.insert(samples[kept].number).second) {
+        if (!seen.insert(samples[kept].number)) {
             KtAddError(kDuplicateSample, samples[kept].number);
             failed = true;
             break;

@@ -418,7 +418,11 @@ bool KaAMCTimecodeValue::parse(std::istream& in, const KaAMCTimecodeSpec& spec, 
         KtAddError(status, kNoTimecode);
         return false;
     }
-    int rate = spec.rateUnknown ? 30 : int(spec.rate + 0.5f);
+    // The packed form holds rates up to 157: a value of a faster
+    // specification cannot be stored and is refused (a huge rate must not
+    // wrap into some int either).
+    float rounded = spec.rate + 0.5f;
+    int rate = spec.rateUnknown ? 30 : rounded >= 1000.0f ? 1000 : int(rounded);
     std::string rest = word, hPart, mPart, sPart;
     char sep = 0;
     bool ok = SplitAt(rest, ":", hPart, nullptr) && SplitAt(rest, ":", mPart, nullptr);
@@ -454,7 +458,7 @@ bool KaAMCTimecodeValue::parse(std::istream& in, const KaAMCTimecodeSpec& spec, 
         dropFrame = drop ? 1 : 0;
         return true;
     }
-    ok = ok && !hu && !mu && !su && !fu;
+    ok = ok && !hu && !mu && !su && !fu && rate <= 157;
     if (ok) {
         KtTimecode tc;
         tc.hours = h;

@@ -2,8 +2,6 @@
 #include "skeleton/KaASFNodeReader.h"
 
 #include <cfloat>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "skeleton/KaASFFields.h"
@@ -20,29 +18,14 @@ float AngleToRadians(const KaASFHeader& header, float v) {
     return w;
 }
 
-bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) { return token[0] == '\0' && tok.atEnd(); }
-
 // The end of a line-bound list: its line end, or the end of input.
 bool EndsLine(const KaASFTokenizer& tok, const char* token) {
-    return KaIsEndOfLine(token) || AtEndOfInput(tok, token);
+    return KaIsEndOfLine(token) || KaIsEndOfInput(tok, token);
 }
 
 void ToIntArray(KtDArray<int>& out, const KtArray<int>& in) {
     out.setSize(0);
     for (int i = 0; i < in.count(); ++i) out.append(in[i]);
-}
-
-void Fail(KaASFTokenizer& tok, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// Adds the error and its line prefix.
-void Fail(KaASFTokenizer& tok, const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    KtAddError(KtStr(text));
-    tok.addLineToMessage(0);
 }
 
 // Three numbers, each read on its own (they may run over lines).
@@ -74,21 +57,65 @@ bool ConflictsWithRotationOrder(const KaASFNode& node, const KaASFDofList& list)
     return !KaIsOrderedSubset(list.rotationAxes(), node.rotationOrder);
 }
 
+// "bodymass" or "cofmass" of a node of `section` (":root", ":bonedata");
+// the value is kept as read.
+bool ReadMass(KaASFTokenizer& tok, KaASFNode& node, bool body, bool nameSeen, bool& seen,
+              const char* section) {
+    const char* key = body ? "bodymass" : "cofmass";
+    if (!nameSeen) {
+        KaAddLineError(tok, "%s defined before name in %s section.", body ? "Bodymass" : "Cofmass", section);
+        return false;
+    }
+    if (seen) {
+        KaAddLineError(tok, "Duplicate %s specification in %s section.", key, section);
+        return false;
+    }
+    seen = true;
+    char value[KaASFTokenSize];
+    tok.readTokenSkipNewlines(value, sizeof value);
+    float v = KaParseFloat(value, nullptr);
+    if (KtIsError()) {
+        KaAddLineError(tok, "Invalid value for %s in %s section.", key, section);
+        return false;
+    }
+    (body ? node.bodyMass : node.cofMass) = v;
+    return true;
+}
+
+// "rotorder", which must come before the node's dof list (`listKeyword`).
+bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool& seen, const char* section,
+                       const char* listKeyword) {
+    if (listSeen) {
+        KaAddLineError(tok, "The \"rotorder\" cannot be specified after \"%s\" in %s section.", listKeyword,
+                       section);
+        return false;
+    }
+    if (seen) {
+        KaAddLineError(tok, "Duplicate rotorder keyword in %s section.", section);
+        return false;
+    }
+    seen = true;
+    KtArray<int> order;
+    if (!ReadAxisOrder(tok, "rotorder", order)) return false;
+    ToIntArray(node.rotationOrder, order);
+    return true;
+}
+
 void ParseParentScaleCompensate(KaASFTokenizer& tok, KaASFBone& bone) {
     char buf[KaASFTokenSize];
     tok.readToken(buf, sizeof buf);
     if (EndsLine(tok, buf)) {
-        Fail(tok, "No value given for parent-scale-compensate.");
+        KaAddLineError(tok, "No value given for parent-scale-compensate.");
         return;
     }
     bool value = false;
     if (!KtStr(buf).toBool(value)) {
-        Fail(tok, "Invalid value '%s' for parent-scale-compensate.", buf);
+        KaAddLineError(tok, "Invalid value '%s' for parent-scale-compensate.", buf);
         return;
     }
     tok.readToken(buf, sizeof buf);
     if (!EndsLine(tok, buf)) {
-        Fail(tok, "Unexpected '%s' after value for parent-scale-compensate.", buf);
+        KaAddLineError(tok, "Unexpected '%s' after value for parent-scale-compensate.", buf);
         return;
     }
     bone.parentScaleCompensate = value ? 1 : 0;
@@ -107,11 +134,11 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
         float upper = KaParseLimitValue(buf, nullptr);
         if (KtIsError()) {
-            Fail(tok, "Invalid value for upper limit in :bonedata section.");
+            KaAddLineError(tok, "Invalid value for upper limit in :bonedata section.");
             return;
         }
         if (lower > upper) {
-            Fail(tok, "Lower limit greater than upper limit in :bonedata section.");
+            KaAddLineError(tok, "Lower limit greater than upper limit in :bonedata section.");
             return;
         }
         KaASFDofEntry* target = nullptr;
@@ -121,7 +148,7 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
             ++next;
         }
         if (!target) {
-            Fail(tok, "Too many limits specified in :bonedata section.");
+            KaAddLineError(tok, "Too many limits specified in :bonedata section.");
             return;
         }
         // Limits of other dofs stay in the file's units, as read.
@@ -132,20 +159,6 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
         target->lower = lower;
         target->upper = upper;
     }
-}
-
-template <class Node>
-bool HasName(const KtDArray<Node*>& nodes, const char* name) {
-    for (int i = 0; i < nodes.count(); ++i)
-        if (!nodes[i]->name.unset && nodes[i]->name.value == name) return true;
-    return false;
-}
-
-template <class Node>
-bool HasId(const KtDArray<Node*>& nodes, int id) {
-    for (int i = 0; i < nodes.count(); ++i)
-        if (nodes[i]->id == id) return true;
-    return false;
 }
 
 // The keywords of a bone block, and which of them count as data.
@@ -160,99 +173,99 @@ struct BoneFlags {
 // One keyword inside a bone block; false after an error. `reuse` is set
 // when `buf` already holds the next keyword.
 bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bone, BoneFlags& seen,
-                      const KtDArray<KaASFRoot*>& roots, const KtDArray<KaASFBone*>& bones,
-                      const KaASFHeader& header) {
+                      const KaASFNodeIndex& index, const KaASFHeader& header) {
     const float version = tok.version;
     char value[KaASFTokenSize];
     if (KaTokenIs(buf, "id")) {
         if (seen.dataSeen()) {
-            Fail(tok, "The id must come before all other data except name in :bonedata section.");
+            KaAddLineError(tok, "The id must come before all other data except name in :bonedata section.");
             return false;
         }
         if (seen.id) {
-            Fail(tok, "Duplicate id specification in :bonedata section.");
+            KaAddLineError(tok, "Duplicate id specification in :bonedata section.");
             return false;
         }
         seen.id = true;
         tok.readTokenSkipNewlines(value, sizeof value);
         int id = KaParseInt(value);
         if (KtIsError() || id < 1) {
-            Fail(tok, "Invalid value for 'id' in :bonedata section.");
+            KaAddLineError(tok, "Invalid value for 'id' in :bonedata section.");
             return false;
         }
-        if (HasId(bones, id)) {
-            Fail(tok, "Multiple bones have id %d.", id);
+        if (index.hasBoneId(id)) {
+            KaAddLineError(tok, "Multiple bones have id %d.", id);
             return false;
         }
-        if (HasId(roots, id)) {
-            Fail(tok, "A root uses id %d.", id);
+        if (index.hasRootId(id)) {
+            KaAddLineError(tok, "A root uses id %d.", id);
             return false;
         }
         bone.id = id;
     } else if (KaTokenIs(buf, "name")) {
         if (seen.dataSeen()) {
-            Fail(tok, "Name must come before all other attributes except id in the :bonedata section.");
+            KaAddLineError(tok,
+                           "Name must come before all other attributes except id in the :bonedata section.");
             return false;
         }
         if (seen.name) {
-            Fail(tok, "Duplicate name specification in :bonedata section.");
+            KaAddLineError(tok, "Duplicate name specification in :bonedata section.");
             return false;
         }
         seen.name = true;
         tok.readTokenSkipNewlines(value, sizeof value);
-        if (HasName(roots, value)) {
-            Fail(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
+        if (index.root(value)) {
+            KaAddLineError(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
             return false;
         }
-        if (HasName(bones, value)) {
-            Fail(tok, "More than one bone is named \"%s\".", value);
+        if (index.bone(value)) {
+            KaAddLineError(tok, "More than one bone is named \"%s\".", value);
             return false;
         }
         bone.name.set(KtStr(value));
     } else if (KaTokenIs(buf, "direction")) {
         if (!seen.name) {
-            Fail(tok, "Direction specification defined before name in :bonedata section.");
+            KaAddLineError(tok, "Direction specification defined before name in :bonedata section.");
             return false;
         }
         if (seen.direction) {
-            Fail(tok, "Duplicate direction specification in :bonedata section.");
+            KaAddLineError(tok, "Duplicate direction specification in :bonedata section.");
             return false;
         }
         seen.direction = true;
         if (!ReadThree(tok, bone.direction)) {
-            Fail(tok, "Invalid value for direction in :bonedata section.");
+            KaAddLineError(tok, "Invalid value for direction in :bonedata section.");
             return false;
         }
     } else if (KaTokenIs(buf, "length")) {
         if (!seen.name) {
-            Fail(tok, "Length specification defined before name in :bonedata section.");
+            KaAddLineError(tok, "Length specification defined before name in :bonedata section.");
             return false;
         }
         if (seen.length) {
-            Fail(tok, "Duplicate length specification in :bonedata section.");
+            KaAddLineError(tok, "Duplicate length specification in :bonedata section.");
             return false;
         }
         seen.length = true;
         tok.readTokenSkipNewlines(value, sizeof value);
         float v = KaParseFloat(value, nullptr);
         if (KtIsError()) {
-            Fail(tok, "Invalid value for length in :bonedata section.");
+            KaAddLineError(tok, "Invalid value for length in :bonedata section.");
             return false;
         }
         bone.length = header.length.toInches(v);
     } else if (KaTokenIs(buf, "axis")) {
         if (!seen.name) {
-            Fail(tok, "Axis defined before name in :bonedata section.");
+            KaAddLineError(tok, "Axis defined before name in :bonedata section.");
             return false;
         }
         if (seen.axis) {
-            Fail(tok, "Duplicate axis specification in :bonedata section.");
+            KaAddLineError(tok, "Duplicate axis specification in :bonedata section.");
             return false;
         }
         seen.axis = true;
         float angles[3];
         if (!ReadThree(tok, angles)) {
-            Fail(tok, "Invalid value for axis in :bonedata section.");
+            KaAddLineError(tok, "Invalid value for axis in :bonedata section.");
             return false;
         }
         bone.axis.setSize(3);
@@ -260,75 +273,47 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
         if (!ReadAxisOrder(tok, "axis orient order", bone.axisOrder)) return false;
     } else if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
         bool body = KaTokenIs(buf, "bodymass");
-        const char* label = body ? "Bodymass" : "Cofmass";
-        const char* key = body ? "bodymass" : "cofmass";
-        bool& flag = body ? seen.bodyMass : seen.cofMass;
-        if (!seen.name) {
-            Fail(tok, "%s defined before name in :bonedata section.", label);
+        if (!ReadMass(tok, bone, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":bonedata"))
             return false;
-        }
-        if (flag) {
-            Fail(tok, "Duplicate %s specification in :bonedata section.", key);
-            return false;
-        }
-        flag = true;
-        tok.readTokenSkipNewlines(value, sizeof value);
-        float v = KaParseFloat(value, nullptr);
-        if (KtIsError()) {
-            Fail(tok, "Invalid value for %s in :bonedata section.", key);
-            return false;
-        }
-        (body ? bone.bodyMass : bone.cofMass) = v;
     } else if (version >= KaASFFormat21 && KaTokenIs(buf, "rotorder")) {
-        if (seen.dof) {
-            Fail(tok, "The \"rotorder\" cannot be specified after \"dof\" in :bonedata section.");
-            return false;
-        }
-        if (seen.rotorder) {
-            Fail(tok, "Duplicate rotorder keyword in :bonedata section.");
-            return false;
-        }
-        seen.rotorder = true;
-        KtArray<int> order;
-        if (!ReadAxisOrder(tok, "rotorder", order)) return false;
-        ToIntArray(bone.rotationOrder, order);
+        if (!ReadRotationOrder(tok, bone, seen.dof, seen.rotorder, ":bonedata", "dof")) return false;
     } else if (KaTokenIs(buf, "dof")) {
         if (seen.limits) {
-            Fail(tok, "Limits defined before dof in :bonedata section.");
+            KaAddLineError(tok, "Limits defined before dof in :bonedata section.");
             return false;
         }
         if (!seen.name) {
-            Fail(tok, "Dof defined before name in :bonedata section.");
+            KaAddLineError(tok, "Dof defined before name in :bonedata section.");
             return false;
         }
         if (seen.dof) {
-            Fail(tok, "Duplicate dof specification in :bonedata section.");
+            KaAddLineError(tok, "Duplicate dof specification in :bonedata section.");
             return false;
         }
         seen.dof = true;
         KaASFDofList list;
         KaReadDofList(tok, list, buf);
         if (KtIsError()) {
-            Fail(tok, "Unable to read dof in :bonedata section.");
+            KaAddLineError(tok, "Unable to read dof in :bonedata section.");
             return false;
         }
         if (ConflictsWithRotationOrder(bone, list)) {
-            Fail(tok, "The \"dof\" order conflicts with \"rotorder\" in :bonedata section.");
+            KaAddLineError(tok, "The \"dof\" order conflicts with \"rotorder\" in :bonedata section.");
             return false;
         }
         bone.dofs = list;
         reuse = true;
     } else if (KaTokenIs(buf, "limits")) {
         if (!seen.dof) {
-            Fail(tok, "Limits defined without the definition of dof in :bonedata section.");
+            KaAddLineError(tok, "Limits defined without the definition of dof in :bonedata section.");
             return false;
         }
         if (!seen.name) {
-            Fail(tok, "Limits defined before name in :bonedata section.");
+            KaAddLineError(tok, "Limits defined before name in :bonedata section.");
             return false;
         }
         if (seen.limits) {
-            Fail(tok, "Duplicate limits specification in :bonedata section.");
+            KaAddLineError(tok, "Duplicate limits specification in :bonedata section.");
             return false;
         }
         seen.limits = true;
@@ -345,7 +330,7 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
         ParseParentScaleCompensate(tok, bone);
         if (KtIsError()) return false;
     } else {
-        Fail(tok, "Unexpected '%s' encountered in :bonedata section.", buf);
+        KaAddLineError(tok, "Unexpected '%s' encountered in :bonedata section.", buf);
         return false;
     }
     return true;
@@ -374,8 +359,8 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
     for (;;) {
         if (!reuse) tok.readTokenSkipNewlines(buf, sizeof buf);
         reuse = false;
-        if (AtEndOfInput(tok, buf)) {
-            Fail(tok, "Unexpected end of input.");
+        if (KaIsEndOfInput(tok, buf)) {
+            KaAddLineError(tok, "Unexpected end of input.");
             return false;
         }
         if (KaIsEndOfSection(buf)) {
@@ -391,28 +376,28 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
         }
         if (version >= KaASFFormat21 && KaTokenIs(buf, "id")) {
             if (seen.dataSeen()) {
-                Fail(tok, "The id must come before all other data except name in :root section.");
+                KaAddLineError(tok, "The id must come before all other data except name in :root section.");
                 return false;
             }
             if (seen.id) {
-                Fail(tok, "Duplicate id specification in :root section.");
+                KaAddLineError(tok, "Duplicate id specification in :root section.");
                 return false;
             }
             seen.id = true;
             tok.readTokenSkipNewlines(value, sizeof value);
             int id = KaParseInt(value);
             if (KtIsError() || id < 1) {
-                Fail(tok, "Invalid value for \"id\" in :root section.");
+                KaAddLineError(tok, "Invalid value for \"id\" in :root section.");
                 return false;
             }
             root.id = id;
         } else if (version >= KaASFFormat21 && KaTokenIs(buf, "name")) {
             if (seen.dataSeen()) {
-                Fail(tok, "Name must come before all other attributes except id in :root section.");
+                KaAddLineError(tok, "Name must come before all other attributes except id in :root section.");
                 return false;
             }
             if (seen.name) {
-                Fail(tok, "Duplicate name specification in :root section.");
+                KaAddLineError(tok, "Duplicate name specification in :root section.");
                 return false;
             }
             seen.name = true;
@@ -420,48 +405,20 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
             root.name.set(KtStr(value));
         } else if (KaTokenIs(buf, "axis")) {
             if (seen.axis) {
-                Fail(tok, "Duplicate axis keyword in :root section.");
+                KaAddLineError(tok, "Duplicate axis keyword in :root section.");
                 return false;
             }
             seen.axis = true;
             if (!ReadAxisOrder(tok, "axis", root.axisOrder)) return false;
         } else if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
             bool body = KaTokenIs(buf, "bodymass");
-            const char* label = body ? "Bodymass" : "Cofmass";
-            const char* key = body ? "bodymass" : "cofmass";
-            bool& flag = body ? seen.bodyMass : seen.cofMass;
-            if (!seen.name) {
-                Fail(tok, "%s defined before name in :root section.", label);
+            if (!ReadMass(tok, root, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":root"))
                 return false;
-            }
-            if (flag) {
-                Fail(tok, "Duplicate %s specification in :root section.", key);
-                return false;
-            }
-            flag = true;
-            tok.readTokenSkipNewlines(value, sizeof value);
-            float v = KaParseFloat(value, nullptr);
-            if (KtIsError()) {
-                Fail(tok, "Invalid value for %s in :root section.", key);
-                return false;
-            }
-            (body ? root.bodyMass : root.cofMass) = v;
         } else if (version >= KaASFFormat21 && KaTokenIs(buf, "rotorder")) {
-            if (seen.order) {
-                Fail(tok, "The \"rotorder\" cannot be specified after \"order\" in :root section.");
-                return false;
-            }
-            if (seen.rotorder) {
-                Fail(tok, "Duplicate rotorder keyword in :root section.");
-                return false;
-            }
-            seen.rotorder = true;
-            KtArray<int> order;
-            if (!ReadAxisOrder(tok, "rotorder", order)) return false;
-            ToIntArray(root.rotationOrder, order);
+            if (!ReadRotationOrder(tok, root, seen.order, seen.rotorder, ":root", "order")) return false;
         } else if (KaTokenIs(buf, "order")) {
             if (seen.order) {
-                Fail(tok, "Duplicate order keyword in :root section.");
+                KaAddLineError(tok, "Duplicate order keyword in :root section.");
                 return false;
             }
             seen.order = true;
@@ -472,32 +429,32 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
                 return false;
             }
             if (ConflictsWithRotationOrder(root, list)) {
-                Fail(tok, "The \"order\" conflicts with \"rotorder\" in :root section.");
+                KaAddLineError(tok, "The \"order\" conflicts with \"rotorder\" in :root section.");
                 return false;
             }
             root.dofs = list;
             reuse = true;
         } else if (KaTokenIs(buf, "position")) {
             if (seen.position) {
-                Fail(tok, "Duplicate position keyword in :root section.");
+                KaAddLineError(tok, "Duplicate position keyword in :root section.");
                 return false;
             }
             seen.position = true;
             float v[3];
             if (!ReadThree(tok, v)) {
-                Fail(tok, "Invalid value for position in :root section.");
+                KaAddLineError(tok, "Invalid value for position in :root section.");
                 return false;
             }
             for (int i = 0; i < 3; ++i) root.position[i] = header.length.toInches(v[i]);
         } else if (KaTokenIs(buf, "orientation")) {
             if (seen.orientation) {
-                Fail(tok, "Duplicate orientation keyword in :root section.");
+                KaAddLineError(tok, "Duplicate orientation keyword in :root section.");
                 return false;
             }
             seen.orientation = true;
             float v[3];
             if (!ReadThree(tok, v)) {
-                Fail(tok, "Invalid value for orientation in :root section.");
+                KaAddLineError(tok, "Invalid value for orientation in :root section.");
                 return false;
             }
             for (int i = 0; i < 3; ++i) v[i] = AngleToRadians(header, v[i]);
@@ -510,19 +467,19 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
             if (KtIsError()) return false;
         } else if (version >= KaASFFormat22 && KaTokenIs(buf, "scale")) {
             if (seen.scale) {
-                Fail(tok, "Duplicate scale keyword in :root section.");
+                KaAddLineError(tok, "Duplicate scale keyword in :root section.");
                 return false;
             }
             seen.scale = true;
             float v[3];
             if (!ReadThree(tok, v)) {
-                Fail(tok, "Invalid value for scale in :root section.");
+                KaAddLineError(tok, "Invalid value for scale in :root section.");
                 return false;
             }
             root.scale.setSize(3);
             for (int i = 0; i < 3; ++i) root.scale[i] = v[i];
         } else {
-            Fail(tok, "Unexpected '%s' encountered in :root section.", buf);
+            KaAddLineError(tok, "Unexpected '%s' encountered in :root section.", buf);
             return false;
         }
     }
@@ -531,6 +488,11 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
 }  // namespace
 
 void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
+    KaASFNodeIndex index;
+    KaParseRootSection(tok, skel, index);
+}
+
+void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeIndex& index) {
     if (tok.version < KaASFFormat21 && skel.roots.count() > 0) {
         KtAddError("Multiple roots are specified.");
         return;
@@ -541,12 +503,13 @@ void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
         delete root;
         return;
     }
-    if (skel.findRoot(root->name.value.c_str())) {
+    index.update(skel.roots, skel.bones);
+    if (index.root(root->name.value.c_str())) {
         KtAddError("Duplicate root name \"%s\".", root->name.value.c_str());
         delete root;
         return;
     }
-    if (root->id > 0 && skel.findRootById(root->id)) {
+    if (root->id > 0 && index.hasRootId(root->id)) {
         KtAddError("Duplicate root id \"%d\".", root->id);
         delete root;
         return;
@@ -559,6 +522,13 @@ void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
 
 void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtDArray<KaASFBone*>& bones,
                      const KaASFHeader& header) {
+    KaASFNodeIndex index;
+    KaParseBoneData(tok, roots, bones, header, index);
+}
+
+void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtDArray<KaASFBone*>& bones,
+                     const KaASFHeader& header, KaASFNodeIndex& index) {
+    index.update(roots, bones);
     KaASFBone* bone = nullptr;
     BoneFlags seen;
     int completed = 0;
@@ -575,13 +545,13 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
                 continue;
             }
             if (KaTokenIs(buf, "end"))
-                Fail(tok, "Unexpected 'end' encountered in :bonedata section.");
+                KaAddLineError(tok, "Unexpected 'end' encountered in :bonedata section.");
             else
-                Fail(tok, "Data specified outside of begin/end pair in :bonedata section.");
+                KaAddLineError(tok, "Data specified outside of begin/end pair in :bonedata section.");
             return;
         }
         if (KaIsEndOfSection(buf) || KaTokenIs(buf, "begin")) {
-            Fail(tok, "Expected 'end' keyword in :bonedata section.");
+            KaAddLineError(tok, "Expected 'end' keyword in :bonedata section.");
             break;
         }
         if (KaTokenIs(buf, "end")) {
@@ -591,15 +561,16 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
                                   : !seen.axis      ? "Axis undefined in :bonedata section."
                                                     : nullptr;
             if (missing) {
-                Fail(tok, "%s", missing);
+                KaAddLineError(tok, "%s", missing);
                 break;
             }
             if (++completed % 10 == 0 && KtCheckCanceled()) break;
             bones.append(bone);
+            index.update(roots, bones);
             bone = nullptr;
             continue;
         }
-        if (!ParseBoneKeyword(tok, buf, reuse, *bone, seen, roots, bones, header)) break;
+        if (!ParseBoneKeyword(tok, buf, reuse, *bone, seen, index, header)) break;
     }
     delete bone;
 }
@@ -613,7 +584,7 @@ void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
         int code = KaASFDofCode(buf, tok.version);
         if (code == -1) return;
         if (list.hasDof(code)) {
-            Fail(tok, "Dof '%s' specified more than once.", KaASFDofName(code).c_str());
+            KaAddLineError(tok, "Dof '%s' specified more than once.", KaASFDofName(code).c_str());
             return;
         }
         list.append(new KaASFDofEntry(nullptr, code, -FLT_MAX, FLT_MAX));
@@ -627,11 +598,11 @@ bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, co
     KaASFConst* existing = node.findConstant(name.c_str());
     bool asBoolean = existing ? existing->isBoolean() : KaIsOverridableName(name);
     if (existing && !existing->isBoolean() && !existing->isString()) {
-        Fail(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
+        KaAddLineError(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
         return false;
     }
     if (asBoolean && !KaIsBoolText(text)) {
-        Fail(tok, "Invalid boolean value \"%s\" for \"%s\".", text.c_str(), name.c_str());
+        KaAddLineError(tok, "Invalid boolean value \"%s\" for \"%s\".", text.c_str(), name.c_str());
         return false;
     }
     if (existing && asBoolean) {
@@ -655,17 +626,17 @@ bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, co
 // A numeric constant value for `name`.
 bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, const char* text) {
     if (name.endsWith(".type")) {
-        Fail(tok, "Expected double quoted string value for constant \"%s\".", name.c_str());
+        KaAddLineError(tok, "Expected double quoted string value for constant \"%s\".", name.c_str());
         return false;
     }
     float number = 0.0f;
     if (!KtStr(text).toFloat(number, false)) {
-        Fail(tok, "Invalid floating point value given for constant \"%s\".", name.c_str());
+        KaAddLineError(tok, "Invalid floating point value given for constant \"%s\".", name.c_str());
         return false;
     }
     KaASFConst* existing = node.findConstant(name.c_str());
     if (existing && existing->isString()) {
-        Fail(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
+        KaAddLineError(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
         return false;
     }
     if (existing && existing->isBoolean()) {
@@ -673,7 +644,7 @@ bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, 
     } else if (existing && existing->isFloat()) {
         static_cast<KaASFFloatConst*>(existing)->value = number;
     } else if (existing) {
-        Fail(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
+        KaAddLineError(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
         return false;
     } else if (KaIsOverridableName(name)) {
         KaASFBooleanConst c;
@@ -700,14 +671,14 @@ void KaParseConstants(KaASFTokenizer& tok, KaASFNode& node) {
         KtStr name(nameBuf);
         tok.readToken(value, sizeof value);
         if (EndsLine(tok, value)) {
-            Fail(tok, "No value given for constant \"%s\".", nameBuf);
+            KaAddLineError(tok, "No value given for constant \"%s\".", nameBuf);
             return;
         }
         bool ok;
         if (value[0] == '"') {
             int n = static_cast<int>(std::strlen(value));
             if (n < 2 || value[n - 1] != '"') {
-                Fail(tok, "Expected closing '\"'.");
+                KaAddLineError(tok, "Expected closing '\"'.");
                 return;
             }
             ok = SetTextConstant(tok, node, name, KtStr(value + 1, n - 2));
@@ -724,7 +695,7 @@ void KaParseAttributes(KaASFTokenizer& tok, KaASFNode& node) {
         tok.readToken(buf, sizeof buf);
         if (EndsLine(tok, buf)) return;
         if (node.findAttribute(buf)) {
-            Fail(tok, "Duplicate attribute name \"%s\".", buf);
+            KaAddLineError(tok, "Duplicate attribute name \"%s\".", buf);
             return;
         }
         node.addAttribute(KaASFAttr(KtStr(buf)));

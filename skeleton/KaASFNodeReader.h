@@ -15,6 +15,7 @@
 
 #include "skeleton/KaASFDofList.h"
 #include "skeleton/KaASFNode.h"
+#include "skeleton/KaASFNodeIndex.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaASFTokenizer.h"
 #include "toolkit/core/KtArray.h"
@@ -27,6 +28,11 @@ void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel);
 // already in `bones`.
 void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtDArray<KaASFBone*>& bones,
                      const KaASFHeader& header);
+// The same for the ASF reader, which keeps one index of the nodes over all
+// sections of a text.
+void KaParseRootSection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeIndex& index);
+void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtDArray<KaASFBone*>& bones,
+                     const KaASFHeader& header, KaASFNodeIndex& index);
 // Dof names into the list until a word that is not one; on return `buf`
 // (KaASFTokenSize bytes) holds that word.
 void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf);

@@ -2,15 +2,12 @@
 #include "skeleton/KaASFReader.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "skeleton/KaASFFields.h"
+#include "skeleton/KaASFNodeIndex.h"
 #include "skeleton/KaASFNodeReader.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
@@ -22,21 +19,6 @@ namespace {
 
 const int kNameLimit = 50;
 const int kUnattachedListLimit = 900;
-
-void Fail(KaASFTokenizer& tok, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// Adds the error and its line prefix.
-void Fail(KaASFTokenizer& tok, const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    KtAddError(KtStr(text));
-    tok.addLineToMessage(0);
-}
-
-bool AtEndOfInput(const KaASFTokenizer& tok, const char* token) { return token[0] == '\0' && tok.atEnd(); }
 
 KtStr BaseDirectory(const KtStr& baseDir) {
     if (!baseDir.isNull()) return baseDir;
@@ -68,7 +50,8 @@ void ReadNameSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
     skel.header.name = buf;
     skel.header.reverseBoneDofOrder = 0;
     tok.readTokenSkipNewlines(buf, sizeof buf);
-    if (!KaIsEndOfSection(buf)) Fail(tok, "Unexpected data '%s' encountered for :name section.", buf);
+    if (!KaIsEndOfSection(buf))
+        KaAddLineError(tok, "Unexpected data '%s' encountered for :name section.", buf);
 }
 
 // --------------------------------------------------------------- :units
@@ -84,14 +67,15 @@ void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
             bool mass = KaTokenIs(key, "mass");
             bool& seen = mass ? massSeen : lengthSeen;
             if (seen) {
-                Fail(tok, "Duplicate %s specification in :units section.", mass ? "mass" : "length");
+                KaAddLineError(tok, "Duplicate %s specification in :units section.",
+                               mass ? "mass" : "length");
                 return;
             }
             seen = true;
             tok.readTokenSkipNewlines(value, sizeof value);
             float v = KaParseFloat(value, nullptr);
             if (KtIsError()) {
-                Fail(tok, "Unable to read %s data in :units section.", mass ? "mass" : "length");
+                KaAddLineError(tok, "Unable to read %s data in :units section.", mass ? "mass" : "length");
                 return;
             }
             // The number is how many file units make one internal unit.
@@ -101,19 +85,19 @@ void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
                 header.length = KaASFUnit(1.0f / v, 1, KaASFInch);
         } else if (KaTokenIs(key, "angle")) {
             if (angleSeen) {
-                Fail(tok, "Duplicate angle specification in :units section.");
+                KaAddLineError(tok, "Duplicate angle specification in :units section.");
                 return;
             }
             angleSeen = true;
             tok.readTokenSkipNewlines(value, sizeof value);
             int code = KaTokenIs(value, "rad") ? KaASFRadian : KaTokenIs(value, "deg") ? KaASFDegree : 0;
             if (code == 0) {
-                Fail(tok, "Illegal value for angle.");
+                KaAddLineError(tok, "Illegal value for angle.");
                 return;
             }
             header.angle = KaASFUnit(1.0f, 1, code);
         } else {
-            Fail(tok, "Unexpected '%s' in :units section.", key);
+            KaAddLineError(tok, "Unexpected '%s' in :units section.", key);
             return;
         }
     }
@@ -128,7 +112,7 @@ void ReadUnits2x(KaASFTokenizer& tok, KaASFHeader& header) {
                           : angle.unit == 0  ? "No angle units specified."
                                              : nullptr;
     if (missing) {
-        Fail(tok, "%s", missing);
+        KaAddLineError(tok, "%s", missing);
         return;
     }
     header.mass = mass;
@@ -144,7 +128,7 @@ bool ReadDocumentationSection(KaASFTokenizer& tok, KaASFHeader& header) {
     if (!tok.skipBlanks(true)) {
         char buf[KaASFTokenSize];
         tok.readToken(buf, sizeof buf);
-        Fail(tok, "Unexpected \"%s\" encountered.", buf);
+        KaAddLineError(tok, "Unexpected \"%s\" encountered.", buf);
         return false;
     }
     KtStr text;
@@ -155,19 +139,12 @@ bool ReadDocumentationSection(KaASFTokenizer& tok, KaASFHeader& header) {
 
 // ----------------------------------------------------------- :hierarchy
 
-void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
-    std::map<std::string, KaASFBone*> byName;
-    for (int i = 0; i < skel.bones.count(); ++i)
-        if (!skel.bones[i]->name.unset) byName[skel.bones[i]->name.value] = skel.bones[i];
-    auto findBone = [&byName](const char* name) -> KaASFBone* {
-        auto it = byName.find(name);
-        return it == byName.end() ? nullptr : it->second;
-    };
-
+void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeIndex& index) {
+    index.update(skel.roots, skel.bones);
     char buf[KaASFTokenSize];
     tok.readTokenSkipNewlines(buf, sizeof buf);
     if (!KaTokenIs(buf, "begin")) {
-        Fail(tok, "Expected 'begin' keyword in :hierarchy section, got '%s'.", buf);
+        KaAddLineError(tok, "Expected 'begin' keyword in :hierarchy section, got '%s'.", buf);
         return;
     }
     KaASFRoot* currentRoot = nullptr;
@@ -176,18 +153,18 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
     int attached = 0;
     for (;;) {
         tok.readToken(buf, sizeof buf);
-        if (AtEndOfInput(tok, buf)) {
-            Fail(tok, "Unexpected end of input.");
+        if (KaIsEndOfInput(tok, buf)) {
+            KaAddLineError(tok, "Unexpected end of input.");
             return;
         }
         if (!KaIsEndOfLine(buf)) {
-            KaASFBone* child = findBone(buf);
+            KaASFBone* child = index.bone(buf);
             if (!child) {
-                Fail(tok, "Unable to find bone named \"%s\".", buf);
+                KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
                 return;
             }
             if (child->root || child->parent) {
-                Fail(tok, "Bone \"%s\" has been assigned multiple parents.", buf);
+                KaAddLineError(tok, "Bone \"%s\" has been assigned multiple parents.", buf);
                 return;
             }
             child->parent = currentParent;
@@ -198,72 +175,37 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
             continue;
         }
         tok.readToken(buf, sizeof buf);
-        if (AtEndOfInput(tok, buf)) {
-            Fail(tok, "Unexpected end of input.");
+        if (KaIsEndOfInput(tok, buf)) {
+            KaAddLineError(tok, "Unexpected end of input.");
             return;
         }
         if (KaTokenIs(buf, "end")) break;
-        if (KaASFRoot* root = skel.findRoot(buf)) {
+        if (KaASFRoot* root = index.root(buf)) {
             currentRoot = root;
             currentParent = nullptr;
-        } else if (KaASFBone* bone = findBone(buf)) {
+        } else if (KaASFBone* bone = index.bone(buf)) {
             currentParent = bone;
         } else if (tok.version < KaASFFormat21) {
-            Fail(tok, "Unable to find bone named \"%s\".", buf);
+            KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
             return;
         } else {
-            Fail(tok, "Unable to find bone or root named \"%s\".", buf);
+            KaAddLineError(tok, "Unable to find bone or root named \"%s\".", buf);
             return;
         }
         firstChild = true;
     }
     tok.readTokenSkipNewlines(buf, sizeof buf);
-    if (!AtEndOfInput(tok, buf) && !KaIsEndOfSection(buf))
-        Fail(tok, "Unexpected '%s' encountered after :hierarchy section.", buf);
+    if (!KaIsEndOfInput(tok, buf) && !KaIsEndOfSection(buf))
+        KaAddLineError(tok, "Unexpected '%s' encountered after :hierarchy section.", buf);
 }
 
 // Refuses bones that do not hang from a root: without a root, or below a
 // parent that does not (a chain that ends without a root, or a circle).
 // Every later use of the skeleton walks from the roots down and relies on
 // this. False, with the error, when there is any.
-bool CheckBonesAttached(const KaASFSkeleton& skel) {
-    enum State { Unknown, Visiting, Attached, Detached };
-    const int n = skel.bones.count();
-    std::unordered_map<const KaASFBone*, int> index;
-    for (int i = 0; i < n; ++i) index[skel.bones[i]] = i;
-    // Each bone is judged once: a walk up the parents stops at the first
-    // bone already judged, so the whole check stays linear.
-    std::vector<State> state(n, Unknown);
-    for (int i = 0; i < n; ++i) {
-        std::vector<int> path;
-        State result = Detached;
-        for (int b = i;;) {
-            if (state[b] == Attached || state[b] == Detached) {
-                result = state[b];
-                break;
-            }
-            if (state[b] == Visiting) break;  // a circle
-            state[b] = Visiting;
-            path.push_back(b);
-            const KaASFBone* bone = skel.bones[b];
-            if (!bone->root) break;
-            if (!bone->parent) {
-                result = Attached;
-                break;
-            }
-            auto it = index.find(bone->parent);
-            if (it == index.end()) break;
-            b = it->second;
-        }
-        for (int k : path) state[k] = result;
-    }
-    std::string list;
-    for (int i = 0; i < n; ++i) {
-        const KaASFBone* b = skel.bones[i];
-        if (state[i] == Attached) continue;
-        if (!list.empty()) list += ", ";
-        list += b->name.unset ? "" : b->name.value;
-    }
+bool CheckBonesAttached(const KaASFSkeleton& skel, KaASFNodeIndex& index) {
+    index.update(skel.roots, skel.bones);
+    std::string list = index.unattachedBones(skel.bones);
     if (list.empty()) return true;
     if (list.size() > kUnattachedListLimit) list = list.substr(0, kUnattachedListLimit) + "[...]";
     KtAddError("The following bones are not specified in the :hierarchy section: %s", list.c_str());
@@ -278,7 +220,7 @@ void ReadSkinFiles(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDi
     char buf[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(buf, sizeof buf);
-        if (AtEndOfInput(tok, buf) || KaIsEndOfSection(buf)) return;
+        if (KaIsEndOfInput(tok, buf) || KaIsEndOfSection(buf)) return;
         skel.skinFiles.append(SkinPath(KtStr(buf), base));
     }
 }
@@ -307,11 +249,11 @@ void AssignIds(KaASFSkeleton& skel) {
 }
 
 // The sections of one text after :version; false after an error.
-bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir) {
+bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir, KaASFNodeIndex& index) {
     char key[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(key, sizeof key);
-        if (AtEndOfInput(tok, key)) return true;
+        if (KaIsEndOfInput(tok, key)) return true;
         if (KaTokenIs(key, ":name")) {
             ReadNameSection(tok, skel);
             if (KtIsError()) {
@@ -334,21 +276,21 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
                 return false;
             }
         } else if (KaTokenIs(key, ":root")) {
-            KaParseRootSection(tok, skel);
+            KaParseRootSection(tok, skel, index);
             if (KtIsError()) return false;
         } else if (KaTokenIs(key, ":bonedata")) {
-            KaParseBoneData(tok, skel.roots, skel.bones, skel.header);
+            KaParseBoneData(tok, skel.roots, skel.bones, skel.header, index);
             if (KtIsError()) {
                 KtAddError("Unable to read :bonedata section.");
                 return false;
             }
         } else if (KaTokenIs(key, ":hierarchy")) {
-            ReadHierarchySection(tok, skel);
+            ReadHierarchySection(tok, skel, index);
             if (KtIsError()) {
                 KtAddError("Unable to read :hierarchy section.");
                 return false;
             }
-            if (!CheckBonesAttached(skel)) return false;
+            if (!CheckBonesAttached(skel, index)) return false;
         } else if (KaTokenIs(key, ":skin")) {
             if (tok.version < KaASFFormat21)
                 ReadSkinFiles(tok, skel, baseDir);
@@ -361,7 +303,7 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
         } else if (tok.version >= KaASFFormat21 && KaTokenIs(key, ":asf-reference-end")) {
             return true;
         } else {
-            Fail(tok, "Unknown keyword '%s' encountered.", key);
+            KaAddLineError(tok, "Unknown keyword '%s' encountered.", key);
             return false;
         }
     }
@@ -389,7 +331,8 @@ void KaReadASF(KaASFSkeleton& skel, std::istream& in, const KtStr& baseDir) {
     }
     // A text with bones but no :hierarchy, or bones after the last one,
     // leaves bones without a root: refused as well.
-    if (!ReadSections(tok, skel, baseDir) || !CheckBonesAttached(skel)) {
+    KaASFNodeIndex index;
+    if (!ReadSections(tok, skel, baseDir, index) || !CheckBonesAttached(skel, index)) {
         skel.clear();
         return;
     }
@@ -431,17 +374,18 @@ bool KaReadASFVersionFile(const char* path, float* version) {
     KaASFTokenizer tok(in);
     float value = 0.0f;
     bool ok = KaReadVersionSection(tok, &value);
-    if (!ok)
-        KtAddError("Unable to read \"%s\".", path);
-    else if (version)
-        *version = value;
     // A decompressor stopped halfway would take the early close for a
     // failure: let it finish the file.
     if (in.isCompressed()) {
         char drop[1024];
         while (in.read(drop, sizeof drop) || in.gcount() > 0) {}
     }
-    in.close();
+    // A corrupt compressed file is not taken for one whose version is known.
+    if (!in.close()) ok = false;
+    if (!ok)
+        KtAddError("Unable to read \"%s\".", path);
+    else if (version)
+        *version = value;
     return ok;
 }
 
@@ -453,8 +397,8 @@ namespace {
 // message) when the line ends first.
 bool ReadSkinValue(KaASFTokenizer& tok, char* buf, const char* what) {
     tok.readToken(buf, KaASFTokenSize);
-    if (KaIsEndOfLine(buf) || AtEndOfInput(tok, buf) || KaIsEndOfSection(buf)) {
-        Fail(tok, "No value specified for %s in :skin section.", what);
+    if (KaIsEndOfLine(buf) || KaIsEndOfInput(tok, buf) || KaIsEndOfSection(buf)) {
+        KaAddLineError(tok, "No value specified for %s in :skin section.", what);
         return false;
     }
     return true;
@@ -472,7 +416,7 @@ bool ReadSkinRule(KaASFTokenizer& tok, const char* kind, KtStr& from, KtStr& to)
         KtStr text(buf);
         KtStr value;
         if (!KtParseQuotedString(text, value, &KtGlobalStatus) || KtIsError()) {
-            Fail(tok, "Expecting double quoted value for %s.", kind);
+            KaAddLineError(tok, "Expecting double quoted value for %s.", kind);
             return false;
         }
         *targets[i] = value;
@@ -490,14 +434,14 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     char buf[KaASFTokenSize];
     done = false;
     if (KaTokenIs(key, "begin")) {
-        Fail(tok, "Unexpected \"begin\" in :skin section.");
+        KaAddLineError(tok, "Unexpected \"begin\" in :skin section.");
         return false;
     }
     if (KaTokenIs(key, "name") || KaTokenIs(key, "link")) {
         bool isName = KaTokenIs(key, "name");
         bool& flag = isName ? seen.name : seen.link;
         if (flag) {
-            Fail(tok, "Multiple %s specified in :skin section.", isName ? "names" : "links");
+            KaAddLineError(tok, "Multiple %s specified in :skin section.", isName ? "names" : "links");
             return false;
         }
         flag = true;
@@ -507,7 +451,7 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     }
     if (KaTokenIs(key, "units")) {
         if (seen.units) {
-            Fail(tok, "Multiple units specified in :skin section.");
+            KaAddLineError(tok, "Multiple units specified in :skin section.");
             return false;
         }
         seen.units = true;
@@ -522,13 +466,19 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     }
     if (KaTokenIs(key, "path")) {
         if (seen.path) {
-            Fail(tok, "Multiple paths specified in :skin section.");
+            KaAddLineError(tok, "Multiple paths specified in :skin section.");
             return false;
         }
         seen.path = true;
         if (!ReadSkinValue(tok, buf, "path")) return false;
         KtStr value(buf);
         int n = value.length();
+        // A quoted path that runs to the end of its line without its closing
+        // quote is cut short, and no form writes it back.
+        if (value[0] == '"' && (n < 2 || value[n - 1] != '"')) {
+            KaAddLineError(tok, "Expected closing '\"'.");
+            return false;
+        }
         if (n > 2 && value[0] == '"' && value[n - 1] == '"') value = value.substr(1, n - 2);
         entry.path = SkinPath(value, base);
         return true;
@@ -537,7 +487,8 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
         bool isPrefix = KaTokenIs(key, "prefix");
         bool& flag = isPrefix ? seen.prefix : seen.suffix;
         if (flag) {
-            Fail(tok, "Multiple %s specified in :skin section.", isPrefix ? "prefixes" : "suffixes");
+            KaAddLineError(tok, "Multiple %s specified in :skin section.",
+                           isPrefix ? "prefixes" : "suffixes");
             return false;
         }
         flag = true;
@@ -546,17 +497,17 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
     }
     if (KaTokenIs(key, "end")) {
         if (!seen.name) {
-            Fail(tok, "No 'name' specified for entry in :skin section.");
+            KaAddLineError(tok, "No 'name' specified for entry in :skin section.");
             return false;
         }
         if (!seen.path) {
-            Fail(tok, "No 'path' specified for entry in :skin section.");
+            KaAddLineError(tok, "No 'path' specified for entry in :skin section.");
             return false;
         }
         done = true;
         return true;
     }
-    Fail(tok, "Unexpected '%s' in :skin section.", key);
+    KaAddLineError(tok, "Unexpected '%s' in :skin section.", key);
     return false;
 }
 
@@ -570,13 +521,13 @@ void KaParseSkinSection(KaASFTokenizer& tok, KtList<KaASFSkinEntry*>& entries, c
     char key[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(key, sizeof key);
-        if (AtEndOfInput(tok, key) || KaIsEndOfSection(key)) {
+        if (KaIsEndOfInput(tok, key) || KaIsEndOfSection(key)) {
             if (entry) KtAddError("Missing \"end\" of skin definition.");
             break;
         }
         if (!entry) {
             if (!KaTokenIs(key, "begin")) {
-                Fail(tok, "Unexpected '%s' in :skin section.", key);
+                KaAddLineError(tok, "Unexpected '%s' in :skin section.", key);
                 break;
             }
             entry = new KaASFSkinEntry;

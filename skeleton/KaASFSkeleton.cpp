@@ -103,11 +103,18 @@ KaASFSkeleton& KaASFSkeleton::operator=(const KaASFSkeleton& other) {
         auto it = byName.find(old->name.value);
         return it == byName.end() ? nullptr : it->second;
     };
+    // findRoot by name, the last root of a name winning as there.
+    std::map<std::string, KaASFRoot*> rootsByName;
+    for (int i = 0; i < roots.count(); ++i)
+        if (!roots[i]->name.unset) rootsByName[roots[i]->name.value] = roots[i];
     for (int i = 0; i < bones.count(); ++i) {
         KaASFBone* b = bones[i];
         if (b->parent) b->parent = counterpart(b->parent);
         if (b->firstChild) b->firstChild = counterpart(b->firstChild);
-        if (b->root) b->root = b->root->name.unset ? nullptr : findRoot(b->root->name.value.c_str());
+        if (b->root) {
+            auto it = b->root->name.unset ? rootsByName.end() : rootsByName.find(b->root->name.value);
+            b->root = it == rootsByName.end() ? nullptr : it->second;
+        }
     }
 
     skinFiles = other.skinFiles;

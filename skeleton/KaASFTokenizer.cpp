@@ -3,6 +3,8 @@
 
 #include <strings.h>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,10 +14,17 @@ namespace {
 
 const int kEof = std::char_traits<char>::eof();
 
-bool IsBlank(int c) { return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ','; }
+// The byte 1 is the tokenizer's own end-of-section mark and the byte 0 ends
+// the text of a token: in a text both are blanks, so that no word passes for
+// the end of a section or loses what follows a zero byte.
+bool IsBlank(int c) {
+    return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ',' || c == 1 || c == 0;
+}
 
 bool EndsWord(int c, bool unitsMode) {
-    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#') return true;
+    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#' || c == 1 ||
+        c == 0)
+        return true;
     return unitsMode && (c == '/' || c == '*');
 }
 
@@ -118,6 +127,7 @@ void KaASFTokenizer::readToken(char* buf, int size) {
             takeChar();
             // The byte 255 ends a quoted text as the end of input does.
             if (c == 255) break;
+            if (c == 0) continue;
             buf[n++] = static_cast<char>(c);
             if (c == '"' && buf[n - 2] != '\\') break;
         }
@@ -138,7 +148,12 @@ bool KaASFTokenizer::readRestOfLine(KtStr& text, bool countLine) {
     int c = peekChar();
     if (c == ':' || c == kEof) return false;
     std::string rest;
-    while ((c = peekChar()) != kEof && c != '\n') rest.push_back(static_cast<char>(takeChar()));
+    // A zero byte would end the line's text early: it is dropped, as in a
+    // quoted token.
+    while ((c = peekChar()) != kEof && c != '\n') {
+        takeChar();
+        if (c != 0) rest.push_back(static_cast<char>(c));
+    }
     if (c == '\n' && countLine) {
         takeChar();
         ++line;
@@ -172,3 +187,17 @@ bool KaIsEndOfLine(const char* token) { return token && std::strcmp(token, KaASF
 bool KaIsEndOfSection(const char* token) { return token && std::strcmp(token, KaASFEndOfSection) == 0; }
 
 bool KaTokenIs(const char* token, const char* word) { return token && word && strcasecmp(token, word) == 0; }
+
+bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token) {
+    return token && token[0] == '\0' && tok.atEnd();
+}
+
+void KaAddLineError(KaASFTokenizer& tok, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    KtAddError(KtStr(text));
+    tok.addLineToMessage(0);
+}

@@ -4,7 +4,9 @@
 // over an input stream that counts lines and knows the three token shapes
 // of the form (plain words, double-quoted texts, the single characters '<'
 // and '>', and in units mode '*' and '/'). Blanks, tabs, carriage returns,
-// commas and parentheses separate words; '#' starts a comment. Line ends
+// commas and parentheses separate words, and so do the byte 1, which marks
+// the end of a section, and the byte 0 (dropped inside a quoted text); '#'
+// starts a comment. Line ends
 // come back as one end-of-line token, and a keyword (a word starting with
 // ':' at the start of a line) is announced by one end-of-section token, so
 // that each section reader stops before the next section's keyword.
@@ -78,3 +80,9 @@ private:
 bool KaIsEndOfLine(const char* token);
 bool KaIsEndOfSection(const char* token);
 bool KaTokenIs(const char* token, const char* word);
+// The token read last was the empty one of the end of input.
+bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token);
+
+// Adds a printf-style error to the global status and puts the tokenizer's
+// line in front of it: the common failure step of the section readers.
+void KaAddLineError(KaASFTokenizer& tok, const char* format, ...) __attribute__((format(printf, 2, 3)));

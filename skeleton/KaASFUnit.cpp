@@ -1,6 +1,7 @@
 // skeleton/KaASFUnit.cpp
 #include "skeleton/KaASFUnit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -119,15 +120,14 @@ void KaASFUnit::writeAngle(std::ostream& out) const {
 }
 
 void KaASFUnit::writeScale(std::ostream& out) const {
-    // The factor reads best in the short general form (2.54, not
-    // 2.540000000), whatever format the caller left on the stream.
-    std::ios_base::fmtflags flags = out.flags();
-    std::streamsize precision = out.precision();
-    out.unsetf(std::ios_base::floatfield);
-    out.precision(6);
-    out << (multiply ? '*' : '/') << factor;
-    out.flags(flags);
-    out.precision(precision);
+    // The short general form (2.54, not 2.540000000) where it gives the
+    // factor back exactly; nine digits where six would change the factor,
+    // and with it every length of the file read back.
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(factor));
+    if (std::strtof(text, nullptr) != factor)
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(factor));
+    out << (multiply ? '*' : '/') << text;
 }
 
 bool operator==(const KaASFUnit& a, const KaASFUnit& b) {

@@ -49,7 +49,8 @@ struct KaASFUnit {
     void writeMass(std::ostream& out) const;
     void writeLength(std::ostream& out, const char* label) const;
     void writeAngle(std::ostream& out) const;
-    // "*" or "/" and the factor in the stream's default float format.
+    // "*" or "/" and the factor in the short general form ("%g"), with nine
+    // significant digits where six would not give the factor back.
     void writeScale(std::ostream& out) const;
 };
 

@@ -1,6 +1,7 @@
 // skeleton/KaASFWriter.cpp
 #include "skeleton/KaASFWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -8,6 +9,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
@@ -60,10 +64,6 @@ bool Failed(const std::ostream& out) { return out.fail() || out.bad(); }
     std::abort();
 }
 
-bool RootNamed(const KaASFBone& b, const KaOptionalString& rootName) {
-    return b.root && !b.root->name.unset && !rootName.unset && b.root->name.value == rootName.value;
-}
-
 // Whether the scale of a 2.2 root is worth a line.
 bool ScaleDiffers(const KaASFRoot& root) {
     if (root.scale.count() < 3) return false;
@@ -73,27 +73,62 @@ bool ScaleDiffers(const KaASFRoot& root) {
 }
 
 void WriteHierarchy(const KaASFSkeleton& skel, std::ostream& out) {
+    // The lines of each root name, gathered in one pass over the bones: the
+    // bones under the root itself, and (parent, child) pairs in the order of
+    // the parents and then of the children.
+    struct Lines {
+        std::vector<const KaASFBone*> top;
+        std::vector<std::pair<int, const KaASFBone*>> children;
+    };
+    const KtDArray<KaASFBone*>& bones = skel.bones;
+    std::unordered_map<const KaASFBone*, int> position;
+    for (int i = 0; i < bones.count(); ++i) position.emplace(bones[i], i);
+    std::unordered_map<std::string, Lines> byRoot;
+    for (int i = 0; i < bones.count(); ++i) {
+        const KaASFBone* b = bones[i];
+        if (!b->root || b->root->name.unset) continue;
+        Lines& lines = byRoot[b->root->name.value];
+        if (!b->parent) {
+            lines.top.push_back(b);
+            continue;
+        }
+        auto p = position.find(b->parent);
+        if (p != position.end()) lines.children.emplace_back(p->second, b);
+    }
+    for (auto& entry : byRoot)
+        std::stable_sort(entry.second.children.begin(), entry.second.children.end(),
+                         [](const std::pair<int, const KaASFBone*>& a,
+                            const std::pair<int, const KaASFBone*>& b) { return a.first < b.first; });
+
     out << ":hierarchy\n";
     out << "  begin\n";
-    const KtDArray<KaASFBone*>& bones = skel.bones;
+    static const Lines none;
     for (int r = 0; r < skel.roots.count(); ++r) {
         const KaASFRoot& root = *skel.roots[r];
+        auto found = root.name.unset ? byRoot.end() : byRoot.find(root.name.value);
+        const Lines& lines = found == byRoot.end() ? none : found->second;
         out << "    " << Text(root.name);
-        for (int i = 0; i < bones.count(); ++i)
-            if (!bones[i]->parent && RootNamed(*bones[i], root.name)) out << ' ' << Text(bones[i]->name);
+        for (const KaASFBone* b : lines.top) out << ' ' << Text(b->name);
         out << "\n";
-        for (int p = 0; p < bones.count(); ++p) {
-            bool any = false;
-            for (int c = 0; c < bones.count(); ++c) {
-                if (bones[c]->parent != bones[p] || !RootNamed(*bones[c], root.name)) continue;
-                if (!any) out << "    " << Text(bones[p]->name);
-                any = true;
-                out << ' ' << Text(bones[c]->name);
-            }
-            if (any) out << "\n";
+        for (size_t k = 0; k < lines.children.size(); ++k) {
+            int parent = lines.children[k].first;
+            if (k == 0 || lines.children[k - 1].first != parent) out << "    " << Text(bones[parent]->name);
+            out << ' ' << Text(lines.children[k].second->name);
+            if (k + 1 == lines.children.size() || lines.children[k + 1].first != parent) out << "\n";
         }
     }
     out << "  end\n";
+}
+
+// A renaming rule's text in double quotes, with the escapes the reader
+// undoes for a double quote and a backslash.
+void WriteQuoted(std::ostream& out, const KtStr& text) {
+    out << '"';
+    for (const char* c = Text(text); *c; ++c) {
+        if (*c == '"' || *c == '\\') out << '\\';
+        out << *c;
+    }
+    out << '"';
 }
 
 KtStr CollapsedSkinPath(const KtStr& path) { return KtCollapsedEnvPath(path, KtDataDirVariableName()); }
@@ -112,11 +147,28 @@ void WriteSkin(const KaASFSkeleton& skel, std::ostream& out) {
         out << "    ";
         e->units.writeLength(out, "units");
         out << "\n";
-        if (!e->prefixFrom.isNull())
-            out << "    prefix \"" << e->prefixFrom << "\" \"" << Text(e->prefixTo) << "\"\n";
-        if (!e->suffixFrom.isNull())
-            out << "    suffix \"" << e->suffixFrom << "\" \"" << Text(e->suffixTo) << "\"\n";
-        out << "    path \"" << Text(CollapsedSkinPath(e->path.path)) << "\"\n";
+        if (!e->prefixFrom.isNull()) {
+            out << "    prefix ";
+            WriteQuoted(out, e->prefixFrom);
+            out << ' ';
+            WriteQuoted(out, e->prefixTo);
+            out << "\n";
+        }
+        if (!e->suffixFrom.isNull()) {
+            out << "    suffix ";
+            WriteQuoted(out, e->suffixFrom);
+            out << ' ';
+            WriteQuoted(out, e->suffixTo);
+            out << "\n";
+        }
+        // The reader takes the quotes off a path but undoes no escapes, and a
+        // quoted text ends at the byte 255: a path that holds either only
+        // reads back bare.
+        KtStr path = CollapsedSkinPath(e->path.path);
+        if (path.find('"') || path.find('\xff'))
+            out << "    path " << Text(path) << "\n";
+        else
+            out << "    path \"" << Text(path) << "\"\n";
         out << "  end\n";
     }
 }
@@ -211,11 +263,11 @@ void KaWriteASFRoot(const KaASFRoot& root, std::ostream& out, const KaASFSkeleto
         KaWriteAxisOrder(out, root.rotationOrder);
         out << "\n";
     }
-    if (root.dofs.count() > 0) {
-        out << "  order";
-        KaWriteDofList(out, root.dofs);
-        out << "\n";
-    }
+    // Written even when empty: the reader requires the keyword of every
+    // root, and a root read with an empty order must read back.
+    out << "  order";
+    KaWriteDofList(out, root.dofs);
+    out << "\n";
     float position[3];
     for (int i = 0; i < 3; ++i) position[i] = h.length.fromInches(root.position[i]);
     out << "  position ";

@@ -353,6 +353,23 @@ KaAMCConstant* Str(const char* name, const char* node, const char* v) {
     return c;
 }
 
+TEST(KaAMCHeader, WritesCompensationWithoutOperations) {
+    KaAMCHeader h;
+    KaAMCASFScale entry;
+    KaAMCASFScale::BoneEntry bone;
+    bone.name = "femur";
+    bone.compensate = KaAMCASFScale::CompensateParent;
+    entry.bones.push_back(bone);
+    bone.name = "tibia";
+    bone.compensate = KaAMCASFScale::CompensateChild;
+    entry.bones.push_back(bone);
+    h.asfScales.append(entry);
+    h.angleUnit.unit = KaASFDegree;
+    EXPECT_EQ(WrittenHeader(h),
+              ":asf-scale 1.0000\n  begin\n    name femur\n    scale-compensate parent\n  end\n"
+              ":fully-specified\n:degrees\n");
+}
+
 TEST(KaAMCHeader, GroupsConstantLines) {
     KaAMCHeader h;
     h.version = 2.1f;
@@ -481,6 +498,44 @@ TEST(KaAMCHeader, RemovingAnASFScaleHandsItsBonesOn) {
     EXPECT_TRUE(h.removeASFScale(KtStr()));
     EXPECT_EQ(global->factor, 1.0f);
     EXPECT_FALSE(h.removeASFScale(KtStr("r")));
+}
+
+KaAMCTranslateOffset Offset(const char* node, float x) {
+    KaAMCTranslateOffset o;
+    if (node) o.node = node;
+    o.x = x;
+    return o;
+}
+
+TEST(KaAMCHeader, ComparesOffsetAndScaleLists) {
+    struct Case {
+        const char* name;
+        std::vector<KaAMCTranslateOffset> a, b;
+        bool differ, neutralOnly;
+    } cases[] = {
+        {"same", {Offset("a", 1.0f)}, {Offset("a", 1.0f)}, false, false},
+        {"other value", {Offset("a", 1.0f)}, {Offset("a", 2.0f)}, true, false},
+        {"missing neutral", {Offset("a", 0.0f)}, {}, false, true},
+        {"missing", {Offset(nullptr, 1.0f)}, {Offset("a", 1.0f)}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtList<KaAMCTranslateOffset> a, b;
+        for (const KaAMCTranslateOffset& o : c.a) a.append(o);
+        for (const KaAMCTranslateOffset& o : c.b) b.append(o);
+        bool differ = false, neutralOnly = false;
+        KaCompareAMCTranslateOffsets(differ, neutralOnly, a, b);
+        EXPECT_EQ(differ, c.differ);
+        EXPECT_EQ(neutralOnly, c.neutralOnly);
+    }
+    KtList<KaAMCScale> a, b;
+    KaAMCScale one;
+    one.node = "a";
+    a.append(one);
+    bool differ = false, neutralOnly = false;
+    KaCompareAMCScales(differ, neutralOnly, a, b);
+    EXPECT_FALSE(differ);
+    EXPECT_TRUE(neutralOnly);
 }
 
 TEST(KaAMCHeader, Description) {

@@ -1,8 +1,10 @@
 #include "skeleton/KaAMCMotion.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -57,6 +59,17 @@ std::string Values(const KaAMCDOFGroup& g) {
             out << Show(g.values[i].text);
     }
     return out.str();
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void ExpectEmpty(const KaAMCMotion& m) {
@@ -115,6 +128,12 @@ TEST(KaAMCMotion, KeepsSamplesInNumberOrderAndThinsAndStops) {
     ASSERT_NE(m.findSample(3), nullptr);
     EXPECT_EQ(Values(m.findSample(3)->groups[0]), "3");
     EXPECT_EQ(m.header.angleUnit.unit, 2);
+
+    // A second read replaces what the first left.
+    ReadText(m, ":FULLY-SPECIFIED\n:RADIANS\n7\nhip 7\n");
+    EXPECT_EQ(Numbers(m), (std::vector<int>{7}));
+    ASSERT_EQ(m.nodes.names.size(), 1u);
+    EXPECT_EQ(Show(m.nodes.names[0]), "hip");
 
     KaAMCMotion half;
     ReadText(half, text, kDataDir, 0, 0.5f);
@@ -351,6 +370,86 @@ TEST(KaAMCMotion, FullTakeReadsAndWritesBackTheSame) {
     EXPECT_EQ(Written(again), first);
 }
 
+TEST(KaAMCMotion, Version21TakeWithADataDirectoryPath) {
+    setenv("ORVIK_DATA_DIR", kDataDir.c_str(), 1);
+    const std::string text = With(With(FullTakeText(), ":version 2.20\n:name", ":version 2.10\n:name"),
+                                  ":asf amc_skeleton.asf", ":asf $ORVIK_DATA_DIR/amc_skeleton.asf");
+    kttest::TempDir dir;
+    KtGlobalStatus.clear();
+    KaAMCMotion m;
+    ReadText(m, text, dir.path());
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(m.header.version, 2.1f);
+    EXPECT_EQ(m.header.asfPath.value, kDataDir + "/amc_skeleton.asf");
+    const std::string first = Written(m);
+    EXPECT_EQ(first.substr(0, first.find(":samples-per-second")),
+              "# take 12 of the walker session\n:version 2.10\n:name walk_12\n:asf "
+              "$ORVIK_DATA_DIR/amc_skeleton.asf\n");
+    KaAMCMotion again;
+    ReadText(again, first, dir.path());
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Written(again), first);
+    unsetenv("ORVIK_DATA_DIR");
+}
+
+TEST(KaAMCMotion, PositionalTakeWritesBackTheSame) {
+    const std::string text =
+        ":version 2.1\n:timecode-specification\n  tc 25\n:fully-specified\n:samples\n"
+        "1 01:00:00:24.25\nroot 0.1 -2 1e-7 \"x y\" \"\" word unknown\nhip 1.5\n"
+        "2 01:00:01:00\nHIP 2\nroot 3 4\n";
+    KtGlobalStatus.clear();
+    KaAMCMotion m;
+    ReadText(m, text);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    const std::string first = Written(m);
+    EXPECT_EQ(first,
+              ":version 2.10\n:timecode-specification\n  tc 25.000\n:fully-specified\n:samples\n"
+              "1 01:00:00:24.2500\nroot 0.1 -2 1e-07 \"x y\" \"\" word unknown \nhip 1.5 \n"
+              "2 01:00:01:00\nroot 3 4 \nhip 2 \n");
+    KaAMCMotion again;
+    ReadText(again, first);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Written(again), first);
+}
+
+TEST(KaAMCMotion, CompressedFilesReadAndSave) {
+    kttest::TempDir dir;
+    const std::string plain = dir / "take.amc";
+    ASSERT_TRUE(kttest::WriteFile(plain, kttest::ReadFile(kDataDir + "/amc_public_110.amc")));
+    KtGlobalStatus.clear();
+    KaAMCMotion m;
+    m.readFile(plain.c_str(), 0.0f);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    const std::string packed = dir / "copy.amc.gz";
+    ASSERT_TRUE(m.save(packed.c_str(), nullptr));
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    KaAMCMotion back;
+    back.readFile(packed.c_str(), 0.0f);
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Written(back), Written(m));
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"copy.amc.gz", "take.amc"}));
+    KaAMCMotion peek;
+    peek.readFileHeaderAndFirstSample(packed.c_str());
+    EXPECT_EQ(Numbers(peek), (std::vector<int>{1}));
+    KaAMCMotion none;
+    none.readFileHeaderAndFirstSample((dir / "none.amc").c_str());
+    EXPECT_EQ(Messages().front(), "Unable to open '" + dir.path() + "/none.amc'.");
+    KtGlobalStatus.clear();
+}
+
+TEST(KaAMCMotion, HeaderFileAlone) {
+    KtGlobalStatus.clear();
+    KaAMCHeader h;
+    EXPECT_TRUE(KaReadAMCHeaderFile((kDataDir + "/amc_full_22.amc").c_str(), &h, true));
+    EXPECT_EQ(h.asfPath.value, kDataDir + "/amc_skeleton.asf");
+    EXPECT_EQ(h.asf, nullptr);
+    EXPECT_TRUE(KaReadAMCHeaderFile((kDataDir + "/amc_full_22.amc").c_str(), nullptr, false));
+    EXPECT_FALSE(KaReadAMCHeaderFile((kDataDir + "/amc_skeleton.asf").c_str(), &h, true));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unable to read \"" + kDataDir + "/amc_skeleton.asf\".",
+                                                    "Unrecognized key word \"root\"."}));
+    KtGlobalStatus.clear();
+}
+
 TEST(KaAMCMotion, ChannelListsAgainstTheReference) {
     KtGlobalStatus.clear();
     // Sample 1 names femur's channels out of order, carries a timecode beyond
@@ -438,10 +537,31 @@ TEST(KaAMCMotion, RemovesAndRenumbers) {
         EXPECT_EQ(m.removeSamples(numbers, c.renumber), c.result);
         EXPECT_EQ(Numbers(m), c.left);
     }
-    KaAMCMotion m = Sparse();
-    m.keepSampleRange(9, 5, true);
-    EXPECT_EQ(Numbers(m), (std::vector<int>{1, 5}));
-    EXPECT_EQ(m.samples[0].groups[0].nodeName, &m.nodes.names[0]);
+    struct RangeCase {
+        const char* name;
+        int a, b;
+        bool renumber;
+        int result;
+        std::vector<int> left;
+    } ranges[] = {
+        {"the upper samples", 9, 5, true, 4, {1, 5}}, {"without renumbering", 5, 9, false, 4, {5, 9}},
+        {"the middle", 2, 5, true, 5, {1, 4}},        {"everything", 1, 9, true, 0, {1, 2, 5, 9}},
+        {"beyond the last", 20, 30, true, 9, {}},
+    };
+    for (const RangeCase& c : ranges) {
+        SCOPED_TRACE(c.name);
+        KaAMCMotion m = Sparse();
+        EXPECT_EQ(m.keepSampleRange(c.a, c.b, c.renumber), c.result);
+        EXPECT_EQ(Numbers(m), c.left);
+        if (!c.left.empty()) {
+            EXPECT_EQ(m.samples[0].groups[0].nodeName, &m.nodes.names[0]);
+        }
+    }
+    // Numbers near the top of the range cost nothing to keep.
+    KaAMCMotion high = Sparse();
+    high.samples[3].number = 2000000000;
+    EXPECT_EQ(high.keepSampleRange(2000000000, 2000000000, true), 1999999999);
+    EXPECT_EQ(Numbers(high), (std::vector<int>{1}));
 }
 
 TEST(KaAMCMotion, CopiesAreIndependent) {
@@ -589,6 +709,7 @@ TEST(KaAMCMotion, SaveReplacesTheFileWhole) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     // Only the take is left in the folder: no stand-in file stays behind.
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"take.amc"});
     KtGlobalStatus.clear();
     EXPECT_FALSE(m.save((dir / "missing/take.amc").c_str(), nullptr));
     EXPECT_EQ(Messages().back(), "Parent directory \"" + dir.path() + "/missing\" does not exist.");

@@ -127,6 +127,9 @@ TEST(KaAMCTimecodeValue, ParsesAndAdjustsToTheRate) {
         {"1a:00:00:00", 30.0f, false, "", false},
         {"10:--:00:00", 30.0f, false, "", false},
         {"01:02:03:04.5x", 30.0f, false, "", false},
+        {"01:02:03:04", 3.7e18f, false, "", false},
+        {"01:02:03:04", 158.0f, false, "", false},
+        {"01:02:03:156", 157.0f, true, "01:02:03:156", false},
     };
     for (const TimecodeCase& c : cases) {
         SCOPED_TRACE(c.word);

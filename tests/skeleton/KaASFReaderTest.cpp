@@ -365,6 +365,9 @@ TEST_F(KaASFReader, BadTexts) {
         {"skin name without value",
          V21 + ":skin\n  begin\n    name\n",
          {"Line 9:  No value specified for name in :skin section.", "Unable to read :skin section."}},
+        {"skin path quote not closed",
+         V21 + ":skin\n  begin\n    path \"a b\n",
+         {"Line 8:  Expected closing '\"'.", "Unable to read :skin section."}},
         {"skin entry not ended",
          V21 + ":skin\n  begin\n    name a\n",
          {"Missing \"end\" of skin definition.", "Unable to read :skin section."}},
@@ -560,7 +563,10 @@ TEST_F(KaASFReader, Version21WithEverySection) {
 }
 
 TEST_F(KaASFReader, Version22ScalesAndCompensation) {
-    ASSERT_TRUE(Read(kttest::ReadFile(Fixture("asf_full22.asf"))));
+    setenv("ASF_TEST_SKINS", "/skins/", 1);
+    bool read = Read(kttest::ReadFile(Fixture("asf_full22.asf")));
+    unsetenv("ASF_TEST_SKINS");
+    ASSERT_TRUE(read);
     EXPECT_EQ(skel.header.mass, KaASFUnit(1000.0f, 0, KaASFGram));
     EXPECT_EQ(skel.header.angle, KaASFUnit(1.0f, 1, KaASFRadian));
     KaASFRoot* base = skel.findRoot("base");
@@ -579,6 +585,59 @@ TEST_F(KaASFReader, Version22ScalesAndCompensation) {
     EXPECT_EQ(hand->parentScaleCompensate, 0);
     EXPECT_EQ(hand->parentScaleCompensateUnset, 0);
     EXPECT_EQ(hand->dofs.entries[0]->lower, -FLT_MAX);
+    EXPECT_TRUE(hand->isIntAttribute("grip"));
+    EXPECT_FALSE(hand->isConstantOverridable("grip"));  // no constant "grip" itself
+    ASSERT_EQ(skel.skinEntries.count(), 1);
+    const KaASFSkinEntry* shell = skel.findSkinEntry("shell");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->units, KaASFUnit(2.0f, 0, KaASFInch));
+    EXPECT_STREQ(shell->suffixFrom.c_str(), "_L");
+    EXPECT_TRUE(shell->prefixFrom.isNull());
+    EXPECT_STREQ(shell->path.path.c_str(), "/skins/shell.obj");
+}
+
+// Every tenth bone, and every tenth child of the hierarchy, asks whether to
+// stop.
+TEST_F(KaASFReader, LongSectionsCanBeCanceled) {
+    std::string bones = ":bonedata\n";
+    std::string children = ":hierarchy\n  begin\n  root";
+    for (int i = 0; i < 12; ++i) {
+        bones += Bone("b" + std::to_string(i));
+        children += " b" + std::to_string(i);
+    }
+    struct Hook {
+        // Stops at the `stopAt`-th question.
+        int asked = 0;
+        int stopAt = 0;
+        static bool Ask(void* self) {
+            Hook* h = static_cast<Hook*>(self);
+            return ++h->asked == h->stopAt;
+        }
+    };
+    struct Case {
+        const char* name;
+        int stopAt;
+        Strings messages;
+    };
+    const Case cases[] = {
+        {"in the bones", 1, {"Canceled.", "Unable to read :bonedata section."}},
+        {"in the hierarchy", 2, {"Canceled.", "Unable to read :hierarchy section."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        Hook hook;
+        hook.stopAt = c.stopAt;
+        KtCancelHook = Hook::Ask;
+        KtCancelContext = &hook;
+        bool read = Read(V11 + Root11 + bones + children + "\n  end\n");
+        KtCancelHook = nullptr;
+        KtCancelContext = nullptr;
+        EXPECT_FALSE(read);
+        EXPECT_EQ(hook.asked, c.stopAt);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
+        ExpectEmpty();
+    }
 }
 
 TEST_F(KaASFReader, IdsFillTheGaps) {

@@ -39,7 +39,7 @@ typedef std::vector<std::string> Strings;
 TEST(KaASFTokenizer, TokenShapes) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         bool unitsMode;
         Strings tokens;
     };
@@ -75,6 +75,12 @@ TEST(KaASFTokenizer, TokenShapes) {
          {"x", "EOL", ":bonedata", "EOL"}},
         {"a double quote inside a word is ordinary", "ab\"c d", false, {"ab\"c", "d"}},
         {"a form feed does not stall the reader", "a \f b", false, {"a", "\f", "b"}},
+        {"the byte 1 is no word",
+         "a \x01 b\x01"
+         "c",
+         false,
+         {"a", "b", "c"}},
+        {"the byte 0 separates words", std::string("a\0b \"c\0d\"", 10), false, {"a", "b", "\"cd\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
