@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "skeleton/KaASFTokenizer.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtFileCheck.h"
+#include "toolkit/system/KtFileReplacement.h"
 #include "toolkit/text/KtTextUtil.h"
 
 namespace {
@@ -107,6 +109,13 @@ void WriteHierarchy(const KaASFSkeleton& skel, std::ostream& out) {
         const KaASFRoot& root = *skel.roots[r];
         auto found = root.name.unset ? byRoot.end() : byRoot.find(root.name.value);
         const Lines& lines = found == byRoot.end() ? none : found->second;
+        // A root whose name would end the section ("end") or be taken for
+        // a keyword (":...") at the start of a line can have no bones: its
+        // line is left out, as the reader would stop at it.
+        bool empty = lines.top.empty() && lines.children.empty();
+        if (empty && !root.name.unset &&
+            (KaTokenIs(root.name.value.c_str(), "end") || root.name.value[0] == ':'))
+            continue;
         out << "    " << Text(root.name);
         for (const KaASFBone* b : lines.top) out << ' ' << Text(b->name);
         out << "\n";
@@ -182,6 +191,37 @@ void WriteLimitLines(std::ostream& out, const KaASFDofList& dofs, const KaASFHea
         first = false;
         KaWriteLimits(&e->lower, out, KaASFIsRotationDof(e->code), header);
     }
+}
+
+// Writes the bytes to `path` (through a compressor for a compressed name);
+// false, with the system's or the compressor's reason in `status`, when a
+// write or the close fails.
+bool WriteText(const std::string& bytes, const char* path, KtStatus& status) {
+    KtCompOFStream out;
+    out.open(path, &status);
+    if (status.isError() || !out.is_open() || out.fail()) {
+        if (!status.isError()) KtAddError(&status, "Unable to open '%s'.", path);
+        return false;
+    }
+    errno = 0;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    int writeError = out.fail() ? errno : 0;
+    bool written = !out.fail();
+    errno = 0;
+    bool closed = out.close();
+    int closeError = errno;
+    if (written && closed) return !status.isError();
+    int error = !written ? writeError : closeError;
+    // A failing compressor has given its own reason; a plain file only has
+    // the system's.
+    if (!status.isError()) {
+        if (error != 0)
+            KtAddSystemError(&status, error);
+        else
+            KtAddError(&status, "The data did not reach the file.");
+    }
+    return false;
 }
 
 }  // namespace
@@ -459,7 +499,7 @@ void KaWriteASF(const KaASFSkeleton& skel, std::ostream& out) {
 
 void KaWriteASFFile(const KaASFSkeleton& skel, const char* path) {
     if (!KtCheckWritable(path, &KtGlobalStatus)) return;
-    // The whole text exists before the file is opened, so a skeleton that
+    // The whole text exists before any file is touched, so a skeleton that
     // cannot be written leaves the file as it was.
     std::ostringstream text;
     KaWriteASF(skel, text);
@@ -467,29 +507,20 @@ void KaWriteASFFile(const KaASFSkeleton& skel, const char* path) {
         KtAddError("Unable to write '%s'.", path);
         return;
     }
-    KtCompOFStream out;
-    out.open(path, &KtGlobalStatus);
-    if (KtIsError() || !out.is_open() || out.fail()) {
+    // The text goes to a new file beside the destination that takes its
+    // place only once all of it is there: a full disk or a failing
+    // compressor leaves the old file whole and no partial one behind.
+    KtFileReplacement replacement;
+    if (!replacement.begin(path, &KtGlobalStatus)) {
         KtAddError("Unable to open '%s'.", path);
         return;
     }
-    const std::string& bytes = text.str();
-    errno = 0;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    int writeError = out.fail() ? errno : 0;
-    bool written = !out.fail();
-    errno = 0;
-    bool closed = out.close();
-    int closeError = errno;
-    if (!written || !closed) {
-        int error = !written ? writeError : closeError;
-        // A failing compressor has added its own reason; a plain file only
-        // has the system's.
-        if (error != 0 && !KtIsError()) KtAddSystemError(nullptr, error);
-        if (!KtIsError()) KtAddError("The data did not reach the file.");
+    KtStatus status;
+    bool written = WriteText(text.str(), replacement.writePath().c_str(), status);
+    replacement.takeMessages(status, &KtGlobalStatus);
+    if (!written) {
         KtAddError("Unable to write '%s'.", path);
         return;
     }
-    if (KtIsError()) KtAddError("Unable to write '%s'.", path);
+    if (!replacement.commit(&KtGlobalStatus)) KtAddError("Unable to write '%s'.", path);
 }

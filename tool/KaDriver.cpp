@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
-#include <vector>
 
 #include "bodymap/KaMapping.h"
 #include "motion/KaMotion.h"
@@ -50,23 +49,6 @@ KtStr SystemErrorText(int errorNumber) {
     return copy;
 }
 
-// Moves the messages of `from` onto KtGlobalStatus in their order, with
-// every mention of `tempPath` read as `userPath`: the user never sees the
-// name of the file that stood in for the output.
-void TakeMessages(KtStatus& from, const char* tempPath, const char* userPath) {
-    std::vector<const KtMessage*> newestFirst;
-    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
-    for (size_t i = newestFirst.size(); i-- > 0;) {
-        KtStr text = newestFirst[i]->text();
-        if (!text.isNull()) text.replaceAll(tempPath, userPath);
-        if (newestFirst[i]->isWarning())
-            KtGlobalStatus.addWarning(text);
-        else
-            KtGlobalStatus.addError(text);
-    }
-    from.clear();
-}
-
 typedef std::function<bool(const char* path, KtStatus* status)> SaveFn;
 
 // Saves through `save` to `outputPath`. Every output, new or existing, the
@@ -88,7 +70,7 @@ bool SaveOutput(const char* outputPath, const SaveFn& save) {
 
     KtStatus status;
     bool saved = save(replacement.writePath().c_str(), &status);
-    TakeMessages(status, replacement.writePath().c_str(), outputPath);
+    replacement.takeMessages(status, &KtGlobalStatus);
     if (!saved) return false;
     if (!replacement.commit(&KtGlobalStatus)) {
         KtAddError(kCannotSave, outputPath);

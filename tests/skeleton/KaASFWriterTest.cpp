@@ -375,6 +375,25 @@ TEST_F(KaASFWriter, SkinTextsWithQuotesReadBack) {
     EXPECT_STREQ(again.findSkinEntry("odd")->path.path.c_str(), "/data/\xff.obj");
 }
 
+// Roots named so that a hierarchy line would end the section or start a
+// keyword can hold no bones; their lines are left out so the text reads back.
+TEST_F(KaASFWriter, RootsThatCannotStartAHierarchyLine) {
+    const std::string text =
+        ":version 2.1\n:units\n  mass kg\n  length in\n  angle deg\n"
+        ":root\n  name END\n  axis XYZ\n  order TX\n:root\n  name :x\n  axis XYZ\n  order TX\n"
+        ":root\n  name r\n  axis XYZ\n  order TX\n:bonedata\n  begin\n    name a\n"
+        "    direction 0 1 0\n    length 1\n    axis 0 0 0 XYZ\n  end\n"
+        ":hierarchy\n  begin\n  r a\n  end\n";
+    KaASFSkeleton skel;
+    ASSERT_TRUE(Read(skel, text));
+    std::string first = Write(skel);
+    EXPECT_NE(first.find(":hierarchy\n  begin\n    r a\n  end\n"), std::string::npos) << first;
+    KaASFSkeleton again;
+    ASSERT_TRUE(Read(again, first)) << kttest::Messages()[0];
+    EXPECT_EQ(again.roots.count(), 3);
+    EXPECT_EQ(Write(again), first);
+}
+
 TEST_F(KaASFWriter, DofGroups) {
     KaASFDofList spine;
     spine.name = "spine";
@@ -536,6 +555,29 @@ TEST_F(KaASFWriterFile, AFullDiskIsReported) {
     ASSERT_TRUE(Read(skel, kttest::ReadFile(Fixture("asf_small11.asf"))));
     KaWriteASFFile(skel, "/dev/full");
     EXPECT_EQ(MessagesOldestFirst(), (Strings{"No space left on device", "Unable to write '/dev/full'."}));
+}
+
+// A compressor that fails (or is not there) leaves the file that stood
+// there whole, and no half-written file beside it.
+TEST_F(KaASFWriterFile, AFailedWriteKeepsTheOldFile) {
+    KaASFSkeleton skel;
+    ASSERT_TRUE(Read(skel, kttest::ReadFile(Fixture("asf_small11.asf"))));
+    std::string path = dir / "take.asf.jpeg";
+    ASSERT_TRUE(kttest::WriteFile(path, "old take"));
+    KaWriteASFFile(skel, path.c_str());
+    ASSERT_TRUE(KtIsError());
+    EXPECT_EQ(kttest::Messages()[0], "Unable to write '" + path + "'.");
+    for (const std::string& m : kttest::Messages()) EXPECT_EQ(m.find(".kt"), std::string::npos) << m;
+    EXPECT_EQ(kttest::ReadFile(path), "old take");
+    EXPECT_EQ(system(("test $(ls -A '" + dir.path() + "' | wc -l) -eq 1").c_str()), 0);
+
+    // A good write replaces it.
+    KtGlobalStatus.clear();
+    std::string plain = dir / "take.asf";
+    ASSERT_TRUE(kttest::WriteFile(plain, "old take"));
+    KaWriteASFFile(skel, plain.c_str());
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+    EXPECT_EQ(kttest::ReadFile(plain), kSmallWritten);
 }
 
 TEST_F(KaASFWriterFile, AFolderThatIsNotThereIsRefused) {

@@ -177,3 +177,18 @@ void KtFileReplacement::abandon() {
     KtKeepOnSignal(m_standIn.c_str());
     m_standIn.release();
 }
+
+void KtFileReplacement::takeMessages(KtStatus& from, KtStatus* to) const {
+    if (!to) to = &KtGlobalStatus;
+    std::vector<const KtMessage*> newestFirst;
+    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
+    for (size_t i = newestFirst.size(); i-- > 0;) {
+        KtStr text = newestFirst[i]->text();
+        if (!text.isNull() && !m_standIn.isNull()) text.replaceAll(m_standIn.c_str(), m_destination.c_str());
+        if (newestFirst[i]->isWarning())
+            to->addWarning(text);
+        else
+            to->addError(text);
+    }
+    from.clear();
+}

@@ -58,6 +58,11 @@ public:
     // Removes the stand-in; the destination stays as it was.
     void abandon();
 
+    // Moves the messages of `from` onto `to` (null: KtGlobalStatus) in their
+    // order, with every mention of the stand-in read as the destination: the
+    // user never sees the name of the file that stood in for theirs.
+    void takeMessages(KtStatus& from, KtStatus* to) const;
+
 private:
     KtStr m_destination;
     KtStr m_target;  // the file that is replaced: the destination, links followed

@@ -205,3 +205,23 @@ TEST_F(FileReplacement, FailuresSayWhyAndTouchNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages about the stand-in reach the caller in their order, naming the
+// destination instead.
+TEST_F(FileReplacement, MessagesNameTheDestination) {
+    std::string path = dir / "take.sv";
+    ASSERT_TRUE(WriteFile(path, "old"));
+    KtFileReplacement replacement;
+    ASSERT_TRUE(replacement.begin(path.c_str(), &status));
+    KtStatus local;
+    KtAddError(&local, "Cannot write %s.", replacement.writePath().c_str());
+    KtAddWarning(&local, "Retried %s twice.", replacement.writePath().c_str());
+    replacement.takeMessages(local, nullptr);
+    EXPECT_FALSE(local.isSet());
+    EXPECT_EQ(Messages(), (Texts{"Retried " + path + " twice.", "Cannot write " + path + "."}));
+    EXPECT_TRUE(KtGlobalStatus.isWarning());
+}
+
+}  // namespace
