@@ -54,7 +54,7 @@ const std::string kA = Lines(
 // The header the tool writes for A.amc in `folder`.
 std::string HeaderOfA(const std::string& folder) {
     return "#!OML:ASF T.asf\n:version 2.10\n:asf " + folder +
-           "/T.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n";
+           "/T.asf\n:units\n  mass kg\n  length in*2.22222233\n  angle deg\n";
 }
 
 const char kSamplesOfA[] =
@@ -127,11 +127,8 @@ TEST(KinetoolAMC, ASecondPassMovesAValueByOneFloatStepAtMost) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     // 10 degrees go through radians in float: 9.99999905, then 9.99999809.
-    std::string want = HeaderOfA(take.dir.path());
-    want.replace(want.find(":asf "), std::string::npos,
-                 ":asf " + take.dir.path() + "/T.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n");
     EXPECT_EQ(ReadFile(take.dir.file("P.amc")),
-              want +
+              HeaderOfA(take.dir.path()) +
                   ":fully-specified\n:samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \n"
                   "femur 9.99999809 19.9999962 30 \n2\nroot 0.899999976 0 0 0 0 45 \n"
                   "femur -9.99999809 0 4.99999905 \n");
