@@ -141,8 +141,8 @@ void KaAMCMotion::validateAgainstASF(const KaASFSkeleton& skeleton) {
 }
 
 void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
-    KtList<KaASFNode*> nodes;
-    skeleton.getNodes(nodes);
+    KtList<KaASFNode*> skeletonNodes;
+    skeleton.getNodes(skeletonNodes);
     bool rootsRenamed = false;
     if (header.version < 2.1f) {
         if (skeleton.header.version == KaASFNoVersion) {
@@ -155,7 +155,7 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
     std::map<const KaASFNode*, KtStr> amcNames;
     std::map<KtStr, KtStr> firstNameOf;
     bool rootTaken = false;
-    for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
+    for (KtListIterator<KaASFNode*> it(skeletonNodes); !it.atEnd(); it.next()) {
         const KaASFNode* node = *it.data();
         KtStr own = NodeName(*node);
         KtStr amcName = own;
@@ -175,26 +175,42 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
     const char* const targets[] = {"double", "float", "bool", "int", "string", "user-defined"};
     std::set<KtStr> reported[6];
     const int targetOf[] = {5, 1, 0, 3, 2, 4};  // by expected type 0 .. 5
-    for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
-        const KaASFNode* node = *it.data();
-        int d = node->dofs.count();
-        int a = node->attributes.count();
-        if (d + a == 0) continue;
+    // What each node with channels needs, found once.
+    struct NodeWork {
+        const KaASFNode* node;
+        int index;  // of its name in the node table
+        int dofs;
+        int attributes;
         std::vector<int> expected;
+        KtStr amcName;
+    };
+    std::vector<NodeWork> work;
+    for (KtListIterator<KaASFNode*> it(skeletonNodes); !it.atEnd(); it.next()) {
+        const KaASFNode* node = *it.data();
+        NodeWork w{node, -1, node->dofs.count(), node->attributes.count(), {}, amcNames[node]};
+        if (w.dofs + w.attributes == 0) continue;
+        // Every sample's group i belongs to name i of the table: one lookup
+        // serves them all.
+        w.index = nodes.indexOf(w.amcName.c_str());
+        if (w.index < 0) continue;
         for (KtListIterator<KaASFAttr*> at(node->attributes); !at.atEnd(); at.next())
-            expected.push_back(ExpectedType(*node, (*at.data())->name));
-        const KtStr& amcName = amcNames[node];
-        for (int s = 0; s < samples.count(); ++s) {
-            KaAMCDOFGroup* group = samples[s].findGroup(amcName.c_str());
-            if (!group) continue;
+            w.expected.push_back(ExpectedType(*node, (*at.data())->name));
+        work.push_back(w);
+    }
+    // Sample by sample: a take is large, and each sample's lines lie
+    // together in memory.
+    for (int s = 0; s < samples.count(); ++s) {
+        for (const NodeWork& w : work) {
+            if (w.index >= samples[s].groups.count()) continue;
+            KaAMCDOFGroup* group = &samples[s].groups[w.index];
             int n = group->values.count();
             for (int k = 0; k < n; ++k) {
                 // By channel a value stands where its name puts it, not
                 // where the line lists it.
-                int p = byChannel ? ChannelPosition(*node, group->values[k].channel) : k;
-                if (p < 0 || p >= d + a) continue;
+                int p = byChannel ? ChannelPosition(*w.node, group->values[k].channel) : k;
+                if (p < 0 || p >= w.dofs + w.attributes) continue;
                 KaAMCChannelValue& v = group->values[k];
-                if (p < d) {
+                if (p < w.dofs) {
                     if (v.type == KaAMCChannelValue::Float || v.type == KaAMCChannelValue::Double) {
                         v.type = KaAMCChannelValue::Float;
                         continue;
@@ -203,9 +219,9 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
                                group->nodeName ? group->nodeName->c_str() : "");
                     return;
                 }
-                int want = expected[size_t(p - d)];
+                int want = w.expected[size_t(p - w.dofs)];
                 if (Convert(v, want))
-                    reported[targetOf[want]].insert(group->nodeName ? *group->nodeName : amcName);
+                    reported[targetOf[want]].insert(group->nodeName ? *group->nodeName : w.amcName);
             }
         }
     }

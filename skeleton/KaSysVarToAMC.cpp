@@ -152,6 +152,9 @@ KaAMCChannelValue TagValue(const KaFrame& frame, const KtStr& name, const KtStr&
     return value;
 }
 
+// A stop leaves the output without samples.
+void Fail(KaAMCMotion& out) { out.samples.setSize(0); }
+
 bool IdWithin(int id, const KaFrame& frame, const KtStr& node, KtStatus* status) {
     if (id <= frame.values.count()) return true;
     KtAddError(status, kIdBeyond, node.c_str(), id, frame.values.count());
@@ -319,23 +322,32 @@ void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const 
     }
 
     const KaAMCEffectiveUnits& u = *out.header.effectiveUnits;
-    KtDArray<KaAMCSample> samples;
+    // The samples are made in place: a take is large, and a copy of all of
+    // them would double what the run holds.
+    KtDArray<KaAMCSample>& samples = out.samples;
+    samples.setSize(motion.frames.count());
     for (int f = 0; f < motion.frames.count(); ++f) {
-        if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return;
+        if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return Fail(out);
         const KaFrame& frame = *motion.frames[f];
-        samples.append(KaAMCSample());
-        KaAMCSample& sample = samples[samples.count() - 1];
+        KaAMCSample& sample = samples[f];
         sample.number = frame.number;
         sample.setGroupCount(int(records.size()));
         for (size_t r = 0; r < records.size(); ++r) {
             const NodeChannelRecord& rec = records[r];
             KaAMCDOFGroup& group = sample.groups[int(r)];
+            group.values.setSize(int(rec.channels.size() + rec.attributes.size()));
+            int slot = 0;
             for (const Channel& c : rec.channels) {
-                KaAMCChannelValue value;
+                KaAMCChannelValue& value = group.values[slot++];
                 if (c.transform) {
-                    KtDArray<int> ids = c.transform->sysVarIds();
-                    for (int i = 0; i < ids.count(); ++i)
-                        if (!IdWithin(ids[i], frame, rec.nodeName, status)) return;
+                    if (c.transform->isSimple()) {
+                        if (!IdWithin(KaSimpleSysVarId(*c.transform), frame, rec.nodeName, status))
+                            return Fail(out);
+                    } else {
+                        KtDArray<int> ids = c.transform->sysVarIds();
+                        for (int i = 0; i < ids.count(); ++i)
+                            if (!IdWithin(ids[i], frame, rec.nodeName, status)) return Fail(out);
+                    }
                     float v = c.transform->value(frame);
                     if (c.isRotation) {
                         v = u.angle.multiply ? v / u.angle.factor : v * u.angle.factor;
@@ -343,27 +355,25 @@ void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const 
                     } else if (u.length.unit != 0) {
                         v = u.length.fromInches(v);
                     }
-                    value = NumberValue(v);
+                    value.value = v;
                 } else {
-                    if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return;
+                    if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return Fail(out);
                     float scale = 1.0f;
                     KaGetScaleVariable(frame, c.scaleId, &scale);
-                    value = NumberValue(scale);
+                    value.value = scale;
                 }
                 value.channel = c.name;
-                group.values.append(value);
             }
             for (size_t a = 0; a < rec.attributes.size(); ++a) {
                 const KaBodyMapAttribute* ba = rec.mapAttributes[a];
-                KaAMCChannelValue value;
+                KaAMCChannelValue& value = group.values[slot++];
                 if (ba && ba->sysVarId >= 1) {
-                    if (!IdWithin(ba->sysVarId, frame, rec.nodeName, status)) return;
+                    if (!IdWithin(ba->sysVarId, frame, rec.nodeName, status)) return Fail(out);
                     value = NumberValue(frame.values[ba->sysVarId - 1].value);
                 } else {
                     value = TagValue(frame, rec.attributes[a]->name, rec.typeNames[a]);
                 }
                 value.channel = rec.attributes[a]->name;
-                group.values.append(value);
             }
         }
         for (const KaAMCTimecodeSpec& spec : out.header.timecodeSpecs) {
@@ -413,7 +423,6 @@ void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const 
                 break;
             }
     }
-    out.setSamples(samples);
     out.setNames(names);
     out.validateAgainstASF(*skeleton);
 

@@ -163,34 +163,39 @@ bool RunOperation(const KaRequest& request, KaMotion& motion, std::ostream& out,
 
 }  // namespace
 
-bool LoadRequestMotion(KaMotion& motion, KaAMCMotion& amc, const char* path) {
+bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& input, const char* path) {
     if (!IsAmcName(path)) return KaLoadSysVarMotion(motion, path);
+    KaAMCMotion& amc = input.amc;
     const KtMessage* before = KtGlobalStatus.newest();
     amc.readFile(path, 0.0f);
     if (ErrorSince(before)) return false;
     KaAMCToSysVarMotion(motion, amc.header.asf, amc, true);
-    return !ErrorSince(before);
+    if (ErrorSince(before)) return false;
+    // The tracks know which ones had sub-frame fractions; after that the
+    // output needs only the header.
+    KaCollectAMCTimecodeTracks(input.tracks, amc);
+    amc.samples.setSize(0);
+    return true;
 }
 
-bool SaveRequestMotion(const KaMotion& motion, const KaAMCMotion& amc, const char* inputPath,
+bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, const char* inputPath,
                        const char* outputPath) {
     if (!IsAmcName(inputPath))
         return SaveOutput(outputPath, [&motion](const char* path, KtStatus* status) {
             return KaSaveSysVarMotion(motion, path, status);
         });
+    const KaAMCMotion& amc = input.amc;
     const KaASFSkeleton* skeleton = amc.header.asf ? amc.header.asf : amc.header.referenceASF;
     if (!skeleton) {
         KtAddError(kNoASF);
         return false;
     }
     const KtMessage* before = KtGlobalStatus.newest();
-    KtDArray<KtTimecodeStream> tracks;
-    KaCollectAMCTimecodeTracks(tracks, amc);
     KaMapping mapping;
     KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
     KaAMCMotion output;
     if (!ErrorSince(before))
-        KaSysVarMotionToAMC(output, skeleton, amc, tracks, mapping, motion, &KtGlobalStatus);
+        KaSysVarMotionToAMC(output, skeleton, amc, input.tracks, mapping, motion, &KtGlobalStatus);
     // A conversion that failed leaves a motion without samples: saving it
     // would replace the output (perhaps the input itself) with a header.
     if (ErrorSince(before)) return false;
@@ -200,7 +205,7 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCMotion& amc, const cha
 
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
     KaMotion motion;
-    KaAMCMotion amc;
+    KaAMCRequestInput amc;
     bool loaded = LoadRequestMotion(motion, amc, request.input);
     // Also reports the errors of frame-range texts, which waited for this.
     if (KtReportStatus(nullptr, err) || !loaded) return 1;

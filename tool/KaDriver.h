@@ -19,8 +19,11 @@
 
 #include <iosfwd>
 
+#include "skeleton/KaAMCMotion.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/timecode/KtTimecodeStream.h"
+
 struct KaRequest;
-class KaAMCMotion;
 class KaMotion;
 
 // The whole run, from the argument vector to the exit status.
@@ -29,6 +32,14 @@ int KinetoolMain(int argc, const char* const* argv, std::ostream& out, std::ostr
 // The run of a request that ParseCommandLine accepted.
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err);
 
+// What an AMC input leaves for writing the output: the AMC motion it was
+// read from (its header; the samples are dropped once converted, a take
+// being large) and the timecode tracks collected from it.
+struct KaAMCRequestInput {
+    KaAMCMotion amc;
+    KtDArray<KtTimecodeStream> tracks;
+};
+
 // Reading the input motion by its name, and writing the output in the form
 // the input was read in (an AMC input gives an AMC output, whatever the
 // output's name). An AMC input (a name ending in ".amc") is read with its
@@ -36,6 +47,6 @@ int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err);
 // back through the same skeleton and `amc`'s header. Errors go to
 // KtGlobalStatus; false on failure. An output conversion that fails
 // writes nothing. A failed save names the output as the user gave it.
-bool LoadRequestMotion(KaMotion& motion, KaAMCMotion& amc, const char* inputPath);
-bool SaveRequestMotion(const KaMotion& motion, const KaAMCMotion& amc, const char* inputPath,
+bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& amc, const char* inputPath);
+bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& amc, const char* inputPath,
                        const char* outputPath);

@@ -332,7 +332,7 @@ TEST(KinetoolAMC, AFailedConversionWritesNothing) {
     // stood there keeps every byte.
     Take take({{"A.amc", kA}, {"O.amc", "keep me\n"}});
     KaMotion motion;
-    KaAMCMotion amc;
+    KaAMCRequestInput amc;
     KtGlobalStatus.clear();
     ASSERT_TRUE(LoadRequestMotion(motion, amc, take.dir.file("A.amc").c_str()));
     motion.setNumSysVars(4);
