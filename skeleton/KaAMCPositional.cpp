@@ -210,12 +210,8 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
     if (!ignored.isNull()) KtAddWarning(KtStr(kIgnoredNodes) + ignored + ".");
     if (!rootRenamed.isNull()) KtAddWarning(kRootRenamed, rootRenamed.c_str());
 
-    const KaAMCEffectiveUnits units =
-        amc.header.effectiveUnits ? *amc.header.effectiveUnits : KaAMCEffectiveUnits();
-    KtDArray<KaVar> values;
-    values.setSize(mapping.numSysVars, KaVar(0.0f));
-    KtArray<bool> fractionGiven;
-    fractionGiven.setSize(int(amc.header.timecodeSpecs.size()), false);
+    KaAMCFrameState state(amc, mapping);
+    KtDArray<KaVar>& values = state.values;
     std::set<KtStr> missing, extra;
     KtList<KaASFNode*> nodes;
     skeleton.getNodes(nodes);
@@ -256,11 +252,10 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
                                         : c.isScale     ? KaAMCScaleChannel
                                         : c.isRotation  ? KaAMCRotationChannel
                                                         : KaAMCPlainChannel;
-                values[c.sysVarId - 1].value = KaAMCChannelToSysVar(v, units, kind);
+                values[c.sysVarId - 1].value = KaAMCChannelToSysVar(v, state.units, kind);
             }
         }
-        KaFrame* frame = motion.insertFrame(KaFrame(sample.number, values));
-        KaSetFrameTimecodesFromAMCSample(*frame, fractionGiven, amc.header.timecodeSpecs, sample);
+        KaFrame* frame = state.makeFrame(motion, amc, sample);
         for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
             const KaASFNode* node = *it.data();
             for (KtListIterator<KaASFAttr*> a(node->attributes); !a.atEnd(); a.next()) {
@@ -273,7 +268,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
         }
         KaCopyAMCSampleTags(*frame, sample);
     }
-    KaAssignMissingFractions(motion, amc, fractionGiven);
+    KaAssignMissingFractions(motion, amc, state.fractionGiven);
     if (!missing.empty()) KtAddWarning(KtStr(kMissingValues) + " " + KaJoinNames(missing));
     if (!extra.empty()) KtAddWarning(KtStr(kExtraValues) + " " + KaJoinNames(extra));
 }

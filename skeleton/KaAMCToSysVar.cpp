@@ -52,12 +52,9 @@ struct MissingAttrRef {
 // The by-channel form: every value names its channel.
 void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMotion& amc,
                       const KaMapping& mapping) {
-    const KaAMCEffectiveUnits units =
-        amc.header.effectiveUnits ? *amc.header.effectiveUnits : KaAMCEffectiveUnits();
-    KtDArray<KaVar> values;
-    values.setSize(mapping.numSysVars, KaVar(0.0f));
-    KtArray<bool> fractionGiven;
-    fractionGiven.setSize(int(amc.header.timecodeSpecs.size()), false);
+    KaAMCFrameState state(amc, mapping);
+    const KaAMCEffectiveUnits& units = state.units;
+    KtDArray<KaVar>& values = state.values;
     std::set<KtStr> missing, unexpected, badFloat, badString, extra;
     std::vector<const KaASFNode*> nodeOfName(amc.nodes.names.size(), nullptr);
 
@@ -136,8 +133,7 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
                 if (!given[size_t(i)]) missingRefs.push_back({map->bodyId, &map->attributes[i], node});
         }
 
-        KaFrame* frame = motion.insertFrame(KaFrame(sample.number, values));
-        KaSetFrameTimecodesFromAMCSample(*frame, fractionGiven, amc.header.timecodeSpecs, sample);
+        KaFrame* frame = state.makeFrame(motion, amc, sample);
         for (const AttrValueRef& r : attrRefs) {
             const KaAMCChannelValue& v = *r.value;
             KtStr typeText = KtStr(v.channel) + ".type";
@@ -167,7 +163,7 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
         }
         KaCopyAMCSampleTags(*frame, sample);
     }
-    KaAssignMissingFractions(motion, amc, fractionGiven);
+    KaAssignMissingFractions(motion, amc, state.fractionGiven);
     WarnNames(kMissingAttrs, missing);
     WarnNames(kUnexpectedAttrs, unexpected);
     WarnNames(kBadFloatAttrs, badFloat);
@@ -176,6 +172,18 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
 }
 
 }  // namespace
+
+KaAMCFrameState::KaAMCFrameState(const KaAMCMotion& amc, const KaMapping& mapping)
+    : units(amc.header.effectiveUnits ? *amc.header.effectiveUnits : KaAMCEffectiveUnits()) {
+    values.setSize(mapping.numSysVars, KaVar(0.0f));
+    fractionGiven.setSize(int(amc.header.timecodeSpecs.size()), false);
+}
+
+KaFrame* KaAMCFrameState::makeFrame(KaMotion& motion, const KaAMCMotion& amc, const KaAMCSample& sample) {
+    KaFrame* frame = motion.insertFrame(KaFrame(sample.number, values));
+    KaSetFrameTimecodesFromAMCSample(*frame, fractionGiven, amc.header.timecodeSpecs, sample);
+    return frame;
+}
 
 KtStr KaDofChannelName(int dofCode) {
     static const char* const names[] = {"X Translation", "Y Translation", "Z Translation", "X Rotation",

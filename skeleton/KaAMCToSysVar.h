@@ -55,6 +55,21 @@ void KaSetFrameTimecodesFromAMCSample(KaFrame& frame, KtArray<bool>& fractionGiv
 void KaCopyAMCSampleTags(KaFrame& frame, const KaAMCSample& sample);
 void KaAssignMissingFractions(KaMotion& motion, const KaAMCMotion& amc, const KtArray<bool>& fractionGiven);
 
+// What one conversion carries from sample to sample: the units that apply,
+// the value array (a variable a sample does not give keeps the previous
+// sample's value) and which timecode specifications had sub-frame
+// fractions.
+struct KaAMCFrameState {
+    KaAMCFrameState(const KaAMCMotion& amc, const KaMapping& mapping);
+    // Inserts the frame of the sample with the current values and its
+    // timecodes; the motion's copy.
+    KaFrame* makeFrame(KaMotion& motion, const KaAMCMotion& amc, const KaAMCSample& sample);
+
+    KaAMCEffectiveUnits units;
+    KtDArray<KaVar> values;
+    KtArray<bool> fractionGiven;
+};
+
 // What a channel value means in a system variable.
 enum KaAMCChannelKind { KaAMCRotationChannel, KaAMCTranslationChannel, KaAMCScaleChannel, KaAMCPlainChannel };
 // The value in internal units: unknown counts 0, ints round, booleans are
