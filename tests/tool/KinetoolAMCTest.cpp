@@ -152,6 +152,23 @@ TEST(KinetoolAMC, TimecodeBeyondItsRateIsAdjusted) {
                   "root 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 4.99999952 \n");
 }
 
+TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
+    // A take without a timecode specification: what stripetc places must
+    // not vanish from the output while the run reports success.
+    Take take({{"A.amc", kA}});
+    KtToolResult r =
+        take.run({"stripetc", "-start_tc", "01:00:00:00", "-timecode_fps", "30", "A.amc", "O.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(take.dir.file("O.amc")),
+              HeaderOfA(take.dir.path()) +
+                  ":timecode-specification\n  master 30.000--\n:fully-specified\n:samples\n1 01:00:00:00\n"
+                  "root 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n2 01:00:00:01\n"
+                  "root 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 4.99999952 \n");
+    r = take.run({"timecoderange", "O.amc"});
+    EXPECT_EQ(r.out, "01:00:00:00-01:00:00:01\n");
+}
+
 // The stretch skeleton (scale dofs first) in every 2.x form the tool reads.
 const std::string kStretchSamples =
     ":samples\n1\nhips 2 1 2 3 90 45 0 \"happy\"\narm 1.5 90 0.5 2\n2\nhips 1 0 0 0 0 0 45 \"sad\"\n"
