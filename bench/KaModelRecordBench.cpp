@@ -1,0 +1,340 @@
+// Reading and writing the element records of a model file: generated "F"
+// polygons of 4 vertices and "T" meshes of 100 vertices (half the vertices
+// each, one vertex in ten with a flex2 effect) at 250 000, 500 000 and
+// 1 000 000 vertices, read back into elements and written again, beside
+// the least work of the same job: parsing the same numbers with
+// std::from_chars and formatting them with std::to_chars, with no element
+// and no stream. Bytes per second count the text; the read and the write
+// report their peak memory against the elements' own size. The summary at
+// the end gives each job's time as a ratio to its least work.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "model/KaPolygon.h"
+#include "model/KaTriangleMesh.h"
+#include "toolkit/core/KtStatus.h"
+
+namespace {
+
+// An input buffer over a text in place, read as a file's buffer would be.
+class TextSource : public std::streambuf {
+public:
+    TextSource(const std::string& text) {
+        char* p = const_cast<char*>(text.data());
+        setg(p, p, p + text.size());
+    }
+};
+
+// An output buffer into a block reserved once, so the writers' time is
+// not the growth of a string.
+class TextSink : public std::streambuf {
+public:
+    explicit TextSink(size_t room) : m_block(room) { setp(m_block.data(), m_block.data() + m_block.size()); }
+    size_t size() const { return static_cast<size_t>(pptr() - pbase()); }
+    void reset() { setp(m_block.data(), m_block.data() + m_block.size()); }
+
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+
+private:
+    std::vector<char> m_block;
+};
+
+struct Elements {
+    std::vector<std::unique_ptr<KaPolygon>> polygons;
+    std::vector<std::unique_ptr<KaTriangleMesh>> meshes;
+};
+
+// The bytes the elements hold: the objects, their vertex and flag arrays
+// and each effect with its pointer.
+size_t InMemorySize(const Elements& e) {
+    size_t bytes = 0;
+    auto vertexBytes = [](const KtArray<KaVertex>& vertices) {
+        size_t b = static_cast<size_t>(vertices.count()) * sizeof(KaVertex);
+        for (int i = 0; i < vertices.count(); ++i)
+            b += static_cast<size_t>(vertices[i].effects.count()) *
+                 (sizeof(void*) + sizeof(KaVertexFlex2Effect));
+        return b;
+    };
+    for (const auto& p : e.polygons) bytes += sizeof(KaPolygon) + vertexBytes(p->vertices);
+    for (const auto& m : e.meshes)
+        bytes +=
+            sizeof(KaTriangleMesh) + vertexBytes(m->vertices) + static_cast<size_t>(m->swapFlags.count()) * 4;
+    return bytes;
+}
+
+// A reproducible pseudo-random coordinate in [-50, 50).
+float Coordinate(unsigned& state) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f * 100.0f - 50.0f;
+}
+
+void MakeVertex(KaVertex& v, unsigned& state, int index) {
+    v.x = Coordinate(state);
+    v.y = Coordinate(state);
+    v.z = Coordinate(state);
+    if (index % 10 == 0) v.addEffect(new KaVertexFlex2Effect(0.25f, 7));
+}
+
+Elements Generate(int vertices) {
+    Elements e;
+    unsigned state = 12345;
+    int index = 0;
+    for (int n = 0; n < vertices / 2; n += 4) {
+        e.polygons.emplace_back(new KaPolygon);
+        KaPolygon& p = *e.polygons.back();
+        p.bodyId = 1 + n % 20;
+        p.materialId = 1;
+        p.vertices.setSize(4);
+        for (int i = 0; i < 4; ++i) MakeVertex(p.vertices[i], state, index++);
+        p.numVertices = 4;
+    }
+    for (int n = 0; n < vertices / 2; n += 100) {
+        e.meshes.emplace_back(new KaTriangleMesh);
+        KaTriangleMesh& m = *e.meshes.back();
+        m.bodyId = 1 + n % 20;
+        m.materialId = 2;
+        m.vertices.setSize(100);
+        m.swapFlags.setSize(100, 0);
+        for (int i = 0; i < 100; ++i) {
+            MakeVertex(m.vertices[i], state, index++);
+            m.swapFlags[i] = i % 2;
+        }
+    }
+    return e;
+}
+
+// The bytes the allocator has handed out and not taken back.
+double HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// Writes every element; with `peak`, the most heap in use above the start,
+// sampled after each record.
+void WriteAll(const Elements& e, std::ostream& out, double* peak = nullptr) {
+    const double start = peak ? HeapInUse() : 0;
+    const auto sample = [&]() {
+        if (peak && HeapInUse() - start > *peak) *peak = HeapInUse() - start;
+    };
+    for (const auto& p : e.polygons) {
+        p->write(out);
+        sample();
+    }
+    for (const auto& m : e.meshes) {
+        m->write(out);
+        sample();
+    }
+}
+
+// One generated job per size: the elements, their text, and the numbers
+// of the text in order, floats and integers apart, for the least work.
+struct Job {
+    Elements elements;
+    std::string text;
+    std::vector<double> floats;
+    std::vector<int> ints;
+    std::vector<char> isFloat;
+};
+
+const Job& JobOf(int vertices) {
+    static std::map<int, std::unique_ptr<Job>> jobs;
+    std::unique_ptr<Job>& job = jobs[vertices];
+    if (job) return *job;
+    job.reset(new Job);
+    job->elements = Generate(vertices);
+    std::ostringstream out;
+    WriteAll(job->elements, out);
+    job->text = out.str();
+    const char* p = job->text.data();
+    const char* end = p + job->text.size();
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\n')) ++p;
+        const char* token = p;
+        while (p < end && *p != ' ' && *p != '\n') ++p;
+        if (token == p || (*token >= 'A' && *token <= 'Z')) continue;
+        const bool real = std::memchr(token, '.', static_cast<size_t>(p - token)) != nullptr;
+        job->isFloat.push_back(real);
+        if (real) {
+            double d = 0;
+            std::from_chars(token, p, d);
+            job->floats.push_back(d);
+        } else {
+            int i = 0;
+            std::from_chars(token, p, i);
+            job->ints.push_back(i);
+        }
+    }
+    return *job;
+}
+
+// Reads every record of the text into `read`; with `peak`, the most heap
+// in use above the start, sampled after each record.
+bool ReadAll(const std::string& text, Elements& read, double* peak) {
+    const double start = peak ? HeapInUse() : 0;
+    TextSource source(text);
+    std::istream in(&source);
+    char letter;
+    bool ok = true;
+    while (ok && in >> letter) {
+        if (letter == 'F') {
+            read.polygons.emplace_back(new KaPolygon);
+            ok = read.polygons.back()->read(in);
+        } else {
+            read.meshes.emplace_back(new KaTriangleMesh);
+            ok = read.meshes.back()->read(in);
+        }
+        if (peak && HeapInUse() - start > *peak) *peak = HeapInUse() - start;
+    }
+    return ok && !KtGlobalStatus.isSet();
+}
+
+void BM_ReadRecords(benchmark::State& state) {
+    const Job& job = JobOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Elements read;
+        if (!ReadAll(job.text, read, nullptr) || read.polygons.size() != job.elements.polygons.size())
+            state.SkipWithError("the records did not read back");
+        state.PauseTiming();
+        read = Elements();
+        state.ResumeTiming();
+    }
+    // Peak memory in a round of its own, outside the timing: the allocator
+    // is asked after each record.
+    Elements read;
+    double peak = 0;
+    ReadAll(job.text, read, &peak);
+    const double data = static_cast<double>(InMemorySize(read));
+    state.counters["data_MB"] = data / 1048576;
+    state.counters["peak_MB"] = peak / 1048576;
+    state.counters["peak/data"] = peak / data;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+}
+
+void BM_WriteRecords(benchmark::State& state) {
+    const Job& job = JobOf(static_cast<int>(state.range(0)));
+    TextSink sink(job.text.size() + 4096);
+    for (auto _ : state) {
+        sink.reset();
+        std::ostream out(&sink);
+        WriteAll(job.elements, out);
+        if (!out || sink.size() != job.text.size()) state.SkipWithError("the records were not written whole");
+    }
+    // The writers' own memory, in a round outside the timing.
+    sink.reset();
+    std::ostream out(&sink);
+    double peak = 0;
+    WriteAll(job.elements, out, &peak);
+    const double data = static_cast<double>(InMemorySize(job.elements));
+    state.counters["data_MB"] = data / 1048576;
+    state.counters["peak_MB"] = peak / 1048576;
+    state.counters["peak/data"] = peak / data;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+}
+
+// The least work of reading: every number of the text parsed in place.
+void BM_ParseNumbers(benchmark::State& state) {
+    const Job& job = JobOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const char* p = job.text.data();
+        const char* end = p + job.text.size();
+        double sum = 0;
+        while (p < end) {
+            while (p < end && (*p == ' ' || *p == '\n')) ++p;
+            if (p < end && *p >= 'A' && *p <= 'Z') {
+                while (p < end && *p != ' ') ++p;
+                continue;
+            }
+            double d = 0;
+            std::from_chars_result r = std::from_chars(p, end, d);
+            sum += d;
+            p = r.ptr == p ? p + 1 : r.ptr;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+}
+
+// The least work of writing: the same numbers formatted in order, six
+// decimals for the floats, each followed by one separator.
+void BM_FormatNumbers(benchmark::State& state) {
+    const Job& job = JobOf(static_cast<int>(state.range(0)));
+    std::vector<char> block(job.text.size() + 4096);
+    for (auto _ : state) {
+        char* p = block.data();
+        char* end = p + block.size();
+        size_t f = 0, i = 0;
+        for (char real : job.isFloat) {
+            std::to_chars_result r = real
+                                         ? std::to_chars(p, end, job.floats[f++], std::chars_format::fixed, 6)
+                                         : std::to_chars(p, end, job.ints[i++]);
+            p = r.ptr;
+            *p++ = ' ';
+        }
+        benchmark::DoNotOptimize(p);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+}
+
+// Collects every run as it is reported, for the summary of ratios (of CPU
+// time, which other work on the machine disturbs least).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the job.
+        for (const Run& r : runs)
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+                m_seconds[r.run_name.str()] = r.GetAdjustedCPUTime();
+    }
+    void summary() const {
+        std::printf("\nTime as a ratio to the least work of the same job:\n");
+        for (const char* size : {"250000", "500000", "1000000"}) {
+            const auto ratio = [&](const char* job, const char* least) {
+                auto a = m_seconds.find(std::string(job) + "/" + size);
+                auto b = m_seconds.find(std::string(least) + "/" + size);
+                return a == m_seconds.end() || b == m_seconds.end() || b->second == 0 ? 0.0
+                                                                                      : a->second / b->second;
+            };
+            const double read = ratio("BM_ReadRecords", "BM_ParseNumbers");
+            const double write = ratio("BM_WriteRecords", "BM_FormatNumbers");
+            if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
+            if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+}  // namespace
+
+BENCHMARK(BM_ReadRecords)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRecords)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // Colours only for a terminal.
+    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults
+                                     : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summary();
+    benchmark::Shutdown();
+    return 0;
+}

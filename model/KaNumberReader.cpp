@@ -1,0 +1,293 @@
+#include "model/KaNumberReader.h"
+
+#include <locale.h>
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <locale>
+#include <string>
+#include <system_error>
+
+namespace {
+
+typedef std::char_traits<char> Traits;
+
+// The get area of any stream buffer, reached through a derived class (the
+// only way to name the protected members of another buffer).
+struct GetArea : std::streambuf {
+    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* b, long n) { (b->*&GetArea::gbump)(static_cast<int>(n)); }
+};
+
+bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The number syntax of the stream's extraction of a floating-point value,
+// fed one character at a time: an optional sign, digits with at most one
+// decimal point, then, once a digit was seen, an "e" or "E" with an
+// optional sign and more digits. take() tells whether the character is
+// part of the number; the first one it refuses is left in the input.
+class FloatSyntax {
+public:
+    bool take(int c) {
+        switch (m_state) {
+            case kStart:
+                m_state = kMantissa;
+                if (c == '+' || c == '-') return true;
+                return take(c);
+            case kExponentSign:
+                m_state = kExponent;
+                if (c == '+' || c == '-') return true;
+                return take(c);
+            case kMantissa:
+                if (IsDigit(c)) {
+                    m_digits = true;
+                    return true;
+                }
+                if (c == '.' && !m_point) {
+                    m_point = true;
+                    return true;
+                }
+                if ((c == 'e' || c == 'E') && m_digits) {
+                    m_state = kExponentSign;
+                    return true;
+                }
+                return false;
+            default:
+                return IsDigit(c);
+        }
+    }
+
+private:
+    enum State { kStart, kMantissa, kExponentSign, kExponent };
+    State m_state = kStart;
+    bool m_digits = false;
+    bool m_point = false;
+};
+
+// The integer syntax: an optional sign, then decimal digits.
+class IntSyntax {
+public:
+    bool take(int c) {
+        if (m_start) {
+            m_start = false;
+            if (c == '+' || c == '-') return true;
+        }
+        return IsDigit(c);
+    }
+
+private:
+    bool m_start = true;
+};
+
+// The value of a taken text as the stream's conversion gives it: the whole
+// text must be a number (else 0 and failure); an overflow gives the largest
+// double of its sign and failure; an underflow keeps the tiny value.
+bool DoubleValue(const char* first, const char* last, double& value) {
+    const char* digits = first < last && *first == '+' ? first + 1 : first;
+    double parsed = 0.0;
+    std::from_chars_result r = std::from_chars(digits, last, parsed);
+    if (r.ec == std::errc() && r.ptr == last) {
+        value = parsed;
+        return true;
+    }
+    if (r.ec != std::errc::result_out_of_range || r.ptr != last) {
+        value = 0.0;
+        return false;
+    }
+    // from_chars does not tell an overflow from an underflow; the C
+    // library, in its own locale, does.
+    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    std::string text(first, last);
+    parsed = cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+    if (parsed > DBL_MAX || parsed < -DBL_MAX) {
+        value = parsed > 0 ? DBL_MAX : -DBL_MAX;
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+// As the stream reads an int: through a long, clamped to the int range
+// with failure; no digit gives 0 and failure.
+bool IntValue(const char* first, const char* last, int& value) {
+    bool negative = first < last && *first == '-';
+    if (first < last && (*first == '-' || *first == '+')) ++first;
+    if (first == last) {
+        value = 0;
+        return false;
+    }
+    unsigned long long magnitude = 0;
+    for (; first < last; ++first) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*first - '0');
+        if (magnitude > 0x100000000ULL) magnitude = 0x100000000ULL;  // beyond every int
+    }
+    if (negative) {
+        if (magnitude > 0x80000000ULL) {
+            value = INT_MIN;
+            return false;
+        }
+        value = static_cast<int>(-static_cast<long long>(magnitude));
+        return true;
+    }
+    if (magnitude > static_cast<unsigned long long>(INT_MAX)) {
+        value = INT_MAX;
+        return false;
+    }
+    value = static_cast<int>(magnitude);
+    return true;
+}
+
+// The common numbers in one step: from_chars takes the same longest text as
+// the stream wherever it starts with a digit, a point or a minus before
+// one of them, except that it leaves an "e" without exponent digits, which
+// the stream takes (and fails on). Such texts, a '+', overflows, anything
+// from_chars refuses and a number that may go on past the buffer go the
+// exact way below. The first character is not white space.
+bool QuickNumber(const char* p, const char* end, double& value, const char*& stop) {
+    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
+    if (!IsDigit(c) && c != '.') return false;
+    std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr == 'e' || *r.ptr == 'E') return false;
+    stop = r.ptr;
+    return true;
+}
+
+bool QuickNumber(const char* p, const char* end, int& value, const char*& stop) {
+    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
+    if (!IsDigit(c)) return false;
+    std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec != std::errc() || r.ptr == end) return false;
+    stop = r.ptr;
+    return true;
+}
+
+// Reads one number of the given syntax: in one step when QuickNumber can,
+// else from the buffer's get area in place when the number ends inside it,
+// else character by character. Returns the conversion's result and sets
+// the eofbit when the input ended at the number.
+template <class Syntax, class T>
+bool ReadNumber(std::istream& in, std::streambuf* buf, T& value,
+                bool (*convert)(const char*, const char*, T&)) {
+    char* first = GetArea::current(buf);
+    char* end = GetArea::end(buf);
+    const char* stop;
+    if (first < end && QuickNumber(first, end, value, stop)) {
+        GetArea::advance(buf, stop - first);
+        return true;
+    }
+    Syntax syntax;
+    char* p = first;
+    while (p < end && syntax.take(static_cast<unsigned char>(*p))) ++p;
+    if (p < end) {
+        bool ok = convert(first, p, value);
+        GetArea::advance(buf, p - first);
+        return ok;
+    }
+    // The number may go on past what the buffer holds.
+    Syntax again;
+    std::string text;
+    int c = buf->sgetc();
+    while (c != Traits::eof() && again.take(c)) {
+        text.push_back(static_cast<char>(c));
+        c = buf->snextc();
+    }
+    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
+    return convert(text.data(), text.data() + text.size(), value);
+}
+
+}  // namespace
+
+KaNumberReader::KaNumberReader(std::istream& in) : m_in(in), m_state(in), m_buf(in.rdbuf()), m_direct(false) {
+    const std::ios_base::fmtflags f = in.flags();
+    m_direct = m_buf && (f & std::ios_base::skipws) && (f & std::ios_base::basefield) == std::ios_base::dec &&
+               in.getloc() == std::locale::classic();
+}
+
+bool KaNumberReader::startNumber() {
+    if (m_state.rdstate() != std::ios_base::goodbit) {
+        m_state.setstate(std::ios_base::failbit);
+        return false;
+    }
+    if (m_state.tie()) m_state.tie()->flush();
+    for (;;) {
+        char* p = GetArea::current(m_buf);
+        char* end = GetArea::end(m_buf);
+        char* q = p;
+        while (q < end && IsSpace(static_cast<unsigned char>(*q))) ++q;
+        GetArea::advance(m_buf, q - p);
+        if (q < end) return true;
+        int c = m_buf->sgetc();
+        if (c == Traits::eof()) {
+            m_in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+            return false;
+        }
+        if (!IsSpace(c)) return true;
+        m_buf->sbumpc();
+    }
+}
+
+template <class T>
+bool KaNumberReader::quick(T& value) {
+    char* p = GetArea::current(m_buf);
+    char* end = GetArea::end(m_buf);
+    char* q = p;
+    while (q < end && IsSpace(static_cast<unsigned char>(*q))) ++q;
+    const char* stop;
+    if (q == end || !QuickNumber(q, end, value, stop)) return false;
+    GetArea::advance(m_buf, stop - p);
+    return true;
+}
+
+template <class Syntax, class T>
+KaNumberReader& KaNumberReader::extract(T& value, bool (*convert)(const char*, const char*, T&)) {
+    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
+        return *this;
+    if (!m_direct) {
+        m_in >> value;
+        return *this;
+    }
+    if (startNumber() && !ReadNumber<Syntax, T>(m_in, m_buf, value, convert))
+        m_in.setstate(std::ios_base::failbit);
+    return *this;
+}
+
+KaNumberReader& KaNumberReader::operator>>(double& value) { return extract<FloatSyntax>(value, DoubleValue); }
+
+KaNumberReader& KaNumberReader::operator>>(int& value) { return extract<IntSyntax>(value, IntValue); }
+
+bool KaNumberReader::readPoint(float out[3]) {
+    double v[3];
+    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie()) {
+        // The three numbers of a point in one pass over the buffer, the
+        // bulk of every vertex; any other case reads them one by one.
+        char* first = GetArea::current(m_buf);
+        char* end = GetArea::end(m_buf);
+        const char* p = first;
+        int read = 0;
+        for (; read < 3; ++read) {
+            while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
+            if (p == end || !QuickNumber(p, end, v[read], p)) break;
+        }
+        if (read == 3) {
+            GetArea::advance(m_buf, p - first);
+            for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
+            return true;
+        }
+    }
+    *this >> v[0] >> v[1] >> v[2];
+    if (fail()) return false;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
+    return true;
+}
+
+bool KaNumberReader::readFloat(float& out) {
+    double v;
+    *this >> v;
+    if (fail()) return false;
+    out = static_cast<float>(v);
+    return true;
+}

@@ -1,0 +1,117 @@
+#include "model/KaPolygon.h"
+
+#include <istream>
+#include <ostream>
+
+#include "model/KaNumberReader.h"
+#include "model/KaNumberWriter.h"
+#include "model/KaRecordHead.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/numerics/KtPointSet.h"
+
+KaPolygon::KaPolygon() : bodyId(0), materialId(0), objectTag(kObjectTag), numVertices(0), sFlag(0) {}
+
+KaPolygon::KaPolygon(const KaPolygon& other)
+    : bodyId(other.bodyId), materialId(other.materialId), objectTag(kObjectTag), numVertices(0),
+      sFlag(other.sFlag) {
+    setVertices(other.vertices);
+}
+
+KaPolygon& KaPolygon::operator=(const KaPolygon& other) {
+    if (this == &other) return *this;
+    bodyId = other.bodyId;
+    materialId = other.materialId;
+    sFlag = other.sFlag;
+    setVertices(other.vertices);
+    return *this;
+}
+
+KaPolygon::~KaPolygon() {
+    bodyId = 0;
+    materialId = 0;
+    vertices.freeElements();
+    numVertices = 0;
+    objectTag = 0;
+}
+
+void KaPolygon::setVertices(const KtArray<KaVertex>& source) {
+    // The array's own assignment copies each vertex deeply.
+    static_cast<KtArray<KaVertex>&>(vertices) = source;
+    numVertices = vertices.count();
+}
+
+void KaPolygon::setBodyId(int id) { bodyId = id; }
+
+void KaPolygon::replaceBodyId(int from, int to) {
+    if (bodyId == from) bodyId = to;
+    replaceEffectBodyId(from, to);
+}
+
+void KaPolygon::replaceEffectBodyId(int from, int to) { KaReplaceEffectBodyIds(vertices, from, to); }
+
+void KaPolygon::reverse() { KaReverseVertices(vertices); }
+
+void KaPolygon::clear() {
+    bodyId = 0;
+    materialId = 0;
+    vertices.setSize(0);
+    numVertices = 0;
+}
+
+bool KaPolygon::readVertex(KaVertex& vertex, int, KaNumberReader& in) { return vertex.read(in); }
+
+void KaPolygon::writeTag(KaNumberWriter& out) const { out << (sFlag ? "SF" : "F"); }
+
+bool KaPolygon::writeVertex(const KaVertex& vertex, int, KaNumberWriter& out) const {
+    return vertex.write(out);
+}
+
+bool KaPolygon::read(std::istream& in) {
+    KaNumberReader numbers(in);
+    int count;
+    if (!KaReadRecordHead(numbers, bodyId, materialId, count, "Unable to read the number of vertices."))
+        return false;
+    KtDArray<KaTextureCoords>* coords = parallelCoords();
+    vertices.setSize(0);
+    if (coords) coords->setSize(0);
+    numVertices = 0;
+    for (int i = 0; i < count; ++i) {
+        vertices.extend(1);
+        numVertices = i + 1;
+        if (!readVertex(vertices[i], i, numbers)) {
+            KtAddError("Unable to read vertex.");
+            return false;
+        }
+    }
+    for (int removed = KaDropDuplicateVertices(vertices, coords); removed > 0; --removed)
+        KtAddWarning("Duplicate vertex removed in polygon.");
+    numVertices = vertices.count();
+    if (numVertices < 3) KtAddWarning("Degnerate polygon in model.");
+    return true;
+}
+
+bool KaPolygon::write(std::ostream& out) const {
+    out.setf(std::ios_base::fixed, std::ios_base::floatfield);
+    KaNumberWriter numbers(out);
+    writeTag(numbers);
+    numbers << "   " << bodyId << "   " << materialId << "   " << vertices.count() << "\n";
+    if (numbers.fail()) {
+        KtAddError("Unable to write body id material id and number of vertices.");
+        return false;
+    }
+    for (int i = 0; i < vertices.count(); ++i) {
+        if (!writeVertex(vertices[i], i, numbers)) {
+            KtAddError("Unable to write vertex.");
+            return false;
+        }
+    }
+    return numbers.flush();
+}
+
+KtPoint& KaPolygonNormal(KtPoint& out, const KtArray<KaVertex>& vertices) {
+    KtArray<KtPoint> points;
+    points.setSize(vertices.count());
+    for (int i = 0; i < vertices.count(); ++i) points[i] = vertices[i];
+    KtPolygonNormal(out, points);
+    return out;
+}

@@ -1,0 +1,78 @@
+// model/KaPolygon.h
+//
+// A polygon of one body in one material, holding its vertices by value, and
+// its "F" record ("SF" when it carries the S flag): the head line of body
+// id, material id and vertex count, then each vertex in its text form. The
+// polygon's virtual vertex operations let the textured polygon (its "P"
+// record) put texture coordinates before each vertex with the same reader
+// and writer. Reading drops a vertex equal to the one before it, and a last
+// vertex equal to the first, each with the warning "Duplicate vertex
+// removed in polygon."; fewer than three vertices left give the warning
+// "Degnerate polygon in model.".
+//
+// Failure: read and write add one error to the global status for the first
+// problem and return false; the polygon keeps the vertices read before it.
+// A vertex count below 0 is refused, and storage grows with the vertices
+// actually read, so a count larger than the text fails at the first
+// missing vertex without allocating for it.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "model/KaTextureCoords.h"
+#include "model/KaVertex.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/geometry/KtPoint.h"
+
+class KaNumberReader;
+class KaNumberWriter;
+
+class KaPolygon {
+public:
+    static constexpr uint64_t kObjectTag = 0x98123;
+
+    KaPolygon();
+    KaPolygon(const KaPolygon& other);
+    KaPolygon& operator=(const KaPolygon& other);
+    virtual ~KaPolygon();
+
+    // numVertices and a deep copy of the vertices (points and effects).
+    void setVertices(const KtArray<KaVertex>& source);
+    // Sets bodyId only; flex2 effects keep their bodies.
+    void setBodyId(int id);
+    // bodyId `from` becomes `to`, and so do flex2 effects on `from`,
+    // whatever bodyId was.
+    void replaceBodyId(int from, int to);
+    void replaceEffectBodyId(int from, int to);
+    // Reverses the order of the vertices (and of anything parallel to them).
+    virtual void reverse();
+    // Ids 0, no vertices.
+    void clear();
+
+    // The record after its letter (and S prefix), and with its letter.
+    bool read(std::istream& in);
+    bool write(std::ostream& out) const;
+
+    // One vertex of the record, with what the kind puts before it.
+    virtual bool readVertex(KaVertex& vertex, int index, KaNumberReader& in);
+    // "S" when sFlag is set, then the kind's letter.
+    virtual void writeTag(KaNumberWriter& out) const;
+    virtual bool writeVertex(const KaVertex& vertex, int index, KaNumberWriter& out) const;
+
+    int bodyId;
+    int materialId;
+    uint64_t objectTag;
+    int numVertices;
+    int sFlag;
+    KtDArray<KaVertex> vertices;
+
+protected:
+    // The texture coordinates parallel to the vertices, when the kind has
+    // them; they lose what the vertices lose.
+    virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
+};
+
+// The unit normal of the vertices' points by Newell's method; (0, 0, 0)
+// for fewer than three or collinear points. Returns out.
+KtPoint& KaPolygonNormal(KtPoint& out, const KtArray<KaVertex>& vertices);

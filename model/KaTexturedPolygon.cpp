@@ -1,0 +1,64 @@
+#include "model/KaTexturedPolygon.h"
+
+#include <ostream>
+
+#include "model/KaNumberReader.h"
+#include "model/KaNumberWriter.h"
+
+KaTexturedPolygon::KaTexturedPolygon(const KaPolygon& polygon, const KtArray<KaTextureCoords>& coords)
+    : KaPolygon(polygon), texturedObjectTag(kTexturedObjectTag) {
+    setTextureCoords(coords);
+}
+
+KaTexturedPolygon& KaTexturedPolygon::operator=(const KaTexturedPolygon& other) {
+    if (this == &other) return *this;
+    KaPolygon::operator=(other);
+    textureCoords = other.textureCoords;
+    return *this;
+}
+
+KaTexturedPolygon::~KaTexturedPolygon() {
+    texturedObjectTag = 0;
+    textureCoords.freeElements();
+}
+
+void KaTexturedPolygon::setTextureCoords(const KtArray<KaTextureCoords>& coords) {
+    if (&coords == &textureCoords) return;
+    textureCoords.setSize(0);
+    textureCoords.setSize(coords.count());
+    for (int i = 0; i < coords.count(); ++i) textureCoords[i] = coords[i];
+}
+
+void KaTexturedPolygon::setTextureCoords(const KaTextureCoords* coords) {
+    textureCoords.setSize(numVertices);
+    for (int i = 0; i < numVertices; ++i) textureCoords[i] = coords[i];
+}
+
+void KaTexturedPolygon::reverse() {
+    KaPolygon::reverse();
+    for (int i = 0, j = textureCoords.count() - 1; i < j; ++i, --j) {
+        KaTextureCoords held(textureCoords[i]);
+        textureCoords[i] = textureCoords[j];
+        textureCoords[j] = held;
+    }
+}
+
+bool KaTexturedPolygon::readVertex(KaVertex& vertex, int index, KaNumberReader& in) {
+    if (textureCoords.count() <= index) textureCoords.setSize(index + 1);
+    float u, v;
+    // A failed u or v leaves the stream failed, and the vertex says so.
+    if (in.readFloat(u) && in.readFloat(v)) textureCoords[index] = KaTextureCoords(u, v);
+    return vertex.read(in);
+}
+
+void KaTexturedPolygon::writeTag(KaNumberWriter& out) const { out << (sFlag ? "SP" : "P"); }
+
+bool KaTexturedPolygon::writeVertex(const KaVertex& vertex, int index, KaNumberWriter& out) const {
+    std::ostream& stream = out.stream();
+    stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
+    stream.precision(6);
+    const KaTextureCoords none;
+    const KaTextureCoords& uv = index < textureCoords.count() ? textureCoords[index] : none;
+    out << uv.u << "   " << uv.v << "   ";
+    return vertex.write(out);
+}

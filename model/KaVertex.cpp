@@ -1,0 +1,269 @@
+#include "model/KaVertex.h"
+
+#include "model/KaNumberReader.h"
+#include "model/KaNumberWriter.h"
+#include "toolkit/core/KtStatus.h"
+
+namespace {
+
+const char* const kUnknownEffectType = "Unknown effect type";
+
+// The loss of a blend effect is said once for a run of such vertices.
+void WarnUnwritableEffect() {
+    const KtMessage* newest = KtGlobalStatus.newest();
+    if (newest && newest->isWarning() && newest->text() == kUnknownEffectType) return;
+    KtAddWarning(KtStr(kUnknownEffectType));
+}
+
+// Reads an effect's data; on failure adds the kind's message, deletes the
+// effect and gives null.
+template <class Effect>
+Effect* ReadEffect(KaNumberReader& in, const char* failure) {
+    Effect* effect = new Effect;
+    if (!effect->readData(in)) {
+        KtAddError(KtStr(failure));
+        delete effect;
+        return nullptr;
+    }
+    return effect;
+}
+
+}  // namespace
+
+KaVertex::~KaVertex() {
+    x = y = z = 0;
+    effects.clear();
+}
+
+void KaVertex::setPoint(const float p[3]) {
+    x = p[0];
+    y = p[1];
+    z = p[2];
+}
+
+void KaVertex::transform(const float* m) {
+    const float nx = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const float ny = x * m[1] + y * m[5] + z * m[9] + m[13];
+    const float nz = x * m[2] + y * m[6] + z * m[10] + m[14];
+    x = nx;
+    y = ny;
+    z = nz;
+}
+
+void KaVertex::addEffect(Ka_VertexEffect* effect) { effects.append(effect); }
+
+void KaVertex::removeEffect(Ka_VertexEffect* effect) {
+    const int n = effects.count();
+    for (int i = 0; i < n; ++i) {
+        if (effects[i] != effect) continue;
+        effects[i] = effects[n - 1];
+        effects.setSize(n - 1);
+        return;
+    }
+}
+
+int KaVertex::addFlexEffect(KaVertexFlexEffect* effect) {
+    for (int i = 0; i < effects.count(); ++i) {
+        if (effects[i]->type != Ka_VertexEffect::kFlex) continue;
+        static_cast<KaVertexFlexEffect*>(effects[i])->weight += effect->weight;
+        return 0;
+    }
+    addEffect(effect);
+    return 1;
+}
+
+int KaVertex::addFlex2Effect(KaVertexFlex2Effect* effect) {
+    for (int i = 0; i < effects.count(); ++i) {
+        if (effects[i]->type != Ka_VertexEffect::kFlex2) continue;
+        KaVertexFlex2Effect* present = static_cast<KaVertexFlex2Effect*>(effects[i]);
+        if (present->bodyId != effect->bodyId) continue;
+        present->weight += effect->weight;
+        return 0;
+    }
+    addEffect(effect);
+    return 1;
+}
+
+void KaVertex::replaceEffectBodyId(int from, int to) {
+    for (int i = 0; i < effects.count(); ++i) {
+        if (effects[i]->type != Ka_VertexEffect::kFlex2) continue;
+        KaVertexFlex2Effect* e = static_cast<KaVertexFlex2Effect*>(effects[i]);
+        if (e->bodyId == from) e->bodyId = to;
+    }
+}
+
+void KaVertex::collectFlex2BodyIds(KtList<int>& ids) const {
+    for (int i = 0; i < effects.count(); ++i) {
+        if (effects[i]->type != Ka_VertexEffect::kFlex2) continue;
+        const int id = static_cast<const KaVertexFlex2Effect*>(effects[i])->bodyId;
+        bool known = false;
+        for (KtListIterator<int> it(ids); !it.atEnd() && !known; it.next()) known = *it.data() == id;
+        if (!known) ids.append(id);
+    }
+}
+
+void KaVertex::normalizeFlex2Weights() {
+    float sum = 0;
+    for (int i = 0; i < effects.count(); ++i)
+        if (effects[i]->type == Ka_VertexEffect::kFlex2)
+            sum += static_cast<KaVertexFlex2Effect*>(effects[i])->weight;
+    if (!(sum > 1.0f)) return;
+    const float scale = 1.0f / sum;
+    for (int i = 0; i < effects.count(); ++i)
+        if (effects[i]->type == Ka_VertexEffect::kFlex2)
+            static_cast<KaVertexFlex2Effect*>(effects[i])->weight *= scale;
+}
+
+int KaVertex::hasUniqueFlex2BodyIds() const {
+    for (int i = 0; i < effects.count(); ++i) {
+        if (effects[i]->type != Ka_VertexEffect::kFlex2) continue;
+        const int id = static_cast<const KaVertexFlex2Effect*>(effects[i])->bodyId;
+        for (int j = i + 1; j < effects.count(); ++j)
+            if (effects[j]->type == Ka_VertexEffect::kFlex2 &&
+                static_cast<const KaVertexFlex2Effect*>(effects[j])->bodyId == id)
+                return 0;
+    }
+    return 1;
+}
+
+void KaVertex::reset() {
+    x = y = z = 0;
+    effects.clear();
+}
+
+void KaVertex::takeFrom(KaVertex& other) {
+    if (this == &other) return;
+    x = other.x;
+    y = other.y;
+    z = other.z;
+    if (effects.count() == 0 && other.effects.count() == 0) return;
+    effects.takeFrom(other.effects);
+}
+
+bool KaVertex::read(std::istream& in, int* mergeCounter) {
+    KaNumberReader numbers(in);
+    return read(numbers, mergeCounter);
+}
+
+bool KaVertex::read(KaNumberReader& in, int* mergeCounter) {
+    float p[3];
+    if (!in.readPoint(p)) {
+        KtAddError("Unable to read x,y and z.");
+        return false;
+    }
+    setPoint(p);
+    for (;;) {
+        int id;
+        in >> id;
+        if (in.fail()) {
+            KtAddError("Unable to read effect type.");
+            return false;
+        }
+        switch (id) {
+            case -1:
+                return true;
+            case 1: {
+                Ka_VertexEffect* e = ReadEffect<KaVertexMorphL1V2Effect>(in, "Unable to read morph effect.");
+                if (!e) return false;
+                addEffect(e);
+                break;
+            }
+            case 0: {
+                Ka_VertexEffect* e = ReadEffect<KaVertexBulgeEffect>(in, "Unable to read bulge effect.");
+                if (!e) return false;
+                addEffect(e);
+                break;
+            }
+            case 2: {
+                KaVertexFlexEffect* e = ReadEffect<KaVertexFlexEffect>(in, "Unable to read flex effect.");
+                if (!e) return false;
+                if (!addFlexEffect(e)) {
+                    delete e;
+                    if (mergeCounter) ++*mergeCounter;
+                }
+                break;
+            }
+            case 3: {
+                KaVertexFlex2Effect* e = ReadEffect<KaVertexFlex2Effect>(in, "Unable to read flex2 effect.");
+                if (!e) return false;
+                if (!addFlex2Effect(e)) {
+                    delete e;
+                    if (mergeCounter) ++*mergeCounter;
+                }
+                break;
+            }
+            default:
+                KtAddError("Unknown vertex effect type - %d.", id);
+                return false;
+        }
+    }
+}
+
+bool KaVertex::write(std::ostream& out) const {
+    KaNumberWriter numbers(out);
+    return write(numbers) && numbers.flush();
+}
+
+bool KaVertex::write(KaNumberWriter& out) const {
+    out << x << "   " << y << "   " << z << "   ";
+    if (out.fail()) {
+        KtAddError("Unable to write x,y and z.");
+        return false;
+    }
+    for (int i = 0; i < effects.count(); ++i) {
+        const Ka_VertexEffect* e = effects[i];
+        const int fileId = Ka_VertexEffect::fileIdOfType(e->type);
+        if (fileId < 0) {
+            WarnUnwritableEffect();
+            continue;
+        }
+        out << fileId << " ";
+        const bool written = e->writeData(out);
+        out << " ";
+        if (!written) {
+            KtAddError("Unable to write effect.");
+            return false;
+        }
+    }
+    out << "-1\n";
+    return true;
+}
+
+int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates) {
+    return KaDropDuplicateVertices(vertices, coordinates) > 0 ? 1 : 0;
+}
+
+int KaDropDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates) {
+    const int n = vertices.count();
+    if (n == 0) return 0;
+    // One pass keeps each vertex that differs from the last one kept, which
+    // collapses every run of equal neighbours to its first vertex.
+    int kept = 1;
+    for (int i = 1; i < n; ++i) {
+        if (KaSamePoint(vertices[i], vertices[kept - 1])) continue;
+        if (i != kept) {
+            vertices[kept].takeFrom(vertices[i]);
+            if (coordinates) (*coordinates)[kept] = (*coordinates)[i];
+        }
+        ++kept;
+    }
+    if (KaSamePoint(vertices[0], vertices[kept - 1])) --kept;
+    if (kept < n) {
+        vertices.setSize(kept);
+        if (coordinates) coordinates->setSize(kept);
+    }
+    return n - kept;
+}
+
+void KaReplaceEffectBodyIds(KtArray<KaVertex>& vertices, int from, int to) {
+    for (int i = 0; i < vertices.count(); ++i) vertices[i].replaceEffectBodyId(from, to);
+}
+
+void KaReverseVertices(KtArray<KaVertex>& vertices) {
+    KaVertex held;
+    for (int i = 0, j = vertices.count() - 1; i < j; ++i, --j) {
+        held.takeFrom(vertices[i]);
+        vertices[i].takeFrom(vertices[j]);
+        vertices[j].takeFrom(held);
+    }
+}
