@@ -1,15 +1,28 @@
-// The AMC header: construction, copies and reset, and the lookups and edits
-// of its entries and constants.
+// The AMC header: construction, copies and reset, reading (the text itself
+// is parsed in KaAMCHeaderReader.cpp) and loading its skeletons, the header
+// text, and the lookups and edits of its entries and constants.
 #include "skeleton/KaAMCHeader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <istream>
+#include <ostream>
 #include <set>
+#include <sstream>
+#include <string>
 
+#include "skeleton/KaAMCHeaderReader.h"
+#include "skeleton/KaASFReader.h"
 #include "skeleton/KaASFSkeleton.h"
+#include "skeleton/KaASFWriter.h"
 #include "toolkit/core/KtNameMap.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/geometry/KtEuler.h"
 #include "toolkit/geometry/KtPoint.h"
+#include "toolkit/system/KtDirectoryResolver.h"
+#include "toolkit/system/KtEnvPath.h"
 
 namespace {
 
@@ -52,6 +65,84 @@ bool SameOrder(const KtArray<int>& a, const KtArray<int>& b) {
         if (a[i] != b[i]) return false;
     return true;
 }
+
+const char* const kCannotWriteFormat = "Unable to write data format.";
+const char* const kCannotWriteAngle = "Unable to write angular units.";
+
+// The stream's default floating-point output (six significant digits),
+// whatever precision the stream was left with.
+void WriteDefaultFloat(std::ostream& out, float v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", double(v));
+    out << buf;
+}
+
+void WriteFrameBound(std::ostream& out, bool unknown, float v) {
+    if (unknown) {
+        out << "unknown ";
+        return;
+    }
+    KtWriteFixed(out, 4, v);
+    out << " ";
+}
+
+void WriteConstants(std::ostream& out, const char* keyword, const std::vector<KaAMCConstant*>& constants) {
+    if (constants.empty()) return;
+    out << keyword << "\n";
+    std::vector<KaAMCConstantLine> lines;
+    KaGroupAMCConstants(lines, constants);
+    for (const KaAMCConstantLine& line : lines) line.write(out);
+}
+
+void WriteASFScale(std::ostream& out, const KaAMCASFScale& entry) {
+    out << ":asf-scale ";
+    KtWriteFixed(out, 4, entry.factor);
+    if (!entry.root.isNull()) out << " " << entry.root;
+    out << "\n";
+    for (const KaAMCASFScale::BoneEntry& bone : entry.bones) {
+        if (!bone.hasEffect()) continue;
+        out << "  begin\n";
+        out << "    name " << bone.name << "\n";
+        if (bone.compensate == KaAMCASFScale::CompensateParent) out << "    scale-compensate parent\n";
+        if (bone.compensate == KaAMCASFScale::CompensateChild) out << "    scale-compensate child\n";
+        if (bone.compensate == KaAMCASFScale::CompensateBoth) out << "    scale-compensate both\n";
+        for (const KaAMCASFScale::ScaleOperation* op : bone.operations) {
+            if (!op) continue;
+            if (op->isUniformFactor()) {
+                out << "    factor ";
+                WriteDefaultFloat(out, static_cast<const KaAMCASFScale::UniformFactor*>(op)->factor);
+            } else {
+                float x, y, z;
+                if (op->isNonUniformFactor()) {
+                    const auto* n = static_cast<const KaAMCASFScale::NonUniformFactor*>(op);
+                    x = n->x, y = n->y, z = n->z;
+                    out << "    factor ";
+                } else {
+                    const auto* d = static_cast<const KaAMCASFScale::Direction*>(op);
+                    x = d->x, y = d->y, z = d->z;
+                    out << "    direction ";
+                }
+                WriteDefaultFloat(out, x);
+                out << " ";
+                WriteDefaultFloat(out, y);
+                out << " ";
+                WriteDefaultFloat(out, z);
+            }
+            out << "\n";
+        }
+        out << "  end\n";
+    }
+}
+
+const char* const kTypeNotString = "Value for \"%s\" must be a double quoted string.";
+const char* const kNodeNotNumeric = "Expecting numeric value for \"%s\" constant \"%s\".";
+const char* const kNotNumericConstant = "Expecting numeric value for constant \"%s\".";
+const char* const kNodeBadBoolean = "Invalid boolean value \"%s\" for \"%s\" constant \"%s\".";
+const char* const kBadBoolean = "Invalid boolean value \"%s\" for constant \"%s\".";
+const char* const kBadASF = "Unable to read the ASF file specified in the AMC.";
+const char* const kBadReference = "Unable to read ASF reference specified in the AMC.";
+const char* const kNoOpeningQuote = "Expected beginning double quote for string value.";
+const char* const kNoClosingQuote = "Expected ending double quote for string value.";
 
 }  // namespace
 
@@ -523,4 +614,204 @@ void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skel
     out.length = header.lengthUnit.unit != 0 ? header.lengthUnit : skeleton.header.length;
     out.angle = header.angleUnit.unit != 0 ? header.angleUnit : skeleton.header.angle;
     out.mass = header.massUnit.unit != 0 ? header.massUnit : skeleton.header.mass;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
+    reset();
+    KaReadAMCHeaderText(*this, in, baseDir, skipASF);
+}
+
+void KaAMCHeader::loadASFs() {
+    if (version < 2.1f) return;
+    deleteASF();
+    deleteReferenceASF();
+    if (!asfPath.unset) {
+        KaASFSkeleton* skeleton = new KaASFSkeleton;
+        KaReadASFFile(*skeleton, asfPath.value.c_str());
+        if (KtIsError()) {
+            KtAddError(kBadASF);
+            delete skeleton;
+            return;
+        }
+        asf = skeleton;
+    }
+    if (!referenceASFText.unset) {
+        KaASFSkeleton* skeleton = new KaASFSkeleton;
+        std::istringstream text(referenceASFText.value);
+        KaReadASF(*skeleton, text, referenceBaseDir.toKtStr());
+        if (KtIsError()) {
+            KtAddError(kBadReference);
+            delete skeleton;
+            return;
+        }
+        referenceASF = skeleton;
+    }
+}
+
+bool KaAMCHeader::checkConstantTypes() {
+    for (const KaAMCConstant* c : constants) {
+        if (!c || !c->isTypeDeclaration()) continue;
+        if (!c->isString()) {
+            KtAddError(kTypeNotString, c->name.c_str());
+            return true;
+        }
+        KtStr base = c->declaredName();
+        if (base.length() == 0) continue;
+        KaAMCConstant* b = findConstant(base, c->node);
+        if (!b || !b->isString()) continue;
+        KtStr declared = static_cast<const KaAMCStrConstant*>(c)->value;
+        KtStr value = static_cast<const KaAMCStrConstant*>(b)->value;
+        if (declared == "int" || declared == "float" || declared == "double") {
+            if (!c->node.isNull())
+                KtAddError(kNodeNotNumeric, c->node.c_str(), base.c_str());
+            else
+                KtAddError(kNotNumericConstant, base.c_str());
+            return true;
+        }
+        if (declared == "boolean" && value != "true" && value != "false" && value != "yes" && value != "no") {
+            if (!c->node.isNull())
+                KtAddError(kNodeBadBoolean, value.isNull() ? "" : value.c_str(), c->node.c_str(),
+                           base.c_str());
+            else
+                KtAddError(kBadBoolean, value.isNull() ? "" : value.c_str(), base.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+void KaReadQuotedString(std::istream& in, KtStr& out) {
+    out = KtStr("");
+    in >> std::ws;
+    if (in.peek() != '"') {
+        KtAddError(kNoOpeningQuote);
+        return;
+    }
+    std::string text;
+    char prev = 0;
+    int c;
+    while ((c = in.get()) != std::char_traits<char>::eof()) {
+        text += char(c);
+        if (c == '"' && text.size() > 1 && prev != '\\') {
+            out = KtStr(text.c_str());
+            return;
+        }
+        prev = char(c);
+    }
+    out = KtStr(text.c_str());
+    KtAddError(kNoClosingQuote);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void KaAMCHeader::write(std::ostream& out, KtStatus* status) const {
+    if (!preamble.unset) out << preamble.value;
+    bool v2 = version >= 2.1f;
+    if (v2) {
+        out << ":version ";
+        KtWriteFixed(out, 2, version);
+        out << "\n";
+        if (!name.unset) out << ":name " << name.value << "\n";
+        if (!asfPath.unset) {
+            KtStr path(asfPath.value.c_str());
+            out << ":asf " << KtCollapsedEnvPath(path, KtDataDirVariableName()) << "\n";
+        }
+    }
+    if (samplesPerSecond > 0.0f) {
+        out << ":samples-per-second ";
+        WriteDefaultFloat(out, samplesPerSecond);
+        out << "\n";
+    }
+    if (v2 && sampleOffset != 0) out << ":sample-offset " << sampleOffset << "\n";
+    const KaASFUnit& mass = effectiveUnits ? effectiveUnits->mass : massUnit;
+    const KaASFUnit& length = effectiveUnits ? effectiveUnits->length : lengthUnit;
+    const KaASFUnit& angle = effectiveUnits ? effectiveUnits->angle : angleUnit;
+    if (v2) {
+        if (fps > 0.0f) {
+            out << ":frame-range ";
+            WriteFrameBound(out, startUnknown, start);
+            WriteFrameBound(out, endUnknown, end);
+            KtWriteFixed(out, 4, fps);
+            out << "\n";
+        }
+        if (!documentation.unset) KaWriteDocumentation(out, KtStr(documentation.value.c_str()));
+        if (mass.unit != 0 || length.unit != 0 || angle.unit != 0) {
+            out << ":units\n";
+            if (mass.unit != 0) {
+                out << "  ";
+                mass.writeMass(out);
+                out << "\n";
+            }
+            if (length.unit != 0) {
+                out << "  ";
+                length.writeLength(out, nullptr);
+                out << "\n";
+            }
+            if (angle.unit != 0) {
+                out << "  ";
+                angle.writeAngle(out);
+                out << "\n";
+            }
+        }
+        if (!timecodeSpecs.empty()) {
+            out << ":timecode-specification\n";
+            for (const KaAMCTimecodeSpec& spec : timecodeSpecs) {
+                out << "  ";
+                spec.write(out);
+                out << "\n";
+            }
+        }
+        for (KtListIterator<KaAMCScale> it(scales); !it.atEnd(); it.next()) {
+            out << ":scale ";
+            KtWriteFixed(out, 4, it.data()->factor);
+            if (!it.data()->node.isNull()) out << " " << it.data()->node;
+            out << "\n";
+        }
+        for (KtListIterator<KaAMCRotateOffset> it(rotateOffsets); !it.atEnd(); it.next()) {
+            const KaAMCRotateOffset& e = *it.data();
+            out << ":rotate-offset ";
+            KtWriteFloat(out, e.x) << " ";
+            KtWriteFloat(out, e.y) << " ";
+            KtWriteFloat(out, e.z) << " ";
+            KaWriteAxisOrder(out, e.axisOrder);
+            if (!e.node.isNull()) out << " " << e.node;
+            out << "\n";
+        }
+        for (KtListIterator<KaAMCTranslateOffset> it(translateOffsets); !it.atEnd(); it.next()) {
+            const KaAMCTranslateOffset& e = *it.data();
+            out << ":translate-offset ";
+            KtWriteFloat(out, e.x) << " ";
+            KtWriteFloat(out, e.y) << " ";
+            KtWriteFloat(out, e.z);
+            if (!e.node.isNull()) out << " " << e.node;
+            out << "\n";
+        }
+    }
+    for (KtListIterator<KaAMCASFScale> it(asfScales); !it.atEnd(); it.next())
+        if (it.data()->hasEffect()) WriteASFScale(out, *it.data());
+    out << (dataFormat == FullySpecifiedByChannel ? ":fully-specified-by-channel\n" : ":fully-specified\n");
+    if (!out) {
+        KtAddError(status, kCannotWriteFormat);
+        return;
+    }
+    if (version == 1.1f) {
+        out << (angle.unit == KaASFDegree ? ":degrees\n" : ":radians\n");
+        if (!out) {
+            KtAddError(status, kCannotWriteAngle);
+            return;
+        }
+    }
+    if (!v2) return;
+    if (referenceASF) {
+        out << ":asf-reference-begin\n";
+        KaWriteASF(*referenceASF, out);
+        out << ":asf-reference-end\n";
+    }
+    WriteConstants(out, ":const", constants);
+    WriteConstants(out, ":const-override", constantOverrides);
+    out << ":samples\n";
 }

@@ -174,15 +174,6 @@ public:
     std::vector<KaAMCConstant*> constantOverrides;
 };
 
-// Reads into `header`, or into a temporary header when it is null (a syntax
-// check); true unless the read ended with an error.
-bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir, bool skipASF);
-// The same from a file (plain or compressed), relative paths taken against
-// the file's folder. "Unable to open \"%s\"." / "Unable to read \"%s\".".
-bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF);
-// The absolute folder of `path` (the current one when it has none); null
-// when it cannot be determined. Reports nothing.
-KtStr KaAMCBaseDirectory(const KtStr& path);
 // A double-quoted string from the stream, quotes and escapes kept as read.
 // "Expected beginning double quote for string value." / "Expected ending
 // double quote for string value." (what was read is kept).
@@ -191,3 +182,6 @@ void KaReadQuotedString(std::istream& in, KtStr& out);
 // from the skeleton's header.
 void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skeleton,
                              const KaAMCHeader& header);
+
+// The readers of header texts and files.
+#include "skeleton/KaAMCHeaderReader.h"

@@ -1,6 +1,8 @@
-// Reading the header of an AMC text: the ':' keyword lines and their
-// multi-line sections, the comment lines kept as preamble, and the ASF
-// skeletons the header names or embeds.
+// The header text itself: keyword lines, their sections, the preamble and
+// the checks at the end of the header; the skeletons are then loaded by the
+// header.
+#include "skeleton/KaAMCHeaderReader.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -13,7 +15,6 @@
 
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaASFFields.h"
-#include "skeleton/KaASFReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaASFTokenizer.h"
 #include "toolkit/core/KtSStream.h"
@@ -87,17 +88,10 @@ const char* const kOverrideAttribute =
 const char* const kNoConstantValue = "Expected value for constant \"%s\".";
 const char* const kNotNumeric = "Unquoted value for :const \"%s\" must be numeric.";
 const char* const kNoOverrideNode = "No bone name is specified for constant override \"%s\".";
-const char* const kTypeNotString = "Value for \"%s\" must be a double quoted string.";
-const char* const kNodeNotNumeric = "Expecting numeric value for \"%s\" constant \"%s\".";
-const char* const kNotNumericConstant = "Expecting numeric value for constant \"%s\".";
-const char* const kNodeBadBoolean = "Invalid boolean value \"%s\" for \"%s\" constant \"%s\".";
-const char* const kBadBoolean = "Invalid boolean value \"%s\" for constant \"%s\".";
 const char* const kBoneInTwoScales = "Bone \"%s\" is specified in more than one :asf-scale sections.";
 const char* const kNoFormat = "Expecting :fully-specified.";
 const char* const kNoAngle = "Expecting :degrees or :radians.";
 const char* const kNoSamples = "Expecting :samples.";
-const char* const kBadASF = "Unable to read the ASF file specified in the AMC.";
-const char* const kBadReference = "Unable to read ASF reference specified in the AMC.";
 const char* const kCannotOpen = "Unable to open \"%s\".";
 const char* const kCannotRead = "Unable to read \"%s\".";
 
@@ -710,11 +704,10 @@ bool HeaderReader::readConstants(bool override) {
 
 }  // namespace
 
-void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
-    reset();
+void KaReadAMCHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* baseDir, bool skipASF) {
     std::string preambleText;
     bool keywordSeen = false, commentSeen = false, samplesSeen = false;
-    HeaderReader reader(*this, in, baseDir);
+    HeaderReader reader(header, in, baseDir);
     for (;;) {
         char c = 0;
         if (!(in >> c)) {
@@ -766,7 +759,7 @@ void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
     }
 
     std::set<KtStr> bones;
-    for (KtListIterator<KaAMCASFScale> it(asfScales); !it.atEnd(); it.next()) {
+    for (KtListIterator<KaAMCASFScale> it(header.asfScales); !it.atEnd(); it.next()) {
         for (const KaAMCASFScale::BoneEntry& b : it.data()->bones) {
             if (!bones.insert(b.name).second) {
                 KtAddError(kBoneInTwoScales, b.name.c_str());
@@ -774,7 +767,7 @@ void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
             }
         }
     }
-    if (version == 1.1f) {
+    if (header.version == 1.1f) {
         if (!reader.formatGiven) {
             KtAddError(kNoFormat);
             return;
@@ -784,71 +777,12 @@ void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
             return;
         }
     }
-    if (!preambleText.empty()) preamble.set(preambleText);
-    if (version >= 2.1f && !samplesSeen) {
+    if (!preambleText.empty()) header.preamble.set(preambleText);
+    if (header.version >= 2.1f && !samplesSeen) {
         KtAddError(kNoSamples);
         return;
     }
-    if (!skipASF) loadASFs();
-}
-
-void KaAMCHeader::loadASFs() {
-    if (version < 2.1f) return;
-    deleteASF();
-    deleteReferenceASF();
-    if (!asfPath.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        KaReadASFFile(*skeleton, asfPath.value.c_str());
-        if (KtIsError()) {
-            KtAddError(kBadASF);
-            delete skeleton;
-            return;
-        }
-        asf = skeleton;
-    }
-    if (!referenceASFText.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        std::istringstream text(referenceASFText.value);
-        KaReadASF(*skeleton, text, referenceBaseDir.toKtStr());
-        if (KtIsError()) {
-            KtAddError(kBadReference);
-            delete skeleton;
-            return;
-        }
-        referenceASF = skeleton;
-    }
-}
-
-bool KaAMCHeader::checkConstantTypes() {
-    for (const KaAMCConstant* c : constants) {
-        if (!c || !c->isTypeDeclaration()) continue;
-        if (!c->isString()) {
-            KtAddError(kTypeNotString, c->name.c_str());
-            return true;
-        }
-        KtStr base = c->declaredName();
-        if (base.length() == 0) continue;
-        KaAMCConstant* b = findConstant(base, c->node);
-        if (!b || !b->isString()) continue;
-        KtStr declared = static_cast<const KaAMCStrConstant*>(c)->value;
-        KtStr value = static_cast<const KaAMCStrConstant*>(b)->value;
-        if (declared == "int" || declared == "float" || declared == "double") {
-            if (!c->node.isNull())
-                KtAddError(kNodeNotNumeric, c->node.c_str(), base.c_str());
-            else
-                KtAddError(kNotNumericConstant, base.c_str());
-            return true;
-        }
-        if (declared == "boolean" && value != "true" && value != "false" && value != "yes" && value != "no") {
-            if (!c->node.isNull())
-                KtAddError(kNodeBadBoolean, value.isNull() ? "" : value.c_str(), c->node.c_str(),
-                           base.c_str());
-            else
-                KtAddError(kBadBoolean, value.isNull() ? "" : value.c_str(), base.c_str());
-            return true;
-        }
-    }
-    return false;
+    if (!skipASF) header.loadASFs();
 }
 
 bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir, bool skipASF) {

@@ -1,22 +1,28 @@
 // The AMC motion: construction and copies, sample lookups and edits, name
-// maps and timecode fractions, and writing and saving.
+// maps and timecode fractions, writing and saving, and reading: the header,
+// then the samples (thinned or limited on request), kept in ascending
+// sample-number order, checked against the reference channels and repaired
+// where their timecodes contradict their specifications.
 #include "skeleton/KaAMCMotion.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
 #include <ostream>
+#include <set>
 #include <vector>
 
+#include "skeleton/KaAMCChannels.h"
+#include "skeleton/KaASFSkeleton.h"
 #include "toolkit/core/KtNameMap.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
-#include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
+#include "toolkit/system/KtFileReplacement.h"
 
 namespace {
 
@@ -32,7 +38,6 @@ const char* const kInvalidValues =
     "The AMC data has one or more invalid floating point values, save aborted.";
 const char* const kCannotCreate = "Unable to create \"%s\".";
 const char* const kCannotWrite = "Unable to write \"%s\".";
-const char* const kCannotReplace = "Unable to replace \"%s\" by the new file: %s.";
 
 // Whether an error was added on top of `before`.
 bool AddedError(const KtStatus* status, const KtMessage* before) {
@@ -55,22 +60,6 @@ int LowerBound(const KtDArray<KaAMCSample>& samples, int number) {
             hi = mid;
     }
     return lo;
-}
-
-// Moves the messages of `from` onto `to` in their order, the temporary
-// file's name read as the user's: the user never sees the stand-in's name.
-void TakeMessages(KtStatus& from, KtStatus* to, const char* tempPath, const char* userPath) {
-    std::vector<const KtMessage*> newestFirst;
-    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
-    for (size_t i = newestFirst.size(); i-- > 0;) {
-        KtStr text = newestFirst[i]->text();
-        if (!text.isNull()) text.replaceAll(tempPath, userPath);
-        if (newestFirst[i]->isWarning())
-            to->addWarning(text);
-        else
-            to->addError(text);
-    }
-    from.clear();
 }
 
 // Writes the motion to `path` through a compressed-or-plain stream; false
@@ -347,45 +336,303 @@ bool KaAMCMotion::save(const char* path, KtStatus* status) {
     // The new text goes to a file beside the old one that takes its place
     // only once it is complete, so a failed write (a full disk, a failing
     // compressor) leaves an existing file as it was and no partial file.
-    // Through a symbolic link the file itself is replaced, not the link.
-    KtStr target(path);
-    struct stat original;
-    bool exists = stat(path, &original) == 0;
-    if (exists) {
-        char* real = realpath(path, nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
-        }
-    }
-    KtStr ext, suffix(""), stem(target);
-    if (KtCompressedExtension(target.c_str(), &ext)) {
-        suffix = KtStr(".") + ext;
-        stem = target.substr(0, target.length() - suffix.length());
-    }
-    KtStr pattern = stem + ".ktXXXXXX" + suffix;
-    std::vector<char> temp(pattern.c_str(), pattern.c_str() + pattern.length() + 1);
-    int fd = mkstemps(temp.data(), suffix.length());
-    // A folder where no new file can be made is written in place.
-    if (fd < 0) return WriteFile(*this, path, status);
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (original.st_mode & 07777) : (0666 & ~mask));
-    close(fd);
-
-    KtStatus local;
-    bool ok = WriteFile(*this, temp.data(), &local);
-    TakeMessages(local, status, temp.data(), path);
-    if (!ok) {
-        unlink(temp.data());
+    KtFileReplacement replacement;
+    if (!replacement.begin(path, status)) {
+        KtAddError(status, kCannotCreate, path);
         return false;
     }
-    if (rename(temp.data(), target.c_str()) != 0) {
-        KtStr reason = KtErrorNumberText(errno);
-        unlink(temp.data());
-        KtAddError(status, kCannotReplace, path, reason.c_str());
+    KtStatus local;
+    bool written = WriteFile(*this, replacement.writePath().c_str(), &local);
+    replacement.takeMessages(local, status);
+    if (!written) return false;
+    if (!replacement.commit(status)) {
         KtAddError(status, kCannotWrite, path);
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+const char* const kNoChannels =
+    "The amc specifies a root/node named \"%s\" that doesn't have channels in the REFERENCE-ASF.";
+const char* const kMoreChannels =
+    "The ASF-REFERENCE specifies more channels for \"%s\" than exist in the amc for sample %d.";
+const char* const kFewerChannels =
+    "The ASF-REFERENCE specifies fewer channels for \"%s\" than exist in the amc for sample %d.";
+const char* const kOrderDiffers =
+    "The ASF-REFERENCE channel order for \"%s\" does not match sample %d of the amc.";
+const char* const kWarnNoChannels =
+    "The following bones are specified in the amc but don't have channels in the reference ASF: ";
+const char* const kWarnMore =
+    "The reference ASF specifies more channels for the following bones than exist in the AMC: ";
+const char* const kWarnFewer =
+    "The reference ASF specifies fewer channels for the following bones than exist in the AMC: ";
+const char* const kWarnOrder =
+    "The reference ASF channel order for the following bones do not match the AMC: ";
+
+void WarnList(const char* heading, const std::set<KtStr>& names) {
+    if (names.empty()) return;
+    KtAddWarning(KtStr(heading) + KaJoinNames(names));
+}
+
+const char* const kCannotReadHeader = "Unable to read AMC header.";
+const char* const kCannotReadSample = "Unable to read sample.";
+const char* const kCannotSkipSample = "Unable to skip sample.";
+const char* const kDuplicateSample = "Sample %d specified more than once.";
+const char* const kAdjusted =
+    "Timecode sample values were adjusted to conform to their specification's frame rates.";
+const char* const kWrongDropFrame = "Incorrect drop frame indicator in timecode value.";
+const char* const kModifiedSpecs = "Improper timecode values were modified for the following timecode specs:";
+const char* const kCannotOpen = "Unable to open \"%s\".";
+const char* const kCannotRead = "Unable to read \"%s\".";
+const char* const kCannotOpenQuoted = "Unable to open '%s'.";
+const char* const kCannotReadQuoted = "Unable to read '%s'.";
+
+// Reads and drops whatever is left, so that a decompressor feeding the
+// stream can finish.
+void Drain(std::istream& in) {
+    char piece[1024];
+    while (in.read(piece, sizeof piece).gcount() == std::streamsize(sizeof piece)) {}
+}
+
+// The sample numbers read so far. Takes list them in ascending order, so a
+// number above every earlier one is new without a lookup; only the others
+// are searched.
+class SeenNumbers {
+public:
+    // False when the number was seen before.
+    bool insert(int number) {
+        if (m_ascending.empty() || number > m_ascending.back()) {
+            m_ascending.push_back(number);
+            return true;
+        }
+        if (std::binary_search(m_ascending.begin(), m_ascending.end(), number)) return false;
+        return m_others.insert(number).second;
+    }
+
+private:
+    std::vector<int> m_ascending;
+    std::set<int> m_others;
+};
+
+bool SortedByNumber(const KtDArray<KaAMCSample>& samples) {
+    for (int i = 1; i < samples.count(); ++i)
+        if (samples[i - 1].number > samples[i].number) return false;
+    return true;
+}
+
+}  // namespace
+
+void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, float thinning) {
+    read(in, baseDir, 0, thinning);
+}
+
+void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, float thinning) {
+    {
+        KaAMCHeader fresh;
+        if (!KaReadAMCHeader(in, &fresh, baseDir, false)) {
+            KtAddError(kCannotReadHeader);
+            return;
+        }
+        header = fresh;
+    }
+    // Samples left from an earlier read would be bound to a table this read
+    // rebuilds.
+    nodes.clear();
+    samples.setSize(0);
+    float keep = 1.0f - thinning;
+    int kept = 0, consumed = 0, pending = INT_MIN;
+    SeenNumbers seen;
+    bool adjusted = false;
+    bool failed = false;
+    for (;;) {
+        if (kept >= samples.count()) samples.setSize(kept + 250);
+        int next = 0;
+        // Only the first sample read defines the node table: a later sample
+        // never binds names its groups cannot hold, even after an empty
+        // first sample.
+        bool found = samples[kept].readSample(in, header, nodes, adjusted, pending, &next, kept == 0);
+        if (KtIsError()) {
+            KtAddError(kCannotReadSample);
+            failed = true;
+            break;
+        }
+        if (!found) break;
+        if (!seen.insert(samples[kept].number)) {
+            KtAddError(kDuplicateSample, samples[kept].number);
+            failed = true;
+            break;
+        }
+        pending = next;
+        if (in.eof() || (maxSamples != 0 && maxSamples == kept + 1)) {
+            ++kept;
+            break;
+        }
+        if ((kept + 1) % 20 == 0 && KtCheckCanceled()) {
+            failed = true;
+            break;
+        }
+        ++kept;
+        ++consumed;
+        bool ended = false;
+        while (float(consumed) * keep < float(kept)) {
+            KaAMCSample::skip(in, pending, &next);
+            if (KtIsError()) {
+                KtAddError(kCannotSkipSample);
+                failed = true;
+                break;
+            }
+            pending = next;
+            ++consumed;
+            if (in.eof()) {
+                ended = true;
+                break;
+            }
+        }
+        if (failed || ended) break;
+    }
+    if (failed) {
+        clear();
+        return;
+    }
+    samples.setSize(kept);
+    // Lookups search by number, so the samples are kept in ascending order
+    // whatever order the file lists them in.
+    if (!SortedByNumber(samples)) samples.sort(KaCompareAMCSampleNumbers, 0, 0, samples.count() - 1);
+    bindSamples();
+
+    if (adjusted) KtAddWarning(kAdjusted);
+    if (header.dataFormat == KaAMCHeader::FullySpecifiedByChannel) {
+        if (header.referenceASF)
+            checkASFReferenceChannels(*header.referenceASF, false);
+        else if (header.asf)
+            checkASFReferenceChannels(*header.asf, true);
+        // A channel list that contradicts the reference fails the read,
+        // whatever warnings would follow.
+        if (KtIsError()) {
+            clear();
+            return;
+        }
+    }
+    std::set<KtStr> changed;
+    if (conformDropFrameFlags(changed)) {
+        KtAddWarning(kWrongDropFrame);
+        KtStr text(kModifiedSpecs);
+        for (const KtStr& name : changed) text += KtStr(" ") + name;
+        KtAddWarning(text);
+    }
+}
+
+void KaAMCMotion::readFile(const char* path, float thinning) {
+    KtCompIFStream in;
+    const KtMessage* before = KtGlobalStatus.newest();
+    in.open(path, &KtGlobalStatus);
+    if (KtGlobalStatus.newest() != before && KtIsError()) return;
+    if (!in.good()) {
+        KtAddError(kCannotOpen, path);
+        return;
+    }
+    KtStr base = KaAMCBaseDirectory(KtStr(path));
+    read(in, base.isNull() ? nullptr : &base, 0, thinning);
+    bool failed = KtIsError();
+    if (!failed && in.isCompressed()) Drain(in);
+    // A decompressor that failed leaves a short stream: the motion read from
+    // it is not the file's.
+    if (!in.close() && !failed) {
+        clear();
+        failed = true;
+    }
+    if (failed) KtAddError(kCannotRead, path);
+}
+
+void KaAMCMotion::readHeaderAndFirstSample(std::istream& in, const KtStr* baseDir) {
+    read(in, baseDir, 1, 0.0f);
+    Drain(in);
+}
+
+void KaAMCMotion::readFileHeaderAndFirstSample(const char* path) {
+    KtCompIFStream in;
+    in.open(path, &KtGlobalStatus);
+    if (!in.good()) {
+        KtAddError(kCannotOpenQuoted, path);
+        return;
+    }
+    KtStr base = KaAMCBaseDirectory(KtStr(path));
+    readHeaderAndFirstSample(in, base.isNull() ? nullptr : &base);
+    bool failed = KtIsError();
+    if (!in.close() && !failed) {
+        clear();
+        failed = true;
+    }
+    if (failed) KtAddError(kCannotReadQuoted, path);
+}
+
+bool KaAMCMotion::conformDropFrameFlags(std::set<KtStr>& changedSpecs) {
+    for (int s = 0; s < samples.count(); ++s) {
+        size_t i = 0;
+        for (KtDLListNode* n = samples[s].timecodes.head(); n && i < header.timecodeSpecs.size();
+             n = n->next) {
+            if (n->deleted) continue;
+            const KaAMCTimecodeSpec& spec = header.timecodeSpecs[i++];
+            if (spec.rateUnknown || spec.dropFrameUnknown) continue;
+            KaAMCTimecodeValue* v = static_cast<KaAMCTimecodeValue*>(n->item);
+            if (v->dropFrame != spec.dropFrame) {
+                v->dropFrame = spec.dropFrame;
+                changedSpecs.insert(spec.name);
+            }
+        }
+    }
+    return !changedSpecs.empty();
+}
+
+void KaAMCMotion::checkASFReferenceChannels(const KaASFSkeleton& skeleton, bool warnOnly) {
+    std::map<KtStr, KtDArray<KtStr>> table;
+    for (int i = 0; i < skeleton.roots.count(); ++i) KaAddASFNodeChannels(table, *skeleton.roots[i]);
+    for (int i = 0; i < skeleton.bones.count(); ++i) KaAddASFNodeChannels(table, *skeleton.bones[i]);
+    std::set<KtStr> unknown, more, fewer, order;
+    for (int s = 0; s < samples.count(); ++s) {
+        const KaAMCSample& sample = samples[s];
+        for (int g = 0; g < sample.groups.count(); ++g) {
+            const KaAMCDOFGroup& group = sample.groups[g];
+            KtStr name = group.nodeName ? *group.nodeName : KtStr("");
+            auto it = table.find(name);
+            if (it == table.end()) {
+                if (!warnOnly) {
+                    KtAddError(kNoChannels, name.c_str());
+                    return;
+                }
+                unknown.insert(name);
+                continue;
+            }
+            const KtDArray<KtStr>& channels = it->second;
+            int n = group.values.count();
+            if (n != channels.count()) {
+                bool isMore = n < channels.count();
+                if (!warnOnly) {
+                    KtAddError(isMore ? kMoreChannels : kFewerChannels, name.c_str(), sample.number);
+                    return;
+                }
+                (isMore ? more : fewer).insert(name);
+            }
+            int common = n < channels.count() ? n : channels.count();
+            for (int v = 0; v < common; ++v) {
+                if (group.values[v].channel == channels[v]) continue;
+                if (!warnOnly) {
+                    KtAddError(kOrderDiffers, name.c_str(), sample.number);
+                    return;
+                }
+                order.insert(name);
+                break;
+            }
+        }
+    }
+    if (!warnOnly) return;
+    WarnList(kWarnNoChannels, unknown);
+    WarnList(kWarnMore, more);
+    WarnList(kWarnFewer, fewer);
+    WarnList(kWarnOrder, order);
 }

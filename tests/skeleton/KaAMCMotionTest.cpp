@@ -186,6 +186,27 @@ TEST(KaAMCMotion, SampleParts) {
     EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
+bool CancelAlways(void*) { return true; }
+
+TEST(KaAMCMotion, CancelStopsTheReadAtTheTwentiethSample) {
+    std::string text = ":FULLY-SPECIFIED\n:DEGREES\n";
+    for (int n = 1; n <= 25; ++n) text += std::to_string(n) + "\nroot " + std::to_string(n) + "\n";
+    KtGlobalStatus.clear();
+    KtCancelHook = CancelAlways;
+    KaAMCMotion m;
+    ReadText(m, text);
+    KtCancelHook = nullptr;
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Canceled."});
+    ExpectEmpty(m);
+    KtGlobalStatus.clear();
+    KaAMCMotion short19;
+    KtCancelHook = CancelAlways;
+    ReadText(short19, text.substr(0, text.find("\n20\n") + 1));
+    KtCancelHook = nullptr;
+    EXPECT_EQ(short19.samples.count(), 19);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
 struct BadFile {
     const char* name;
     std::string text;

@@ -214,9 +214,9 @@ void KtArray<T>::reallocate(int n) {
     if (n > capacity_) {
         long long grown = static_cast<long long>(capacity_) * 2;
         wanted = grown > n ? grown : n;
-        // A first block holds exactly what was asked for: many small arrays
-        // sized once (the values of a motion's lines) would otherwise carry
-        // unused slots; only growing blocks get room to spare.
+        // A first block holds exactly what was asked for: millions of small
+        // arrays sized once would otherwise each carry unused slots; only
+        // growing blocks get room to spare.
         if (wanted < 4 && capacity_ > 0) wanted = 4;
         if (wanted > 0x7fffffffLL) wanted = n;
     } else if (n <= capacity_ / 4) {

@@ -1,0 +1,27 @@
+// skeleton/KaAMCHeaderReader.h
+//
+// Reading the header of an AMC text: the ':' keyword lines and their
+// multi-line sections, the comment lines kept as preamble, and, once the
+// header is complete, the ASF skeletons it names or embeds. Every error
+// goes to KtGlobalStatus and stops the read at once; a read has failed when
+// the newest message is an error. KaAMCHeader.h includes this header.
+#pragma once
+
+#include <istream>
+
+#include "toolkit/core/KtStr.h"
+
+class KaAMCHeader;
+
+// The text from the current position of `in` into a header that was just
+// reset: KaAMCHeader::read is this after its reset.
+void KaReadAMCHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* baseDir, bool skipASF);
+// Reads into `header`, or into a temporary header when it is null (a syntax
+// check); true unless the read ended with an error.
+bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir, bool skipASF);
+// The same from a file (plain or compressed), relative paths taken against
+// the file's folder. "Unable to open \"%s\"." / "Unable to read \"%s\".".
+bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF);
+// The absolute folder of `path` (the current one when it has none); null
+// when it cannot be determined. Reports nothing.
+KtStr KaAMCBaseDirectory(const KtStr& path);
