@@ -87,7 +87,7 @@ public:
     // Checks the :const type declarations; true when it reported an error.
     bool checkConstantTypes();
 
-    // Comparison (defined in KaAMCHeaderCompare.cpp). allDifferences
+    // Comparison. allDifferences
     // appends every kind; compare replaces `out` by the kinds that apply,
     // ascending. Compatible headers differ at most by offset or scale
     // entries on one side only that hold the neutral value.

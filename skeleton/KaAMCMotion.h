@@ -58,7 +58,7 @@ public:
     // errors, or with warnOnly warnings that name the nodes.
     void checkASFReferenceChannels(const KaASFSkeleton& skeleton, bool warnOnly);
 
-    // The checks against the skeleton (defined in KaAMCMotionChecks.cpp):
+    // The checks against the skeleton:
     // settles the effective units, checks the :asf-scale entries, then
     // types the attribute values as the reference skeleton (else the given
     // one) declares them. Errors and warnings go to KtGlobalStatus.
