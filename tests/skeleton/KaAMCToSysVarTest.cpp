@@ -10,6 +10,8 @@
 #include "skeleton/KaAMCMotion.h"
 #include "skeleton/KaASFReader.h"
 #include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
 #include "toolkit/core/KtStatus.h"
 
 using kttest::Messages;
@@ -173,6 +175,38 @@ TEST(AMCToSysVar, DofGroupsAreRefused) {
         std::vector<std::string>{
             "The bone 'back' uses the named dof group 'spine', which AMC conversion does not support."});
     EXPECT_EQ(motion.frames.count(), 0);
+    KtGlobalStatus.clear();
+}
+
+TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
+    kttest::TempDir dir;
+    kttest::WriteFile(dir.file("amcsv_T.asf"), kttest::ReadFile(kDataDir + "/amcsv_T.asf"));
+    kttest::WriteFile(dir.file("take.amc"),
+                      ":version 2.1\n:asf amcsv_T.asf\n:samples-per-second 60\n:timecode-specification\n"
+                      "  master 30 root\n:fully-specified\n:samples\n1 10:00:00:00.5\nroot 0 0 0 0 0 0\n"
+                      "femur 1 2 3\n");
+    KtGlobalStatus.clear();
+    KaMotion motion;
+    KaAMCHeader header;
+    KtDArray<KtTimecodeStream> tracks;
+    KaLoadAMCAsSysVarMotion(motion, dir.file("take.amc").c_str(), nullptr, &header, &tracks, 0.0f);
+    EXPECT_FALSE(KtGlobalStatus.isSet()) << Messages()[0];
+    EXPECT_EQ(motion.frames.count(), 1);
+    EXPECT_EQ(header.samplesPerSecond, 60.0f);
+    ASSERT_EQ(tracks.count(), 1);
+    EXPECT_EQ(std::string(tracks[0].name.c_str()), "master");
+    EXPECT_EQ(tracks[0].rate, 30.0f);
+    EXPECT_EQ(tracks[0].hasFractions, 1);
+    ASSERT_EQ(tracks[0].names.count(), 1);
+    EXPECT_EQ(std::string(tracks[0].names[0].c_str()), "root");
+    // A file that cannot be read leaves both as they were.
+    KaMotion none;
+    KaAMCHeader untouched;
+    KtDArray<KtTimecodeStream> noTracks;
+    KaLoadAMCAsSysVarMotion(none, dir.file("missing.amc").c_str(), nullptr, &untouched, &noTracks, 0.0f);
+    EXPECT_TRUE(KtIsError());
+    EXPECT_EQ(noTracks.count(), 0);
+    EXPECT_EQ(untouched.samplesPerSecond, KaAMCHeader().samplesPerSecond);
     KtGlobalStatus.clear();
 }
 
