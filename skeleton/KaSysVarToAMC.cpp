@@ -338,7 +338,11 @@ void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const 
             group.values.setSize(int(rec.channels.size() + rec.attributes.size()));
             int slot = 0;
             for (const Channel& c : rec.channels) {
+                // Dof values are floats: the check against the skeleton
+                // below makes them so, but finds no line for a root that a
+                // reference names otherwise.
                 KaAMCChannelValue& value = group.values[slot++];
+                value.type = KaAMCChannelValue::Float;
                 if (c.transform) {
                     if (c.transform->isSimple()) {
                         if (!IdWithin(KaSimpleSysVarId(*c.transform), frame, rec.nodeName, status))

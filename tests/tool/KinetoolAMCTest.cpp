@@ -152,6 +152,31 @@ TEST(KinetoolAMC, TimecodeBeyondItsRateIsAdjusted) {
                   "root 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 4.99999952 \n");
 }
 
+TEST(KinetoolAMC, AReferenceNamesTheRootOfA11Skeleton) {
+    // The take was written against a reference whose root is "hips"; the
+    // 1.1 skeleton's root is "root". Its values go to that root and come
+    // back under the skeleton's name, floats like every other dof.
+    const std::string reference = Lines(
+        ":asf-reference-begin / :version 2.1 / :units / mass kg / length in / angle deg / :root / id 1 / "
+        "name hips / "
+        "axis XYZ / order TX TY TZ RX RY RZ / position 0 0 0 / orientation 0 0 0 / :bonedata / begin / id 2 "
+        "/ "
+        "name femur / direction 0 -1 0 / length 10 / axis 0 0 0 XYZ / dof rx ry rz / end / :hierarchy / "
+        "begin / "
+        "hips femur / end / :asf-reference-end");
+    Take take({{"H.amc", ":version 2.1\n:asf T.asf\n:fully-specified\n" + reference +
+                             ":samples\n1\nhips 0.45 0.9 0 90 0 0\nfemur 10 20 30\n"}});
+    KtToolResult r = take.run({"pack", "H.amc", "O.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "\n\nWARNING: An AMC 2.x motion was loaded onto an ASF 1.x.  The AMC node named\n"
+              "         \"hips\" was chosen to match to the root node of the skeleton based on\n"
+              "         the AMC's Reference ASF.\n\n");
+    std::string out = ReadFile(take.dir.file("O.amc"));
+    EXPECT_EQ(out.substr(out.find(":samples\n")),
+              ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n");
+}
+
 TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
     // A take without a timecode specification: what stripetc places must
     // not vanish from the output while the run reports success.
