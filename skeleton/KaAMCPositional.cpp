@@ -234,7 +234,11 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
                     remembered.push_back({&v, c.attributeName, c.node});
                     continue;
                 }
-                if (v.type == KaAMCChannelValue::Double || v.type == KaAMCChannelValue::String ||
+                // A number is what a dof takes, whatever the typing pass
+                // made of it: a line it did not find (a root a reference
+                // skeleton names otherwise) keeps its numbers as doubles.
+                bool dof = c.isRotation || c.isTranslation || c.isScale;
+                if ((v.type == KaAMCChannelValue::Double && !dof) || v.type == KaAMCChannelValue::String ||
                     v.type == KaAMCChannelValue::UserDefined) {
                     KtStr text;
                     if (v.type == KaAMCChannelValue::Double)

@@ -175,6 +175,13 @@ TEST(KinetoolAMC, AReferenceNamesTheRootOfA11Skeleton) {
     std::string out = ReadFile(take.dir.file("O.amc"));
     EXPECT_EQ(out.substr(out.find(":samples\n")),
               ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n");
+    // What the tool wrote, it reads again.
+    r = take.run({"pack", "O.amc", "P.amc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    out = ReadFile(take.dir.file("P.amc"));
+    EXPECT_EQ(out.substr(out.find(":samples\n")),
+              ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999809 19.9999962 30 \n");
 }
 
 TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
