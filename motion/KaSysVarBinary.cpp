@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "motion/KaSysVarLoad.h"
+#include "motion/KaSysVarText.h"
 #include "toolkit/core/KtByteOrder.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
@@ -34,6 +35,7 @@ const char* const kCannotReadTimecodeField[5] = {
     "Unable to read timecode (hour).", "Unable to read timecode (minute).",
     "Unable to read timecode (second).", "Unable to read timecode (frame).",
     "Unable to read timecode (frame_rate)."};
+const int kTimecodeFieldMax[5] = {23, 59, 59, 156, 157};
 const char kCannotWriteFrame[] = "Unable to write frame %d.";
 const char kTagsTooLarge[] =
     "The tags of frame %d do not fit a binary record (%d pairs and %lld bytes; at most 255 pairs "
@@ -133,6 +135,13 @@ void DecodeRecord(KaFrame& frame, const Byte* record, size_t length, int numSysV
                     return;
                 }
                 field[i] = record[pos++];
+                // A field beyond what the packed form holds and the text
+                // form reads would be saved as another timecode, or as
+                // text that no reader takes back.
+                if (field[i] > kTimecodeFieldMax[i]) {
+                    KtAddError("%s", kCannotReadTimecodeField[i]);
+                    return;
+                }
             }
             frame.masterTimecode = KtPackTimecode(field[0], field[1], field[2], field[3], field[4]);
             frame.noMasterTimecode = false;
@@ -471,6 +480,7 @@ bool KaWriteSysVarBinary(const KaMotion& motion, std::ostream& out, KtStatus* st
         }
         tmax = std::max(tmax, size.bytes);
     }
+    if (!KaCheckHeaderTagsWritable(motion.headerTags, ":", status)) return false;
     long long frameSize = 4LL * motion.numSysVars + (hasTimecode ? 11 : 5) + (tmax > 0 ? tmax + 3 : 2);
 
     WriteU32(out, 8);

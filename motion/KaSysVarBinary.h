@@ -17,9 +17,13 @@
 // Reading reports to KtGlobalStatus and leaves an empty motion on any
 // failure. Counts and lengths from the file never make it allocate more than
 // the bytes that actually arrive, so a corrupt or cut file ends with a read
-// error. Writing reports to the status it is given; a frame whose tags do
-// not fit a record (more than 255 pairs, or a tag block of more than 65535
-// bytes) is refused, naming the frame, before any block is written.
+// error. A master timecode field beyond 23 hours, 59 minutes or seconds, 156
+// frames or rate 157 is refused as unreadable ("Unable to read timecode
+// (hour)." and so on): it could not be saved again as the same timecode.
+// Writing reports to the status it is given; a frame whose tags do not fit
+// a record (more than 255 pairs, or a tag block of more than 65535 bytes),
+// or a header tag that would not read back, is refused, naming the frame or
+// the tag, before any block is written.
 #pragma once
 
 #include <cstdint>

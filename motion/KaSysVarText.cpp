@@ -9,11 +9,14 @@
 #include <limits>
 #include <locale>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "motion/KaSysVarLoad.h"
+#include "motion/KaTagValueList.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtTaggedText.h"
 #include "toolkit/timecode/KtTimecode.h"
 
 namespace {
@@ -42,6 +45,11 @@ const char kFileReadError[] = "File read error.";
 const char kCannotWriteFrames[] = "Unable to write number of frames.";
 const char kCannotWriteVariables[] = "Unable to write number of system variables.";
 const char kCannotWriteFrame[] = "Unable to write frame.";
+const char kHeaderTagNotWritable[] =
+    "The header tag \"%s\" cannot be written: its line would not read back as the same tag and value.";
+const char kTagNotWritable[] =
+    "The tag \"%s\" of frame %d cannot be written in the text form (an empty tag, a tag with blanks or "
+    "a leading '\"', or a value with a line break).";
 const char kCannotWriteFrameNumber[] = "Unable to write frame number.";
 const char kCannotWriteTimecode[] = "Unable to write timecode.";
 const char kCannotWriteHeader[] = "Unable to write system variable header.";
@@ -171,6 +179,21 @@ private:
     std::streamsize m_precision;
     std::streamsize m_width;
 };
+
+// The first tag of the list that the tag line cannot carry so that the
+// reader takes it back (null when there is none): the reader takes a tag up
+// to the first blank and refuses one that starts with a quote, and reads the
+// tag line up to its line feed.
+KtStr UnwritableTag(const KaTagValueList* tags) {
+    if (!tags) return KtStr();
+    for (KtListIterator<KaTagValue> it(*tags); !it.atEnd(); it.next()) {
+        const KtStr& tag = it.data()->tag;
+        const char* t = tag.isNull() ? "" : tag.c_str();
+        const char* v = it.data()->value.isNull() ? "" : it.data()->value.c_str();
+        if (*t == '\0' || *t == '"' || std::strpbrk(t, " \t\n\r") || std::strchr(v, '\n')) return KtStr(t);
+    }
+    return KtStr();
+}
 
 }  // namespace
 
@@ -344,6 +367,17 @@ void KaReadSysVarText(KaMotion& motion, std::istream& in) {
 }
 
 bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* status) {
+    // Checked before anything is written, as the binary writer checks its
+    // records: a file that the reader then refuses would lose the take.
+    for (int i = 0; i < motion.frames.count(); ++i) {
+        const KaFrame& frame = *motion.frames[i];
+        KtStr tag = UnwritableTag(frame.tags);
+        if (tag.isNull()) continue;
+        KtAddError(status, kTagNotWritable, tag.c_str(), frame.number);
+        KtAddError(status, kCannotWriteFrame);
+        return false;
+    }
+    if (!KaCheckHeaderTagsWritable(motion.headerTags, ": ", status)) return false;
     out << motion.frames.count() << '\n';
     if (out.fail()) {
         KtAddError(status, kCannotWriteFrames);
@@ -367,6 +401,25 @@ bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* stat
 
 void KaWriteHeaderTagsText(std::ostream& out, const KaHeaderTags& headerTags) {
     for (const auto& entry : headerTags) out << Text(entry.first) << ": " << Text(entry.second) << '\n';
+}
+
+bool KaCheckHeaderTagsWritable(const KaHeaderTags& headerTags, const char* separator, KtStatus* status) {
+    for (const auto& entry : headerTags) {
+        std::ostringstream line;
+        line << Text(entry.first) << separator << Text(entry.second) << '\n';
+        std::istringstream in(line.str());
+        // The reader reports to the global status; here what it says only
+        // means that the line does not read back.
+        const KtStatus saved = KtGlobalStatus;
+        KtStr tag, value, more, moreValue;
+        const bool one = KtReadTaggedEntry(in, tag, value) && !tag.isNull() &&
+                         KtReadTaggedEntry(in, more, moreValue) && more.isNull();
+        KtGlobalStatus = saved;
+        if (one && tag == entry.first && std::string(Text(value)) == Text(entry.second)) continue;
+        KtAddError(status, kHeaderTagNotWritable, Text(entry.first));
+        return false;
+    }
+    return true;
 }
 
 int KaSkipTextFrame(std::istream& in, int numSysVars) {

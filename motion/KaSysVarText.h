@@ -29,6 +29,13 @@
 bool KaWriteSysVarText(const KaMotion& motion, std::ostream& out, KtStatus* status);
 // One "key: value" line per header tag, in key order.
 void KaWriteHeaderTagsText(std::ostream& out, const KaHeaderTags& headerTags);
+// Whether every header tag's line, key + separator + value, reads back
+// through the tagged-text reader as the same key and value (a value that
+// ends in a backslash continues on the next line, a line break ends it
+// early). Both forms' writers call it before writing anything; the first
+// tag that fails adds "The header tag \"%s\" cannot be written: its line
+// would not read back as the same tag and value." to the status.
+bool KaCheckHeaderTagsWritable(const KaHeaderTags& headerTags, const char* separator, KtStatus* status);
 
 // Counts, frames and header tags into the motion, which is cleared first.
 // Besides the frame messages: "Invalid frame count" for a negative count.

@@ -1,6 +1,8 @@
 // tool/KaTimecodeOps.cpp
 #include "tool/KaTimecodeOps.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "motion/KaSysVarFile.h"
 #include "motion/rawdata/KhRDData.h"
 #include "motion/rawdata/KhRawDataFile.h"
+#include "tool/KaCommandLine.h"
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/timecode/KtTimecode.h"
@@ -71,6 +74,23 @@ int IntegerRate(float timecodeRate) {
     if (!(rounded <= static_cast<float>(kMaxPackedRate))) return kMaxPackedRate + 1;
     if (rounded < 0.0f) return -1;
     return static_cast<int>(rounded);
+}
+
+// Whether every timecode offset a stripe can give the motion's frames,
+// counted from its first frame or from frame 1, stays well inside an int
+// (room for a day's timecode on top).
+bool FrameOffsetsFit(const KaMotion& motion, float ratio) {
+    const int count = motion.frames.count();
+    if (count == 0) return true;
+    double first = motion.frames[0]->number, lowest = first, highest = first;
+    for (int i = 1; i < count; ++i) {
+        lowest = std::min(lowest, static_cast<double>(motion.frames[i]->number));
+        highest = std::max(highest, static_cast<double>(motion.frames[i]->number));
+    }
+    const double span =
+        std::max({highest - first, first - lowest, std::fabs(highest - 1.0), std::fabs(lowest - 1.0)});
+    const double limit = INT_MAX - 86400.0 * (kMaxPackedRate + 1);
+    return span * std::fabs(static_cast<double>(ratio)) < limit;
 }
 
 // The rates adjusttc counts in. A timecode that carries its own rate counts
@@ -175,6 +195,11 @@ int PrintTimecodeFrameRange(std::ostream& out, const unsigned& start, const unsi
 
 bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose, float timecodeRate,
                     float motionRate, std::ostream& err) {
+    // An infinite rate would put every frame on one timecode, or none.
+    if (!std::isfinite(timecodeRate) || !std::isfinite(motionRate)) {
+        ExitInvalidValue(err, std::isfinite(timecodeRate) ? "-motion_fps" : "-timecode_fps");
+        return false;
+    }
     int rate = IntegerRate(timecodeRate);
     const bool fit = !startTimecode.isNull() && startTimecode == "auto";
 
@@ -206,6 +231,10 @@ bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose
         return false;
     }
     if (motionRate == 0.0f) motionRate = timecodeRate;
+    if (!FrameOffsetsFit(motion, timecodeRate / motionRate)) {
+        ExitInvalidValue(err, "-motion_fps");
+        return false;
+    }
 
     if (fit) {
         KaRestripeTimecode(motion, checkClose, &KtGlobalStatus, timecodeRate, motionRate);

@@ -42,7 +42,10 @@ int PrintTimecodeFrameRange(std::ostream& out, const unsigned& start, const unsi
 // demands that every frame already carries timecode within that many
 // timecode frames of its new value. motionRate 0 means timecodeRate. Sets
 // the header tag "TIMECODE_RATE". Refuses an integer rate outside 1 to 157
-// ("Invalid timecode rate\n"), which a packed timecode cannot hold.
+// ("Invalid timecode rate\n"), which a packed timecode cannot hold, and,
+// before that, a rate that is not finite or a motion rate so small that the
+// frames' timecode offsets would not fit an int ("Invalid value specified
+// for -timecode_fps\n" or "... -motion_fps\n").
 bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose, float timecodeRate,
                     float motionRate, std::ostream& err);
 

@@ -119,6 +119,12 @@ bool KhRDFrame::readHeaderBinary(std::istream& in) {
             return false;
         }
         const unsigned char* tc = record + kIdBytes + 1;
+        // Parts beyond a day's timecode would be written back as another
+        // timecode, or as text that the text form refuses.
+        if (tc[0] > 23 || tc[1] > 59 || tc[2] > 59 || tc[3] > 156) {
+            KtAddError("Invalid timecode for frame %d", id);
+            return false;
+        }
         timecode = KtPackTimecode(tc[0], tc[1], tc[2], tc[3], 0);
         noTimecode = false;
     }

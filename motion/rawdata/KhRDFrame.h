@@ -57,8 +57,9 @@ public:
     bool readHeaderText(std::istream& in);
     // The frame record: length byte and that many bytes ("Unable to read
     // frame number.", also for a record too short to hold an id); a
-    // timecode part count of 1 to 3, or a record too short for the four
-    // parts, adds "Invalid timecode for frame " + id.
+    // timecode part count of 1 to 3, a record too short for the four parts,
+    // or a part beyond 23 hours, 59 minutes or seconds or 156 frames, adds
+    // "Invalid timecode for frame " + id.
     bool readHeaderBinary(std::istream& in);
     // The id and, with timecode, " " + the timecode without rate; "\n".
     void writeHeaderText(std::ostream& out) const;

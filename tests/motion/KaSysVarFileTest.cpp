@@ -575,6 +575,88 @@ TEST_F(SysVarFile, BinaryWriterRefusesTagsThatDoNotFitARecord) {
     }
 }
 
+struct TextTagCase {
+    const char* name;
+    const char* tag;
+    const char* value;
+    bool refused;
+};
+
+TEST_F(SysVarFile, TextWriterRefusesTagsItsReaderWouldNotTakeBack) {
+    // A binary file can hold any tag; the tag line of the text form cannot.
+    const TextTagCase cases[] = {
+        {"colons, quotes and backslashes read back", "a:b", "x \"y\" \\ z", false},
+        {"a tag with a blank", "a b", "1", true},
+        {"a tag with a tab", "a\tb", "1", true},
+        {"an empty tag", "", "1", true},
+        {"a tag that starts with a quote", "\"a", "1", true},
+        {"a value with a line break", "a", "two\nlines", true},
+    };
+    for (const TextTagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMotion motion;
+        motion.fileType = KaMotion::TextFile;
+        motion.appendFrame(MakeFrame(1, {1.0f}));
+        KaFrame tagged = MakeFrame(7, {2.0f});
+        SetTag(tagged, c.tag, c.value);
+        motion.appendFrame(tagged);
+        std::string path = dir / "tags.sv";
+        bool saved = KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus);
+        if (!c.refused) {
+            ASSERT_TRUE(saved) << Messages()[0];
+            KaMotion loaded;
+            ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
+            ExpectSameMotion(motion, loaded, false);
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        const std::string refusal = std::string("The tag \"") + c.tag +
+                                    "\" of frame 7 cannot be written in the text form (an empty tag, a tag "
+                                    "with blanks or a leading '\"', or a value with a line break).";
+        EXPECT_EQ(Messages(), Reversed({refusal, "Unable to write frame.",
+                                        WithPath("Unable to save file \"%s\".", path)}));
+        EXPECT_EQ(ReadFile(path), kTextHeader);
+    }
+}
+
+TEST_F(SysVarFile, WritersRefuseHeaderTagsThatWouldNotReadBack) {
+    struct Case {
+        const char* name;
+        const char* value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a plain value", "30.000000", false},
+        {"a value ending in a backslash continues on the next line", "C:\\takes\\", true},
+        {"a value with a line break", "one\ntwo", true},
+    };
+    for (int fileType : {int(KaMotion::TextFile), int(KaMotion::BinaryFile)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fileType == KaMotion::TextFile ? ", text" : ", binary"));
+            KtGlobalStatus.clear();
+            KaMotion motion;
+            motion.fileType = fileType;
+            motion.appendFrame(MakeFrame(1, {1.0f}));
+            motion.setHeaderTag("SOURCE", c.value);
+            std::string path = dir / "header.sv";
+            bool saved = KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus);
+            if (!c.refused) {
+                ASSERT_TRUE(saved) << Messages()[0];
+                KaMotion loaded;
+                ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
+                ExpectSameMotion(motion, loaded, false);
+                continue;
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(Messages(), Reversed({"The header tag \"SOURCE\" cannot be written: its line "
+                                            "would not read back as the same tag and value.",
+                                            WithPath("Unable to save file \"%s\".", path)}));
+            EXPECT_EQ(ReadFile(path), fileType == KaMotion::TextFile ? kTextHeader : kBinaryHeader);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Bad files
 
@@ -753,6 +835,92 @@ TEST_F(SysVarFile, BadFilesReportTheirFaultAndLeaveAnEmptyMotion) {
         {"record too short for its timecode",
          Bytes().text(kBinaryHeader).u32(8).u32(1).u32(0).u32(6).u8(1).u32(6).u8(0).u32(1).u8(1).u8(10).str(),
          {"Unable to read timecode (minute).", "Unable to read first frame.", unreadable}},
+        // Fields the packed form cannot hold, or the text form would not
+        // read back.
+        {"timecode hours beyond the day",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(24)
+             .u8(0)
+             .u8(0)
+             .u8(0)
+             .u8(30)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (hour).", "Unable to read first frame.", unreadable}},
+        {"timecode seconds beyond a minute",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(10)
+             .u8(0)
+             .u8(60)
+             .u8(0)
+             .u8(30)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (second).", "Unable to read first frame.", unreadable}},
+        {"timecode frames beyond any rate",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(10)
+             .u8(0)
+             .u8(0)
+             .u8(157)
+             .u8(0)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (frame).", "Unable to read first frame.", unreadable}},
+        {"timecode rate beyond the packed form",
+         Bytes()
+             .text(kBinaryHeader)
+             .u32(8)
+             .u32(1)
+             .u32(0)
+             .u32(6)
+             .u8(1)
+             .u32(13)
+             .u8(0)
+             .u32(1)
+             .u8(1)
+             .u8(10)
+             .u8(0)
+             .u8(0)
+             .u8(0)
+             .u8(158)
+             .u16(1)
+             .u8(0)
+             .str(),
+         {"Unable to read timecode (frame_rate).", "Unable to read first frame.", unreadable}},
         {"tag block of length 0",
          Bytes(BinaryStart(1, 0, 8)).u32(1).u16(0).zeros(2).str(),
          {"Unable to read the number of tag values.", "Unable to read first frame.", unreadable}},
@@ -800,6 +968,33 @@ TEST_F(SysVarFile, HeaderAcceptsEveryVersionOfTheSameIntegerPart) {
         EXPECT_EQ(version, c.version);
         EXPECT_EQ(Messages(), Texts());
     }
+}
+
+TEST_F(SysVarFile, BinaryTimecodeFieldsAtTheirLargestRead) {
+    std::string path = dir / "edge.bsv";
+    WriteFile(path, Bytes()
+                        .text(kBinaryHeader)
+                        .u32(8)
+                        .u32(1)
+                        .u32(0)
+                        .u32(6)
+                        .u8(1)
+                        .u32(13)
+                        .u8(0)
+                        .u32(1)
+                        .u8(1)
+                        .u8(23)
+                        .u8(59)
+                        .u8(59)
+                        .u8(156)
+                        .u8(157)
+                        .u16(1)
+                        .u8(0)
+                        .str());
+    KaMotion motion;
+    ASSERT_TRUE(KaLoadSysVarMotion(motion, path.c_str())) << Messages()[0];
+    ASSERT_EQ(motion.frames.count(), 1);
+    EXPECT_EQ(motion.frames[0]->masterTimecode, KtPackTimecode(23, 59, 59, 156, 157));
 }
 
 TEST_F(SysVarFile, BinaryRecordsTolerateWhatTheFormLeavesOpen) {

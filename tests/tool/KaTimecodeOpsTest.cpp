@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,9 +200,11 @@ struct StripeFailure {
     int checkClose;
     float timecodeRate;
     std::string err;
+    float motionRate = 0.0f;
 };
 
 TEST_F(TimecodeOps, StripeFailuresLeaveTheMotionUnchanged) {
+    const float inf = std::numeric_limits<float>::infinity();
     const StripeFailure cases[] = {
         {"start that does not parse",
          {"01:00:00:00", "01:00:00:01", "01:00:00:02"},
@@ -223,6 +226,41 @@ TEST_F(TimecodeOps, StripeFailuresLeaveTheMotionUnchanged) {
          -1,
          1000.0f,
          "Invalid timecode rate\n"},
+        {"timecode rate not finite",
+         {kNone, kNone, kNone},
+         nullptr,
+         -1,
+         inf,
+         "Invalid value specified for -timecode_fps\n"},
+        {"motion rate not finite",
+         {kNone, kNone, kNone},
+         "01:00:00:00",
+         -1,
+         1.0f,
+         "Invalid value specified for -motion_fps\n",
+         inf},
+        {"motion rate not a number, with auto",
+         {"00:00:00:00", kNone, kNone},
+         "auto",
+         -1,
+         30.0f,
+         "Invalid value specified for -motion_fps\n",
+         std::numeric_limits<float>::quiet_NaN()},
+        // Frame 3 would lie 2e10 timecode frames after frame 1.
+        {"offsets beyond an int",
+         {kNone, kNone, kNone},
+         "00:00:00:00",
+         -1,
+         1.0f,
+         "Invalid value specified for -motion_fps\n",
+         1e-10f},
+        {"offsets beyond an int, with auto",
+         {"00:00:00:00", kNone, kNone},
+         "auto",
+         -1,
+         1.0f,
+         "Invalid value specified for -motion_fps\n",
+         1e-10f},
         {"closeness needs timecode on every frame",
          {"01:00:00:00", kNone, "01:00:00:02"},
          "01:00:00:00",
@@ -251,7 +289,7 @@ TEST_F(TimecodeOps, StripeFailuresLeaveTheMotionUnchanged) {
         const KaMotion before = motion;
         const std::vector<std::string> beforeTexts = MasterTexts(motion);
         std::ostringstream err;
-        EXPECT_FALSE(StripeTimecode(motion, KtStr(c.start), c.checkClose, c.timecodeRate, 0.0f, err));
+        EXPECT_FALSE(StripeTimecode(motion, KtStr(c.start), c.checkClose, c.timecodeRate, c.motionRate, err));
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(MasterTexts(motion), beforeTexts);
         EXPECT_TRUE(motion == before);

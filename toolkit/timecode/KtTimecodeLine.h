@@ -7,7 +7,8 @@
 // the most frames carrying timecode; it is used to restripe a motion.
 //
 // Nothing here reports or fails. A line whose frame rate rounds to 0 gives
-// its anchor at every frame; an anchor without a rate does not advance.
+// its anchor at every frame; an anchor without a rate does not advance; a
+// rate that is not finite or above a million frames per second counts as 0.
 #pragma once
 
 #include "toolkit/core/KtArray.h"
@@ -34,6 +35,10 @@ int KtCountTimecodeMismatches(const KtArray<KtTimecodeFrame>& pairs, const KtTim
 KtDArray<KtFractionalTimecode> KtTimecodeLineCandidates(const KtArray<KtTimecodeFrame>& pairs,
                                                         float timecodeRate, float frameRate);
 // The candidate with the fewest mismatches (the greatest of them on a tie);
-// timecode 0 with fraction 0 when there are no pairs.
+// timecode 0 with fraction 0 when there are no pairs. The mismatches are
+// counted for all candidates at once, in time that grows with the pairs
+// times their logarithm; only lines that reach more than a day before
+// 00:00:00:00 or 47 hours after it, and candidates made from damaged
+// timecodes, are tried against every pair one by one.
 KtFractionalTimecode KtFitTimecodeLine(const KtArray<KtTimecodeFrame>& pairs, float timecodeRate,
                                        float frameRate);

@@ -448,6 +448,19 @@ TEST_F(KhRawDataFileTest, BadBinaryFiles) {
          BinaryHead(0, 1) + Bytes({5, 3, 0, 0, 0, 4}),
          {"Invalid timecode for frame 3", "Unable to read frame header.",
           "An error occurred while reading the first frame."}},
+        // Parts no timecode of a day holds, which no form could write back.
+        {"timecode hours beyond the day",
+         BinaryHead(0, 1) + Bytes({9, 3, 0, 0, 0, 4, 24, 0, 0, 0}),
+         {"Invalid timecode for frame 3", "Unable to read frame header.",
+          "An error occurred while reading the first frame."}},
+        {"timecode minutes beyond the hour",
+         BinaryHead(0, 1) + Bytes({9, 3, 0, 0, 0, 4, 1, 60, 0, 0}),
+         {"Invalid timecode for frame 3", "Unable to read frame header.",
+          "An error occurred while reading the first frame."}},
+        {"timecode frames beyond any rate",
+         BinaryHead(0, 1) + Bytes({9, 3, 0, 0, 0, 4, 1, 0, 0, 157}),
+         {"Invalid timecode for frame 3", "Unable to read frame header.",
+          "An error occurred while reading the first frame."}},
         {"glob count missing",
          BinaryHead(2, 1) + FrameRecord(1) + Bytes({0, 0, 1}),
          {"Hit end of file.", "File read error.", "Cannot read camera 2", "Unable to read frame data."}},
@@ -460,6 +473,15 @@ TEST_F(KhRawDataFileTest, BadBinaryFiles) {
         {"frame id above 10000000", BinaryHead(0, 1) + FrameRecord(10000001), {"Invalid frame number."}},
         {"frame id beyond int", BinaryHead(0, 1) + FrameRecord(0xFFFFFFFFu), {"Invalid frame number."}},
     });
+}
+
+TEST_F(KhRawDataFileTest, BinaryTimecodeAtTheLastOfTheDayReads) {
+    // The largest parts a timecode of the day holds, frames counted without
+    // a rate.
+    std::istringstream in(BinaryHead(0, 1) + Bytes({9, 1, 0, 0, 0, 4, 23, 59, 59, 156}));
+    KhRDData read;
+    ASSERT_TRUE(KhReadRawDataBinary(read, in));
+    EXPECT_EQ(read.frames[0]->timecode, KtPackTimecode(23, 59, 59, 156, 0));
 }
 
 TEST_F(KhRawDataFileTest, BinaryTimecodeRecordOfMoreParts) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,98 @@ TEST(TimecodeLine, FitFindsTheLineWithFewestMismatches) {
         KtFractionalTimecode fit = KtFitTimecodeLine(pairs, c.tcRate, c.frameRate);
         EXPECT_EQ(fieldsOf(fit.timecode), c.expected);
         EXPECT_NEAR(fit.fraction, c.fraction, 1e-6f);  // exact hundredths of small counts
+    }
+}
+
+// The fit by its definition: every candidate tried against every pair, the
+// last of those with the fewest mismatches taken.
+KtFractionalTimecode fitByDefinition(const KtDArray<KtTimecodeFrame>& pairs, float tcRate, float frameRate) {
+    KtFractionalTimecode best;
+    KtDArray<KtFractionalTimecode> candidates = KtTimecodeLineCandidates(pairs, tcRate, frameRate);
+    int fewest = -1;
+    for (int i = 0; i < candidates.count(); ++i) {
+        int mismatches =
+            KtCountTimecodeMismatches(pairs, KtTimecodeLine(candidates[i], 1, tcRate, frameRate));
+        if (fewest < 0 || mismatches <= fewest) {
+            best = candidates[i];
+            fewest = mismatches;
+        }
+    }
+    return best;
+}
+
+TEST(TimecodeLine, FitAgreesWithTryingEveryCandidate) {
+    // Takes whose timecode mostly runs on one line, with stray and repeated
+    // values, near midnight on either side, with hours and frames fields that
+    // only a damaged binary file holds, and with frame numbers far enough
+    // from 1 that the lines leave the day.
+    enum Kind { Mostly, Random, NearMidnight, AfterMidnight, Damaged, FarFrames };
+    struct Case {
+        const char* name;
+        Kind kind;
+        float tcRate;
+        float frameRate;
+    };
+    const Case cases[] = {
+        {"mostly one line, 30/30", Mostly, 30.0f, 30.0f},
+        {"mostly one line, 30 under 120", Mostly, 30.0f, 120.0f},
+        {"mostly one line, 29.97 under 30", Mostly, 29.970028f, 30.0f},
+        {"mostly one line, 60 over 24", Mostly, 60.0f, 24.0f},
+        {"random over the day, 25/25", Random, 25.0f, 25.0f},
+        {"random over the day, 51 under 90 (rate above 50)", Random, 51.0f, 90.0f},
+        {"random over the day, 157/1", Random, 157.0f, 1.0f},
+        {"before midnight, 30/30", NearMidnight, 30.0f, 30.0f},
+        {"before midnight, 24 under 60", NearMidnight, 24.0f, 60.0f},
+        {"just after midnight, 30/30", AfterMidnight, 30.0f, 30.0f},
+        {"just after midnight, 1/1", AfterMidnight, 1.0f, 1.0f},
+        {"just after midnight, 60 under 7", AfterMidnight, 60.0f, 7.0f},
+        {"damaged fields, 30/30", Damaged, 30.0f, 30.0f},
+        {"damaged fields, 50/50", Damaged, 50.0f, 50.0f},
+        {"damaged fields, 120 under 48", Damaged, 120.0f, 48.0f},
+        {"frames far from 1, 30/30", FarFrames, 30.0f, 30.0f},
+        {"frames far from 1, 30 over 0.5", FarFrames, 30.0f, 0.5f},
+        {"no motion rate to count in", Random, 30.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(12345);
+        const int rate = static_cast<int>(c.tcRate + 0.5f);
+        const int day = rate * 86400;
+        for (int round = 0; round < 40; ++round) {
+            KtDArray<KtTimecodeFrame> pairs;
+            const int count = 1 + static_cast<int>(random() % 60);
+            const int first = c.kind == FarFrames ? 2000000 + static_cast<int>(random() % 1000000)
+                                                  : 1 + static_cast<int>(random() % 50);
+            int start = static_cast<int>(random() % static_cast<unsigned>(day));
+            if (c.kind == NearMidnight) start = day - 1 - static_cast<int>(random() % 200);
+            if (c.kind == AfterMidnight) start = static_cast<int>(random() % 30);
+            for (int i = 0; i < count; ++i) {
+                KtTimecodeFrame pair;
+                pair.frame = first + i + static_cast<int>(random() % 3);
+                KtTimecode tc;
+                int n = start + static_cast<int>(static_cast<float>(pair.frame - first) * c.tcRate /
+                                                 (c.frameRate > 0.0f ? c.frameRate : 1.0f));
+                if (c.kind != Mostly || random() % 4 == 0) n += static_cast<int>(random() % 7) - 3;
+                if (c.kind == Random && random() % 2 == 0)
+                    n = static_cast<int>(random() % static_cast<unsigned>(day));
+                tc.fromFrameNumber(n, rate, false);
+                if (c.kind == Damaged && random() % 3 == 0) {
+                    tc.hours = static_cast<int>(random() % 256);
+                    tc.frames = static_cast<int>(random() % 157);
+                }
+                if (c.kind == Damaged && random() % 5 == 0) {
+                    tc.hours = tc.minutes = tc.seconds = tc.frames = 0;
+                }
+                tc.pack(pair.timecode);
+                if (random() % 3 == 0) KtSetTimecodeRate(pair.timecode, 0);  // read without rate
+                pairs.append(pair);
+            }
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            KtFractionalTimecode expected = fitByDefinition(pairs, c.tcRate, c.frameRate);
+            KtFractionalTimecode fit = KtFitTimecodeLine(pairs, c.tcRate, c.frameRate);
+            EXPECT_EQ(fieldsOf(fit.timecode), fieldsOf(expected.timecode));
+            EXPECT_EQ(fit.fraction, expected.fraction);
+        }
     }
 }
 
