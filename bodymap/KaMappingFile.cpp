@@ -24,6 +24,7 @@
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtFileCheck.h"
+#include "toolkit/system/KtFileReplacement.h"
 #include "toolkit/text/KtTaggedText.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -576,61 +577,6 @@ std::ostream& operator<<(std::ostream& out, const KaMapping& mapping) {
 
 namespace {
 
-// Where a save writes: a new file beside an existing regular file, which
-// replaces it only once complete; else the path itself.
-struct SaveTarget {
-    KtStr writePath;
-    KtStr replaced;        // the file a successful save renames over; null for none
-    bool created = false;  // the path did not exist before
-};
-
-SaveTarget ChooseTarget(const char* path) {
-    SaveTarget target;
-    target.writePath = path;
-    struct stat info;
-    if (stat(path, &info) != 0) {
-        target.created = errno == ENOENT;
-        return target;
-    }
-    if (!S_ISREG(info.st_mode)) return target;
-    // Through a symbolic link the file itself is replaced, not the link.
-    char* real = realpath(path, nullptr);
-    if (!real) return target;
-    const KtStr file(real);
-    std::free(real);
-    // The compressor is chosen by the name's ending, so the new file keeps
-    // it.
-    KtStr ext;
-    KtStr suffix("");
-    if (KtCompressedExtension(file.c_str(), &ext)) suffix = KtStr(".") + ext;
-    const KtStr pattern = file.left(file.length() - suffix.length()) + ".ktXXXXXX" + suffix;
-    std::vector<char> name(pattern.c_str(), pattern.c_str() + pattern.length() + 1);
-    const int fd = mkstemps(name.data(), suffix.length());
-    // A folder that takes no new file is written in place.
-    if (fd < 0) return target;
-    // The new file keeps the permissions of the one it replaces.
-    (void)fchmod(fd, info.st_mode & 07777);
-    close(fd);
-    target.writePath = KtStr(name.data());
-    target.replaced = file;
-    return target;
-}
-
-// Adds the messages of `from`, oldest first, with the name of the file
-// actually written replaced by the user's.
-void TakeMessages(const KtStatus& from, const KtStr& written, const char* userPath) {
-    std::vector<const KtMessage*> newestFirst;
-    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
-    for (size_t i = newestFirst.size(); i-- > 0;) {
-        KtStr text = newestFirst[i]->text();
-        if (!text.isNull() && written != userPath) text.replaceAll(written.c_str(), userPath);
-        if (newestFirst[i]->isWarning())
-            KtGlobalStatus.addWarning(text);
-        else
-            KtGlobalStatus.addError(text);
-    }
-}
-
 enum SaveResult { Saved, NotOpened, NotWritten };
 
 // Writes and closes, with the reasons of a failure in `status`.
@@ -660,17 +606,20 @@ SaveResult WriteAndClose(const KaMapping& mapping, const KtStr& path, KtStatus& 
 
 bool KaSaveGraphicMappingFile(const KaMapping& mapping, const char* path) {
     if (!KtCheckWritable(path)) return false;
-    const SaveTarget target = ChooseTarget(path);
-    KtStatus status;
-    SaveResult result = WriteAndClose(mapping, target.writePath, status);
-    if (result == Saved && !target.replaced.isNull() &&
-        rename(target.writePath.c_str(), target.replaced.c_str()) != 0) {
-        KtAddSystemError(&status, errno);
-        result = NotWritten;
+    // The mapping goes to a new file beside the destination, which takes its
+    // place only once whole: a failed save leaves the old file as it was.
+    KtFileReplacement replacement;
+    if (!replacement.begin(path, &KtGlobalStatus)) {
+        KtAddError(kCannotWrite, path);
+        return false;
     }
-    if ((result != Saved && !target.replaced.isNull()) || (result == NotWritten && target.created))
-        unlink(target.writePath.c_str());
-    TakeMessages(status, target.writePath, path);
-    if (result == NotWritten) KtAddError(kCannotWrite, path);
-    return result == Saved;
+    KtStatus status;
+    const SaveResult result = WriteAndClose(mapping, replacement.writePath(), status);
+    replacement.takeMessages(status, &KtGlobalStatus);
+    if (result == NotOpened) return false;
+    if (result == NotWritten || !replacement.commit(&KtGlobalStatus)) {
+        KtAddError(kCannotWrite, path);
+        return false;
+    }
+    return true;
 }

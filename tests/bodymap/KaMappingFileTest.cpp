@@ -631,6 +631,35 @@ TEST_F(KaMappingFileTest, SavingReplacesAFileOnlyWhenComplete) {
     EXPECT_EQ(Messages(), Texts{});
 }
 
+TEST_F(KaMappingFileTest, AFolderThatTakesNoNewFileRefusesTheSave) {
+    KaMapping m;
+    std::istringstream in(kExample);
+    ASSERT_TRUE(KaReadMappingBody(m, in, false));
+    // The file may be written but its folder takes no new file: writing in
+    // place could leave it cut short, so the save is refused instead.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string folder = dir / "locked";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string p = folder + "/take.map";
+    ASSERT_TRUE(WriteFile(p, "the user's mapping\n"));
+    ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+    const kttest::ChildResult child = kttest::RunInChild(
+        [&] {
+            KtGlobalStatus.clear();
+            const bool saved = KaSaveGraphicMappingFile(m, p.c_str());
+            std::vector<std::string> texts = Messages();
+            texts.push_back(saved ? "saved" : "refused");
+            return kttest::Joined(texts);
+        },
+        true);
+    if (child.skipped) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(child.output, kttest::Joined({"Unable to write '" + p + "'.",
+                                            "Unable to create a temporary file in folder \"" + folder +
+                                                "\"; \"" + p + "\" is left as it was.",
+                                            "Permission denied", "refused"}));
+    EXPECT_EQ(ReadFile(p), "the user's mapping\n");
+}
+
 TEST_F(KaMappingFileTest, WriteFailuresAreReported) {
     KaMapping m;
     std::istringstream in(kExample);
