@@ -54,7 +54,7 @@ const std::string kA = Lines(
 // The header the tool writes for A.amc in `folder`.
 std::string HeaderOfA(const std::string& folder) {
     return "#!OML:ASF T.asf\n:version 2.10\n:asf " + folder +
-           "/T.asf\n:units\n  mass kg\n  length in*2.22222233\n  angle deg\n";
+           "/T.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n";
 }
 
 const char kSamplesOfA[] =
