@@ -1,10 +1,13 @@
 // The whole run of kinetool from an argument vector. The input is the
 // arguments, one per line, up to the first empty line; what follows is the
 // file "in" and, after a line "%%", the file "in2", both written to the
-// scratch folder, which is also the working folder of the run. An argument
+// scratch folder, which is also the working folder of the run; "in" is
+// also written as "in.amc", so that a run on that name takes the AMC road
+// (an AMC file that names its skeleton ":asf in2" finds it there). An argument
 // that could name a file outside that folder (a '/', "." or "..") or start
 // a compressor (".gz", ".Z", ".jpeg") makes the input uninteresting, so
-// that nothing is read or written anywhere else.
+// that nothing is read or written anywhere else; so does an AMC text whose
+// skeleton path could lead out of the folder.
 #include <unistd.h>
 
 #include <cstddef>
@@ -42,6 +45,24 @@ void EnterScratch() {
     (void)entered;
 }
 
+// An AMC ":asf" line whose path holds a '/' or a '$' (expanded on
+// reading) could make the reader open a file outside the scratch folder.
+bool NamesSkeletonOutside(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line.size() >= first + 4) {
+            std::string key = line.substr(first, 4);
+            for (char& c : key) c = char(c | 0x20);
+            if (key == ":asf" && line.find_first_of("/$", first) != std::string::npos) return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string files = input.substr(argsEnd + 2);
         const size_t split = files.find("\n%%\n");
         const std::string first = files.substr(0, split);
+        if (NamesSkeletonOutside(first)) return -1;
         KtFuzzWriteScratchFile("in", reinterpret_cast<const uint8_t*>(first.data()), first.size());
+        KtFuzzWriteScratchFile("in.amc", reinterpret_cast<const uint8_t*>(first.data()), first.size());
         if (split != std::string::npos) {
             const std::string second = files.substr(split + 4);
             KtFuzzWriteScratchFile("in2", reinterpret_cast<const uint8_t*>(second.data()), second.size());

@@ -33,6 +33,35 @@ public:
     enum : uint64_t { ObjectTag = 0x91AC23 };
     enum { FullySpecified = 0, FullySpecifiedByChannel = 1 };
 
+    // The respects in which two headers can differ, in the order compare
+    // checks them.
+    enum Difference : int {
+        PreambleDiffers = 0,
+        VersionDiffers,
+        NameDiffers,
+        DocumentationDiffers,
+        ASFPathDiffers,
+        ReferenceASFTextDiffers,
+        SamplesPerSecondDiffers,
+        SampleOffsetDiffers,
+        FrameRangeDiffers,
+        UnitsDiffer,
+        DataFormatDiffers,
+        TimecodeSpecsDiffer,
+        ASFPresenceDiffers,
+        ReferenceASFPresenceDiffers,
+        ReferenceBaseDirDiffers,
+        ASFScalesDiffer,
+        TranslateOffsetsDiffer,
+        NeutralTranslateOffsetsDiffer,
+        RotateOffsetsDiffer,
+        NeutralRotateOffsetsDiffer,
+        ScalesDiffer,
+        NeutralScalesDiffer,
+        ConstantsDiffer,
+        ConstantOverridesDiffer
+    };
+
     KaAMCHeader();
     KaAMCHeader(const KaAMCHeader& other);
     // Deep copy of every field but the object tag.
@@ -57,6 +86,15 @@ public:
     void loadASFs();
     // Checks the :const type declarations; true when it reported an error.
     bool checkConstantTypes();
+
+    // Comparison. allDifferences
+    // appends every kind; compare replaces `out` by the kinds that apply,
+    // ascending. Compatible headers differ at most by offset or scale
+    // entries on one side only that hold the neutral value.
+    static void allDifferences(KtDArray<Difference>& out);
+    void compare(KtDArray<Difference>& out, const KaAMCHeader& other) const;
+    bool operator==(const KaAMCHeader& other) const;
+    bool isCompatible(const KaAMCHeader& other) const;
 
     // The header text, ending with ":samples" from version 2.1 on.
     void write(std::ostream& out, KtStatus* status) const;

@@ -58,6 +58,13 @@ public:
     // errors, or with warnOnly warnings that name the nodes.
     void checkASFReferenceChannels(const KaASFSkeleton& skeleton, bool warnOnly);
 
+    // The checks against the skeleton:
+    // settles the effective units, checks the :asf-scale entries, then
+    // types the attribute values as the reference skeleton (else the given
+    // one) declares them. Errors and warnings go to KtGlobalStatus.
+    void validateAgainstASF(const KaASFSkeleton& skeleton);
+    void convertAttributeValues(const KaASFSkeleton& skeleton);
+
     // Checks, writes to a new file and puts it in place; false on failure.
     bool save(const char* path, KtStatus* status);
     void write(std::ostream& out, KtStatus* status) const;

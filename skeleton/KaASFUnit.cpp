@@ -120,13 +120,12 @@ void KaASFUnit::writeAngle(std::ostream& out) const {
 }
 
 void KaASFUnit::writeScale(std::ostream& out) const {
-    // The short general form (2.54, not 2.540000000) where it gives the
-    // factor back exactly; nine digits where six would change the factor,
-    // and with it every length of the file read back.
+    // The short general form, 2.54 and not 2.540000000, whatever format the
+    // stream is left in. Six digits are what stored skeletons and motions
+    // hold (1/0.45 is written 2.22222), so a factor may move once, on the
+    // first write, and then stays.
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(factor));
-    if (std::strtof(text, nullptr) != factor)
-        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(factor));
     out << (multiply ? '*' : '/') << text;
 }
 

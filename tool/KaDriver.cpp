@@ -6,8 +6,13 @@
 #include <functional>
 #include <ostream>
 
+#include "bodymap/KaMapping.h"
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
+#include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaSkeletonBodyMaps.h"
+#include "skeleton/KaSysVarToAMC.h"
 #include "tool/KaCommandLine.h"
 #include "tool/KaFrameOps.h"
 #include "tool/KaTimecodeOps.h"
@@ -16,6 +21,7 @@
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
 #include "toolkit/system/KtSystem.h"
+#include "toolkit/timecode/KtTimecodeStream.h"
 
 namespace {
 
@@ -23,7 +29,17 @@ const char kCannotSave[] = "Unable to save file \"%s\".";
 const char kReportNotWritten[] = "Unable to write the report.\n";
 const char kReportNotWrittenBecause[] = "Unable to write the report: %s.\n";
 
+const char kNoASF[] = "Animation contains an amc but no asf.";
+
 bool IsAmcName(const char* path) { return KtStr(path).endsWith(KtStr(".amc")); }
+
+// Whether KtGlobalStatus gained an error after `before` (its newest message
+// then): a warning added on top of an error does not hide it.
+bool ErrorSince(const KtMessage* before) {
+    for (const KtMessage* m = KtGlobalStatus.newest(); m && m != before; m = m->older())
+        if (m->isError()) return true;
+    return false;
+}
 
 // The system's text for an error number, as a string of ours.
 KtStr SystemErrorText(int errorNumber) {
@@ -147,29 +163,50 @@ bool RunOperation(const KaRequest& request, KaMotion& motion, std::ostream& out,
 
 }  // namespace
 
-// AMC motions go through their skeleton; until that conversion exists such
-// a name is refused here, the one place where it will plug in.
-bool LoadRequestMotion(KaMotion& motion, const char* path) {
-    if (IsAmcName(path)) {
-        KtAddError("Unable to read '%s': AMC motions are not supported yet.", path);
-        return false;
-    }
-    return KaLoadSysVarMotion(motion, path);
+bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& input, const char* path) {
+    if (!IsAmcName(path)) return KaLoadSysVarMotion(motion, path);
+    KaAMCMotion& amc = input.amc;
+    const KtMessage* before = KtGlobalStatus.newest();
+    amc.readFile(path, 0.0f);
+    if (ErrorSince(before)) return false;
+    KaAMCToSysVarMotion(motion, amc.header.asf, amc, true);
+    if (ErrorSince(before)) return false;
+    // The tracks know which ones had sub-frame fractions; after that the
+    // output needs only the header.
+    KaCollectAMCTimecodeTracks(input.tracks, amc);
+    amc.samples.setSize(0);
+    return true;
 }
 
-bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char* outputPath) {
-    if (IsAmcName(inputPath)) {
-        KtAddError("Unable to write '%s': AMC motions are not supported yet.", outputPath);
+bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, const char* inputPath,
+                       const char* outputPath) {
+    if (!IsAmcName(inputPath))
+        return SaveOutput(outputPath, [&motion](const char* path, KtStatus* status) {
+            return KaSaveSysVarMotion(motion, path, status);
+        });
+    const KaAMCMotion& amc = input.amc;
+    const KaASFSkeleton* skeleton = amc.header.asf ? amc.header.asf : amc.header.referenceASF;
+    if (!skeleton) {
+        KtAddError(kNoASF);
         return false;
     }
-    return SaveOutput(outputPath, [&motion](const char* path, KtStatus* status) {
-        return KaSaveSysVarMotion(motion, path, status);
-    });
+    const KtMessage* before = KtGlobalStatus.newest();
+    KaMapping mapping;
+    KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
+    KaAMCMotion output;
+    if (!ErrorSince(before))
+        KaSysVarMotionToAMC(output, skeleton, amc, input.tracks, mapping, motion, &KtGlobalStatus);
+    // A conversion that failed leaves a motion without samples: saving it
+    // would replace the output (perhaps the input itself) with a header.
+    if (ErrorSince(before)) return false;
+    return SaveOutput(outputPath,
+                      [&output](const char* path, KtStatus* status) { return output.save(path, status); });
 }
 
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
     KaMotion motion;
-    bool loaded = LoadRequestMotion(motion, request.input);
+    KaAMCRequestInput amc;
+    bool loaded = LoadRequestMotion(motion, amc, request.input);
     // Also reports the errors of frame-range texts, which waited for this.
     if (KtReportStatus(nullptr, err) || !loaded) return 1;
 
@@ -179,7 +216,7 @@ int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
     // A script reads the report; one that did not all arrive is a failure.
     if (!request.hasOutput) return ReportDelivered(out, err) ? 0 : 1;
 
-    bool saved = SaveRequestMotion(motion, request.input, request.output);
+    bool saved = SaveRequestMotion(motion, amc, request.input, request.output);
     int reported = KtReportStatus(nullptr, err);
     return saved && reported == 0 ? 0 : 1;
 }

@@ -19,6 +19,10 @@
 
 #include <iosfwd>
 
+#include "skeleton/KaAMCMotion.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/timecode/KtTimecodeStream.h"
+
 struct KaRequest;
 class KaMotion;
 
@@ -28,9 +32,21 @@ int KinetoolMain(int argc, const char* const* argv, std::ostream& out, std::ostr
 // The run of a request that ParseCommandLine accepted.
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err);
 
+// What an AMC input leaves for writing the output: the AMC motion it was
+// read from (its header; the samples are dropped once converted, a take
+// being large) and the timecode tracks collected from it.
+struct KaAMCRequestInput {
+    KaAMCMotion amc;
+    KtDArray<KtTimecodeStream> tracks;
+};
+
 // Reading the input motion by its name, and writing the output in the form
 // the input was read in (an AMC input gives an AMC output, whatever the
-// output's name). Errors go to KtGlobalStatus; false on failure. A failed
-// save names the output as the user gave it.
-bool LoadRequestMotion(KaMotion& motion, const char* inputPath);
-bool SaveRequestMotion(const KaMotion& motion, const char* inputPath, const char* outputPath);
+// output's name). An AMC input (a name ending in ".amc") is read with its
+// skeleton into `amc` and converted into `motion`; the output is converted
+// back through the same skeleton and `amc`'s header. Errors go to
+// KtGlobalStatus; false on failure. An output conversion that fails
+// writes nothing. A failed save names the output as the user gave it.
+bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& amc, const char* inputPath);
+bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& amc, const char* inputPath,
+                       const char* outputPath);

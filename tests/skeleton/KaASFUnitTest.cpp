@@ -69,8 +69,8 @@ TEST(KaASFUnit, WritesClauses) {
         {"labelled", {1.0f, 1, KaASFCentimeter}, 3, "units cm"},
         {"short general factor", {2.54f, 0, KaASFGram}, 0, "mass g/2.54"},
         {"large factor in general form", {1e6f, 1, KaASFMilligram}, 0, "mass mg*1e+06"},
-        // Six digits would read back as another factor.
-        {"factor that needs nine digits", {1.0f / 0.45f, 1, KaASFInch}, 1, "length in*2.22222233"},
+        // Six digits, as the files hold them, also where they round.
+        {"factor rounded to six digits", {1.0f / 0.45f, 1, KaASFInch}, 1, "length in*2.22222"},
     };
     for (const ClauseCase& c : cases) {
         SCOPED_TRACE(c.name);

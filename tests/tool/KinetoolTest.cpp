@@ -939,7 +939,9 @@ TEST(KinetoolInput, BadFilesEndTheRunBeforeTheOperation) {
                 "       Error reading file.")},
         {"a frame number twice", "twice.sv",
          Report("Unable to read file 'twice.sv'.\n       Duplicate frame #3 in file.")},
-        {"AMC motion", "walk.amc", Report("Unable to read 'walk.amc': AMC motions are not supported yet.")},
+        {"a system-variable file under an AMC name", "walk.amc",
+         Report("Unable to read \"walk.amc\".\n       Unable to read AMC header.\n"
+                "       Expecting :fully-specified.")},
         {"too many variables, text", "vars.sv",
          Report("Unable to read file 'vars.sv'.\n       Unable to read number of variables.")},
         {"too many variables, binary", "vars.bsv",

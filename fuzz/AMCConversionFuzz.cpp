@@ -1,0 +1,104 @@
+// AMC motions turned into system-variable motions and back, as kinetool
+// does with an AMC input: the take is read with its skeleton, checked and
+// converted, the frames are converted back into a new AMC for the same
+// skeleton, which is written, read and converted again. A take that
+// converts must come back with as many frames, each of as many values. A
+// skeleton named by the header is loaded only when it resolves inside the
+// scratch folder (which holds the two skeletons of the seeds).
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "bodymap/KaMapping.h"
+#include "fuzz/support/KtFuzzScratch.h"
+#include "motion/KaMotion.h"
+#include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaSkeletonBodyMaps.h"
+#include "skeleton/KaSysVarToAMC.h"
+#include "toolkit/core/KtStatus.h"
+
+namespace {
+
+const char kOneOne[] =
+    ":version 1.10\n:name test\n:units\n  mass 1.0\n  length 0.45\n  angle deg\n:root\n  order TX TY TZ RX "
+    "RY RZ\n"
+    "  axis XYZ\n  position 0 0 0\n  orientation 0 0 0\n:bonedata\n  begin\n    id 1\n    name hip\n"
+    "    direction 0 1 0\n    length 0.9\n    axis 0 0 90 XYZ\n  end\n  begin\n    id 2\n    name femur\n"
+    "    direction 0 -1 0\n    length 4.5\n    axis 0 0 0 XYZ\n    dof rx ry rz\n    limits (-160.0 20.0)\n"
+    "    (-70.0 70.0)\n    (-60.0 70.0)\n  end\n:hierarchy\n  begin\n    root hip\n    hip femur\n  end\n";
+const char kStretch[] =
+    ":version 2.2\n:name stretch\n:units\n  mass kg\n  length in\n  angle deg\n:root\n  id 1\n  name hips\n"
+    "  axis XYZ\n  order SX TX TY TZ RX RY RZ\n  position 0 0 0\n  orientation 0 0 0\n  attr mood\n"
+    "  const mood.type \"string\"\n:bonedata\n  begin\n    id 2\n    name arm\n    direction 1 0 0\n"
+    "    length 10\n    axis 0 0 0 XYZ\n    dof sy rz sx\n    limits (0.5 2) (-inf inf) (0.5 2)\n"
+    "    attr stiffness\n  end\n:hierarchy\n  begin\n    hips arm\n  end\n";
+
+bool NamesOnlyScratchFiles(const std::string& text, const KtStr& base) {
+    std::istringstream in(text);
+    KaAMCHeader header;
+    header.read(in, &base, true);
+    KtFuzzResetStatus();
+    if (header.asfPath.unset) return true;
+    const std::string& path = header.asfPath.value;
+    const std::string prefix = KtFuzzScratchDir() + "/";
+    return path.compare(0, prefix.size(), prefix) == 0 && path.find("/..") == std::string::npos &&
+           path.find('/', prefix.size()) == std::string::npos;
+}
+
+// Reads and converts; false when either failed.
+bool ToFrames(KaAMCMotion& amc, KaMotion& motion, const std::string& text, const KtStr& base) {
+    std::istringstream in(text);
+    amc.read(in, &base, 0, 0.0f);
+    if (KtIsError()) return false;
+    KaAMCToSysVarMotion(motion, nullptr, amc, true);
+    return !KtIsError();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KtFuzzResetStatus();
+    KtFuzzClearScratch();
+    KtFuzzWriteScratchFile("T.asf", reinterpret_cast<const uint8_t*>(kOneOne), sizeof kOneOne - 1);
+    KtFuzzWriteScratchFile("amcsv_stretch22.asf", reinterpret_cast<const uint8_t*>(kStretch),
+                           sizeof kStretch - 1);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const KtStr base(KtFuzzScratchDir().c_str());
+    if (!NamesOnlyScratchFiles(text, base)) return 0;
+
+    KaAMCMotion source;
+    KaMotion motion;
+    bool converted = ToFrames(source, motion, text, base);
+    KtFuzzResetStatus();
+    if (!converted) return 0;
+    const KaASFSkeleton* skeleton = source.header.asf ? source.header.asf : source.header.referenceASF;
+    if (!skeleton) __builtin_trap();  // a conversion needs one
+
+    KtDArray<KtTimecodeStream> tracks;
+    KaCollectAMCTimecodeTracks(tracks, source);
+    KaMapping mapping;
+    KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
+    KaAMCMotion out;
+    KtStatus status;
+    KaSysVarMotionToAMC(out, skeleton, source, tracks, mapping, motion, &status);
+    bool failed = status.isError() || KtIsError();
+    KtFuzzResetStatus();
+    if (failed) return 0;
+    std::ostringstream written;
+    out.write(written, &status);
+    KtFuzzResetStatus();
+    if (status.isError()) return 0;
+
+    KaAMCMotion again;
+    KaMotion back;
+    if (!ToFrames(again, back, written.str(), base)) {
+        KtFuzzResetStatus();
+        return 0;
+    }
+    KtFuzzResetStatus();
+    if (back.frames.count() != motion.frames.count()) __builtin_trap();
+    for (int i = 0; i < back.frames.count(); ++i)
+        if (back.frames[i]->values.count() != motion.frames[i]->values.count()) __builtin_trap();
+    return 0;
+}

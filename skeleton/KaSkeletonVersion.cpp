@@ -1,0 +1,20 @@
+#include "skeleton/KaSkeletonVersion.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+bool KaIsASFVersionCompatible(const KaASFSkeleton& skeleton, int versionCode) {
+    switch (skeleton.header.version) {
+        case KaASFVersion11:
+            return versionCode == KaASFVersion11;
+        case KaASFVersion21:
+            return versionCode != KaASFVersion22;
+        case KaASFVersion22:
+            return true;
+        case KaASFNoVersion:
+            std::fputs("Invalid case.\n", stderr);
+            std::abort();
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,439 @@
+#include "skeleton/KaSysVarToAMC.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "motion/KaScaleVariable.h"
+#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaSkeletonVersion.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
+
+namespace {
+
+const char kRateSnapped[] =
+    "An unsupported timecode rate of %.3f%s was specified for \"%s\", using a timecode rate of %.3f%s "
+    "instead.";
+const char kNoMapping[] = "No mapping for body id %d.";
+const char kChannelCount[] =
+    "The number of channels in the AMC does not match the number of channels in the ASF for %s '%s'.";
+const char kNoTransform[] = "No \"%s\" transform exists.";
+const char kDofMismatch[] =
+    "The degrees of freedom in the mapping do not match the degrees of freedom in the ASF for '%s'.";
+const char kNoAttribute[] = "No \"%s\" float attribute exists.";
+const char kAttrMismatch[] =
+    "The float attributes in the mapping does not match the float attributes in the ASF for '%s'.";
+const char kIdBeyond[] =
+    "The dofs for skeleton node \"%s\" specifies a system variable id (%d) that is not in the motion.  The "
+    "last "
+    "system variable id of the motion is %d.";
+
+// One value of a node line: a transform or a scale variable.
+struct Channel {
+    const KaUnlockedTransform* transform = nullptr;
+    bool isRotation = false;
+    // 1-based scale variable; 0 for a transform.
+    int scaleId = 0;
+    // The by-channel name.
+    KtStr name;
+};
+
+// What one skeleton node contributes to every sample.
+struct NodeChannelRecord {
+    KtStr nodeName;
+    std::vector<Channel> channels;
+    // One per attribute in line order, with its body-map attribute (null
+    // for an attribute without variable) and its type text.
+    std::vector<const KaASFAttr*> attributes;
+    std::vector<const KaBodyMapAttribute*> mapAttributes;
+    std::vector<KtStr> typeNames;
+    int scaleIds[3] = {0, 0, 0};
+};
+
+const char* NameOf(const KaASFNode& node) { return node.name.unset ? "" : node.name.value.c_str(); }
+
+bool IsType(const KtStr& type, const char* word) { return !type.isNull() && type.compareNoCase(word) == 0; }
+
+// Builds the record of one counting node; false after an error.
+bool BuildRecord(NodeChannelRecord& record, const KaASFNode& node, const KaASFNode* refNode,
+                 const KaUnlockedBodyMap& map, bool named, KtStatus* status) {
+    record.nodeName = KtStr(NameOf(node));
+    std::vector<const KaASFDofEntry*> dofs;
+    KaAMCNodeDofOrder(node, refNode, dofs);
+    for (const KaASFDofEntry* dof : dofs) {
+        Channel c;
+        int code = dof->code;
+        if (code >= KaASFDofSx && code <= KaASFDofSz) {
+            c.scaleId = map.scaleSysVarIds[code - KaASFDofSx];
+            record.scaleIds[code - KaASFDofSx] = c.scaleId;
+            // A scale without a variable has nothing to write.
+            if (c.scaleId <= 0) continue;
+            if (named) c.name = KaASFDofName(code);
+            record.channels.push_back(c);
+            continue;
+        }
+        const KaUnlockedTransform* t = nullptr;
+        if (code >= KaASFDofTx && code <= KaASFDofRz) {
+            t = map.findTransform(code);
+            if (t && t->isSimple() && KaSimpleSysVarId(*t) == 0) t = nullptr;
+        } else {
+            std::fprintf(stderr, "Invalid dof %d for bone '%s'.\n", code, NameOf(node));
+        }
+        if (!t) {
+            KtStr channel = KaDofChannelName(code);
+            KtAddError(status, kNoTransform, channel.isNull() ? "" : channel.c_str());
+            KtAddError(status, kDofMismatch, NameOf(node));
+            return false;
+        }
+        c.transform = t;
+        c.isRotation = t->isRotation();
+        if (named) c.name = KaAxisSlotName(t->axisSlot(), true);
+        record.channels.push_back(c);
+    }
+    std::vector<const KaASFAttr*> attrs;
+    KaAMCNodeAttributeOrder(node, refNode, attrs);
+    for (const KaASFAttr* a : attrs) {
+        KtStr type = KaASFAttrTypeName(node, a);
+        const KaBodyMapAttribute* ba = nullptr;
+        if (KaIsNumericAttrTypeName(type)) {
+            ba = map.findAttribute(a->name);
+            if (!ba) {
+                KtAddError(status, kNoAttribute, a->name.c_str());
+                KtAddError(status, kAttrMismatch, NameOf(node));
+                return false;
+            }
+        }
+        record.attributes.push_back(a);
+        record.mapAttributes.push_back(ba);
+        record.typeNames.push_back(type);
+    }
+    return true;
+}
+
+KaAMCChannelValue NumberValue(double v) {
+    KaAMCChannelValue value;
+    value.type = KaAMCChannelValue::Double;
+    value.value = v;
+    return value;
+}
+
+// The attribute value of a frame for an attribute without variable.
+KaAMCChannelValue TagValue(const KaFrame& frame, const KtStr& name, const KtStr& type) {
+    KaAMCChannelValue value;
+    value.type = KaAMCChannelValue::Double;
+    KtStr text = frame.tags ? frame.tags->value(KaAttributeTagName(name)) : KtStr();
+    if (text.isNull()) {
+        value.unknown = 1;
+        return value;
+    }
+    if (IsType(type, "string")) {
+        value.type = KaAMCChannelValue::String;
+        value.text = text;
+    } else if (IsType(type, "double")) {
+        double d = 0.0;
+        if (text.toDouble(d, false))
+            value.value = d;
+        else
+            value.unknown = 1;
+    } else if (IsType(type, "float")) {
+        float f = 0.0f;
+        if (text.toFloat(f, false))
+            value.value = f;
+        else
+            value.unknown = 1;
+    } else {
+        value.type = KaAMCChannelValue::UserDefined;
+        value.text = text;
+    }
+    return value;
+}
+
+// A stop leaves the output without samples.
+void Fail(KaAMCMotion& out) { out.samples.setSize(0); }
+
+bool IdWithin(int id, const KaFrame& frame, const KtStr& node, KtStatus* status) {
+    if (id <= frame.values.count()) return true;
+    KtAddError(status, kIdBeyond, node.c_str(), id, frame.values.count());
+    return false;
+}
+
+}  // namespace
+
+KtStr KaAxisSlotName(int slot, bool lowerCase) {
+    static const char* const lower[] = {"rx", "ry", "rz", "tx", "ty", "tz"};
+    static const char* const upper[] = {"RX", "RY", "RZ", "TX", "TY", "TZ"};
+    if (slot < 0 || slot > 5) return KtStr();
+    return KtStr(lowerCase ? lower[slot] : upper[slot]);
+}
+
+int KaAxisSlotToDofCode(int slot) {
+    static const int codes[] = {4, 5, 6, 1, 2, 3};
+    return slot >= 0 && slot <= 5 ? codes[slot] : -1;
+}
+
+int KaDofCodeToAxisSlot(int code) {
+    switch (code) {
+        case 2:
+            return 4;
+        case 3:
+            return 5;
+        case 4:
+            return 0;
+        case 5:
+            return 1;
+        case 6:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, KaAxisSlot slot) {
+    KtStr name = KaAxisSlotName(slot.slot, false);
+    if (name.isNull())
+        out.setstate(std::ios::badbit);
+    else
+        out << name.c_str();
+    return out;
+}
+
+void KaCollectAMCTimecodeTracks(KtDArray<KtTimecodeStream>& tracks, const KaAMCMotion& amc) {
+    int firstNew = tracks.count();
+    for (const KaAMCTimecodeSpec& spec : amc.header.timecodeSpecs) {
+        KtTimecodeStream track;
+        track.name = spec.name;
+        for (const KtStr& n : spec.nodes) track.names.append(n);
+        if (!spec.rateUnknown) {
+            bool d = spec.dropFrame != 0;
+            track.rate = KtStandardTimecodeRate(d, spec.rate);
+            if (std::fabs(track.rate - spec.rate) > 0.0001f)
+                KtAddWarning(kRateSnapped, double(spec.rate), d ? "df" : "", spec.name.c_str(),
+                             double(track.rate), d ? "df" : "");
+        } else {
+            track.rate = 0.0f;
+        }
+        track.dropFrame = (!spec.rateUnknown && !spec.dropFrameUnknown) ? int(spec.dropFrame) : -1;
+        tracks.append(track);
+    }
+    KtDArray<KtStr> withFractions;
+    amc.specsWithFractions(withFractions);
+    for (int w = 0; w < withFractions.count(); ++w)
+        for (int i = firstNew; i < tracks.count(); ++i)
+            if (tracks[i].name == withFractions[w]) {
+                tracks[i].hasFractions = 1;
+                break;
+            }
+}
+
+void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>& tracks,
+                              const KaMotion& motion) {
+    std::set<KtStr> present;
+    motion.collectTimecodeTracks(present);
+    if (!motion.hasTimecodeTrack(KtStr(KaMasterTrack))) present.erase(KtStr(KaMasterTrack));
+    std::vector<KtTimecodeStream> owned;
+    std::vector<const KtTimecodeStream*> kept;
+    for (int i = 0; i < tracks.count(); ++i)
+        if (present.count(tracks[i].name)) kept.push_back(&tracks[i]);
+    // A track the operation gave the motion (stripetc, xfertc on a take
+    // without timecode) is written too: dropping it would report success
+    // for timecode that never reaches the file.
+    for (const KtStr& name : present) {
+        bool known = false;
+        for (int i = 0; i < tracks.count() && !known; ++i) known = tracks[i].name == name;
+        if (known) continue;
+        KtTimecodeStream t;
+        t.name = name;
+        float rate = 0.0f;
+        if (name == KaMasterTrack && motion.getTimecodeRate(rate)) t.rate = rate;
+        owned.push_back(t);
+    }
+    for (const KtTimecodeStream& t : owned) kept.push_back(&t);
+    for (const KtTimecodeStream* t : kept) {
+        KaAMCTimecodeSpec* spec = amc.header.findTimecodeSpec(t->name, nullptr);
+        if (!spec) {
+            amc.header.timecodeSpecs.push_back(KaAMCTimecodeSpec());
+            spec = &amc.header.timecodeSpecs.back();
+            spec->name = t->name;
+        }
+        spec->nodes.clear();
+        for (int n = 0; n < t->names.count(); ++n) spec->nodes.push_back(t->names[n]);
+        spec->rateUnknown = t->rate == 0.0f;
+        if (t->rate != 0.0f) spec->rate = t->rate;
+        spec->dropFrameUnknown = t->dropFrame == -1;
+        if (t->dropFrame != -1) spec->dropFrame = t->dropFrame == 1;
+    }
+    std::vector<KtStr> drop;
+    for (const KaAMCTimecodeSpec& spec : amc.header.timecodeSpecs) {
+        bool keep = false;
+        for (const KtTimecodeStream* t : kept) keep = keep || t->name == spec.name;
+        if (!keep) drop.push_back(spec.name);
+    }
+    for (const KtStr& name : drop) amc.header.removeTimecodeSpec(name);
+}
+
+void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const KaAMCMotion& source,
+                         const KtDArray<KtTimecodeStream>& tracks, const KaMapping& mapping,
+                         const KaMotion& motion, KtStatus* status) {
+    if (!status) status = &KtGlobalStatus;
+    out.header = source.header;
+    KaAMCEffectiveUnits* units = new KaAMCEffectiveUnits;
+    KaMakeAMCEffectiveUnits(*units, *skeleton, out.header);
+    delete out.header.effectiveUnits;
+    out.header.effectiveUnits = units;
+    KaWriteAMCTimecodeTracks(out, tracks, motion);
+
+    // Nodes that share a variable through a dof group cannot each get
+    // their own value back.
+    if (!KaCheckNoDofGroups(*skeleton, status)) return;
+
+    const KaASFSkeleton* reference = out.header.referenceASF;
+    bool named = out.header.version >= 2.1f;
+    std::vector<NodeChannelRecord> records;
+    KtList<KaASFNode*> nodes;
+    skeleton->getNodes(nodes);
+    for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
+        const KaASFNode& node = **it.data();
+        int dofs = 0, attrs = 0, numeric = 0;
+        KaCountNodeChannels(node, dofs, attrs, numeric);
+        if (node.dofs.count() + attrs == 0) continue;
+        const KaUnlockedBodyMap* map = KaNodeBodyMap(mapping, node);
+        if (!map) {
+            if (node.dofs.count() > 0 || numeric > 0) {
+                KtAddError(status, kNoMapping, node.id);
+                KtAddError(status, kChannelCount, node.isRoot() ? "root" : "bone", NameOf(node));
+                return;
+            }
+            // Only attributes without variables: their values come from tags.
+            KaUnlockedBodyMap empty;
+            records.emplace_back();
+            if (!BuildRecord(records.back(), node,
+                             reference ? KaFindAMCNode(*reference, NameOf(node)) : nullptr, empty, named,
+                             status))
+                return;
+            continue;
+        }
+        records.emplace_back();
+        const KaASFNode* refNode = reference ? KaFindAMCNode(*reference, NameOf(node)) : nullptr;
+        if (!BuildRecord(records.back(), node, refNode, *map, named, status)) return;
+    }
+
+    const KaAMCEffectiveUnits& u = *out.header.effectiveUnits;
+    // The samples are made in place: a take is large, and a copy of all of
+    // them would double what the run holds.
+    KtDArray<KaAMCSample>& samples = out.samples;
+    samples.setSize(motion.frames.count());
+    for (int f = 0; f < motion.frames.count(); ++f) {
+        if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return Fail(out);
+        const KaFrame& frame = *motion.frames[f];
+        KaAMCSample& sample = samples[f];
+        sample.number = frame.number;
+        sample.setGroupCount(int(records.size()));
+        for (size_t r = 0; r < records.size(); ++r) {
+            const NodeChannelRecord& rec = records[r];
+            KaAMCDOFGroup& group = sample.groups[int(r)];
+            group.values.setSize(int(rec.channels.size() + rec.attributes.size()));
+            int slot = 0;
+            for (const Channel& c : rec.channels) {
+                // Dof values are floats: the check against the skeleton
+                // below makes them so, but finds no line for a root that a
+                // reference names otherwise.
+                KaAMCChannelValue& value = group.values[slot++];
+                value.type = KaAMCChannelValue::Float;
+                if (c.transform) {
+                    if (c.transform->isSimple()) {
+                        if (!IdWithin(KaSimpleSysVarId(*c.transform), frame, rec.nodeName, status))
+                            return Fail(out);
+                    } else {
+                        KtDArray<int> ids = c.transform->sysVarIds();
+                        for (int i = 0; i < ids.count(); ++i)
+                            if (!IdWithin(ids[i], frame, rec.nodeName, status)) return Fail(out);
+                    }
+                    float v = c.transform->value(frame);
+                    if (c.isRotation) {
+                        v = u.angle.multiply ? v / u.angle.factor : v * u.angle.factor;
+                        if (u.angle.unit == KaASFDegree) v *= 57.295776f;
+                    } else if (u.length.unit != 0) {
+                        v = u.length.fromInches(v);
+                    }
+                    value.value = v;
+                } else {
+                    if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return Fail(out);
+                    float scale = 1.0f;
+                    KaGetScaleVariable(frame, c.scaleId, &scale);
+                    value.value = scale;
+                }
+                value.channel = c.name;
+            }
+            for (size_t a = 0; a < rec.attributes.size(); ++a) {
+                const KaBodyMapAttribute* ba = rec.mapAttributes[a];
+                KaAMCChannelValue& value = group.values[slot++];
+                if (ba && ba->sysVarId >= 1) {
+                    if (!IdWithin(ba->sysVarId, frame, rec.nodeName, status)) return Fail(out);
+                    value = NumberValue(frame.values[ba->sysVarId - 1].value);
+                } else {
+                    value = TagValue(frame, rec.attributes[a]->name, rec.typeNames[a]);
+                }
+                value.channel = rec.attributes[a]->name;
+            }
+        }
+        for (const KaAMCTimecodeSpec& spec : out.header.timecodeSpecs) {
+            KaAMCTimecodeValue tc;
+            tc.unknown = 1;
+            bool specKnown = !spec.rateUnknown && !spec.dropFrameUnknown;
+            tc.dropFrame = specKnown ? spec.dropFrame : 0;
+            if (spec.name == KaMasterTrack) {
+                if (!frame.noMasterTimecode) {
+                    tc.unknown = 0;
+                    tc.timecode = frame.masterTimecode;
+                    if (frame.masterFraction > 0.0f && frame.masterFraction < 1.0f)
+                        tc.fraction = frame.masterFraction;
+                }
+            } else {
+                KtStr text = frame.tags ? frame.tags->value(KtStr(KaTimecodeTagPrefix) + spec.name) : KtStr();
+                if (!text.isNull()) {
+                    KaAMCTimecodeValue parsed;
+                    bool adjusted = false;
+                    KtISStream in(text.c_str());
+                    if (parsed.parse(in, spec, adjusted, status)) {
+                        tc = parsed;
+                        if (specKnown) tc.dropFrame = spec.dropFrame;
+                    }
+                }
+            }
+            sample.timecodes.append(tc);
+        }
+        if (frame.tags) {
+            for (KtListIterator<KaTagValue> it(*frame.tags); !it.atEnd(); it.next()) {
+                const KaTagValue& pair = *it.data();
+                if (pair.tag.comparePrefix("$$") == 0) continue;
+                if (!sample.meta) sample.meta = new KaTagValueList;
+                sample.meta->setTag(pair.tag, pair.value);
+            }
+        }
+    }
+
+    KtDArray<KtStr> names;
+    for (const NodeChannelRecord& rec : records) names.append(rec.nodeName);
+    if (out.header.version < 2.1f && skeleton->header.version != KaASFNoVersion &&
+        KaIsASFVersionCompatible(*skeleton, KaASFVersion21) && skeleton->roots.count() > 0) {
+        KtStr first(NameOf(*skeleton->roots[0]));
+        for (int i = 0; i < names.count(); ++i)
+            if (names[i] == first) {
+                names[i] = "root";
+                break;
+            }
+    }
+    out.setNames(names);
+    out.validateAgainstASF(*skeleton);
+
+    KtDArray<KtStr> fractions;
+    for (int i = 0; i < tracks.count(); ++i)
+        if (tracks[i].hasFractions) fractions.append(tracks[i].name);
+    out.keepTimecodeFractions(fractions);
+    float rate = 0.0f;
+    if (motion.getFrameRate(rate)) out.header.samplesPerSecond = rate;
+}

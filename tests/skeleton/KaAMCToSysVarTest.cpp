@@ -1,0 +1,236 @@
+#include "skeleton/KaAMCToSysVar.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "motion/KaMotion.h"
+#include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaASFReader.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
+#include "toolkit/core/KtStatus.h"
+
+using kttest::Messages;
+
+namespace {
+
+const std::string kDataDir = KT_TEST_DATA_DIR;
+
+// Reads and converts as the tool does; the messages stay in the status.
+void Convert(KaMotion& motion, const std::string& text) {
+    KtGlobalStatus.clear();
+    KaAMCMotion amc;
+    std::istringstream in(text);
+    KtStr base(kDataDir.c_str());
+    amc.read(in, &base, 0.0f);
+    ASSERT_FALSE(KtIsError()) << Messages()[0];
+    KtGlobalStatus.clear();
+    KaAMCToSysVarMotion(motion, nullptr, amc, true);
+}
+
+std::string Tag(const KaFrame& frame, const char* tag) {
+    if (!frame.tags) return "<no tags>";
+    KtStr v = frame.tags->value(KtStr(tag));
+    return v.isNull() ? "<none>" : v.c_str();
+}
+
+const char kStretch22[] = ":version 2.2\n:asf amcsv_stretch22.asf\n";
+
+TEST(AMCToSysVar, ByChannelValuesGoToTheirDofs) {
+    KaMotion motion;
+    Convert(motion, std::string(kStretch22) +
+                        ":samples-per-second 30\n:fully-specified-by-channel\n:samples\n"
+                        "1\n:meta take \"7\"\nhips rz=90 tx=1 sx=2 mood=\"calm\"\n"
+                        "arm stiffness=3 sy=1 rz=45 sx=0.5\n");
+    EXPECT_FALSE(KtGlobalStatus.isSet()) << Messages()[0];
+    ASSERT_EQ(motion.frames.count(), 1);
+    const KaFrame& f = *motion.frames[0];
+    // hips tx ty tz rz ry rx = 1-6, sx 7; arm rz 8, sy 9, sx 10, stiffness 11.
+    std::vector<float> want = {1, 0, 0, 1.5707964f, 0, 0, 1, 0.7853982f, 0, -0.5f, 3};
+    ASSERT_EQ(f.values.count(), int(want.size()));
+    for (int i = 0; i < f.values.count(); ++i)
+        EXPECT_NEAR(f.values[i].value, want[size_t(i)], 1e-6f) << i + 1;
+    EXPECT_EQ(Tag(f, "$$a_mood"), "calm");
+    EXPECT_EQ(Tag(f, "take"), "7");
+    float rate = 0.0f;
+    EXPECT_TRUE(motion.getFrameRate(rate));
+    EXPECT_EQ(rate, 30.0f);
+}
+
+TEST(AMCToSysVar, ByChannelSummaries) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"a capital S is no scale",
+         "hips SX=2 mood=\"a\"\narm stiffness=1\n",
+         {"Ignoring unexpected AMC attribute names: SX"}},
+        // The check against the skeleton types the value first (its number
+        // is 0), so the conversion finds a float.
+        {"a text in a numeric attribute",
+         "hips mood=\"a\"\narm stiffness=\"soft\"\n",
+         {"Converted amc attr values to expected types.",
+          "The following roots/bones do not specify expected float values for one or more attributes: arm"}},
+        {"an attribute left out",
+         "hips tx=1\narm stiffness=1\n",
+         {"Generated missing AMC attribute values for: hips"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion;
+        Convert(motion, std::string(kStretch22) + ":fully-specified-by-channel\n:samples\n1\n" + c.lines);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(motion.frames.count(), 1);
+    }
+    KtGlobalStatus.clear();
+}
+
+TEST(AMCToSysVar, AnOmittedAttributeWithoutVariableIsUnknown) {
+    KaMotion motion;
+    Convert(motion,
+            std::string(kStretch22) + ":fully-specified-by-channel\n:samples\n1\nhips tx=1\narm rz=0\n");
+    ASSERT_EQ(motion.frames.count(), 1);
+    EXPECT_EQ(Tag(*motion.frames[0], "$$a_body1.mood"), "unknown");
+    KtGlobalStatus.clear();
+}
+
+TEST(AMCToSysVar, UnitsOfTheAMC) {
+    struct Case {
+        const char* name;
+        const char* units;
+        float rz;
+    } cases[] = {
+        {"degrees", "", 1.5707964f},
+        {"radians", ":units\n  angle rad\n", 90.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion;
+        Convert(motion, std::string(kStretch22) + c.units +
+                            ":fully-specified\n:samples\n1\nhips 1 0 0 0 0 0 90 \"x\"\n"
+                            "arm 1 0 1 0\n");
+        ASSERT_EQ(motion.frames.count(), 1);
+        EXPECT_EQ(motion.frames[0]->values[3].value, c.rz);
+        // A scale of 1 is the scale variable 0.
+        EXPECT_EQ(motion.frames[0]->values[6].value, 0.0f);
+    }
+    KtGlobalStatus.clear();
+}
+
+TEST(AMCToSysVar, RefusedSkeletons) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"no skeleton at all", ":fully-specified\n:degrees\n1\nroot 0 0 0 0 0 0\n",
+         "Animation contains an amc but no asf."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion;
+        Convert(motion, c.text);
+        ASSERT_TRUE(KtIsError());
+        EXPECT_EQ(Messages()[0], c.message);
+        EXPECT_EQ(motion.frames.count(), 0);
+    }
+    KtGlobalStatus.clear();
+}
+
+TEST(AMCToSysVar, DofGroupsAreRefused) {
+    // Nodes that share a group's variable could not each get their own
+    // value back: such a skeleton is refused before any frame is made.
+    KaASFDofList group;
+    group.name = "spine";
+    group.append(new KaASFDofEntry(nullptr, KaASFDofRx, 0.0f, 0.0f));
+    KaASFSkeleton skeleton;
+    skeleton.header.version = KaASFVersion21;
+    skeleton.header.angle = KaASFUnit(1.0f, 1, KaASFDegree);
+    skeleton.header.length = KaASFUnit(1.0f, 1, KaASFInch);
+    KaASFRoot* root = new KaASFRoot;
+    root->id = 1;
+    skeleton.roots.append(root);
+    KaASFBone bone;
+    bone.id = 2;
+    bone.name.set(KtStr("back"));
+    bone.root = root;
+    bone.dofs.append(new KaASFDofEntry(&group, KaASFDofRx, 0.0f, 0.0f));
+    skeleton.addBone(bone);
+    skeleton.bones[0]->root = root;
+
+    KtGlobalStatus.clear();
+    KaAMCMotion amc;
+    std::istringstream in(":fully-specified\n:degrees\n1\nroot\nback 10\n");
+    amc.read(in, nullptr, 0.0f);
+    ASSERT_FALSE(KtIsError()) << Messages()[0];
+    KaMotion motion;
+    KaAMCToSysVarMotion(motion, &skeleton, amc, true);
+    EXPECT_EQ(
+        Messages(),
+        std::vector<std::string>{
+            "The bone 'back' uses the named dof group 'spine', which AMC conversion does not support."});
+    EXPECT_EQ(motion.frames.count(), 0);
+    KtGlobalStatus.clear();
+}
+
+TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
+    kttest::TempDir dir;
+    kttest::WriteFile(dir.file("amcsv_T.asf"), kttest::ReadFile(kDataDir + "/amcsv_T.asf"));
+    kttest::WriteFile(dir.file("take.amc"),
+                      ":version 2.1\n:asf amcsv_T.asf\n:samples-per-second 60\n:timecode-specification\n"
+                      "  master 30 root\n:fully-specified\n:samples\n1 10:00:00:00.5\nroot 0 0 0 0 0 0\n"
+                      "femur 1 2 3\n");
+    KtGlobalStatus.clear();
+    KaMotion motion;
+    KaAMCHeader header;
+    KtDArray<KtTimecodeStream> tracks;
+    KaLoadAMCAsSysVarMotion(motion, dir.file("take.amc").c_str(), nullptr, &header, &tracks, 0.0f);
+    EXPECT_FALSE(KtGlobalStatus.isSet()) << Messages()[0];
+    EXPECT_EQ(motion.frames.count(), 1);
+    EXPECT_EQ(header.samplesPerSecond, 60.0f);
+    ASSERT_EQ(tracks.count(), 1);
+    EXPECT_EQ(std::string(tracks[0].name.c_str()), "master");
+    EXPECT_EQ(tracks[0].rate, 30.0f);
+    EXPECT_EQ(tracks[0].hasFractions, 1);
+    ASSERT_EQ(tracks[0].names.count(), 1);
+    EXPECT_EQ(std::string(tracks[0].names[0].c_str()), "root");
+    // A file that cannot be read leaves both as they were.
+    KaMotion none;
+    KaAMCHeader untouched;
+    KtDArray<KtTimecodeStream> noTracks;
+    KaLoadAMCAsSysVarMotion(none, dir.file("missing.amc").c_str(), nullptr, &untouched, &noTracks, 0.0f);
+    EXPECT_TRUE(KtIsError());
+    EXPECT_EQ(noTracks.count(), 0);
+    EXPECT_EQ(untouched.samplesPerSecond, KaAMCHeader().samplesPerSecond);
+    KtGlobalStatus.clear();
+}
+
+TEST(AMCToSysVar, ChannelNamesAndTypes) {
+    const char* const names[] = {"X Translation", "Y Translation", "Z Translation", "X Rotation",
+                                 "Y Rotation",    "Z Rotation",    nullptr,         "X Scale",
+                                 "Y Scale",       "Z Scale"};
+    for (int code = 0; code <= 11; ++code) {
+        KtStr n = KaDofChannelName(code);
+        const char* want = code >= 1 && code <= 10 ? names[code - 1] : nullptr;
+        if (want)
+            EXPECT_EQ(std::string(n.c_str()), want) << code;
+        else
+            EXPECT_TRUE(n.isNull()) << code;
+    }
+    KaASFSkeleton skeleton;
+    KtGlobalStatus.clear();
+    KaReadASFFile(skeleton, (kDataDir + "/amcsv_stretch22.asf").c_str());
+    ASSERT_FALSE(KtIsError());
+    int dofs = 0, attrs = 0, numeric = 0;
+    KaCountNodeChannels(*skeleton.roots[0], dofs, attrs, numeric);
+    EXPECT_EQ(std::vector<int>({dofs, attrs, numeric}), std::vector<int>({6, 1, 0}));
+    KaCountNodeChannels(*skeleton.bones[0], dofs, attrs, numeric);
+    EXPECT_EQ(std::vector<int>({dofs, attrs, numeric}), std::vector<int>({1, 1, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+// kinetool on AMC motions, run as a process: the input is read with its
+// skeleton and converted into system variables, the operation runs, and
+// the output is an AMC for the same skeleton again. Each case checks what
+// a take must never suffer: a value moved into another dof, a value lost,
+// a failed conversion that replaced the output, or a message changed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bodymap/KaMapping.h"
+#include "motion/KaMotion.h"
+#include "motion/KaSysVarFile.h"
+#include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaASFReader.h"
+#include "skeleton/KaSkeletonBodyMaps.h"
+#include "skeleton/KaSysVarToAMC.h"
+#include "tests/support/KtRunTool.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/tool/KinetoolTestSupport.h"
+#include "tool/KaDriver.h"
+#include "toolkit/core/KtStatus.h"
+
+namespace {
+
+using namespace kinetooltest;
+
+const std::string kDataDir = KT_TEST_DATA_DIR;
+
+// One line per "/" of the texts below.
+std::string Lines(const std::string& slashed) {
+    std::string text;
+    size_t at = 0;
+    for (;;) {
+        size_t next = slashed.find(" / ", at);
+        text += slashed.substr(at, next == std::string::npos ? std::string::npos : next - at) + "\n";
+        if (next == std::string::npos) return text;
+        at = next + 3;
+    }
+}
+
+const std::string kC = Lines(
+    "#!OML:ASF T.asf / :FULLY-SPECIFIED / :DEGREES / 1 / root 0.45 0.9 0 90 0 0 / femur 10 20 30 / 2 / "
+    "root 0.9 0 0 0 0 45 / femur -10 0 5");
+const std::string kA = Lines(
+    "#!OML:ASF T.asf / :version 2.1 / :asf T.asf / :fully-specified / :samples / 1 / root 0.45 0.9 0 90 0 0 "
+    "/ "
+    "femur 10 20 30 / 2 / root 0.9 0 0 0 0 45 / femur -10 0 5");
+
+// The header the tool writes for A.amc in `folder`.
+std::string HeaderOfA(const std::string& folder) {
+    return "#!OML:ASF T.asf\n:version 2.10\n:asf " + folder +
+           "/T.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n";
+}
+
+const char kSamplesOfA[] =
+    ":fully-specified\n:samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n"
+    "2\nroot 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 4.99999952 \n";
+
+// A folder holding the small 1.1 skeleton as T.asf and the given AMC texts.
+struct Take {
+    TempDir dir;
+    explicit Take(const std::map<std::string, std::string>& amcs) {
+        WriteFile(dir.file("T.asf"), ReadFile(kDataDir + "/amcsv_T.asf"));
+        WriteFile(dir.file("amcsv_stretch22.asf"), ReadFile(kDataDir + "/amcsv_stretch22.asf"));
+        for (const auto& a : amcs) WriteFile(dir.file(a.first), a.second);
+    }
+    KtToolResult run(const std::vector<std::string>& args) const {
+        KtToolOptions inDir;
+        inDir.workDir = dir.path();
+        return KtRunTool(args, inDir);
+    }
+};
+
+TEST(KinetoolAMC, AnAMCThatNamesNoSkeletonIsRefused) {
+    Take take({{"C.amc", kC}});
+    for (std::vector<std::string> args : {std::vector<std::string>{"framerange", "C.amc"},
+                                          std::vector<std::string>{"pack", "C.amc", "O.amc"}}) {
+        SCOPED_TRACE(Joined(args));
+        KtToolResult r = take.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "\n\nERROR: Animation contains an amc but no asf.\n\n");
+        EXPECT_FALSE(FileExists(take.dir.file("O.amc")));
+    }
+}
+
+TEST(KinetoolAMC, A21HeaderOverA11Skeleton) {
+    std::string femurFirst = kA;
+    femurFirst.replace(femurFirst.find("root 0.45 0.9 0 90 0 0\nfemur 10 20 30\n"), 38,
+                       "femur 10 20 30\nroot 0.45 0.9 0 90 0 0\n");
+    femurFirst.replace(femurFirst.find("root 0.9 0 0 0 0 45\nfemur -10 0 5\n"), 34,
+                       "femur -10 0 5\nroot 0.9 0 0 0 0 45\n");
+    Take take({{"A.amc", kA}, {"F.amc", femurFirst}});
+    KtToolResult r = take.run({"framerange", "A.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1 2\n");
+    EXPECT_EQ(r.err, "");
+
+    std::string want = HeaderOfA(take.dir.path()) + kSamplesOfA;
+    for (const char* input : {"A.amc", "F.amc"}) {
+        SCOPED_TRACE(input);
+        r = take.run({"pack", input, "O.amc"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(take.dir.file("O.amc")), want);
+    }
+
+    r = take.run({"selectframes", "2", "2", "A.amc", "O.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(take.dir.file("O.amc")),
+              HeaderOfA(take.dir.path()) +
+                  ":fully-specified\n:samples\n1\nroot 0.899999976 0 0 0 0 45 \n"
+                  "femur -9.99999905 0 4.99999952 \n");
+}
+
+TEST(KinetoolAMC, ASecondPassMovesAValueByOneFloatStepAtMost) {
+    Take take({{"A.amc", kA}});
+    ASSERT_EQ(take.run({"pack", "A.amc", "O.amc"}).status, 0);
+    KtToolResult r = take.run({"pack", "O.amc", "P.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // 10 degrees go through radians in float: 9.99999905, then 9.99999809.
+    EXPECT_EQ(ReadFile(take.dir.file("P.amc")),
+              HeaderOfA(take.dir.path()) +
+                  ":fully-specified\n:samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \n"
+                  "femur 9.99999809 19.9999962 30 \n2\nroot 0.899999976 0 0 0 0 45 \n"
+                  "femur -9.99999809 0 4.99999905 \n");
+}
+
+TEST(KinetoolAMC, TimecodeBeyondItsRateIsAdjusted) {
+    std::string text = kA;
+    text.replace(text.find(":samples\n1\n"), 11,
+                 ":timecode-specification\nmaster 30\n:samples\n1 10:00:00:45\n");
+    text.replace(text.find("\n2\n"), 3, "\n2 10:00:01:00\n");
+    Take take({{"A.amc", text}});
+    KtToolResult r = take.run({"pack", "A.amc", "O.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "\n\nWARNING: Timecode sample values were adjusted to conform to their\n"
+              "         specification's frame rates.\n\n");
+    EXPECT_EQ(ReadFile(take.dir.file("O.amc")),
+              HeaderOfA(take.dir.path()) +
+                  ":timecode-specification\n  master 30.000\n:fully-specified\n:samples\n1 10:00:00:29\n"
+                  "root 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n2 10:00:01:00\n"
+                  "root 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 4.99999952 \n");
+}
+
+TEST(KinetoolAMC, AReferenceNamesTheRootOfA11Skeleton) {
+    // The take was written against a reference whose root is "hips"; the
+    // 1.1 skeleton's root is "root". Its values go to that root and come
+    // back under the skeleton's name, floats like every other dof.
+    const std::string reference = Lines(
+        ":asf-reference-begin / :version 2.1 / :units / mass kg / length in / angle deg / :root / id 1 / "
+        "name hips / "
+        "axis XYZ / order TX TY TZ RX RY RZ / position 0 0 0 / orientation 0 0 0 / :bonedata / begin / id 2 "
+        "/ "
+        "name femur / direction 0 -1 0 / length 10 / axis 0 0 0 XYZ / dof rx ry rz / end / :hierarchy / "
+        "begin / "
+        "hips femur / end / :asf-reference-end");
+    Take take({{"H.amc", ":version 2.1\n:asf T.asf\n:fully-specified\n" + reference +
+                             ":samples\n1\nhips 0.45 0.9 0 90 0 0\nfemur 10 20 30\n"}});
+    KtToolResult r = take.run({"pack", "H.amc", "O.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "\n\nWARNING: An AMC 2.x motion was loaded onto an ASF 1.x.  The AMC node named\n"
+              "         \"hips\" was chosen to match to the root node of the skeleton based on\n"
+              "         the AMC's Reference ASF.\n\n");
+    std::string out = ReadFile(take.dir.file("O.amc"));
+    EXPECT_EQ(out.substr(out.find(":samples\n")),
+              ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n");
+    // What the tool wrote, it reads again.
+    r = take.run({"pack", "O.amc", "P.amc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    out = ReadFile(take.dir.file("P.amc"));
+    EXPECT_EQ(out.substr(out.find(":samples\n")),
+              ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999809 19.9999962 30 \n");
+}
+
+TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
+    // A take without a timecode specification: what stripetc places must
+    // not vanish from the output while the run reports success.
+    Take take({{"A.amc", kA}});
+    KtToolResult r =
+        take.run({"stripetc", "-start_tc", "01:00:00:00", "-timecode_fps", "30", "A.amc", "O.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(take.dir.file("O.amc")),
+              HeaderOfA(take.dir.path()) +
+                  ":timecode-specification\n  master 30.000--\n:fully-specified\n:samples\n1 01:00:00:00\n"
+                  "root 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n2 01:00:00:01\n"
+                  "root 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 4.99999952 \n");
+    r = take.run({"timecoderange", "O.amc"});
+    EXPECT_EQ(r.out, "01:00:00:00-01:00:00:01\n");
+}
+
+// The stretch skeleton (scale dofs first) in every 2.x form the tool reads.
+const std::string kStretchSamples =
+    ":samples\n1\nhips 2 1 2 3 90 45 0 \"happy\"\narm 1.5 90 0.5 2\n2\nhips 1 0 0 0 0 0 45 \"sad\"\n"
+    "arm 1 -45 2 0.25\n3\nhips 1 4 0 0 0 -90 0 \"calm\"\narm 2 0 1 1\n4\nhips 0.5 0 8 0 45 0 0 \"x\"\n"
+    "arm 1 45 1 3\n";
+
+// The stretch skeleton as an embedded reference; `armDofs` replaces arm's
+// dof and limits lines.
+std::string StretchReference(const std::string& armDofs) {
+    std::string asf = ReadFile(kDataDir + "/amcsv_stretch22.asf");
+    asf = asf.substr(asf.find('\n') + 1);  // the comment line
+    const std::string own = "    dof sy rz sx\n    limits (0.5 2) (-inf inf) (0.5 2)\n";
+    size_t at = asf.find(own);
+    asf.replace(at, own.size(), armDofs);
+    return ":asf-reference-begin\n" + asf + ":asf-reference-end\n";
+}
+
+std::map<std::string, std::string> StretchTakes() {
+    std::string own = ":version 2.2\n:asf amcsv_stretch22.asf\n";
+    return {
+        {"own.amc", own + ":fully-specified\n" + kStretchSamples},
+        {"embedded.amc", ":version 2.2\n:fully-specified\n" +
+                             StretchReference("    dof sy rz sx\n    limits (0.5 2) (-inf inf) (0.5 2)\n") +
+                             kStretchSamples},
+        // The reference orders arm's dofs rz sx sy: its values stand so.
+        {"reordered.amc",
+         own + ":fully-specified\n" +
+             StretchReference("    dof rz sx sy\n    limits (-inf inf) (0.5 2) (0.5 2)\n") +
+             ":samples\n1\nhips 2 1 2 3 90 45 0 \"happy\"\narm 90 0.5 1.5 2\n2\nhips 1 0 0 0 0 0 45 "
+             "\"sad\"\narm -45 2 1 0.25\n3\nhips 1 4 0 0 0 -90 0 \"calm\"\narm 0 1 2 1\n4\n"
+             "hips 0.5 0 8 0 45 0 0 \"x\"\narm 45 1 1 3\n"},
+        {"bychannel.amc", own + ":fully-specified-by-channel\n:samples\n"
+                                "1\nhips tx=1 ty=2 tz=3 rx=90 ry=45 rz=0 sx=2 mood=\"happy\"\n"
+                                "arm rz=90 sx=0.5 sy=1.5 stiffness=2\n"
+                                "2\nhips sx=1 tx=0 ty=0 tz=0 rx=0 ry=0 rz=45 mood=\"sad\"\n"
+                                "arm sy=1 rz=-45 sx=2 stiffness=0.25\n"
+                                "3\nhips sx=1 tx=4 ty=0 tz=0 rx=0 ry=-90 rz=0 mood=\"calm\"\n"
+                                "arm sy=2 rz=0 sx=1 stiffness=1\n"
+                                "4\nhips sx=0.5 tx=0 ty=8 tz=0 rx=45 ry=0 rz=0 mood=\"x\"\n"
+                                "arm sy=1 rz=45 sx=1 stiffness=3\n"},
+    };
+}
+
+// The motion an AMC file gives, as the tool reads it.
+void LoadAMC(KaMotion& motion, const std::string& path) {
+    KtGlobalStatus.clear();
+    KaLoadAMCAsSysVarMotion(motion, path.c_str(), nullptr, nullptr, nullptr, 0.0f);
+    ASSERT_FALSE(KtIsError()) << kttest::Messages()[0];
+    KtGlobalStatus.clear();
+}
+
+// Frame numbers, values within float rounding, the attribute tags and the
+// master timecode alike.
+void ExpectSameMotion(const KaMotion& got, const KaMotion& want) {
+    ASSERT_EQ(got.frames.count(), want.frames.count());
+    for (int i = 0; i < got.frames.count(); ++i) {
+        const KaFrame& g = *got.frames[i];
+        const KaFrame& w = *want.frames[i];
+        SCOPED_TRACE("frame " + std::to_string(w.number));
+        EXPECT_EQ(g.number, w.number);
+        ASSERT_EQ(g.values.count(), w.values.count());
+        for (int v = 0; v < g.values.count(); ++v)
+            // Degrees to radians and back move a value by a float step or
+            // two of its size.
+            EXPECT_NEAR(g.values[v].value, w.values[v].value, 4e-7f * (1.0f + std::fabs(w.values[v].value)))
+                << "variable " << v + 1;
+        EXPECT_EQ(g.noMasterTimecode, w.noMasterTimecode);
+        // The AMC's timecode carries its specification's rate; the label
+        // (the packed value without its rate part) must be the same.
+        if (!w.noMasterTimecode) {
+            EXPECT_EQ(g.masterTimecode / 158, w.masterTimecode / 158);
+        }
+        KtStr gm = g.tags ? g.tags->value(KtStr("$$a_mood")) : KtStr();
+        KtStr wm = w.tags ? w.tags->value(KtStr("$$a_mood")) : KtStr();
+        EXPECT_EQ(kttest::Show(gm), kttest::Show(wm));
+    }
+}
+
+TEST(KinetoolAMC, EveryOperationOnEvery2xForm) {
+    Take take(StretchTakes());
+    WriteFile(take.dir.file("second.sv"), "");
+    const std::vector<std::vector<std::string>> operations = {
+        {"selectframes", "2", "3"},
+        {"eraseframes", "2"},
+        {"eraseotherframes", "1,3-4"},
+        {"deleteoddframes"},
+        {"deleteevenframes"},
+        {"setfirstframe", "5"},
+        {"packstart"},
+        {"pack"},
+        {"smoothvars", "0.5"},
+        {"stripetc", "-start_tc", "01:00:00:00", "-timecode_fps", "30"},
+        {"shifttc", "1"},
+        {"adjusttc", "2"},
+    };
+    for (const auto& take21 : StretchTakes()) {
+        const std::string& name = take21.first;
+        SCOPED_TRACE(name);
+        // The same motion as a system-variable file: what each operation
+        // gives there is what the AMC output must give back.
+        KaMotion input;
+        LoadAMC(input, take.dir.file(name));
+        Save(input, take.dir.file("in.sv"));
+        for (const auto& op : operations) {
+            SCOPED_TRACE(Joined(op));
+            std::vector<std::string> onAMC = op, onSV = op;
+            onAMC.insert(onAMC.end(), {name, "out.amc"});
+            onSV.insert(onSV.end(), {"in.sv", "out.sv"});
+            KtToolResult a = take.run(onAMC);
+            KtToolResult s = take.run(onSV);
+            ASSERT_EQ(a.status, 0) << a.err;
+            ASSERT_EQ(s.status, 0) << s.err;
+            EXPECT_EQ(a.out, s.out);
+            KaMotion fromAMC, fromSV;
+            LoadAMC(fromAMC, take.dir.file("out.amc"));
+            KtGlobalStatus.clear();
+            ASSERT_TRUE(KaLoadSysVarMotion(fromSV, take.dir.file("out.sv").c_str()));
+            ExpectSameMotion(fromAMC, fromSV);
+        }
+        for (const auto& report :
+             std::vector<std::vector<std::string>>{{"framerange"}, {"firstframe"}, {"checkframes", "1-3"}}) {
+            std::vector<std::string> onAMC = report, onSV = report;
+            onAMC.push_back(name);
+            onSV.push_back("in.sv");
+            KtToolResult a = take.run(onAMC), s = take.run(onSV);
+            EXPECT_EQ(a.status, s.status) << Joined(report);
+            EXPECT_EQ(a.out, s.out) << Joined(report);
+        }
+    }
+}
+
+TEST(KinetoolAMC, TakesThatConvertExactlyComeBackByteForByte) {
+    Take take(StretchTakes());
+    for (const auto& t : StretchTakes()) {
+        SCOPED_TRACE(t.first);
+        ASSERT_EQ(take.run({"pack", t.first, "one.amc"}).status, 0);
+        KtToolResult r = take.run({"pack", "one.amc", "two.amc"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(take.dir.file("two.amc")), ReadFile(take.dir.file("one.amc")));
+        // And every value is where the input had it.
+        KaMotion in, out;
+        LoadAMC(in, take.dir.file(t.first));
+        LoadAMC(out, take.dir.file("two.amc"));
+        ExpectSameMotion(out, in);
+    }
+}
+
+TEST(KinetoolAMC, CombineReadsTheSecondMotionAsASystemVariableFile) {
+    Take take({{"own.amc", StretchTakes()["own.amc"]}});
+    KaMotion input;
+    LoadAMC(input, take.dir.file("own.amc"));
+    Save(input, take.dir.file("second.sv"));
+    KtToolResult r = take.run({"combine", "own.amc", "second.sv", "both.amc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    KaMotion both;
+    LoadAMC(both, take.dir.file("both.amc"));
+    EXPECT_EQ(both.frames.count(), 8);
+    // An AMC as the second motion is not read as one.
+    r = take.run({"combine", "second.sv", "own.amc", "both.sv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(FileExists(take.dir.file("both.sv")));
+}
+
+TEST(KinetoolAMC, AFailedSaveLeavesTheInputAsItWas) {
+    std::string text = kA;
+    text.replace(text.find("femur 10 20 30"), 14, "femur inf 20 30");
+    Take take({{"A.amc", text}});
+    KtToolResult r = take.run({"pack", "A.amc", "A.amc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(take.dir.file("A.amc")), text);
+    EXPECT_EQ(FolderNames(take.dir.path()),
+              (std::vector<std::string>{"A.amc", "T.asf", "amcsv_stretch22.asf"}));
+}
+
+TEST(KinetoolAMC, AFailedConversionWritesNothing) {
+    // A motion that lost variables cannot be written back: the output that
+    // stood there keeps every byte.
+    Take take({{"A.amc", kA}, {"O.amc", "keep me\n"}});
+    KaMotion motion;
+    KaAMCRequestInput amc;
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(LoadRequestMotion(motion, amc, take.dir.file("A.amc").c_str()));
+    motion.setNumSysVars(4);
+    EXPECT_FALSE(SaveRequestMotion(motion, amc, "A.amc", take.dir.file("O.amc").c_str()));
+    EXPECT_EQ(kttest::Messages(),
+              std::vector<std::string>{
+                  "The dofs for skeleton node \"root\" specifies a system variable id (6) that is "
+                  "not in the motion.  The last system variable id of the motion is 4."});
+    EXPECT_EQ(ReadFile(take.dir.file("O.amc")), "keep me\n");
+    EXPECT_EQ(FolderNames(take.dir.path()),
+              (std::vector<std::string>{"A.amc", "O.amc", "T.asf", "amcsv_stretch22.asf"}));
+    KtGlobalStatus.clear();
+}
+
+TEST(KinetoolAMC, PublicTakeWithA21Header) {
+    // A public 1.1 take names its skeleton in a comment only; a 2.1 header
+    // in its place lets the tool read it. Its bone names differ in case
+    // from the skeleton's ("LFemur", "lfemur").
+    std::string take11 = ReadFile(kDataDir + "/amc_public_110.amc");
+    std::string body = take11.substr(take11.find(":DEGREES") + 8);
+    body = body.substr(body.find_first_not_of("\r\n"));
+    Take take({{"P.amc", ":version 2.1\n:asf walker.asf\n:fully-specified\n:samples\n" + body}});
+    WriteFile(take.dir.file("walker.asf"), ReadFile(kDataDir + "/asf_public11.asf"));
+    KtToolResult r = take.run({"pack", "P.amc", "O.amc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string out = ReadFile(take.dir.file("O.amc"));
+    EXPECT_NE(out.find("\nlfemur -13.499999 0 3 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nlfemur -12.999999 1.99999988 3 \n"), std::string::npos) << out;
+}
+
+TEST(KinetoolAMC, TheLibraryRoadFor11Files) {
+    // A 1.1 take with its skeleton read on its own comes back as 1.1.
+    KaASFSkeleton skeleton;
+    KtGlobalStatus.clear();
+    KaReadASFFile(skeleton, (kDataDir + "/amcsv_T.asf").c_str());
+    ASSERT_FALSE(KtIsError());
+    TempDir dir;
+    WriteFile(dir.file("C.amc"), kC);
+    KaAMCMotion source;
+    source.readFile(dir.file("C.amc").c_str(), 0.0f);
+    ASSERT_FALSE(KtIsError());
+    KaMotion motion;
+    KaAMCToSysVarMotion(motion, &skeleton, source, true);
+    ASSERT_FALSE(KtIsError());
+    KtDArray<KtTimecodeStream> tracks;
+    KaCollectAMCTimecodeTracks(tracks, source);
+    KaMapping mapping;
+    KaBuildExtBodyMapsFromASF(mapping, skeleton, true);
+    KaAMCMotion out;
+    KaSysVarMotionToAMC(out, &skeleton, source, tracks, mapping, motion, nullptr);
+    ASSERT_FALSE(KtGlobalStatus.isSet());
+    ASSERT_TRUE(out.save(dir.file("O.amc").c_str(), nullptr));
+    EXPECT_EQ(ReadFile(dir.file("O.amc")),
+              "#!OML:ASF T.asf\n:fully-specified\n:degrees\n1\nroot 0.449999988 0.899999976 0 90 0 0 \n"
+              "femur 9.99999905 19.9999981 30 \n2\nroot 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 "
+              "4.99999952 \n");
+}
+
+}  // namespace
