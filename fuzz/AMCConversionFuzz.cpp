@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bodymap/KaMapping.h"
+#include "fuzz/support/KaFuzzAMC.h"
 #include "fuzz/support/KtFuzzScratch.h"
 #include "motion/KaMotion.h"
 #include "skeleton/KaAMCMotion.h"
@@ -34,18 +35,6 @@ const char kStretch[] =
     "    length 10\n    axis 0 0 0 XYZ\n    dof sy rz sx\n    limits (0.5 2) (-inf inf) (0.5 2)\n"
     "    attr stiffness\n  end\n:hierarchy\n  begin\n    hips arm\n  end\n";
 
-bool NamesOnlyScratchFiles(const std::string& text, const KtStr& base) {
-    std::istringstream in(text);
-    KaAMCHeader header;
-    header.read(in, &base, true);
-    KtFuzzResetStatus();
-    if (header.asfPath.unset) return true;
-    const std::string& path = header.asfPath.value;
-    const std::string prefix = KtFuzzScratchDir() + "/";
-    return path.compare(0, prefix.size(), prefix) == 0 && path.find("/..") == std::string::npos &&
-           path.find('/', prefix.size()) == std::string::npos;
-}
-
 // Reads and converts; false when either failed.
 bool ToFrames(KaAMCMotion& amc, KaMotion& motion, const std::string& text, const KtStr& base) {
     std::istringstream in(text);
@@ -65,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            sizeof kStretch - 1);
     const std::string text(reinterpret_cast<const char*>(data), size);
     const KtStr base(KtFuzzScratchDir().c_str());
-    if (!NamesOnlyScratchFiles(text, base)) return 0;
+    if (!KaFuzzNamesOnlyScratchFiles(text, base)) return 0;
 
     KaAMCMotion source;
     KaMotion motion;

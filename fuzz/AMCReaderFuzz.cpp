@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/KaFuzzAMC.h"
 #include "fuzz/support/KtFuzzScratch.h"
 #include "skeleton/KaAMCMotion.h"
 #include "toolkit/core/KtStatus.h"
@@ -21,19 +22,6 @@ const char kSkeleton[] =
     "stiffness\n"
     "  end\n:hierarchy\n  begin\n    root femur\n  end\n";
 
-// Whether the skeleton the header names (if any) lies in the scratch folder.
-bool NamesOnlyScratchFiles(const std::string& text, const KtStr& base) {
-    std::istringstream in(text);
-    KaAMCHeader header;
-    header.read(in, &base, true);
-    KtFuzzResetStatus();
-    if (header.asfPath.unset) return true;
-    const std::string& path = header.asfPath.value;
-    const std::string prefix = KtFuzzScratchDir() + "/";
-    return path.compare(0, prefix.size(), prefix) == 0 && path.find("/..") == std::string::npos &&
-           path.find('/', prefix.size()) == std::string::npos;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            sizeof kSkeleton - 1);
     const std::string text(reinterpret_cast<const char*>(data), size);
     const KtStr base(KtFuzzScratchDir().c_str());
-    if (!NamesOnlyScratchFiles(text, base)) return 0;
+    if (!KaFuzzNamesOnlyScratchFiles(text, base)) return 0;
 
     // The file road, with its base folder and thinning from the first byte.
     const std::string path = KtFuzzWriteScratchFile("take.amc", data, size);
