@@ -33,18 +33,12 @@ inline int ValuesPerSample() {
     return total;
 }
 
-// Writes the take to `path` unless a take of this generator is there
-// already; its size in bytes, or -1.
-inline int64_t WriteTake(const std::string& path, int64_t samples) {
-    if (FILE* old = std::fopen(path.c_str(), "r")) {
-        std::fseek(old, 0, SEEK_END);
-        long size = std::ftell(old);
-        std::fclose(old);
-        if (size > 0) return size;
-    }
+// Writes `header` and then the samples 1 to `samples` to `path` (always
+// anew); the file's size in bytes, or -1.
+inline int64_t WriteTakeFile(const std::string& path, const char* header, int64_t samples) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return -1;
-    std::fputs(":FULLY-SPECIFIED\n:DEGREES\n", f);
+    std::fputs(header, f);
     for (int64_t s = 1; s <= samples; ++s) {
         std::fprintf(f, "%lld\n", (long long)s);
         for (int n = 0; n < 30; ++n) {
@@ -58,6 +52,18 @@ inline int64_t WriteTake(const std::string& path, int64_t samples) {
     }
     long size = std::ftell(f);
     return std::fclose(f) == 0 ? size : -1;
+}
+
+// Writes the take to `path` unless a take of this generator is there
+// already; its size in bytes, or -1.
+inline int64_t WriteTake(const std::string& path, int64_t samples) {
+    if (FILE* old = std::fopen(path.c_str(), "r")) {
+        std::fseek(old, 0, SEEK_END);
+        long size = std::ftell(old);
+        std::fclose(old);
+        if (size > 0) return size;
+    }
+    return WriteTakeFile(path, ":FULLY-SPECIFIED\n:DEGREES\n", samples);
 }
 
 inline std::string TakePath(int64_t samples) {

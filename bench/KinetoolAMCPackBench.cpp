@@ -53,24 +53,8 @@ bool WriteSkeleton(const std::string& path) {
 // The 2.1 take of `samples` samples beside its skeleton; its size or -1.
 int64_t WriteTake(const std::string& dir, int64_t samples) {
     if (!WriteSkeleton(dir + "/bench.asf")) return -1;
-    std::string path = dir + "/take.amc";
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return -1;
-    std::fputs(":version 2.1\n:asf bench.asf\n:fully-specified\n:samples\n", f);
-    for (int64_t s = 1; s <= samples; ++s) {
-        std::fprintf(f, "%lld\n", (long long)s);
-        for (int n = 0; n < 30; ++n) {
-            if (n == 0)
-                std::fputs("root", f);
-            else
-                std::fprintf(f, "bone%02d", n);
-            for (int v = 0; v < kabench::ValuesOfNode(n); ++v)
-                std::fprintf(f, " %.4f", kabench::SampleValue(s, n, v));
-            std::fputc('\n', f);
-        }
-    }
-    long size = std::ftell(f);
-    return std::fclose(f) == 0 ? size : -1;
+    return kabench::WriteTakeFile(dir + "/take.amc",
+                                  ":version 2.1\n:asf bench.asf\n:fully-specified\n:samples\n", samples);
 }
 
 // Runs the program (argument vector, output to /dev/null); its wall
