@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "toolkit/geometry/KtMatrix.h"
+#include "toolkit/geometry/KtMatrixInverse.h"
 #include "toolkit/geometry/KtPoint.h"
 #include "toolkit/numerics/KtFloatMatrix.h"
 #include "toolkit/numerics/KtSVD.h"

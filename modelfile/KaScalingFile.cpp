@@ -1,7 +1,3 @@
-// The graphic scaling file: its header check, the reader of records,
-// origin-to-origin entries and INCLUDE blocks, include resolution, the
-// writer and the saver. The members of KaScalingSet that read and write
-// this form live here, so the set itself carries no file form.
 #include "modelfile/KaScalingFile.h"
 
 #include <sys/stat.h>
@@ -32,6 +28,8 @@
 #include "toolkit/text/KtTaggedText.h"
 #include "toolkit/text/KtValueParse.h"
 
+// The members of KaScalingSet that read and write this form live here, so
+// the set itself carries no file form.
 const KtStr KaScalingFileId("Kel Graphic Scaling File");
 
 namespace {
