@@ -32,13 +32,15 @@ bool Read(KaScalingSet& set, const std::string& text) {
 }
 
 // An include name that reads from its entry but that the written one-line
-// entry cannot carry: a line break (from a continued value), or a last
-// character that continues the line or opens a block.
+// entry inside its block cannot carry: a line break (from a continued
+// value), a brace (the block's braces are counted across its lines), a NUL
+// byte, or a last character that continues the line.
 bool HoldsUnwritableName(const KaScalingSet& set) {
     for (KtListIterator<KaScalingInclude*> it(set.includes); !it.atEnd(); it.next()) {
         const KtStr& name = (*it.data())->fileName;
-        if (std::strpbrk(name.c_str(), "\r\n")) return true;
-        if (name.length() > 0 && (name.lastChar() == '\\' || name.lastChar() == '{')) return true;
+        if (std::strpbrk(name.c_str(), "\r\n{}")) return true;
+        if (std::strlen(name.c_str()) != static_cast<size_t>(name.length())) return true;
+        if (name.length() > 0 && name.lastChar() == '\\') return true;
     }
     return false;
 }

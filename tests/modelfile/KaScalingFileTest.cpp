@@ -27,6 +27,30 @@ typedef std::vector<std::string> Texts;
 
 class KaScalingFileTest : public kttest::DirTest {};
 
+// Sets an environment variable for the life of the object.
+class EnvValue {
+public:
+    EnvValue(const char* name, const std::string& value) : m_name(name) {
+        const char* old = getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvValue() {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    EnvValue(const EnvValue&) = delete;
+    EnvValue& operator=(const EnvValue&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
 const char kHead[] = "Kel Graphic Scaling File\nv1.0\n";
 
 // A record of body `id`: identity rotation, factors 1, no child ids.
@@ -206,16 +230,16 @@ TEST_F(KaScalingFileTest, WriteReadWrite) {
 }
 
 TEST_F(KaScalingFileTest, IncludeNamesAreCollapsedAndExpanded) {
-    setenv("ORVIK_DATA_DIR", dir.path().c_str(), 1);
+    const EnvValue dataDir("ORVIK_DATA_DIR", dir.path());
     KaScalingSet set;
     set.addInclude((dir / "scalings/arm.scl").c_str(), 2);
     const std::string text = Written(set);
-    EXPECT_EQ(text, std::string(kHead).replace(25, 4, "v1.00") +
-                        "INCLUDE {\n  FILE_NAME: $ORVIK_DATA_DIR/scalings/arm.scl\n  BODY_ID_OFFSET: 2\n}\n");
+    EXPECT_EQ(text,
+              "Kel Graphic Scaling File\nv1.00\n"
+              "INCLUDE {\n  FILE_NAME: $ORVIK_DATA_DIR/scalings/arm.scl\n  BODY_ID_OFFSET: 2\n}\n");
     KaScalingSet back;
     EXPECT_TRUE(ReadText(back, text));
     EXPECT_EQ(IncludeTexts(back), Texts({dir / "scalings/arm.scl" + " 2"}));
-    unsetenv("ORVIK_DATA_DIR");
 }
 
 // ------------------------------------------------------------ the reader
@@ -437,7 +461,7 @@ TEST_F(KaScalingFileTest, IncludesAreMergedUnderTheirOffsets) {
     ASSERT_TRUE(WriteFile(dir / "sub.scl", File({1, 2})));
     ASSERT_TRUE(WriteFile(dir / "leaf.scl", File({1})));
     ASSERT_TRUE(WriteFile(dir / "mid.scl", File({4}, Include(dir / "leaf.scl", 1))));
-    setenv("KT_SCALING_TEST_DIR", dir.path().c_str(), 1);
+    const EnvValue testDir("KT_SCALING_TEST_DIR", dir.path());
     const std::string main = File({3}, Include("$KT_SCALING_TEST_DIR/sub.scl", -1) +
                                            Include(dir / "sub.scl", 10) + Include(dir / "mid.scl", 20));
 
@@ -462,7 +486,6 @@ TEST_F(KaScalingFileTest, IncludesAreMergedUnderTheirOffsets) {
     ASSERT_TRUE(WriteFile(dir / "main.scl", main));
     ASSERT_TRUE(loaded.load((dir / "main.scl").c_str(), true));
     EXPECT_TRUE(loaded == set);
-    unsetenv("KT_SCALING_TEST_DIR");
 }
 
 TEST_F(KaScalingFileTest, RefusedIncludesLeaveTheSetAsRead) {
