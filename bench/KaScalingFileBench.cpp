@@ -10,6 +10,8 @@
 // least work.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,53 @@
 #include "modelfile/KaScalingFile.h"
 #include "modelfile/KaScalingSet.h"
 #include "toolkit/core/KtStatus.h"
+
+// The heap this program holds and the most it held since the last reset,
+// kept by the allocator's own entry points so that a peak inside one call
+// (the growth of the set's array) shows. A block that grows counts twice
+// while it moves.
+namespace {
+long long g_inUse = 0;
+long long g_peak = 0;
+void Count(void* p) {
+    if (!p) return;
+    g_inUse += static_cast<long long>(malloc_usable_size(p));
+    if (g_inUse > g_peak) g_peak = g_inUse;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+
+void* malloc(size_t size) {
+    void* p = __libc_malloc(size);
+    Count(p);
+    return p;
+}
+void* calloc(size_t count, size_t size) {
+    void* p = __libc_calloc(count, size);
+    Count(p);
+    return p;
+}
+void* realloc(void* p, size_t size) {
+    const long long old = p ? static_cast<long long>(malloc_usable_size(p)) : 0;
+    void* q = __libc_realloc(p, size);
+    if (q) {
+        Count(q);
+        g_inUse -= old;
+    } else if (size == 0) {
+        g_inUse -= old;
+    }
+    return q;
+}
+void free(void* p) {
+    if (p) g_inUse -= static_cast<long long>(malloc_usable_size(p));
+    __libc_free(p);
+}
+}
 
 namespace {
 
@@ -104,17 +153,16 @@ void BM_ReadScalings(benchmark::State& state) {
         read.clear();
         state.ResumeTiming();
     }
-    // Peak memory in a round of its own: the set read is what stays, so the
-    // heap after the read above the start is the reader's peak unless it
-    // held more on the way, which the allocator's high mark shows.
-    const double start = kabench::HeapInUse();
+    // Peak memory in a round of its own, against what the set read holds.
     KaScalingSet read;
+    const long long start = g_inUse;
+    g_peak = g_inUse;
     ReadText(job.text, read);
-    const double held = kabench::HeapInUse() - start;
+    const double peak = static_cast<double>(g_peak - start);
     const double data = InMemorySize(read);
     state.counters["data_MB"] = data / 1048576;
-    state.counters["held_MB"] = held / 1048576;
-    state.counters["held/data"] = held / data;
+    state.counters["peak_MB"] = peak / 1048576;
+    state.counters["peak/data"] = peak / data;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
@@ -130,11 +178,12 @@ void BM_WriteScalings(benchmark::State& state) {
     }
     sink.reset();
     std::ostream out(&sink);
-    const double start = kabench::HeapInUse();
+    const long long start = g_inUse;
+    g_peak = g_inUse;
     job.set.write(out);
     const double data = InMemorySize(job.set);
     state.counters["data_MB"] = data / 1048576;
-    state.counters["extra_MB"] = (kabench::HeapInUse() - start) / 1048576;
+    state.counters["peak_MB"] = static_cast<double>(g_peak - start) / 1048576;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
