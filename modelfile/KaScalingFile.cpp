@@ -132,7 +132,6 @@ int LeadingInts(const char* line, int out[3]) {
     int found = 0;
     while (found < 3) {
         char* end = nullptr;
-        errno = 0;
         const long value = std::strtol(line, &end, 10);
         if (end == line) break;
         out[found++] = static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, value)));
