@@ -143,8 +143,8 @@ public:
 
     // Slider groups ---------------------------------------------------------
 
-    // Every group deleted, then a copy of each entry in order; the array's
-    // entries must not be null, the list's null entries stay null.
+    // Every group deleted, then a copy of each entry in order; a null entry
+    // stays null.
     void setSliderGroups(const KtDArray<KaMDSliderGroup*>& groups);
     void setSliderGroups(const KtList<KaMDSliderGroup*>& groups);
     // Appends a copy of each entry, also of names already present.

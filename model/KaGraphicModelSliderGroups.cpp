@@ -5,7 +5,10 @@
 
 void KaGraphicModel::setSliderGroups(const KtDArray<KaMDSliderGroup*>& groups) {
     sliderGroups.deleteAll();
-    for (int i = 0; i < groups.count(); ++i) sliderGroups.append(new KaMDSliderGroup(*groups[i]));
+    // Model data may hold null slots; they stay null here as in the list
+    // form, and the lookups skip them.
+    for (int i = 0; i < groups.count(); ++i)
+        sliderGroups.append(groups[i] ? new KaMDSliderGroup(*groups[i]) : nullptr);
 }
 
 void KaGraphicModel::setSliderGroups(const KtList<KaMDSliderGroup*>& groups) {

@@ -675,7 +675,12 @@ TEST_F(KaGraphicModelTest, SliderGroupsAreSetAppendedFoundAndRemoved) {
     EXPECT_EQ(Groups(m), "");
     KtDArray<KaMDSliderGroup*> array;
     array.append(&face);
+    array.append(nullptr);
     array.append(&hand);
+    m.setSliderGroups(array);
+    EXPECT_EQ(Groups(m), "face:smile,blink <null> hand:fist");
+    array[1] = &hand;
+    array.setSize(2);
     m.setSliderGroups(array);
     EXPECT_EQ(Groups(m), "face:smile,blink hand:fist");
     KaMDSliderGroup* found = m.findSliderGroup("face");
