@@ -1,4 +1,3 @@
-// The lifecycle of the graphic model: construction, deep copy, clearing.
 #include "model/KaGraphicModel.h"
 
 #include "model/KaBone.h"

@@ -1,4 +1,3 @@
-// The body table and tree of the graphic model.
 #include "model/KaGraphicModel.h"
 
 #include "bodymap/KaUnlockedBodyMap.h"

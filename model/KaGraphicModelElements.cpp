@@ -1,4 +1,3 @@
-// The element adds and the vertex lists of the graphic model.
 #include "model/KaGraphicModel.h"
 
 #include <new>

@@ -1,4 +1,3 @@
-// The materials, lighting models and lights of the graphic model.
 #include "model/KaGraphicModel.h"
 
 #include <algorithm>

@@ -1,5 +1,3 @@
-// What the record-form model file needs of the graphic model: the record
-// letters and the body records.
 #include "model/KaGraphicModel.h"
 
 #include <cctype>

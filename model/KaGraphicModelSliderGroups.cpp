@@ -1,4 +1,3 @@
-// The slider groups of the graphic model.
 #include "model/KaGraphicModel.h"
 
 #include "model/KaMDSliderGroup.h"
