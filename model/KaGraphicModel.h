@@ -13,11 +13,13 @@
 // Failure: the add operations put one error on the global status and
 // return null (or add nothing) when they cannot do their work: a body id
 // outside 0 .. KaMaxBodyId ("Invalid body id %d.") or already taken
-// ("Duplicate body id %d."), an element whose body is not in the model or
-// whose own body id is another, and storage that cannot be had ("Memory
-// allocation error."). A refused add leaves the model as it was.
-// writeBodies reports the failed record and "Unable to write body.". The
-// lookups skip null entries. Nothing else reports.
+// ("Duplicate body id %d."), an element whose body is not in the model
+// ("Unable to add element: no body with id %d.") or whose own body id is
+// another ("Unable to add element of body %d to body %d."), and storage
+// that cannot be had ("Memory allocation error."; the textured polygon and
+// the triangle mesh return null without it). A refused add leaves the
+// model as it was. writeBodies reports the failed record and "Unable to
+// write body.". The lookups skip null entries. Nothing else reports.
 //
 // The operations live by concept: lifecycle in KaGraphicModel.cpp, the body
 // table and tree in KaGraphicModelBodies.cpp, element adds and vertices in
