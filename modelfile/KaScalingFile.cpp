@@ -97,6 +97,28 @@ private:
     std::vector<std::pair<dev_t, ino_t>> m_files;
 };
 
+// The numbers of the records and entries, read straight from the stream's
+// buffer as ">>" reads them, and also the words the writer prints for
+// values that are not finite, so that every written value reads back.
+class Numbers {
+public:
+    explicit Numbers(std::istream& in) : m_in(in) {}
+    Numbers& operator>>(double& value) {
+        KtScanDouble(m_in, value);
+        return *this;
+    }
+    Numbers& operator>>(int& value) {
+        KtScanInt(m_in, value);
+        return *this;
+    }
+    void skipRestOfLine(int width) { KtSkipRestOfLine(m_in, width); }
+    bool fail() const { return m_in.fail(); }
+    std::istream& stream() { return m_in; }
+
+private:
+    std::istream& m_in;
+};
+
 bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, FileChain& chain);
 bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, FileChain& chain);
 bool ResolveIncludes(KaScalingSet& set, FileChain& chain);
@@ -140,15 +162,15 @@ int LeadingInts(const char* line, int out[3]) {
     return found;
 }
 
-bool ReadDoubles(std::istream& in, double* values, int n) {
-    for (int i = 0; i < n; ++i) KtScanDouble(in, values[i]);
+bool ReadDoubles(Numbers& in, double* values, int n) {
+    for (int i = 0; i < n; ++i) in >> values[i];
     return !in.fail();
 }
 
 bool ValidBodyId(int id) { return id >= 1 && id <= KaMaxBodyId; }
 
 // A row of the rotation, normalised when its length is not 1.
-bool ReadRotationRow(std::istream& in, KaBodyScaling& scaling, int row) {
+bool ReadRotationRow(Numbers& in, KaBodyScaling& scaling, int row) {
     static const char* const kRowNames[] = {"first", "second", "third"};
     double v[3];
     if (!ReadDoubles(in, v, 3)) {
@@ -164,7 +186,7 @@ bool ReadRotationRow(std::istream& in, KaBodyScaling& scaling, int row) {
     return true;
 }
 
-bool ReadScalingVector(std::istream& in, KaBodyScaling& scaling) {
+bool ReadScalingVector(Numbers& in, KaBodyScaling& scaling) {
     double v[3];
     if (!ReadDoubles(in, v, 3)) {
         KtAddError(kNoScalingVector, scaling.bodyId);
@@ -178,9 +200,9 @@ bool ReadScalingVector(std::istream& in, KaBodyScaling& scaling) {
 
 // The child count and the ids; they are kept as they arrive, so a count
 // that the input does not back allocates nothing ahead.
-bool ReadChildIds(std::istream& in, KaBodyScaling& scaling) {
+bool ReadChildIds(Numbers& in, KaBodyScaling& scaling) {
     int count = 0;
-    KtScanInt(in, count);
+    in >> count;
     if (in.fail()) {
         KtAddError(kNoChildCount, scaling.bodyId);
         return false;
@@ -188,7 +210,7 @@ bool ReadChildIds(std::istream& in, KaBodyScaling& scaling) {
     KtDArray<int> ids;
     for (int i = 0; i < count; ++i) {
         int id = 0;
-        KtScanInt(in, id);
+        in >> id;
         if (in.fail()) {
             KtAddError(kNoChildId, scaling.bodyId);
             return false;
@@ -215,10 +237,10 @@ enum RecordsEnd { RecordsFailed, NoEntries, EntriesFollow };
 // The records from the first record line up to the first line of two
 // integers, whose second one goes to `firstOtoId`; `count` is the number
 // of records read and `maxId` the highest body id.
-RecordsEnd ReadRecords(KaScalingSet& set, std::istream& in, int& count, int& maxId, int& firstOtoId) {
+RecordsEnd ReadRecords(KaScalingSet& set, Numbers& in, int& count, int& maxId, int& firstOtoId) {
     char line[kLineLength];
     for (;;) {
-        if (!ReadLine(in, line)) {
+        if (!ReadLine(in.stream(), line)) {
             if (count > 0) {
                 KtAddError(kUnexpectedEnd);
                 set.clear();
@@ -239,7 +261,7 @@ RecordsEnd ReadRecords(KaScalingSet& set, std::istream& in, int& count, int& max
         }
         const int id = ints[2];
         int weighted = 0;
-        KtScanInt(in, weighted);
+        in >> weighted;
         if (in.fail()) {
             KtAddError(kErrorReading);
             KtAddError(kNoOtherBodyId);
@@ -260,7 +282,7 @@ RecordsEnd ReadRecords(KaScalingSet& set, std::istream& in, int& count, int& max
         Store(set, stored);
         maxId = std::max(maxId, id);
         if (!ReadChildIds(in, *stored)) return RecordsFailed;
-        KtSkipRestOfLine(in, kLineLength);
+        in.skipRestOfLine(kLineLength);
         ++count;
         if (count % kCancelPollInterval == 0 && KtCheckCanceled()) return RecordsFailed;
     }
@@ -278,7 +300,7 @@ KaBodyScaling* OtoTarget(KaScalingSet& set, int id) {
 }
 
 // The origin-to-origin entries, the first one's body id already read.
-bool ReadOtoEntries(KaScalingSet& set, std::istream& in, int id) {
+bool ReadOtoEntries(KaScalingSet& set, Numbers& in, int id) {
     KaBodyScaling* target = OtoTarget(set, id);
     if (!target) return false;
     for (int k = 0;;) {
@@ -290,9 +312,8 @@ bool ReadOtoEntries(KaScalingSet& set, std::istream& in, int id) {
         for (int i = 0; i < 3; ++i) target->otoCorrection[i] = static_cast<float>(v[i]);
         if (++k == set.numScalings) return true;
         int ignored = 0;
-        KtScanInt(in, ignored);
-        KtScanInt(in, id);
-        if (in.fail() || in.eof()) {
+        in >> ignored >> id;
+        if (in.fail() || in.stream().eof()) {
             KtAddError(kTooFewOto, set.numScalings, k);
             KtAddError(kUnexpectedEnd);
             return false;
@@ -369,15 +390,16 @@ bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, FileChai
     int maxId = -1;
     int otoId = 0;
     RecordsEnd end = NoEntries;
+    Numbers numbers(in);
     if (c >= '0' && c <= '9') {
-        end = ReadRecords(set, in, count, maxId, otoId);
+        end = ReadRecords(set, numbers, count, maxId, otoId);
         if (end == RecordsFailed) return false;
     } else if (c == std::char_traits<char>::eof()) {
         in.setstate(std::ios_base::eofbit);
     }
     set.scalings.setSize(maxId + 1);
     set.numScalings = end == EntriesFollow ? count : 0;
-    if (end == EntriesFollow && count > 0 && !ReadOtoEntries(set, in, otoId)) return false;
+    if (end == EntriesFollow && count > 0 && !ReadOtoEntries(set, numbers, otoId)) return false;
     if (!ReadSections(set, in)) return false;
     return !resolveIncludes || ResolveIncludes(set, chain);
 }
