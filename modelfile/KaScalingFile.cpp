@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -128,36 +129,37 @@ bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // ---- reading
 
 // One line of which the first kLineLength - 1 characters are kept in
-// `line` (NUL-terminated); the rest of a longer line is passed over. False
-// when the input ended before any character.
+// `line`; the rest of a longer line is passed over. False when the input
+// ended before any character.
 bool ReadLine(std::istream& in, char (&line)[kLineLength]) {
-    std::streambuf* buf = in.rdbuf();
-    int length = 0;
-    bool any = false;
-    for (;;) {
-        const int c = buf->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios_base::eofbit);
-            break;
-        }
-        any = true;
-        if (c == '\n') break;
-        if (length < kLineLength - 1) line[length++] = static_cast<char>(c);
+    in.getline(line, kLineLength);
+    if (!in.fail()) return true;
+    if (in.gcount() == 0) {
+        line[0] = '\0';
+        if (in.eof()) in.clear(std::ios_base::eofbit);
+        return false;
     }
-    line[length] = '\0';
-    return any;
+    // A longer line: its first characters are the line.
+    in.clear(in.rdstate() & ~std::ios_base::failbit);
+    if (!in.eof()) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return true;
 }
 
 // The leading integers of a line as "%d%d%d" finds them, at most three;
 // one beyond the range of an int is taken as the nearest int.
 int LeadingInts(const char* line, int out[3]) {
+    const char* end = line + std::strlen(line);
     int found = 0;
-    while (found < 3) {
-        char* end = nullptr;
-        const long value = std::strtol(line, &end, 10);
-        if (end == line) break;
-        out[found++] = static_cast<int>(std::max<long>(INT_MIN, std::min<long>(INT_MAX, value)));
-        line = end;
+    for (const char* p = line; found < 3;) {
+        while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
+        const bool negative = p < end && *p == '-';
+        if (p < end && *p == '+' && p + 1 < end && *(p + 1) != '-') ++p;
+        int value = 0;
+        const std::from_chars_result r = std::from_chars(p, end, value);
+        if (r.ptr == p) break;
+        if (r.ec == std::errc::result_out_of_range) value = negative ? INT_MIN : INT_MAX;
+        out[found++] = value;
+        p = r.ptr;
     }
     return found;
 }
