@@ -113,6 +113,22 @@ inline char* FormatNumbers(const TextNumbers& numbers, char* p, char* end) {
     return p;
 }
 
+// The least-work benchmarks of a job: parsing every number of `text` from
+// `first` on, and formatting `numbers`; bytes per second count the text.
+inline void TimeParse(benchmark::State& state, const std::string& text, const char* first) {
+    for (auto _ : state) benchmark::DoNotOptimize(ParseNumbers(first, text.data() + text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+inline void TimeFormat(benchmark::State& state, const std::string& text, const TextNumbers& numbers) {
+    std::vector<char> block(text.size() + 4096);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatNumbers(numbers, block.data(), block.data() + block.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // Collects every run as it is reported and ends with the ratios (of CPU
 // time, which other work on the machine disturbs least) of each job to its
 // least work, per size.
