@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "bodymap/KaMapping.h"
 #include "motion/KaMotion.h"
@@ -77,6 +78,20 @@ bool SaveOutput(const char* outputPath, const SaveFn& save) {
         return false;
     }
     return true;
+}
+
+// Moves every message of `from` on top of `to`, oldest first, so that
+// they keep their order and become the newest of `to`.
+void MoveMessagesOnTop(KtStatus& from, KtStatus& to) {
+    std::vector<const KtMessage*> newestFirst;
+    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
+    for (size_t i = newestFirst.size(); i-- > 0;) {
+        if (newestFirst[i]->isWarning())
+            to.addWarning(newestFirst[i]->text());
+        else
+            to.addError(newestFirst[i]->text());
+    }
+    from.clear();
 }
 
 // Flushes the report; false when any of it did not reach its destination,
@@ -206,8 +221,13 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
     KaMotion motion;
     KaAMCRequestInput amc;
+    // The errors of frame-range texts wait for the read. Held aside, they
+    // cannot pass for a reader's own failure; put back on top, they head
+    // the report and fail the run, whatever warnings the read added.
+    KtStatus commandLine = KtGlobalStatus;
+    KtGlobalStatus.clear();
     bool loaded = LoadRequestMotion(motion, amc, request.input);
-    // Also reports the errors of frame-range texts, which waited for this.
+    MoveMessagesOnTop(commandLine, KtGlobalStatus);
     if (KtReportStatus(nullptr, err) || !loaded) return 1;
 
     // A report's failed write leaves its cause in errno.

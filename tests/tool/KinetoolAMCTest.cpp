@@ -201,6 +201,39 @@ TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
     EXPECT_EQ(r.out, "01:00:00:00-01:00:00:01\n");
 }
 
+// A typo in an operation's argument is reported as such, on the AMC road
+// as on the system-variable one, and not as a take that did not read; the
+// run writes nothing, also when the read itself only warned.
+TEST(KinetoolAMC, AnArgumentTypoIsNotBlamedOnTheTake) {
+    std::string onlyRoot = kA;
+    onlyRoot.replace(onlyRoot.find("femur 10 20 30\n"), 15, "");
+    onlyRoot.replace(onlyRoot.find("femur -10 0 5\n"), 14, "");
+    Take take({{"A.amc", kA}, {"W.amc", onlyRoot}});
+    WriteFile(take.dir.file("walk.sv"), ReadFile(kDataDir + "/../../examples/walk.sv"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"eraseframes", "5x", "A.amc", "out.amc"}, Report("Missing ','")},
+        {{"eraseframes", "5x", "walk.sv", "out.amc"}, Report("Missing ','")},
+        {{"checkframes", "0", "A.amc"}, Report("Invalid start frame: 0\n       ")},
+        {{"eraseframes", "5x", "W.amc", "out.amc"},
+         Report("Missing ','\n       Adding zero values for dofs of bone \"femur\". The AMC does not contain\n"
+                "       motion for this bone.")},
+        {{"eraseframes", "5x", "none.amc", "out.amc"},
+         Report("Missing ','\n       Unable to open \"none.amc\".\n       File does not exist.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        KtToolResult r = take.run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(FileExists(take.dir.file("out.amc")));
+    }
+}
+
 // The stretch skeleton (scale dofs first) in every 2.x form the tool reads.
 const std::string kStretchSamples =
     ":samples\n1\nhips 2 1 2 3 90 45 0 \"happy\"\narm 1.5 90 0.5 2\n2\nhips 1 0 0 0 0 0 45 \"sad\"\n"
