@@ -219,8 +219,9 @@ TEST(KinetoolAMC, AnArgumentTypoIsNotBlamedOnTheTake) {
         {{"eraseframes", "5x", "walk.sv", "out.amc"}, Report("Missing ','")},
         {{"checkframes", "0", "A.amc"}, Report("Invalid start frame: 0\n       ")},
         {{"eraseframes", "5x", "W.amc", "out.amc"},
-         Report("Missing ','\n       Adding zero values for dofs of bone \"femur\". The AMC does not contain\n"
-                "       motion for this bone.")},
+         Report(
+             "Missing ','\n       Adding zero values for dofs of bone \"femur\". The AMC does not contain\n"
+             "       motion for this bone.")},
         {{"eraseframes", "5x", "none.amc", "out.amc"},
          Report("Missing ','\n       Unable to open \"none.amc\".\n       File does not exist.")},
     };
