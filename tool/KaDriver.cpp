@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "bodymap/KaMapping.h"
+#include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
 #include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaAMCTimecodeRates.h"
 #include "skeleton/KaAMCToSysVar.h"
 #include "skeleton/KaSkeletonBodyMaps.h"
 #include "skeleton/KaSysVarToAMC.h"
@@ -92,6 +94,24 @@ void MoveMessagesOnTop(KtStatus& from, KtStatus& to) {
             to.addError(newestFirst[i]->text());
     }
     from.clear();
+}
+
+// Whether the AMC output keeps the rate of each of its timecode tracks,
+// and for master the rate its timecode was striped at, which the motion
+// states; the first one it would not keep is refused on KtGlobalStatus.
+// The next read would replace such a rate while the samples keep the
+// numbering of this one.
+bool AMCKeepsTimecodeRates(const KaAMCMotion& output, const KaMotion& motion) {
+    for (const KaAMCTimecodeSpec& spec : output.header.timecodeSpecs) {
+        if (spec.rateUnknown) continue;
+        bool dropFrame = spec.dropFrame != 0;
+        if (!KaCheckAMCTimecodeRate(spec.name, dropFrame, spec.rate, &KtGlobalStatus)) return false;
+        float striped = 0.0f;
+        if (spec.name == KaMasterTrack && motion.getTimecodeRate(striped) && striped != spec.rate &&
+            !KaCheckAMCTimecodeRate(spec.name, dropFrame, striped, &KtGlobalStatus))
+            return false;
+    }
+    return true;
 }
 
 // Flushes the report; false when any of it did not reach its destination,
@@ -214,6 +234,10 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
     // A conversion that failed leaves a motion without samples: saving it
     // would replace the output (perhaps the input itself) with a header.
     if (ErrorSince(before)) return false;
+    if (!AMCKeepsTimecodeRates(output, motion)) {
+        KtAddError(kCannotSave, outputPath);
+        return false;
+    }
     return SaveOutput(outputPath,
                       [&output](const char* path, KtStatus* status) { return output.save(path, status); });
 }

@@ -235,6 +235,56 @@ TEST(KinetoolAMC, AnArgumentTypoIsNotBlamedOnTheTake) {
     }
 }
 
+// A timecode rate the AMC form does not keep would be replaced by a
+// standard one on every later read, while the samples keep the numbering
+// of this one: such an output is refused and the file standing there kept.
+TEST(KinetoolAMC, ATimecodeRateTheFormDoesNotKeepIsRefused) {
+    std::string at30 = kA;
+    at30.replace(at30.find(":samples\n1\n"), 11,
+                 ":timecode-specification\nmaster 30\n:samples\n1 10:00:00:00\n");
+    at30.replace(at30.find("\n2\n"), 3, "\n2 10:00:00:01\n");
+    Take take({{"A.amc", kA}, {"M.amc", at30}, {"O.amc", "keep me\n"}});
+    const std::string refused = Report(
+        "Unable to save file \"O.amc\".\n"
+        "       The timecode rate 120.000 of \"master\" cannot be kept in an AMC file:\n"
+        "       its reader would use 60.000 instead. The rates it keeps are 23.976,\n"
+        "       24, 25, 29.97, 29.97df, 30, 47.952, 48, 59.94 and 60.");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string master;  // the output's timecode specification
+    };
+    const Case cases[] = {
+        {{"stripetc", "-timecode_fps", "120", "A.amc", "O.amc"}, 1, refused, ""},
+        // The take's own specification says 30; the frames would count at 120.
+        {{"stripetc", "-timecode_fps", "120", "-start_tc", "01:00:00:100", "M.amc", "O.amc"}, 1, refused, ""},
+        {{"stripetc", "-timecode_fps", "59.94", "A.amc", "O.amc"}, 0, "", "  master 59.940--\n"},
+        {{"stripetc", "-timecode_fps", "30", "-start_tc", "auto", "M.amc", "O.amc"},
+         0,
+         "",
+         "  master 30.000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        WriteFile(take.dir.file("O.amc"), "keep me\n");
+        KtToolResult r = take.run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        std::string written = ReadFile(take.dir.file("O.amc"));
+        if (c.status != 0) {
+            EXPECT_EQ(written, "keep me\n");
+            continue;
+        }
+        EXPECT_NE(written.find(":timecode-specification\n" + c.master), std::string::npos) << written;
+        r = take.run({"framerange", "O.amc"});
+        EXPECT_EQ(r.err, "") << "the rate did not read back";
+    }
+    EXPECT_EQ(FolderNames(take.dir.path()),
+              (std::vector<std::string>{"A.amc", "M.amc", "O.amc", "T.asf", "amcsv_stretch22.asf"}));
+}
+
 // The stretch skeleton (scale dofs first) in every 2.x form the tool reads.
 const std::string kStretchSamples =
     ":samples\n1\nhips 2 1 2 3 90 45 0 \"happy\"\narm 1.5 90 0.5 2\n2\nhips 1 0 0 0 0 0 45 \"sad\"\n"
