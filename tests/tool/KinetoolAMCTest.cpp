@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "skeleton/KaAMCMotion.h"
 #include "skeleton/KaAMCToSysVar.h"
 #include "skeleton/KaASFReader.h"
+#include "skeleton/KaASFWriter.h"
 #include "skeleton/KaSkeletonBodyMaps.h"
 #include "skeleton/KaSysVarToAMC.h"
 #include "tests/support/KtRunTool.h"
@@ -522,6 +527,144 @@ TEST(KinetoolAMC, TheLibraryRoadFor11Files) {
               "#!OML:ASF T.asf\n:fully-specified\n:degrees\n1\nroot 0.449999988 0.899999976 0 90 0 0 \n"
               "femur 9.99999905 19.9999981 30 \n2\nroot 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 "
               "4.99999952 \n");
+}
+
+// ---------------------------------------------------------------------------
+// The shipped samples and the README's AMC section.
+
+const std::string kRoot = kDataDir + "/../..";
+
+// The lines of a text, without their line ends.
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(KinetoolAMCExample, TheSkeletonIsWhatTheLibraryWrites) {
+    const std::string path = kRoot + "/examples/walker.asf";
+    KaASFSkeleton skeleton;
+    KtGlobalStatus.clear();
+    KaReadASFFile(skeleton, path.c_str());
+    ASSERT_FALSE(KtGlobalStatus.isSet()) << kttest::Messages()[0];
+    std::ostringstream written;
+    KaWriteASF(skeleton, written);
+    EXPECT_EQ(written.str(), ReadFile(path));
+}
+
+TEST(KinetoolAMCExample, TheTakeIsWhatTheToolWrites) {
+    TempDir dir;
+    const std::string take = ReadFile(kRoot + "/examples/walker.amc");
+    KtToolResult r = KtRunTool({"pack", kRoot + "/examples/walker.amc", dir.file("walker.amc")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Only the skeleton's name differs: the tool writes the path it read.
+    std::vector<std::string> shipped = TextLines(take), written = TextLines(ReadFile(dir.file("walker.amc")));
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[1].rfind(":asf /", 0), 0u) << written[1];
+    EXPECT_EQ(written[1].substr(written[1].size() - 11), "/walker.asf");
+    written[1] = ":asf walker.asf";
+    EXPECT_EQ(written, shipped);
+    EXPECT_EQ(take.substr(0, take.find(":samples\n")),
+              ":version 2.10\n:asf walker.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n"
+              ":timecode-specification\n  master 30.000\n:fully-specified\n");
+
+    r = KtRunTool({"timecoderange", kRoot + "/examples/walker.amc"});
+    EXPECT_EQ(r.out, "10:30:00:12-10:30:01:01\n");
+    r = KtRunTool({"framerange", kRoot + "/examples/walker.amc"});
+    EXPECT_EQ(r.out, "1 20\n");
+}
+
+// The public form holds the same samples: no timecode on the sample
+// numbers, no blank at the end of a line.
+TEST(KinetoolAMCExample, ThePublicTakeHoldsTheSameSamples) {
+    std::string samples = ReadFile(kRoot + "/examples/walker.amc");
+    samples = samples.substr(samples.find(":samples\n") + 9);
+    std::string expected = "#!OML:ASF walker.asf\n:FULLY-SPECIFIED\n:DEGREES\n";
+    for (const std::string& line : TextLines(samples)) {
+        ASSERT_FALSE(line.empty());
+        if (std::isdigit(static_cast<unsigned char>(line[0])))
+            expected += line.substr(0, line.find(' ')) + "\n";
+        else
+            expected += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    EXPECT_EQ(ReadFile(kRoot + "/examples/walker-11.amc"), expected);
+
+    KtToolResult r = KtRunTool({"framerange", kRoot + "/examples/walker-11.amc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\n\nERROR: Animation contains an amc but no asf.\n\n");
+}
+
+// The README's AMC section, as a new user runs it from the root of a clone
+// (a folder with the shipped examples and the build): every "$ " line of
+// its code blocks is run by the shell in order, and what it prints (its
+// standard output and standard error, as a terminal shows them) must be
+// the lines below it up to the next command.
+TEST(KinetoolAMCExample, ReadmeSectionRunsAsWritten) {
+    std::vector<std::string> section;
+    bool inSection = false;
+    for (const std::string& line : TextLines(ReadFile(kRoot + "/README.md"))) {
+        if (line.rfind("## ", 0) == 0) {
+            if (inSection) break;
+            inSection = line == "## AMC motions";
+            continue;
+        }
+        if (inSection) section.push_back(line);
+    }
+    ASSERT_FALSE(section.empty()) << "no AMC section";
+
+    struct Step {
+        std::string command;
+        std::string prints;
+    };
+    std::vector<Step> steps;
+    bool inBlock = false;
+    for (const std::string& line : section) {
+        bool code = line.rfind("    ", 0) == 0;
+        if (!code) {
+            inBlock = false;
+            // Every command of the section is one that runs.
+            EXPECT_EQ(line.find("    build/kinetool"), std::string::npos) << line;
+            continue;
+        }
+        std::string text = line.substr(4);
+        if (text.rfind("$ ", 0) == 0) {
+            steps.push_back({text.substr(2), ""});
+            inBlock = true;
+        } else if (inBlock) {
+            steps.back().prints += text + "\n";
+        } else {
+            EXPECT_EQ(text.find("build/kinetool"), std::string::npos) << "not run: " << text;
+        }
+    }
+    std::string all;
+    for (const Step& step : steps) all += step.command + "\n";
+    for (const char* operation :
+         {"framerange", "selectframes", "timecoderange", "stripetc", "smoothvars", "awk"})
+        EXPECT_NE(all.find(std::string(operation) + " "), std::string::npos) << operation;
+
+    TempDir clone;
+    ASSERT_EQ(symlink((kRoot + "/examples").c_str(), clone.file("examples").c_str()), 0);
+    ASSERT_EQ(symlink(KT_BINARY_DIR, clone.file("build").c_str()), 0);
+    const std::vector<std::string> examples = FolderNames(kRoot + "/examples");
+    KtToolOptions inClone;
+    inClone.workDir = clone.path();
+    // The portable form appears only where the user sets the variable.
+    inClone.unsetEnv = {"ORVIK_DATA_DIR", "KEL_DATA_DIR", "PV_DATA_DIR"};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        KtToolResult r = KtRunProgram("/bin/sh", {"-c", step.command}, inClone);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string shown = r.out + r.err;
+        // A terminal shows a report without a line end (smoothvars' dots)
+        // as a line of its own before the next prompt.
+        if (!shown.empty() && shown.back() != '\n') shown += "\n";
+        EXPECT_EQ(shown, step.prints);
+    }
+    EXPECT_EQ(FolderNames(kRoot + "/examples"), examples) << "an example wrote into examples/";
 }
 
 }  // namespace
