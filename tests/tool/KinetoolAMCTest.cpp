@@ -125,6 +125,29 @@ TEST(KinetoolAMC, A21HeaderOverA11Skeleton) {
                   "femur -9.99999905 0 4.99999952 \n");
 }
 
+// The input's name decides the output's form, whatever the output's name.
+TEST(KinetoolAMC, TheInputsNameDecidesTheOutputsForm) {
+    Take take({{"A.amc", kA}});
+    const std::string walk = ReadFile(kDataDir + "/../../examples/walk.sv");
+    WriteFile(take.dir.file("walk.sv"), walk);
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{"pack", "A.amc", "out.txt"}, "out.txt", HeaderOfA(take.dir.path()) + kSamplesOfA},
+        {{"pack", "walk.sv", "out.amc"}, "out.amc", walk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        KtToolResult r = take.run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(take.dir.file(c.output)), c.bytes);
+    }
+}
+
 TEST(KinetoolAMC, ASecondPassMovesAValueByOneFloatStepAtMost) {
     Take take({{"A.amc", kA}});
     ASSERT_EQ(take.run({"pack", "A.amc", "O.amc"}).status, 0);
