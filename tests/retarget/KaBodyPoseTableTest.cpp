@@ -14,16 +14,11 @@ namespace {
 using kttest::BodyMapOf;
 using kttest::BodyTree;
 using kttest::FrameOf;
+using kttest::kHalfPi;
 using kttest::ZPlacement;
 
-// A quarter turn and small translations: 1e-6 is a few ulps.
-const float kTol = 1e-6f;
-const float kHalfPi = 1.57079632679f;
-
 void ExpectPose(const KtCoordSystem& pose, float angle, float x, float y, float z) {
-    float expected[16];
-    ZPlacement(expected, angle, x, y, z);
-    kttest::ExpectNear(expected, pose.matrix, 16, kTol, "pose");
+    kttest::ExpectZPlacement(pose.matrix, angle, x, y, z);
 }
 
 // Root at (0, 0, 1), child 1 at (1, 0, 0), grandchild 2 turned a quarter

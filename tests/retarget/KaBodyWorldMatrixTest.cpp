@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/retarget/RetargetTestSupport.h"
 #include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/KtGeometryTestHelpers.h"
@@ -14,23 +16,33 @@ namespace {
 using kttest::BodyMapOf;
 using kttest::BodyTree;
 using kttest::FrameOf;
+using kttest::kHalfPi;
 using kttest::ZPlacement;
 
-// Products of a few quarter turns and small translations: 1e-6 is a few
-// ulps of the entries.
-const float kTol = 1e-6f;
-const float kHalfPi = 1.57079632679f;
-
-// The placement of a rotation about z by `angle` and a translation.
-struct Expected {
+// A body and the placement expected for it: a rotation about z by `angle`
+// and a translation.
+struct Case {
+    const char* name;
+    const KaGenericBody* body;
     float angle;
     float x, y, z;
 };
 
-void ExpectPlacement(const float* m, const Expected& e) {
-    float expected[16];
-    ZPlacement(expected, e.angle, e.x, e.y, e.z);
-    kttest::ExpectNear(expected, m, 16, kTol, "matrix");
+// Checks the chain matrix of each case and, when a mapping is given, the
+// world matrix for the frame.
+void Check(const std::vector<Case>& cases, bool chain, const KaMapping* mapping, const KaFrame& frame) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float m[16];
+        if (chain) {
+            KaBodyChainMatrix(m, c.body);
+            kttest::ExpectZPlacement(m, c.angle, c.x, c.y, c.z);
+        }
+        if (mapping) {
+            KaBodyWorldMatrix(m, c.body, *mapping, frame);
+            kttest::ExpectZPlacement(m, c.angle, c.x, c.y, c.z);
+        }
+    }
 }
 
 // Root (id 0) placed away from the origin, so that its taking part would
@@ -53,23 +65,13 @@ struct Tree {
 
 TEST(KaBodyChainMatrix, ProductOfTheRestMatricesBelowTheRoot) {
     Tree tree;
-    struct Case {
-        const char* name;
-        const KaGenericBody* body;
-        Expected expected;
+    const std::vector<Case> cases = {
+        {"root", tree.root, 0, 0, 0, 0},
+        {"root child: its own matrix", tree.child, 0, 1, 2, 3},
+        {"grandchild", tree.grandchild, kHalfPi, 1, 3, 3},
+        {"no body", nullptr, 0, 0, 0, 0},
     };
-    const Case cases[] = {
-        {"root", tree.root, {0, 0, 0, 0}},
-        {"root child: its own matrix", tree.child, {0, 1, 2, 3}},
-        {"grandchild", tree.grandchild, {kHalfPi, 1, 3, 3}},
-        {"no body", nullptr, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        float m[16];
-        KaBodyChainMatrix(m, c.body);
-        ExpectPlacement(m, c.expected);
-    }
+    Check(cases, true, nullptr, KaFrame());
 }
 
 TEST(KaBodyWorldMatrix, MotionInsideEachRestPlacement) {
@@ -81,29 +83,17 @@ TEST(KaBodyWorldMatrix, MotionInsideEachRestPlacement) {
     mapping.addBodyMap(BodyMapOf(1, {{1, 1}}));
     mapping.addBodyMap(BodyMapOf(2, {{6, 2}}));
     const KaFrame frame = FrameOf({5, kHalfPi});
-    struct Case {
-        const char* name;
-        const KaGenericBody* body;
-        Expected expected;
-    };
-    const Case cases[] = {
-        {"root", tree.root, {0, 0, 0, 0}},
+    const std::vector<Case> cases = {
+        {"root", tree.root, 0, 0, 0, 0},
         // T(5, 0, 0)·T(1, 2, 3)
-        {"root child", tree.child, {0, 6, 2, 3}},
+        {"root child", tree.child, 0, 6, 2, 3},
         // Rz(π/2)·[Rz(π/2), (0, 1, 0)]·T(5, 0, 0)·T(1, 2, 3)
-        {"grandchild", tree.grandchild, {2 * kHalfPi, 6, 3, 3}},
+        {"grandchild", tree.grandchild, 2 * kHalfPi, 6, 3, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        float m[16];
-        KaBodyWorldMatrix(m, c.body, mapping, frame);
-        ExpectPlacement(m, c.expected);
-    }
+    Check(cases, false, &mapping, frame);
     // Without body maps the world matrix is the chain matrix.
     const KaMapping none;
-    float m[16];
-    KaBodyWorldMatrix(m, tree.grandchild, none, frame);
-    ExpectPlacement(m, {kHalfPi, 1, 3, 3});
+    Check({{"grandchild without body maps", tree.grandchild, kHalfPi, 1, 3, 3}}, false, &none, frame);
 }
 
 // Chains from a bad file: each walk ends, with the product of the bodies it
@@ -124,24 +114,12 @@ TEST(KaBodyWorldMatrix, ChainsThatDoNotReachTheRoot) {
     // holds no variable 1, so every motion reads 0.0.
     for (int id = 1; id <= 6; ++id) mapping.addBodyMap(BodyMapOf(id, {{3, 1}}));
     const KaFrame empty;
-    struct Case {
-        const char* name;
-        const KaGenericBody* body;
-        Expected expected;
+    const std::vector<Case> cases = {
+        {"unlinked", unlinked, 0, 1, 0, 0},       {"its own parent", self, 0, 0, 0, 4},
+        {"two-body cycle from a", a, 0, 1, 2, 0}, {"two-body cycle from b", b, 0, 1, 2, 0},
+        {"into a cycle", tail, 0, 1, 2, 3},       {"two before a cycle", beforeTail, 0, 11, 2, 3},
     };
-    const Case cases[] = {
-        {"unlinked", unlinked, {0, 1, 0, 0}},       {"its own parent", self, {0, 0, 0, 4}},
-        {"two-body cycle from a", a, {0, 1, 2, 0}}, {"two-body cycle from b", b, {0, 1, 2, 0}},
-        {"into a cycle", tail, {0, 1, 2, 3}},       {"two before a cycle", beforeTail, {0, 11, 2, 3}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        float m[16];
-        KaBodyChainMatrix(m, c.body);
-        ExpectPlacement(m, c.expected);
-        KaBodyWorldMatrix(m, c.body, mapping, empty);
-        ExpectPlacement(m, c.expected);
-    }
+    Check(cases, true, &mapping, empty);
 }
 
 TEST(KaBodyWorldMatrix, BodyIdsOutsideTheMapping) {
@@ -152,9 +130,7 @@ TEST(KaBodyWorldMatrix, BodyIdsOutsideTheMapping) {
     KaMapping mapping;
     mapping.addBodyMap(BodyMapOf(1, {{1, 1}}));
     const KaFrame frame = FrameOf({9});
-    float m[16];
-    KaBodyWorldMatrix(m, negative, mapping, frame);
-    ExpectPlacement(m, {0, 1, 1, 0});
+    Check({{"negative id under an id beyond the mapping", negative, 0, 1, 1, 0}}, false, &mapping, frame);
 }
 
 }  // namespace

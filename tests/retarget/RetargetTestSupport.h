@@ -3,8 +3,8 @@
 // Builders shared by the retargeting tests: body maps written as a list of
 // (dof code, variable id) pairs, mappings holding such body maps under body
 // ids, small body trees of plain bodies linked as a model links them, and
-// placements of one axis rotation and a translation. Header-only; used only
-// by the tests of retarget/.
+// placements of one rotation about z and a translation, compared with a
+// stated tolerance. Header-only; used only by the tests of retarget/.
 #pragma once
 
 #include <initializer_list>
@@ -15,6 +15,7 @@
 #include "bodymap/KaMapping.h"
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaBodyObj.h"
+#include "tests/support/KtGeometryTestHelpers.h"
 #include "toolkit/geometry/KtMatrix.h"
 
 namespace kttest {
@@ -40,6 +41,17 @@ inline void ZPlacement(float* m, float angle, float x, float y, float z) {
     m[12] = x;
     m[13] = y;
     m[14] = z;
+}
+
+const float kHalfPi = 1.57079632679f;
+
+// Expects the placement of a rotation about z by `angle` and a translation.
+// The products checked are of a few quarter turns and small translations:
+// 1e-6 is a few ulps of their entries.
+inline void ExpectZPlacement(const float* actual, float angle, float x, float y, float z) {
+    float expected[16];
+    ZPlacement(expected, angle, x, y, z);
+    ExpectNear(expected, actual, 16, 1e-6f, "placement");
 }
 
 // Plain bodies owned by the test and linked by pointer as a model links
