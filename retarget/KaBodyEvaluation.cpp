@@ -32,7 +32,7 @@ void ValuesByAxis(float out[3], const KaFrame& frame, const KaUnlockedBodyMap* b
 void KaBodyLocalMatrix(float out[16], const KaFrame& frame, const KaReadOnlyBodyMapWrapper& bodyMap) {
     float rotation[9];
     float translation[3];
-    KaBodyLocalRotationTranslation(rotation, translation, frame, bodyMap.transforms());
+    KaBodyLocalRotationTranslation(rotation, translation, frame, bodyMap.asBodyMapWrapper());
     KtMat4FromRotationTranslation(out, rotation, translation);
 }
 
@@ -63,8 +63,8 @@ void KaBodyRotationValues(float out[3], const KaFrame& frame, const KaReadOnlyBo
 void KaBodyRelativeTransform(float rot[9], float trans[3], const KaReadOnlyBodyMapWrapper& bodyMap,
                              const KaFrame& a, const KaFrame& b, int mode) {
     float ra[9], ta[3], rb[9], tb[3];
-    KaBodyLocalRotationTranslation(ra, ta, a, bodyMap.transforms());
-    KaBodyLocalRotationTranslation(rb, tb, b, bodyMap.transforms());
+    KaBodyLocalRotationTranslation(ra, ta, a, bodyMap.asBodyMapWrapper());
+    KaBodyLocalRotationTranslation(rb, tb, b, bodyMap.asBodyMapWrapper());
     float rbT[9];
     KtMat3Transpose(rbT, rb);
     if (KtMat3Equal(ra, rb))

@@ -18,7 +18,7 @@ struct KaReadOnlyBodyMapWrapper {
 
     // The body map as the body-map operations below this library take it,
     // without locked variables.
-    KaBodyMapWrapper transforms() const { return KaBodyMapWrapper(bodyMap); }
+    KaBodyMapWrapper asBodyMapWrapper() const { return KaBodyMapWrapper(bodyMap); }
 
     // Not owned; null for a body without a body map.
     const KaUnlockedBodyMap* bodyMap = nullptr;

@@ -150,8 +150,8 @@ TEST(KtWrapperPtr, DefaultHoldsNullPointers) {
     const KaReadOnlyBodyMapWrapper& readOnly = *held;
     EXPECT_EQ(readOnly.bodyMap, &bodyMap);
     EXPECT_EQ(held->lockedIds, &locked);
-    EXPECT_EQ(readOnly.transforms().map, &bodyMap);
-    EXPECT_EQ(readOnly.transforms().lockedSet, nullptr);
+    EXPECT_EQ(readOnly.asBodyMapWrapper().map, &bodyMap);
+    EXPECT_EQ(readOnly.asBodyMapWrapper().lockedSet, nullptr);
 }
 
 }  // namespace
