@@ -61,15 +61,17 @@ TEST(KaBodyEvaluation, BodyMapsThatMoveNothing) {
     const KaUnlockedBodyMap unmapped = BodyMapOf(1, {{1, 0}, {2, 0}, {3, 0}, {6, 0}, {5, 0}, {4, 0}});
     // Ids the two-value frame does not hold: they read as 0.0.
     const KaUnlockedBodyMap beyond = BodyMapOf(1, {{1, 5}, {3, 7}, {6, 9}, {4, -2}});
+    // Axes outside 0 to 2 turn and move nothing and have no value slot.
+    KaUnlockedBodyMap badAxes;
+    badAxes.appendCopy(KaRotation(5, 1));
+    badAxes.appendCopy(KaTranslation(-1, 2));
     struct Case {
         const char* name;
         const KaUnlockedBodyMap* bodyMap;
     };
     const Case cases[] = {
-        {"no body map", nullptr},
-        {"empty", &empty},
-        {"only unmapped", &unmapped},
-        {"ids beyond the frame", &beyond},
+        {"no body map", nullptr},          {"empty", &empty},      {"only unmapped", &unmapped},
+        {"ids beyond the frame", &beyond}, {"bad axes", &badAxes},
     };
     const KaFrame frame = FrameOf({0.7f, 0.9f});
     const float zeros[3] = {0, 0, 0};

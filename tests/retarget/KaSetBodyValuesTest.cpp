@@ -78,6 +78,17 @@ TEST(KaSetBodyRotationValues, ArrayFormUsesTheFirstThree) {
     ExpectValues(frame, {0.1f, 0.2f, 0.3f});
 }
 
+TEST(KaSetBodyRotationValues, AxesOutsideZeroToTwoAreNotWritten) {
+    KaUnlockedBodyMap bodyMap;
+    bodyMap.appendCopy(KaRotation(3, 1));
+    bodyMap.appendCopy(KaTranslation(-2, 2));
+    KaFrame frame = FrameOf({9, 9});
+    const float values[3] = {1, 2, 3};
+    KaSetBodyRotationValues(frame, KaWritableBodyMapWrapper(&bodyMap, nullptr), values);
+    KaSetBodyTranslationValues(frame, KaWritableBodyMapWrapper(&bodyMap, nullptr), values);
+    ExpectValues(frame, {9, 9});
+}
+
 TEST(KaSetBodyTranslationValues, WritesTheMappedTranslationsOnly) {
     // tx on 1, an unmapped ty, tz on 3, rz on 2, tx again on 4, and a y
     // translation on variable 9 that the frame does not hold.
