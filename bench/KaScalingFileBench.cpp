@@ -29,7 +29,19 @@
 // The heap this program holds and the most it held since the last reset,
 // kept by the allocator's own entry points so that a peak inside one call
 // (the growth of the set's array) shows. A block that grows counts twice
-// while it moves.
+// while it moves. A sanitizer keeps the allocator's entry points for
+// itself; such a build counts nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define KA_BENCH_COUNTS_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KA_BENCH_COUNTS_HEAP 0
+#endif
+#endif
+#ifndef KA_BENCH_COUNTS_HEAP
+#define KA_BENCH_COUNTS_HEAP 1
+#endif
+
 namespace {
 long long g_inUse = 0;
 long long g_peak = 0;
@@ -40,6 +52,7 @@ void Count(void* p) {
 }
 }  // namespace
 
+#if KA_BENCH_COUNTS_HEAP
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -72,6 +85,7 @@ void free(void* p) {
     __libc_free(p);
 }
 }
+#endif
 
 namespace {
 
