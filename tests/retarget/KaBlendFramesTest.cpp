@@ -143,6 +143,19 @@ TEST_F(KaBlendFramesTest, RotationsLinearlyOrThroughTheOrientations) {
         kttest::ExpectNear(re, ro, 9, kRotTol, "rotation");
     }
     {
+        // The order is that of the three counted rotations: an unmapped rx
+        // in front would make it four axes, one of them not in the matrix.
+        SCOPED_TRACE("an unmapped rotation before the three");
+        const KaUnlockedBodyMap withUnmapped = BodyMapOf(1, {{4, 0}, {6, 1}, {5, 2}, {4, 3}});
+        const KaFrame a = FrameOf({0.2f, 0.3f, 0.1f});
+        const KaFrame b = FrameOf({0.6f, 0.3f, 0.1f});
+        KaFrame out(a);
+        KaBlendFrames(out, a, b, MappingOf({withUnmapped}), false, 0.5f);
+        const float expected[3] = {0.4f, 0.3f, 0.1f};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out.values[k].value, expected[k], kRotTol) << "variable " << k + 1;
+    }
+    {
         SCOPED_TRACE("rz alone against a literal");
         KaFrame a = FrameOf({0.2f, 0, 0});
         KaFrame b = FrameOf({0.6f, 0, 0});
