@@ -19,6 +19,19 @@ bool ListHolds(const KtList<KtStr>& list, const KtStr& text) {
     return false;
 }
 
+// Calls fn(body, geometry) for each body in array order with each geometry
+// record of that body.
+template <class Fn>
+void ForEachBodyGeometry(KaModelData& data, Fn fn) {
+    for (int i = 0; i < data.bodies.count(); ++i) {
+        KaMDBody* body = data.bodies[i];
+        if (!body) continue;
+        KtList<KaMDGeometry*> found;
+        data.findGeometry(found, body->name);
+        for (KtListIterator<KaMDGeometry*> it(found); !it.atEnd(); it.next()) fn(*body, **it.data());
+    }
+}
+
 }  // namespace
 
 KaMDBody* KaModelData::findBody(const KtStr& name) {
@@ -100,41 +113,21 @@ void KaModelData::textureImageNames(KtArray<KtStr>& names) const {
 }
 
 void KaModelData::visitGeometry(KaMDGeometryVisitor& visitor) {
-    for (int i = 0; i < bodies.count(); ++i) {
-        KaMDBody* body = bodies[i];
-        if (!body) continue;
-        KtList<KaMDGeometry*> found;
-        findGeometry(found, body->name);
-        for (KtListIterator<KaMDGeometry*> it(found); !it.atEnd(); it.next())
-            visitor.visit(*body, **it.data());
-    }
+    ForEachBodyGeometry(*this, [&visitor](KaMDBody& body, KaMDGeometry& g) { visitor.visit(body, g); });
 }
 
 void KaModelData::visitVertices(KaMDVerticesVisitor& visitor) {
-    for (int i = 0; i < bodies.count(); ++i) {
-        KaMDBody* body = bodies[i];
-        if (!body) continue;
-        KtList<KaMDGeometry*> found;
-        findGeometry(found, body->name);
-        for (KtListIterator<KaMDGeometry*> it(found); !it.atEnd(); it.next()) {
-            KaMDVertices* set = findVertices((*it.data())->verticesName);
-            if (set) visitor.visit(*body, *set);
-        }
-    }
+    ForEachBodyGeometry(*this, [this, &visitor](KaMDBody& body, KaMDGeometry& g) {
+        KaMDVertices* set = findVertices(g.verticesName);
+        if (set) visitor.visit(body, *set);
+    });
 }
 
 void KaModelData::visitMaterialGroups(KaMDMaterialGroupVisitor& visitor) {
-    for (int i = 0; i < bodies.count(); ++i) {
-        KaMDBody* body = bodies[i];
-        if (!body) continue;
-        KtList<KaMDGeometry*> found;
-        findGeometry(found, body->name);
-        for (KtListIterator<KaMDGeometry*> it(found); !it.atEnd(); it.next()) {
-            const KaMDGeometry* g = *it.data();
-            for (KtListIterator<KaMDMaterialGroup*> gt(g->materialGroups); !gt.atEnd(); gt.next()) {
-                KaMDMaterialGroup* group = *gt.data();
-                if (group) visitor.visit(*body, *group);
-            }
+    ForEachBodyGeometry(*this, [&visitor](KaMDBody& body, KaMDGeometry& g) {
+        for (KtListIterator<KaMDMaterialGroup*> it(g.materialGroups); !it.atEnd(); it.next()) {
+            KaMDMaterialGroup* group = *it.data();
+            if (group) visitor.visit(body, *group);
         }
-    }
+    });
 }

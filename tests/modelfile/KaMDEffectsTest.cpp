@@ -57,6 +57,15 @@ TEST(KaMDEffects, SelfAssignmentChangesNothing) {
     EXPECT_EQ(Lines(e), (Texts{"blend face/smile (0.5 0 0)@2", "flex arm 0.5@1 0.25@3"}));
 }
 
+TEST(KaMDEffects, GrownArraysHoldZeros) {
+    KaMDBlendVEffects blend = Blend("face", "smile", 2);
+    blend.vectors.setSize(3);
+    KaMDFlexVEffects flex = Flex("arm", {{0.5f, 1}});
+    flex.weights.setSize(2);
+    EXPECT_EQ(kttest::Show(blend), "blend face/smile (0.5 0 0)@2 (0 0 0)@0 (0 0 0)@0");
+    EXPECT_EQ(kttest::Show(flex), "flex arm 0.5@1 0@0");
+}
+
 TEST(KaMDVertices, CopiesClearsAndSelfAssignment) {
     KaMDVertices set = kttest::Vertices("arm_vertices", 2);
     set.effects = TwoEffects();
