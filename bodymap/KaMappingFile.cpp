@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -226,9 +227,11 @@ bool ReadSliders(KaMapping& mapping, const KtStr& text, const KtStr& group) {
         }
         read.sliders.push_back({KtStr(name.c_str()), id});
     }
-    std::unordered_set<std::string> names;
+    // The names stay in `read` while the set looks at them.
+    std::unordered_set<std::string_view> names;
+    names.reserve(read.sliders.size());
     for (const KaMapping::Slider& slider : read.sliders) {
-        if (!names.insert(slider.name.c_str()).second) {
+        if (!names.insert(std::string_view(slider.name.c_str(), slider.name.length())).second) {
             KtAddError(kRepeatedSlider, slider.name.c_str());
             return false;
         }
