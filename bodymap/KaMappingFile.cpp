@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
@@ -592,8 +593,8 @@ void Resolved::reportClash(Resolved& sub, int bodyIdOffset, int sysVarIdOffset) 
     KaMapping included;
     sub.moveBodyMaps(included, true);
     included.numSysVars = sub.m_numSysVars;
-    // The sums judge exactly as the merge does, so it fails here too.
-    (void)KaMergeSubMapping(merged, included, bodyIdOffset, sysVarIdOffset);
+    if (KaMergeSubMapping(merged, included, bodyIdOffset, sysVarIdOffset))
+        KtProgrammingError("KaMappingFile: the sums of an include judged a merge that does not clash");
 }
 
 // Every body map of `from` goes to the end of `into`, moved by the offsets;
