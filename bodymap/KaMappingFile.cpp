@@ -493,6 +493,8 @@ private:
     bool m_merged = false;
     int m_numSysVars = 0;
     int m_maxSysVarId = 0;
+    // Sliders are not merged, so this stays what the mapping's own give.
+    int m_maxSliderId = 0;
     bool m_hasBodies = false;
     long long m_minBodyId = 0;
     long long m_maxBodyId = 0;
@@ -505,6 +507,7 @@ void Resolved::takeStock() {
     m_stocked = true;
     m_numSysVars = m_mapping->numSysVars;
     m_maxSysVarId = m_mapping->maxSysVarId();
+    m_maxSliderId = MaxSliderId(*m_mapping);
     for (KtListIterator<KaUnlockedBodyMap*> it(m_mapping->bodyMaps); !it.atEnd(); it.next()) {
         const long long id = (*it.data())->bodyId;
         m_minBodyId = m_hasBodies ? std::min(m_minBodyId, id) : id;
@@ -577,7 +580,7 @@ bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVar
         m_hasBodies = true;
     }
     Unite(m_bodyIds, std::move(sub->m_bodyIds), bodyIdOffset);
-    m_numSysVars = std::max(m_maxSysVarId, MaxSliderId(*m_mapping));
+    m_numSysVars = std::max(m_maxSysVarId, m_maxSliderId);
     m_parts.push_back({std::move(sub), bodyIdOffset, offset});
     return true;
 }
