@@ -18,6 +18,7 @@
 #include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtCompressedName.h"
@@ -648,9 +649,9 @@ void Resolved::finish() {
 // resolved into it while the file is still on the chain.
 bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard, Resolved* resolved) {
     KtCompIFStream in;
-    const KtMessage* before = KtGlobalStatus.newest();
+    const KtStatusMark opening;
     in.open(path.c_str(), &KtGlobalStatus);
-    if (KtGlobalStatus.newest() != before && KtIsError()) return false;
+    if (opening.errorSince()) return false;
     if (!in.is_open() || in.fail()) {
         KtAddError(kCannotOpenPath, path.c_str());
         return false;
@@ -660,10 +661,11 @@ bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guar
         return false;
     }
     bool ok = ReadBodyAlone(mapping, in);
-    // Closing judges the decompressor: a cut or corrupt compressed file
-    // fails here even when what came through parsed. It is closed before
-    // its includes are read, so that a deep chain holds no file open.
-    if (!in.close()) ok = false;
+    // Finishing judges the decompressor on the whole file: a cut or corrupt
+    // compressed file fails here even when what came through parsed, also
+    // past an END line. It is closed before its includes are read, so that
+    // a deep chain holds no file open.
+    if (!(ok ? in.finish() : in.close())) ok = false;
     if (ok && resolved) ok = resolved->resolve(guard);
     guard.leave();
     if (!ok) {
@@ -806,10 +808,10 @@ SaveResult WriteAndClose(const KaMapping& mapping, const KtStr& path, KtStatus& 
     if (!ok) KtAddSystemError(&status, errno ? errno : EIO);
     // The close finishes the file and judges the compressor, which reports
     // its own failure; a plain close that fails has only errno to tell.
-    const KtMessage* before = status.newest();
+    const KtStatusMark closing(&status);
     errno = 0;
     if (!out.close()) {
-        if (ok && status.newest() == before) KtAddSystemError(&status, errno ? errno : EIO);
+        if (ok && !closing.messageSince()) KtAddSystemError(&status, errno ? errno : EIO);
         ok = false;
     }
     return ok ? Saved : NotWritten;

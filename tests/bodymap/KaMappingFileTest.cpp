@@ -833,6 +833,28 @@ TEST_F(KaMappingFileTest, CompressedFilesReadAndWrite) {
     EXPECT_TRUE(back == m);
 }
 
+// The reader stops at END, but a compressed file is judged whole: a file
+// whose compressed tail is cut off past the END line fails.
+TEST_F(KaMappingFileTest, ACompressedFileCutPastItsEndLineFails) {
+    std::string text = std::string(kExample) + "END:\n";
+    for (int i = 0; i < 20000; ++i) text += "what follows the mapping " + std::to_string(i) + "\n";
+    const std::string plain = dir / "take.map";
+    ASSERT_TRUE(WriteFile(plain, text));
+    ASSERT_EQ(kttest::RunProgram({"gzip", plain}).status, 0);
+    const std::string p = plain + ".gz";
+    KaMapping whole;
+    EXPECT_TRUE(KaReadMappingFile(whole, KtStr(p.c_str()), false));
+    EXPECT_EQ(Messages(), Texts{});
+
+    const std::string bytes = ReadFile(p);
+    ASSERT_TRUE(WriteFile(p, bytes.substr(0, bytes.size() - 40)));
+    KaMapping cut;
+    EXPECT_FALSE(KaReadMappingFile(cut, KtStr(p.c_str()), false));
+    EXPECT_EQ(Messages(),
+              (Texts{"Unable to read file '" + p + "'.", "Unable to decompress file.",
+                     "Command 'gunzip' failed with exit status 1 while uncompressing\n'" + p + "'."}));
+}
+
 // ------------------------------------------------------------------ saving
 
 TEST_F(KaMappingFileTest, SavingReplacesAFileOnlyWhenComplete) {
