@@ -432,8 +432,19 @@ std::vector<OpCase> OperationCases() {
          {},
          {},
          "",
-         "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
-         "23:59:59, frames below the rate).\n"},
+         "Frame 2: 1 timecode frame(s) after the start 23:59:59:29 leaves the day (00:00:00:00 to "
+         "23:59:59:29 at 30 frames per second).\n"},
+        {"stripetc a billion seconds past the start",
+         {"stripetc", "-timecode_fps", "1", "-motion_fps", "1e-9", "{in}", "{out}"},
+         FramesFromTo(1, 2),
+         {},
+         1,
+         false,
+         {},
+         {},
+         "",
+         "Frame 2: 1000000000 timecode frame(s) after the start 00:00:00:00 leaves the day "
+         "(00:00:00:00 to 23:59:59:00 at 1 frames per second).\n"},
         // Neither may change a frame: an infinite rate stripes every frame
         // alike, and a tiny one gives offsets beyond an int.
         {"stripetc auto with an infinite motion rate",
