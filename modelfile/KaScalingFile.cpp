@@ -1,7 +1,5 @@
 #include "modelfile/KaScalingFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -14,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <ostream>
-#include <utility>
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
@@ -24,6 +21,7 @@
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
+#include "toolkit/system/KtIncludeGuard.h"
 #include "toolkit/system/KtOFStream.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtTaggedText.h"
@@ -82,22 +80,6 @@ const int kDecimals = 6;
 const double kSmallestScale = 0.001;
 const int kCancelPollInterval = 40;
 
-// ---- the files being read, outermost first, by device and inode: an
-// include already on the chain would read itself for ever.
-class FileChain {
-public:
-    bool holds(const struct stat& info) const {
-        for (const auto& file : m_files)
-            if (file.first == info.st_dev && file.second == info.st_ino) return true;
-        return false;
-    }
-    void push(const struct stat& info) { m_files.push_back({info.st_dev, info.st_ino}); }
-    void pop() { m_files.pop_back(); }
-
-private:
-    std::vector<std::pair<dev_t, ino_t>> m_files;
-};
-
 // The numbers of the records and entries, read straight from the stream's
 // buffer as ">>" reads them, and also the words the writer prints for
 // values that are not finite, so that every written value reads back.
@@ -120,9 +102,9 @@ private:
     std::istream& m_in;
 };
 
-bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, FileChain& chain);
-bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, FileChain& chain);
-bool ResolveIncludes(KaScalingSet& set, FileChain& chain);
+bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, KtIncludeGuard& chain);
+bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, KtIncludeGuard& chain);
+bool ResolveIncludes(KaScalingSet& set, KtIncludeGuard& chain);
 
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -377,7 +359,7 @@ bool ReadSections(KaScalingSet& set, std::istream& in) {
     }
 }
 
-bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, FileChain& chain) {
+bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, KtIncludeGuard& chain) {
     if (!KaCheckScalingHeader(in)) {
         KtAddError(kCannotValidate);
         KtAddError(kInvalidDatafile);
@@ -406,45 +388,27 @@ bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, FileChai
     return !resolveIncludes || ResolveIncludes(set, chain);
 }
 
-// The identity of the file at `path`; false when it cannot be examined.
-bool Identify(const char* path, struct stat& info) { return stat(path, &info) == 0; }
-
-bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, FileChain& chain) {
+bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, KtIncludeGuard& chain) {
     if (!KtCheckReadable(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        KtAddError(kCannotOpen, path);
-        return false;
-    }
-    struct stat info;
-    const bool known = Identify(path, info);
-    if (known) chain.push(info);
-    const bool ok = ReadSet(set, in, resolveIncludes, chain);
-    if (known) chain.pop();
-    if (!ok) {
-        KtAddError(kCannotRead, path);
-        return false;
-    }
-    return true;
-}
-
-// Whether the include `path` may be read: a regular file not already
-// being read. Otherwise its message is added.
-bool MayInclude(const char* path, const FileChain& chain) {
-    struct stat info;
-    if (!Identify(path, info)) return true;  // the load says why it cannot be read
-    if (!S_ISREG(info.st_mode)) {
-        KtAddError(kNotRegular, path);
-        return false;
-    }
-    if (chain.holds(info)) {
+    // The file itself, whatever name reached it, may be on the chain of
+    // the files being read: reading it again would never end.
+    if (!chain.enter(path)) {
         KtAddError(kIncludeCycle, path);
         return false;
     }
-    return true;
+    std::ifstream in(path, std::ios::binary);
+    bool ok = in.is_open();
+    if (!ok) {
+        KtAddError(kCannotOpen, path);
+    } else if (!ReadSet(set, in, resolveIncludes, chain)) {
+        KtAddError(kCannotRead, path);
+        ok = false;
+    }
+    chain.leave();
+    return ok;
 }
 
-bool ResolveIncludes(KaScalingSet& set, FileChain& chain) {
+bool ResolveIncludes(KaScalingSet& set, KtIncludeGuard& chain) {
     if (set.includes.count() == 0) return true;
     std::vector<std::unique_ptr<KaScalingSet>> subs;
     for (KtListIterator<KaScalingInclude*> it(set.includes); !it.atEnd(); it.next()) {
@@ -452,7 +416,14 @@ bool ResolveIncludes(KaScalingSet& set, FileChain& chain) {
         if (!record) continue;
         const char* path = record->fileName.isNull() ? "" : record->fileName.c_str();
         std::unique_ptr<KaScalingSet> sub(new KaScalingSet);
-        if (!MayInclude(path, chain) || !LoadSet(*sub, path, true, chain)) {
+        // A folder, a device or a named pipe would block the reading or
+        // never end it.
+        if (KtExistsButNotRegular(path)) {
+            KtAddError(kNotRegular, path);
+            KtAddError(kCannotInclude);
+            return false;
+        }
+        if (!LoadSet(*sub, path, true, chain)) {
             KtAddError(kCannotInclude);
             return false;
         }
@@ -625,17 +596,17 @@ bool KaCheckScalingFile(const char* path, float* version) {
 }
 
 bool KaScalingSet::read(std::istream& in, bool resolve) {
-    FileChain chain;
+    KtIncludeGuard chain;
     return ReadSet(*this, in, resolve, chain);
 }
 
 bool KaScalingSet::load(const char* path, bool resolve) {
-    FileChain chain;
+    KtIncludeGuard chain;
     return LoadSet(*this, path, resolve, chain);
 }
 
 bool KaScalingSet::resolveIncludes() {
-    FileChain chain;
+    KtIncludeGuard chain;
     return ResolveIncludes(*this, chain);
 }
 
