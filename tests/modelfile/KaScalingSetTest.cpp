@@ -176,6 +176,14 @@ TEST_F(KaScalingSetTest, Combine) {
          {1},
          1,
          {"Combining would result in an invalid body id 1000004"}},
+        {"an offset near the int limit",
+         {1},
+         {5},
+         2147483647,
+         false,
+         {1},
+         1,
+         {"Combining would result in an invalid body id 2147483647"}},
         {"empty b", {1}, {}, 7, true, {1}, 1, {}},
     };
     for (const Case& c : cases) {
