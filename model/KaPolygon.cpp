@@ -3,11 +3,11 @@
 #include <istream>
 #include <ostream>
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/numerics/KtPointSet.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 KaPolygon::KaPolygon() : bodyId(0), materialId(0), objectTag(kObjectTag), numVertices(0), sFlag(0) {}
 
@@ -58,16 +58,16 @@ void KaPolygon::clear() {
     numVertices = 0;
 }
 
-bool KaPolygon::readVertex(KaVertex& vertex, int, KaNumberReader& in) { return vertex.read(in); }
+bool KaPolygon::readVertex(KaVertex& vertex, int, KtNumberScan& in) { return vertex.read(in); }
 
-void KaPolygon::writeTag(KaNumberWriter& out) const { out << (sFlag ? "SF" : "F"); }
+void KaPolygon::writeTag(KtNumberWriter& out) const { out << (sFlag ? "SF" : "F"); }
 
-bool KaPolygon::writeVertex(const KaVertex& vertex, int, KaNumberWriter& out) const {
+bool KaPolygon::writeVertex(const KaVertex& vertex, int, KtNumberWriter& out) const {
     return vertex.write(out);
 }
 
 bool KaPolygon::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     int count;
     if (!KaReadRecordHead(numbers, bodyId, materialId, count, "Unable to read the number of vertices."))
         return false;
@@ -92,7 +92,7 @@ bool KaPolygon::read(std::istream& in) {
 
 bool KaPolygon::write(std::ostream& out) const {
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     writeTag(numbers);
     numbers << "   " << bodyId << "   " << materialId << "   " << vertices.count() << "\n";
     if (numbers.fail()) {

@@ -1,8 +1,8 @@
 #include "model/KaVertex.h"
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void WarnUnwritableEffect() {
 // Reads an effect's data; on failure adds the kind's message, deletes the
 // effect and gives null.
 template <class Effect>
-Effect* ReadEffect(KaNumberReader& in, const char* failure) {
+Effect* ReadEffect(KtNumberScan& in, const char* failure) {
     Effect* effect = new Effect;
     if (!effect->readData(in)) {
         KtAddError(KtStr(failure));
@@ -141,11 +141,11 @@ void KaVertex::takeFrom(KaVertex& other) {
 }
 
 bool KaVertex::read(std::istream& in, int* mergeCounter) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     return read(numbers, mergeCounter);
 }
 
-bool KaVertex::read(KaNumberReader& in, int* mergeCounter) {
+bool KaVertex::read(KtNumberScan& in, int* mergeCounter) {
     float p[3];
     if (!in.readPoint(p)) {
         KtAddError("Unable to read x,y and z.");
@@ -200,11 +200,11 @@ bool KaVertex::read(KaNumberReader& in, int* mergeCounter) {
 }
 
 bool KaVertex::write(std::ostream& out) const {
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     return write(numbers) && numbers.flush();
 }
 
-bool KaVertex::write(KaNumberWriter& out) const {
+bool KaVertex::write(KtNumberWriter& out) const {
     out << x << "   " << y << "   " << z << "   ";
     if (out.fail()) {
         KtAddError("Unable to write x,y and z.");

@@ -21,8 +21,8 @@
 #include "toolkit/core/KtList.h"
 #include "toolkit/geometry/KtPoint.h"
 
-class KaNumberReader;
-class KaNumberWriter;
+class KtNumberScan;
+class KtNumberWriter;
 
 class KaVertex : public KtPoint {
 public:
@@ -65,10 +65,10 @@ public:
     // The text form; `mergeCounter`, when given, counts the flex and flex2
     // entries merged into an earlier one.
     bool read(std::istream& in, int* mergeCounter = nullptr);
-    bool read(KaNumberReader& in, int* mergeCounter = nullptr);
+    bool read(KtNumberScan& in, int* mergeCounter = nullptr);
     // In the stream's number format.
     bool write(std::ostream& out) const;
-    bool write(KaNumberWriter& out) const;
+    bool write(KtNumberWriter& out) const;
 
     KaVertexEffects effects;
 };
