@@ -1,5 +1,7 @@
 #include "model/KaVertex.h"
 
+#include <unordered_map>
+
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
@@ -27,6 +29,67 @@ Effect* ReadEffect(KtNumberScan& in, const char* failure) {
     }
     return effect;
 }
+
+// Where the flex and flex2 entries of one read merge: into the first flex
+// effect, and into the first flex2 effect on the entry's body. A vertex of a
+// few effects is scanned as addFlexEffect and addFlex2Effect do; once it has
+// more, the first of each is indexed in one pass and kept up as entries
+// arrive, so that a vertex of N entries reads in time linear in N.
+class MergeTargets {
+public:
+    explicit MergeTargets(KaVertex& vertex) : m_vertex(vertex) {}
+
+    // As KaVertex::addFlexEffect.
+    int addFlex(KaVertexFlexEffect* effect) {
+        if (!indexed()) return m_vertex.addFlexEffect(effect);
+        if (m_flex >= 0) {
+            static_cast<KaVertexFlexEffect*>(m_vertex.effects[m_flex])->weight += effect->weight;
+            return 0;
+        }
+        m_flex = m_vertex.effects.count();
+        m_vertex.addEffect(effect);
+        return 1;
+    }
+
+    // As KaVertex::addFlex2Effect.
+    int addFlex2(KaVertexFlex2Effect* effect) {
+        if (!indexed()) return m_vertex.addFlex2Effect(effect);
+        const auto found = m_flex2.emplace(effect->bodyId, m_vertex.effects.count());
+        if (!found.second) {
+            static_cast<KaVertexFlex2Effect*>(m_vertex.effects[found.first->second])->weight +=
+                effect->weight;
+            return 0;
+        }
+        m_vertex.addEffect(effect);
+        return 1;
+    }
+
+private:
+    // Below this many effects a scan costs less than an index.
+    static const int kScanLimit = 16;
+
+    // Whether the index is in use; builds it when the effects outgrow a
+    // scan. Effects are only appended during a read, so an index stays
+    // valid.
+    bool indexed() {
+        if (m_indexed) return true;
+        if (m_vertex.effects.count() < kScanLimit) return false;
+        for (int i = 0; i < m_vertex.effects.count(); ++i) {
+            const Ka_VertexEffect* e = m_vertex.effects[i];
+            if (e->type == Ka_VertexEffect::kFlex && m_flex < 0) m_flex = i;
+            if (e->type == Ka_VertexEffect::kFlex2)
+                m_flex2.emplace(static_cast<const KaVertexFlex2Effect*>(e)->bodyId, i);
+        }
+        m_indexed = true;
+        return true;
+    }
+
+    KaVertex& m_vertex;
+    bool m_indexed = false;
+    int m_flex = -1;
+    // Body id to the index of its first flex2 effect.
+    std::unordered_map<int, int> m_flex2;
+};
 
 }  // namespace
 
@@ -152,6 +215,7 @@ bool KaVertex::read(KtNumberScan& in, int* mergeCounter) {
         return false;
     }
     setPoint(p);
+    MergeTargets merge(*this);
     for (;;) {
         int id;
         in >> id;
@@ -177,7 +241,7 @@ bool KaVertex::read(KtNumberScan& in, int* mergeCounter) {
             case 2: {
                 KaVertexFlexEffect* e = ReadEffect<KaVertexFlexEffect>(in, "Unable to read flex effect.");
                 if (!e) return false;
-                if (!addFlexEffect(e)) {
+                if (!merge.addFlex(e)) {
                     delete e;
                     if (mergeCounter) ++*mergeCounter;
                 }
@@ -186,7 +250,7 @@ bool KaVertex::read(KtNumberScan& in, int* mergeCounter) {
             case 3: {
                 KaVertexFlex2Effect* e = ReadEffect<KaVertexFlex2Effect>(in, "Unable to read flex2 effect.");
                 if (!e) return false;
-                if (!addFlex2Effect(e)) {
+                if (!merge.addFlex2(e)) {
                     delete e;
                     if (mergeCounter) ++*mergeCounter;
                 }

@@ -4,7 +4,8 @@
 // it owns. Copies are deep, and the destructor deletes the effects. The text
 // form (used inside the polygon and mesh records) is x, y, z, then each
 // effect as its file id and its data, then -1; reading merges the weights of
-// repeated flex entries, and of flex2 entries on one body, into the first.
+// repeated flex entries, and of flex2 entries on one body, into the first,
+// in time linear in the number of entries.
 //
 // Failure: read and write add one error to the global status for the first
 // problem, stop there and return false; the vertex keeps its point and the
