@@ -6,15 +6,13 @@
 // the summary gives each read as a ratio to it and the growth from N to 10N.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "bench/KaBenchTimes.h"
 #include "model/KaVertex.h"
 #include "toolkit/core/KtStatus.h"
 
@@ -75,48 +73,25 @@ void BM_ParseNumbers(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// Collects the CPU time of every run for the summary.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
-                m_seconds[r.run_name.str()] = r.GetAdjustedCPUTime();
+// Each read as a ratio to parsing its numbers, and its growth.
+void Summary(const kabench::RunTimes& times) {
+    std::printf("\nRead time as a ratio to parsing its numbers, and its growth from N to 10N:\n");
+    for (int family = 0; family < 2; ++family) {
+        const auto name = [&](const char* job, int n) {
+            return std::string(job) + "/" + std::to_string(family) + "/" + std::to_string(n);
+        };
+        const double small = times.ratio(name("BM_ReadVertex", 10000), name("BM_ParseNumbers", 10000));
+        const double large = times.ratio(name("BM_ReadVertex", 100000), name("BM_ParseNumbers", 100000));
+        const double growth = times.ratio(name("BM_ReadVertex", 100000), name("BM_ReadVertex", 10000));
+        if (small <= 0 || large <= 0) continue;
+        std::printf("  %-25s N=10000 %.2fx parse, 10N %.2fx parse, 10N/N %.1f\n", kFamilies[family], small,
+                    large, growth);
     }
-    void summary() const {
-        std::printf("\nRead time as a ratio to parsing its numbers, and its growth from N to 10N:\n");
-        for (int family = 0; family < 2; ++family) {
-            const auto time = [&](const char* job, int n) {
-                auto it =
-                    m_seconds.find(std::string(job) + "/" + std::to_string(family) + "/" + std::to_string(n));
-                return it == m_seconds.end() ? 0.0 : it->second;
-            };
-            const double small = time("BM_ReadVertex", 10000), large = time("BM_ReadVertex", 100000);
-            const double parseSmall = time("BM_ParseNumbers", 10000),
-                         parseLarge = time("BM_ParseNumbers", 100000);
-            if (small <= 0 || large <= 0 || parseSmall <= 0 || parseLarge <= 0) continue;
-            std::printf("  %-25s N=10000 %.2fx parse, 10N %.2fx parse, 10N/N %.1f\n", kFamilies[family],
-                        small / parseSmall, large / parseLarge, large / small);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
+}
 
 }  // namespace
 
 BENCHMARK(BM_ReadVertex)->ArgsProduct({{0, 1}, {10000, 100000}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseNumbers)->ArgsProduct({{0, 1}, {10000, 100000}})->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults
-                                     : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summary();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }
