@@ -1,5 +1,6 @@
 #include "model/KaVertex.h"
 
+#include <memory>
 #include <unordered_map>
 
 #include "toolkit/core/KtStatus.h"
@@ -54,7 +55,7 @@ public:
     // As KaVertex::addFlex2Effect.
     int addFlex2(KaVertexFlex2Effect* effect) {
         if (!indexed()) return m_vertex.addFlex2Effect(effect);
-        const auto found = m_flex2.emplace(effect->bodyId, m_vertex.effects.count());
+        const auto found = m_flex2->emplace(effect->bodyId, m_vertex.effects.count());
         if (!found.second) {
             static_cast<KaVertexFlex2Effect*>(m_vertex.effects[found.first->second])->weight +=
                 effect->weight;
@@ -72,23 +73,23 @@ private:
     // scan. Effects are only appended during a read, so an index stays
     // valid.
     bool indexed() {
-        if (m_indexed) return true;
+        if (m_flex2) return true;
         if (m_vertex.effects.count() < kScanLimit) return false;
+        m_flex2.reset(new std::unordered_map<int, int>);
         for (int i = 0; i < m_vertex.effects.count(); ++i) {
             const Ka_VertexEffect* e = m_vertex.effects[i];
             if (e->type == Ka_VertexEffect::kFlex && m_flex < 0) m_flex = i;
             if (e->type == Ka_VertexEffect::kFlex2)
-                m_flex2.emplace(static_cast<const KaVertexFlex2Effect*>(e)->bodyId, i);
+                m_flex2->emplace(static_cast<const KaVertexFlex2Effect*>(e)->bodyId, i);
         }
-        m_indexed = true;
         return true;
     }
 
     KaVertex& m_vertex;
-    bool m_indexed = false;
     int m_flex = -1;
-    // Body id to the index of its first flex2 effect.
-    std::unordered_map<int, int> m_flex2;
+    // Body id to the index of its first flex2 effect; made only for a
+    // vertex that outgrows a scan, so that the common one costs nothing.
+    std::unique_ptr<std::unordered_map<int, int>> m_flex2;
 };
 
 }  // namespace
