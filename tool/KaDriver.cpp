@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "bodymap/KaMapping.h"
+#include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
 #include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaAMCTimecodeRates.h"
 #include "skeleton/KaAMCToSysVar.h"
 #include "skeleton/KaSkeletonBodyMaps.h"
 #include "skeleton/KaSysVarToAMC.h"
@@ -17,6 +20,7 @@
 #include "tool/KaFrameOps.h"
 #include "tool/KaTimecodeOps.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/core/KtStr.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
@@ -32,14 +36,6 @@ const char kReportNotWrittenBecause[] = "Unable to write the report: %s.\n";
 const char kNoASF[] = "Animation contains an amc but no asf.";
 
 bool IsAmcName(const char* path) { return KtStr(path).endsWith(KtStr(".amc")); }
-
-// Whether KtGlobalStatus gained an error after `before` (its newest message
-// then): a warning added on top of an error does not hide it.
-bool ErrorSince(const KtMessage* before) {
-    for (const KtMessage* m = KtGlobalStatus.newest(); m && m != before; m = m->older())
-        if (m->isError()) return true;
-    return false;
-}
 
 // The system's text for an error number, as a string of ours.
 KtStr SystemErrorText(int errorNumber) {
@@ -75,6 +71,38 @@ bool SaveOutput(const char* outputPath, const SaveFn& save) {
     if (!replacement.commit(&KtGlobalStatus)) {
         KtAddError(kCannotSave, outputPath);
         return false;
+    }
+    return true;
+}
+
+// Moves every message of `from` on top of `to`, oldest first, so that
+// they keep their order and become the newest of `to`.
+void MoveMessagesOnTop(KtStatus& from, KtStatus& to) {
+    std::vector<const KtMessage*> newestFirst;
+    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
+    for (size_t i = newestFirst.size(); i-- > 0;) {
+        if (newestFirst[i]->isWarning())
+            to.addWarning(newestFirst[i]->text());
+        else
+            to.addError(newestFirst[i]->text());
+    }
+    from.clear();
+}
+
+// Whether the AMC output keeps the rate of each of its timecode tracks,
+// and for master the rate its timecode was striped at, which the motion
+// states; the first one it would not keep is refused on KtGlobalStatus.
+// The next read would replace such a rate while the samples keep the
+// numbering of this one.
+bool AMCKeepsTimecodeRates(const KaAMCMotion& output, const KaMotion& motion) {
+    for (const KaAMCTimecodeSpec& spec : output.header.timecodeSpecs) {
+        if (spec.rateUnknown) continue;
+        bool dropFrame = spec.dropFrame != 0;
+        if (!KaCheckAMCTimecodeRate(spec.name, dropFrame, spec.rate, &KtGlobalStatus)) return false;
+        float striped = 0.0f;
+        if (spec.name == KaMasterTrack && motion.getTimecodeRate(striped) && striped != spec.rate &&
+            !KaCheckAMCTimecodeRate(spec.name, dropFrame, striped, &KtGlobalStatus))
+            return false;
     }
     return true;
 }
@@ -166,11 +194,11 @@ bool RunOperation(const KaRequest& request, KaMotion& motion, std::ostream& out,
 bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& input, const char* path) {
     if (!IsAmcName(path)) return KaLoadSysVarMotion(motion, path);
     KaAMCMotion& amc = input.amc;
-    const KtMessage* before = KtGlobalStatus.newest();
+    const KtStatusMark mark;
     amc.readFile(path, 0.0f);
-    if (ErrorSince(before)) return false;
+    if (mark.errorSince()) return false;
     KaAMCToSysVarMotion(motion, amc.header.asf, amc, true);
-    if (ErrorSince(before)) return false;
+    if (mark.errorSince()) return false;
     // The tracks know which ones had sub-frame fractions; after that the
     // output needs only the header.
     KaCollectAMCTimecodeTracks(input.tracks, amc);
@@ -190,15 +218,19 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
         KtAddError(kNoASF);
         return false;
     }
-    const KtMessage* before = KtGlobalStatus.newest();
+    const KtStatusMark mark;
     KaMapping mapping;
     KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
     KaAMCMotion output;
-    if (!ErrorSince(before))
+    if (!mark.errorSince())
         KaSysVarMotionToAMC(output, skeleton, amc, input.tracks, mapping, motion, &KtGlobalStatus);
     // A conversion that failed leaves a motion without samples: saving it
     // would replace the output (perhaps the input itself) with a header.
-    if (ErrorSince(before)) return false;
+    if (mark.errorSince()) return false;
+    if (!AMCKeepsTimecodeRates(output, motion)) {
+        KtAddError(kCannotSave, outputPath);
+        return false;
+    }
     return SaveOutput(outputPath,
                       [&output](const char* path, KtStatus* status) { return output.save(path, status); });
 }
@@ -206,8 +238,13 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
     KaMotion motion;
     KaAMCRequestInput amc;
+    // The errors of frame-range texts wait for the read. Held aside, they
+    // cannot pass for a reader's own failure; put back on top, they head
+    // the report and fail the run, whatever warnings the read added.
+    KtStatus commandLine = KtGlobalStatus;
+    KtGlobalStatus.clear();
     bool loaded = LoadRequestMotion(motion, amc, request.input);
-    // Also reports the errors of frame-range texts, which waited for this.
+    MoveMessagesOnTop(commandLine, KtGlobalStatus);
     if (KtReportStatus(nullptr, err) || !loaded) return 1;
 
     // A report's failed write leaves its cause in errno.
