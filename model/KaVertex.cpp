@@ -40,8 +40,14 @@ class MergeTargets {
 public:
     explicit MergeTargets(KaVertex& vertex) : m_vertex(vertex) {}
 
+    // An effect of a kind that never merges: taken, 1.
+    int add(Ka_VertexEffect* effect) {
+        m_vertex.addEffect(effect);
+        return 1;
+    }
+
     // As KaVertex::addFlexEffect.
-    int addFlex(KaVertexFlexEffect* effect) {
+    int add(KaVertexFlexEffect* effect) {
         if (!indexed()) return m_vertex.addFlexEffect(effect);
         if (m_flex >= 0) {
             static_cast<KaVertexFlexEffect*>(m_vertex.effects[m_flex])->weight += effect->weight;
@@ -53,7 +59,7 @@ public:
     }
 
     // As KaVertex::addFlex2Effect.
-    int addFlex2(KaVertexFlex2Effect* effect) {
+    int add(KaVertexFlex2Effect* effect) {
         if (!indexed()) return m_vertex.addFlex2Effect(effect);
         const auto found = m_flex2->emplace(effect->bodyId, m_vertex.effects.count());
         if (!found.second) {
@@ -91,6 +97,20 @@ private:
     // vertex that outgrows a scan, so that the common one costs nothing.
     std::unique_ptr<std::unordered_map<int, int>> m_flex2;
 };
+
+// Reads the data of one entry of the given kind and adds the effect, or
+// merges its weight into an earlier one (counted in `mergeCounter`); false,
+// with the kind's message, when the data does not read.
+template <class Effect>
+bool ReadEntry(KtNumberScan& in, MergeTargets& merge, int* mergeCounter, const char* failure) {
+    Effect* effect = ReadEffect<Effect>(in, failure);
+    if (!effect) return false;
+    if (!merge.add(effect)) {
+        delete effect;
+        if (mergeCounter) ++*mergeCounter;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -227,36 +247,23 @@ bool KaVertex::read(KtNumberScan& in, int* mergeCounter) {
         switch (id) {
             case -1:
                 return true;
-            case 1: {
-                Ka_VertexEffect* e = ReadEffect<KaVertexMorphL1V2Effect>(in, "Unable to read morph effect.");
-                if (!e) return false;
-                addEffect(e);
+            case 1:
+                if (!ReadEntry<KaVertexMorphL1V2Effect>(in, merge, mergeCounter,
+                                                        "Unable to read morph effect."))
+                    return false;
                 break;
-            }
-            case 0: {
-                Ka_VertexEffect* e = ReadEffect<KaVertexBulgeEffect>(in, "Unable to read bulge effect.");
-                if (!e) return false;
-                addEffect(e);
+            case 0:
+                if (!ReadEntry<KaVertexBulgeEffect>(in, merge, mergeCounter, "Unable to read bulge effect."))
+                    return false;
                 break;
-            }
-            case 2: {
-                KaVertexFlexEffect* e = ReadEffect<KaVertexFlexEffect>(in, "Unable to read flex effect.");
-                if (!e) return false;
-                if (!merge.addFlex(e)) {
-                    delete e;
-                    if (mergeCounter) ++*mergeCounter;
-                }
+            case 2:
+                if (!ReadEntry<KaVertexFlexEffect>(in, merge, mergeCounter, "Unable to read flex effect."))
+                    return false;
                 break;
-            }
-            case 3: {
-                KaVertexFlex2Effect* e = ReadEffect<KaVertexFlex2Effect>(in, "Unable to read flex2 effect.");
-                if (!e) return false;
-                if (!merge.addFlex2(e)) {
-                    delete e;
-                    if (mergeCounter) ++*mergeCounter;
-                }
+            case 3:
+                if (!ReadEntry<KaVertexFlex2Effect>(in, merge, mergeCounter, "Unable to read flex2 effect."))
+                    return false;
                 break;
-            }
             default:
                 KtAddError("Unknown vertex effect type - %d.", id);
                 return false;
