@@ -65,6 +65,15 @@ void WorldMatrix(float out[16], const KaGraphicModel& model, const char* name, c
     KaBodyWorldMatrix(out, model.findBody(name), mapping, frame);
 }
 
+// The texts of the global status oldest first, a warning's marked by a
+// leading '!'.
+Texts MarkedMessages() {
+    Texts shown;
+    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
+        shown.insert(shown.begin(), (m->isWarning() ? "!" : "") + kttest::Show(m->text()));
+    return shown;
+}
+
 KaFitOptions Checked(float tolerance, bool stopOnFailure = false) {
     KaFitOptions options;
     options.check = true;
@@ -261,12 +270,7 @@ TEST_F(KaConvertMotionTest, MissingAndUnmappedBodies) {
         KaMotion target;
         KaConvertMotion(target, sourceModel, sourceMapping, source, targetModel, targetMapping, 1.0f, false,
                         c.onlyMoving, Checked(1e-4f), c.missingIsWarning);
-        Texts shown;
-        std::vector<const KtMessage*> chain;
-        for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older()) chain.insert(chain.begin(), m);
-        for (const KtMessage* m : chain)
-            shown.push_back((m->isWarning() ? "!" : "") + kttest::Show(m->text()));
-        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(MarkedMessages(), c.messages);
         EXPECT_EQ(target.frames.count(), c.frames);
         if (c.frames) {
             EXPECT_NEAR(target.frames[1]->values[5].value, 0.3f, 1e-6f);
@@ -385,12 +389,7 @@ TEST_F(KaConvertMotionTest, BodiesThatCannotBePlaced) {
         KaMotion target;
         KaConvertMotion(target, model, sourceMapping, source, model, targetMapping, 1.0f, false, false,
                         Checked(1e-3f, c.stopOnFailure), false);
-        Texts shown;
-        std::vector<const KtMessage*> chain;
-        for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older()) chain.insert(chain.begin(), m);
-        for (const KtMessage* m : chain)
-            shown.push_back((m->isWarning() ? "!" : "") + kttest::Show(m->text()));
-        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(MarkedMessages(), c.messages);
         ASSERT_EQ(target.frames.count(), c.frames);
         // The hand is solved in every converted frame, under the arm as
         // it could be placed.
