@@ -7,7 +7,9 @@
 // one is given); an axis without a mapped rotation is dropped, after the
 // equivalent triple is taken when the dropped angle would exceed pi/2.
 // Translations are then solved with the rotations listed before them
-// undone. Locked variables are never written.
+// undone; this is exact when no rotation stands between two translations
+// of the list, as in skeleton body maps. Locked variables are never
+// written.
 //
 // Failure: the body map must hold exactly one rotation transform about each
 // of x, y and z (mapped or not, simple or combination), as skeleton body
