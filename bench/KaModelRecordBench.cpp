@@ -9,13 +9,15 @@
 // the end gives each job's time as a ratio to its least work.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/KaBenchRatios.h"
+#include "bench/KaBenchNumbers.h"
+#include "bench/KaBenchTimes.h"
 #include "model/KaPolygon.h"
 #include "model/KaTriangleMesh.h"
 #include "toolkit/core/KtStatus.h"
@@ -201,6 +203,18 @@ void BM_FormatNumbers(benchmark::State& state) {
     kabench::TimeFormat(state, job.text, job.numbers);
 }
 
+// Each job's time as a ratio to its least work.
+void Summary(const kabench::RunTimes& times) {
+    std::printf("\nTime as a ratio to the least work of the same job:\n");
+    for (const char* size : {"250000", "500000", "1000000"}) {
+        const std::string at = std::string("/") + size;
+        const double read = times.ratio("BM_ReadRecords" + at, "BM_ParseNumbers" + at);
+        const double write = times.ratio("BM_WriteRecords" + at, "BM_FormatNumbers" + at);
+        if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
+        if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadRecords)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -208,9 +222,4 @@ BENCHMARK(BM_ParseNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchma
 BENCHMARK(BM_WriteRecords)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    kabench::RatioReporter reporter({{"BM_ReadRecords", "BM_ParseNumbers", "read", "parse"},
-                                     {"BM_WriteRecords", "BM_FormatNumbers", "write", "format"}},
-                                    {"250000", "500000", "1000000"}, "vertices");
-    return kabench::RunWithRatios(argc, argv, reporter);
-}
+int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }

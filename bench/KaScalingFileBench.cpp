@@ -13,6 +13,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/KaBenchRatios.h"
+#include "bench/KaBenchNumbers.h"
+#include "bench/KaBenchTimes.h"
 #include "modelfile/KaScalingFile.h"
 #include "modelfile/KaScalingSet.h"
 #include "toolkit/core/KtStatus.h"
@@ -214,6 +216,18 @@ void BM_FormatNumbers(benchmark::State& state) {
     kabench::TimeFormat(state, job.text, job.numbers);
 }
 
+// Each job's time as a ratio to its least work.
+void Summary(const kabench::RunTimes& times) {
+    std::printf("\nTime as a ratio to the least work of the same job:\n");
+    for (const char* size : {"25000", "50000", "100000"}) {
+        const std::string at = std::string("/") + size;
+        const double read = times.ratio("BM_ReadScalings" + at, "BM_ParseNumbers" + at);
+        const double write = times.ratio("BM_WriteScalings" + at, "BM_FormatNumbers" + at);
+        if (read > 0) std::printf("  %6s scalings: read %.2fx parse\n", size, read);
+        if (write > 0) std::printf("  %6s scalings: write %.2fx format\n", size, write);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadScalings)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -221,9 +235,4 @@ BENCHMARK(BM_ParseNumbers)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark:
 BENCHMARK(BM_WriteScalings)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatNumbers)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    kabench::RatioReporter reporter({{"BM_ReadScalings", "BM_ParseNumbers", "read", "parse"},
-                                     {"BM_WriteScalings", "BM_FormatNumbers", "write", "format"}},
-                                    {"25000", "50000", "100000"}, "scalings");
-    return kabench::RunWithRatios(argc, argv, reporter);
-}
+int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }

@@ -80,28 +80,6 @@ const int kDecimals = 6;
 const double kSmallestScale = 0.001;
 const int kCancelPollInterval = 40;
 
-// The numbers of the records and entries, read straight from the stream's
-// buffer as ">>" reads them, and also the words the writer prints for
-// values that are not finite, so that every written value reads back.
-class Numbers {
-public:
-    explicit Numbers(std::istream& in) : m_in(in) {}
-    Numbers& operator>>(double& value) {
-        KtScanDouble(m_in, value);
-        return *this;
-    }
-    Numbers& operator>>(int& value) {
-        KtScanInt(m_in, value);
-        return *this;
-    }
-    void skipRestOfLine(int width) { KtSkipRestOfLine(m_in, width); }
-    bool fail() const { return m_in.fail(); }
-    std::istream& stream() { return m_in; }
-
-private:
-    std::istream& m_in;
-};
-
 bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, KtIncludeGuard& chain);
 bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, KtIncludeGuard& chain);
 bool ResolveIncludes(KaScalingSet& set, KtIncludeGuard& chain);
@@ -146,7 +124,7 @@ int LeadingInts(const char* line, int out[3]) {
     return found;
 }
 
-bool ReadDoubles(Numbers& in, double* values, int n) {
+bool ReadDoubles(KtNumberScan& in, double* values, int n) {
     for (int i = 0; i < n; ++i) in >> values[i];
     return !in.fail();
 }
@@ -154,7 +132,7 @@ bool ReadDoubles(Numbers& in, double* values, int n) {
 bool ValidBodyId(int id) { return id >= 1 && id <= KaMaxBodyId; }
 
 // A row of the rotation, normalised when its length is not 1.
-bool ReadRotationRow(Numbers& in, KaBodyScaling& scaling, int row) {
+bool ReadRotationRow(KtNumberScan& in, KaBodyScaling& scaling, int row) {
     static const char* const kRowNames[] = {"first", "second", "third"};
     double v[3];
     if (!ReadDoubles(in, v, 3)) {
@@ -170,7 +148,7 @@ bool ReadRotationRow(Numbers& in, KaBodyScaling& scaling, int row) {
     return true;
 }
 
-bool ReadScalingVector(Numbers& in, KaBodyScaling& scaling) {
+bool ReadScalingVector(KtNumberScan& in, KaBodyScaling& scaling) {
     double v[3];
     if (!ReadDoubles(in, v, 3)) {
         KtAddError(kNoScalingVector, scaling.bodyId);
@@ -184,7 +162,7 @@ bool ReadScalingVector(Numbers& in, KaBodyScaling& scaling) {
 
 // The child count and the ids; they are kept as they arrive, so a count
 // that the input does not back allocates nothing ahead.
-bool ReadChildIds(Numbers& in, KaBodyScaling& scaling) {
+bool ReadChildIds(KtNumberScan& in, KaBodyScaling& scaling) {
     int count = 0;
     in >> count;
     if (in.fail()) {
@@ -221,7 +199,7 @@ enum RecordsEnd { RecordsFailed, NoEntries, EntriesFollow };
 // The records from the first record line up to the first line of two
 // integers, whose second one goes to `firstOtoId`; `count` is the number
 // of records read and `maxId` the highest body id.
-RecordsEnd ReadRecords(KaScalingSet& set, Numbers& in, int& count, int& maxId, int& firstOtoId) {
+RecordsEnd ReadRecords(KaScalingSet& set, KtNumberScan& in, int& count, int& maxId, int& firstOtoId) {
     char line[kLineLength];
     for (;;) {
         if (!ReadLine(in.stream(), line)) {
@@ -284,7 +262,7 @@ KaBodyScaling* OtoTarget(KaScalingSet& set, int id) {
 }
 
 // The origin-to-origin entries, the first one's body id already read.
-bool ReadOtoEntries(KaScalingSet& set, Numbers& in, int id) {
+bool ReadOtoEntries(KaScalingSet& set, KtNumberScan& in, int id) {
     KaBodyScaling* target = OtoTarget(set, id);
     if (!target) return false;
     for (int k = 0;;) {
@@ -374,7 +352,9 @@ bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, KtInclud
     int maxId = -1;
     int otoId = 0;
     RecordsEnd end = NoEntries;
-    Numbers numbers(in);
+    // The words the writer prints for values that are not finite are
+    // numbers too, so that every written value reads back.
+    KtNumberScan numbers(in, KtNumberScan::kWithNonFinite);
     if (c >= '0' && c <= '9') {
         end = ReadRecords(set, numbers, count, maxId, otoId);
         if (end == RecordsFailed) return false;
@@ -572,8 +552,9 @@ bool KaCheckScalingHeader(std::istream& in, float* version) {
         return false;
     }
     double number = 0.0;
-    KtScanDouble(in, number);
-    if (in.fail()) {
+    KtNumberScan numbers(in, KtNumberScan::kWithNonFinite);
+    numbers >> number;
+    if (numbers.fail()) {
         KtAddError(kNoVersionNumber);
         return false;
     }
@@ -582,7 +563,7 @@ bool KaCheckScalingHeader(std::istream& in, float* version) {
         return false;
     }
     if (version) *version = static_cast<float>(number);
-    KtSkipRestOfLine(in, kLineLength);
+    numbers.skipRestOfLine(kLineLength);
     return true;
 }
 

@@ -1,12 +1,12 @@
-// bench/KaBenchRatios.h
+// bench/KaBenchNumbers.h
 //
-// What the benchmarks that time a reader and a writer against their least
-// work share: an input buffer over a text in place and an output buffer into
-// a block reserved once (so neither a file nor the growth of a string is
-// timed), the heap the allocator has handed out, the least work itself
-// (every number of a text parsed with std::from_chars; the same numbers
-// formatted with std::to_chars, six decimals for the reals), and a console
-// reporter that ends with each job's time as a ratio to its least work.
+// What the benchmarks that time a reader and a writer of a number text
+// against their least work share: an input buffer over a text in place and
+// an output buffer into a block reserved once (so neither a file nor the
+// growth of a string is timed), the heap the allocator has handed out, and
+// the least work itself: every number of the text parsed with
+// std::from_chars, the same numbers formatted with std::to_chars (six
+// decimals for the reals). The ratios are summed up with KaBenchTimes.h.
 // Nothing here reports errors; a job that fails says so through its
 // benchmark's SkipWithError.
 #pragma once
@@ -14,12 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -127,60 +124,6 @@ inline void TimeFormat(benchmark::State& state, const std::string& text, const T
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-// Collects every run as it is reported and ends with the ratios (of CPU
-// time, which other work on the machine disturbs least) of each job to its
-// least work, per size.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Printed as "<size> <unit>: <verb> <ratio>x <leastVerb>".
-    struct Pair {
-        const char* job;
-        const char* least;
-        const char* verb;
-        const char* leastVerb;
-    };
-
-    RatioReporter(std::vector<Pair> pairs, std::vector<const char*> sizes, const char* unit)
-        : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular), m_pairs(std::move(pairs)),
-          m_sizes(std::move(sizes)), m_unit(unit) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the job.
-        for (const Run& r : runs)
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
-                m_seconds[r.run_name.str()] = r.GetAdjustedCPUTime();
-    }
-
-    void summary() const {
-        std::printf("\nTime as a ratio to the least work of the same job:\n");
-        for (const char* size : m_sizes) {
-            for (const Pair& pair : m_pairs) {
-                auto a = m_seconds.find(std::string(pair.job) + "/" + size);
-                auto b = m_seconds.find(std::string(pair.least) + "/" + size);
-                if (a == m_seconds.end() || b == m_seconds.end() || b->second == 0) continue;
-                std::printf("  %7s %s: %s %.2fx %s\n", size, m_unit, pair.verb, a->second / b->second,
-                            pair.leastVerb);
-            }
-        }
-    }
-
-private:
-    std::vector<Pair> m_pairs;
-    std::vector<const char*> m_sizes;
-    const char* m_unit;
-    std::map<std::string, double> m_seconds;
-};
-
-// Runs the benchmarks with the reporter and prints its summary.
-inline int RunWithRatios(int argc, char** argv, RatioReporter& reporter) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summary();
-    benchmark::Shutdown();
-    return 0;
 }
 
 }  // namespace kabench
