@@ -194,8 +194,9 @@ public:
     [[nodiscard]] bool removeTexturedPolygon(int bodyId, int index,
                                              KaElementIndexer<KaTexturedPolygon>* indexer,
                                              KtStatus* status = nullptr);
-    [[nodiscard]] bool removePolygon(int bodyId, int index, KtStatus* status = nullptr);
-    [[nodiscard]] bool removeTexturedPolygon(int bodyId, int index, KtStatus* status = nullptr);
+    // The same with a search indexer, reporting to the global status.
+    [[nodiscard]] bool removePolygon(int bodyId, int index);
+    [[nodiscard]] bool removeTexturedPolygon(int bodyId, int index);
 
     // Every body's polygon, textured-polygon, flexible-polygon and both mesh
     // lists emptied and those elements deleted; lines, bones and muscles

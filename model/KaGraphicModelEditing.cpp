@@ -300,12 +300,10 @@ bool KaGraphicModel::removeTexturedPolygon(int bodyId, int index,
                      kNoTexturedPolygon, status);
 }
 
-bool KaGraphicModel::removePolygon(int bodyId, int index, KtStatus* status) {
-    return removePolygon(bodyId, index, nullptr, status);
-}
+bool KaGraphicModel::removePolygon(int bodyId, int index) { return removePolygon(bodyId, index, nullptr); }
 
-bool KaGraphicModel::removeTexturedPolygon(int bodyId, int index, KtStatus* status) {
-    return removeTexturedPolygon(bodyId, index, nullptr, status);
+bool KaGraphicModel::removeTexturedPolygon(int bodyId, int index) {
+    return removeTexturedPolygon(bodyId, index, nullptr);
 }
 
 // Whole kinds ------------------------------------------------------------------
