@@ -45,10 +45,13 @@ void TakeOfBody(std::vector<T*>& list, int bodyId, std::vector<T*>& out) {
     list.resize(kept);
 }
 
+// Silent without a body: the model-wide list stays as it is then too.
 template <class T>
-void DeleteOfBody(std::vector<T*>& list, int bodyId) {
+void RemoveOfBody(KaBody* body, void (KaBody::*clear)(), std::vector<T*>& list) {
+    if (!body) return;
+    (body->*clear)();
     std::vector<T*> taken;
-    TakeOfBody(list, bodyId, taken);
+    TakeOfBody(list, body->id(), taken);
     for (T* element : taken) delete element;
 }
 
@@ -208,41 +211,21 @@ void KaGraphicModel::takeBodyBones(std::vector<KaBone*>& out, int bodyId) { Take
 // Remove -----------------------------------------------------------------------
 
 void KaGraphicModel::removeBodyPolygons(int bodyId) {
-    if (KaBody* body = bodyAt(bodyId)) {
-        body->clearPolygons();
-        DeleteOfBody(polygons, bodyId);
-    }
+    RemoveOfBody(bodyAt(bodyId), &KaBody::clearPolygons, polygons);
 }
 void KaGraphicModel::removeBodyTexturedPolygons(int bodyId) {
-    if (KaBody* body = bodyAt(bodyId)) {
-        body->clearTexturedPolygons();
-        DeleteOfBody(texturedPolygons, bodyId);
-    }
+    RemoveOfBody(bodyAt(bodyId), &KaBody::clearTexturedPolygons, texturedPolygons);
 }
 void KaGraphicModel::removeBodyFlexiblePolygons(int bodyId) {
-    if (KaBody* body = bodyAt(bodyId)) {
-        body->clearFlexiblePolygons();
-        DeleteOfBody(flexiblePolygons, bodyId);
-    }
+    RemoveOfBody(bodyAt(bodyId), &KaBody::clearFlexiblePolygons, flexiblePolygons);
 }
 void KaGraphicModel::removeBodyTriangleMeshes(int bodyId) {
-    if (KaBody* body = bodyAt(bodyId)) {
-        body->clearTriangleMeshes();
-        DeleteOfBody(triangleMeshes, bodyId);
-    }
+    RemoveOfBody(bodyAt(bodyId), &KaBody::clearTriangleMeshes, triangleMeshes);
 }
 void KaGraphicModel::removeBodyTexturedTriangleMeshes(int bodyId) {
-    if (KaBody* body = bodyAt(bodyId)) {
-        body->clearTexturedTriangleMeshes();
-        DeleteOfBody(texturedTriangleMeshes, bodyId);
-    }
+    RemoveOfBody(bodyAt(bodyId), &KaBody::clearTexturedTriangleMeshes, texturedTriangleMeshes);
 }
-void KaGraphicModel::removeBodyBones(int bodyId) {
-    if (KaBody* body = bodyAt(bodyId)) {
-        body->clearBones();
-        DeleteOfBody(bones, bodyId);
-    }
-}
+void KaGraphicModel::removeBodyBones(int bodyId) { RemoveOfBody(bodyAt(bodyId), &KaBody::clearBones, bones); }
 
 // Add and set ------------------------------------------------------------------
 

@@ -33,16 +33,23 @@ void InsertMaterialIds(const KaBodyElementList<T>& list, std::set<int>& ids) {
     for (int i = 0; i < list.count(); ++i) ids.insert(list[i]->materialId);
 }
 
+// Calls fn on each of the eight model-wide lists whose elements carry a
+// material id.
+template <class Model, class Fn>
+void ForEachElementList(Model& model, Fn fn) {
+    fn(model.polygons);
+    fn(model.bones);
+    fn(model.texturedPolygons);
+    fn(model.flexiblePolygons);
+    fn(model.triangleMeshes);
+    fn(model.texturedTriangleMeshes);
+    fn(model.lines);
+    fn(model.muscles);
+}
+
 std::set<int> UsedMaterialIds(const KaGraphicModel& model) {
     std::set<int> ids;
-    InsertMaterialIds(model.polygons, ids);
-    InsertMaterialIds(model.bones, ids);
-    InsertMaterialIds(model.texturedPolygons, ids);
-    InsertMaterialIds(model.flexiblePolygons, ids);
-    InsertMaterialIds(model.triangleMeshes, ids);
-    InsertMaterialIds(model.texturedTriangleMeshes, ids);
-    InsertMaterialIds(model.lines, ids);
-    InsertMaterialIds(model.muscles, ids);
+    ForEachElementList(model, [&ids](const auto& list) { InsertMaterialIds(list, ids); });
     return ids;
 }
 
@@ -123,14 +130,7 @@ void KaGraphicModel::removeUnusedMaterials(bool renumber) {
         const auto found = newIds.find(material->id);
         if (found != newIds.end()) material->id = found->second;
     }
-    RemapMaterialIds(polygons, newIds);
-    RemapMaterialIds(bones, newIds);
-    RemapMaterialIds(texturedPolygons, newIds);
-    RemapMaterialIds(flexiblePolygons, newIds);
-    RemapMaterialIds(triangleMeshes, newIds);
-    RemapMaterialIds(texturedTriangleMeshes, newIds);
-    RemapMaterialIds(lines, newIds);
-    RemapMaterialIds(muscles, newIds);
+    ForEachElementList(*this, [&newIds](auto& list) { RemapMaterialIds(list, newIds); });
 }
 
 void KaGraphicModel::collectBodyMaterials(KtList<KaMaterial*>& used, int bodyId) const {

@@ -118,14 +118,25 @@ bool Triangles(const KaBodyElementList<T>& list, std::vector<T*>& out, Keep keep
     return true;
 }
 
-template <class T>
-void Install(std::vector<T*>& list, const std::vector<T*>& made, KaBody& body,
-             void (KaBody::*set)(const std::vector<T*>&)) {
+bool KeepAll(const KtPoint&, const KtPoint&, const KtPoint&) { return true; }
+
+// One kind of the body: its triangles made, its old elements removed, the
+// new ones put into the model-wide list and the body's.
+template <class T, class Keep, class Make>
+bool TriangulatePass(KaGraphicModel& model, KaBody& body,
+                     const KaBodyElementList<T>& (KaBody::*bodyList)() const, Keep keep, Make make,
+                     void (KaGraphicModel::*removeOfBody)(int), std::vector<T*>& list,
+                     void (KaBody::*set)(const std::vector<T*>&), KtStatus* status) {
+    std::vector<T*> made;
+    if (!Triangles((body.*bodyList)(), made, keep, make)) {
+        KtAddError(status, kNoMemory);
+        return false;
+    }
+    (model.*removeOfBody)(body.id());
     list.insert(list.end(), made.begin(), made.end());
     (body.*set)(made);
+    return true;
 }
-
-bool KeepAll(const KtPoint&, const KtPoint&, const KtPoint&) { return true; }
 
 }  // namespace
 
@@ -134,32 +145,14 @@ bool KaGraphicModel::triangulateBody(KaBody* body, KtStatus* status) {
         KtAddError(status, kNotInModel);
         return false;
     }
-    const int id = body->id();
-
-    std::vector<KaPolygon*> polygonTriangles;
-    if (!Triangles(body->polygons(), polygonTriangles, HasArea, PolygonTriangle)) {
-        KtAddError(status, kNoMemory);
-        return false;
-    }
-    removeBodyPolygons(id);
-    Install(polygons, polygonTriangles, *body, &KaBody::setPolygons);
-
-    std::vector<KaTexturedPolygon*> texturedTriangles;
-    if (!Triangles(body->texturedPolygons(), texturedTriangles, AllDistinct, TexturedTriangle)) {
-        KtAddError(status, kNoMemory);
-        return false;
-    }
-    removeBodyTexturedPolygons(id);
-    Install(texturedPolygons, texturedTriangles, *body, &KaBody::setTexturedPolygons);
-
-    std::vector<KaFlexiblePolygon*> flexibleTriangles;
-    if (!Triangles(body->flexiblePolygons(), flexibleTriangles, KeepAll, FlexibleTriangle)) {
-        KtAddError(status, kNoMemory);
-        return false;
-    }
-    removeBodyFlexiblePolygons(id);
-    Install(flexiblePolygons, flexibleTriangles, *body, &KaBody::setFlexiblePolygons);
-    return true;
+    return TriangulatePass(*this, *body, &KaBody::polygons, HasArea, PolygonTriangle,
+                           &KaGraphicModel::removeBodyPolygons, polygons, &KaBody::setPolygons, status) &&
+           TriangulatePass(*this, *body, &KaBody::texturedPolygons, AllDistinct, TexturedTriangle,
+                           &KaGraphicModel::removeBodyTexturedPolygons, texturedPolygons,
+                           &KaBody::setTexturedPolygons, status) &&
+           TriangulatePass(*this, *body, &KaBody::flexiblePolygons, KeepAll, FlexibleTriangle,
+                           &KaGraphicModel::removeBodyFlexiblePolygons, flexiblePolygons,
+                           &KaBody::setFlexiblePolygons, status);
 }
 
 bool KaGraphicModel::triangulate(KtStatus* status) {

@@ -23,7 +23,7 @@
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertex.h"
 #include "model/KaVertexEffect.h"
-#include "tests/model/GraphicModelInvariants.h"
+#include "tests/model/GraphicModelTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "toolkit/core/KtStatus.h"
@@ -31,6 +31,8 @@
 
 namespace {
 
+using kttest::BodyChildren;
+using kttest::BodyTable;
 using kttest::InvariantFaults;
 using kttest::Messages;
 using kttest::Show;
@@ -39,24 +41,6 @@ using Texts = std::vector<std::string>;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class KaGraphicModelEditingTest : public kttest::StatusTest {};
-
-// "id:name<parent id" for each non-null slot, "-" for a null one.
-std::string Table(const KaGraphicModel& m) {
-    std::string text;
-    for (int i = 0; i < m.bodies.count(); ++i) {
-        const KaBody* b = m.bodies[i];
-        if (!text.empty()) text += " ";
-        text +=
-            b ? std::to_string(b->id()) + ":" + Show(b->name()) + "<" + std::to_string(b->parentId()) : "-";
-    }
-    return text;
-}
-
-std::string Children(const KaBody* b) {
-    std::string text = Show(b->name()) + "(";
-    for (int i = 0; i < b->numChildren(); ++i) text += (i ? " " : "") + Show(b->child(i)->name());
-    return text + ")";
-}
 
 // The root, 1 "torso" below it, 2 "arm" and 3 "leg" below torso.
 void AddBodies(KaGraphicModel& m) {
@@ -76,6 +60,15 @@ V Labelled(float x, float y, float z, int label) {
     v.z = z;
     v.addEffect(new KaVertexFlexEffect(static_cast<float>(label)));
     return v;
+}
+
+// The body of the vertex's first flex2 effect, -1 without one.
+int Flex2Body(const KaVertex& v) {
+    for (int i = 0; i < v.effects.count(); ++i) {
+        if (v.effects[i]->type == Ka_VertexEffect::kFlex2)
+            return static_cast<const KaVertexFlex2Effect*>(v.effects[i])->bodyId;
+    }
+    return -1;
 }
 
 template <class T>
@@ -238,18 +231,16 @@ TEST_F(KaGraphicModelEditingTest, AddCopiesWithTheBodyIdAndMovesMeshEffectsAlong
     EXPECT_EQ(copy->bodyId, 2);
     // A polygon keeps its flex2 effects where they were; a mesh moves the
     // ones on its old body along.
-    EXPECT_EQ(static_cast<const KaVertexFlex2Effect*>(copy->vertices[0].effects[1])->bodyId, 3);
+    EXPECT_EQ(Flex2Body(copy->vertices[0]), 3);
     const KaTriangleMesh* meshCopy = m.triangleMeshes[0];
     EXPECT_EQ(meshCopy->bodyId, 2);
-    EXPECT_EQ(static_cast<const KaVertexFlex2Effect*>(meshCopy->vertices[0].effects[1])->bodyId, 2);
-    EXPECT_EQ(static_cast<const KaVertexFlex2Effect*>(meshCopy->vertices[1].effects[1])->bodyId, 1);
-    EXPECT_EQ(
-        static_cast<const KaVertexFlex2Effect*>(m.texturedTriangleMeshes[0]->vertices[0].effects[1])->bodyId,
-        2);
+    EXPECT_EQ(Flex2Body(meshCopy->vertices[0]), 2);
+    EXPECT_EQ(Flex2Body(meshCopy->vertices[1]), 1);
+    EXPECT_EQ(Flex2Body(m.texturedTriangleMeshes[0]->vertices[0]), 2);
     // The caller's elements are as they were.
     EXPECT_EQ(p.bodyId, 3);
     EXPECT_EQ(mesh.bodyId, 3);
-    EXPECT_EQ(static_cast<const KaVertexFlex2Effect*>(mesh.vertices[0].effects[1])->bodyId, 3);
+    EXPECT_EQ(Flex2Body(mesh.vertices[0]), 3);
     EXPECT_EQ(InvariantFaults(m), "");
     EXPECT_TRUE(Messages().empty());
 }
@@ -491,8 +482,8 @@ TEST_F(KaGraphicModelEditingTest, RemoveBodyHandsItsChildrenToItsParent) {
 
     m.removeBodyPolygons(1);
     ASSERT_TRUE(m.removeBody(m.bodies[1]));
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 - 2:arm<0 3:leg<0 - - 6:hat<0");
-    EXPECT_EQ(Children(m.bodies[0]), "ReferenceSystemZero(hat arm leg)");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 - 2:arm<0 3:leg<0 - - 6:hat<0");
+    EXPECT_EQ(BodyChildren(m.bodies[0]), "ReferenceSystemZero(hat arm leg)");
     EXPECT_EQ(m.bodies[2]->parent(), m.bodies[0]);
     EXPECT_EQ(m.bodies[3]->parent(), m.bodies[0]);
     EXPECT_EQ(Ids(m.bones), "31");
@@ -501,7 +492,7 @@ TEST_F(KaGraphicModelEditingTest, RemoveBodyHandsItsChildrenToItsParent) {
     // Removing the body of the highest id shortens the table to its last
     // body.
     ASSERT_TRUE(m.removeBody(m.bodies[6]));
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 - 2:arm<0 3:leg<0");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 - 2:arm<0 3:leg<0");
     EXPECT_EQ(InvariantFaults(m), "");
     EXPECT_TRUE(Messages().empty());
 }
@@ -512,8 +503,8 @@ TEST_F(KaGraphicModelEditingTest, RemoveBodyUnderANonRootParentGivesItsParentId)
     ASSERT_TRUE(m.addNewBody(4, 2, "hand", kIdentity));
     ASSERT_TRUE(m.addNewBody(5, 2, "glove", kIdentity));
     ASSERT_TRUE(m.removeBody(m.bodies[2]));
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 1:torso<0 - 3:leg<1 4:hand<1 5:glove<1");
-    EXPECT_EQ(Children(m.bodies[1]), "torso(leg hand glove)");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 - 3:leg<1 4:hand<1 5:glove<1");
+    EXPECT_EQ(BodyChildren(m.bodies[1]), "torso(leg hand glove)");
     EXPECT_EQ(InvariantFaults(m), "");
 }
 
@@ -540,12 +531,12 @@ TEST_F(KaGraphicModelEditingTest, RemoveBodyRefusesTheRootAndBodiesOutsideTheMod
         KaGraphicModel m;
         AddBodies(m);
         ASSERT_TRUE(m.addNewBody(7, 9, "lost", kIdentity));  // parent 9 is not there
-        const std::string before = Table(m);
+        const std::string before = BodyTable(m);
         EXPECT_FALSE(m.removeBody(c.body(m)));
         EXPECT_EQ(Messages(), Texts{c.message});
-        EXPECT_EQ(Table(m), before);
+        EXPECT_EQ(BodyTable(m), before);
     }
-    EXPECT_EQ(Table(other), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1");
+    EXPECT_EQ(BodyTable(other), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1");
 }
 
 // Body 6 "hand" below arm and 5 "finger" below it; the hand has an element
@@ -573,14 +564,6 @@ void AddHand(KaGraphicModel& m) {
     m.muscles.push_back(muscle);
 }
 
-int Flex2Body(const KaVertex& v) {
-    for (int i = 0; i < v.effects.count(); ++i) {
-        if (v.effects[i]->type == Ka_VertexEffect::kFlex2)
-            return static_cast<const KaVertexFlex2Effect*>(v.effects[i])->bodyId;
-    }
-    return -1;
-}
-
 std::string MuscleBodies(const KaMuscle& muscle) {
     std::string text;
     for (KtListIterator<int> it(muscle.bodyIds); !it.atEnd(); it.next())
@@ -595,7 +578,7 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdOfTheHighestToALowerFreeIdShortens
     KaBody* hand = m.bodies[6];
 
     ASSERT_TRUE(m.changeBodyId(hand, 4));
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1 4:hand<2 5:finger<4");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1 4:hand<2 5:finger<4");
     EXPECT_EQ(m.bodies[4], hand);
     EXPECT_EQ(m.bodies[5]->parent(), hand);
     EXPECT_EQ(hand->parent(), m.bodies[2]);
@@ -614,7 +597,7 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdOfTheHighestToALowerFreeIdShortens
 
     // By id, and upwards: the table grows to the new id.
     ASSERT_TRUE(m.changeBodyId(5, 9));
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1 4:hand<2 - - - - 9:finger<4");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1 4:hand<2 - - - - 9:finger<4");
     EXPECT_EQ(InvariantFaults(m), "");
     EXPECT_TRUE(Messages().empty());
 }
@@ -639,10 +622,10 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdRefusesTakenInvalidAndMissingIds) 
         KaGraphicModel m;
         AddBodies(m);
         AddHand(m);
-        const std::string before = Table(m);
+        const std::string before = BodyTable(m);
         EXPECT_FALSE(m.changeBodyId(c.from, c.to));
         EXPECT_EQ(Messages(), Texts{c.message});
-        EXPECT_EQ(Table(m), before);
+        EXPECT_EQ(BodyTable(m), before);
         EXPECT_EQ(m.polygons[0]->bodyId, 6);
         EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 6 1 6");
         EXPECT_EQ(InvariantFaults(m), "");
@@ -654,7 +637,7 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdRefusesTakenInvalidAndMissingIds) 
     EXPECT_EQ(Messages(), Texts{"Unable to change body id: the body is not in the model."});
     KtGlobalStatus.clear();
     EXPECT_TRUE(m.changeBodyId(2, 2));
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1");
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -668,9 +651,9 @@ TEST_F(KaGraphicModelEditingTest, SwapBodyIdsExchangesSlotsAndKeepsTheTree) {
     ASSERT_TRUE(m.swapBodyIds(2, 6));
     EXPECT_EQ(m.bodies[6], arm);
     EXPECT_EQ(m.bodies[2], hand);
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 1:torso<0 2:hand<6 3:leg<1 - 5:finger<2 6:arm<1");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:hand<6 3:leg<1 - 5:finger<2 6:arm<1");
     EXPECT_EQ(hand->parent(), arm);
-    EXPECT_EQ(Children(m.bodies[1]), "torso(arm leg)");
+    EXPECT_EQ(BodyChildren(m.bodies[1]), "torso(arm leg)");
     EXPECT_EQ(m.polygons[0]->bodyId, 2);  // the hand's
     EXPECT_EQ(m.polygons[1]->bodyId, 6);  // the arm's
     // Muscles and the arm's flex2 effects toward the hand are not updated.
@@ -683,7 +666,7 @@ TEST_F(KaGraphicModelEditingTest, SwapBodyIdsExchangesSlotsAndKeepsTheTree) {
     KtGlobalStatus.clear();
     EXPECT_FALSE(m.swapBodyIds(40, 2));
     EXPECT_EQ(Messages(), Texts{"No body with id 40."});
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 1:torso<0 2:hand<6 3:leg<1 - 5:finger<2 6:arm<1");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:hand<6 3:leg<1 - 5:finger<2 6:arm<1");
 }
 
 // ---------------------------------------------------------------------------
@@ -895,7 +878,7 @@ TEST_F(KaGraphicModelEditingTest, GeoObjBodyIsAddedWithItsMeshesOrNotAtAll) {
     ASSERT_NE(ball, nullptr);
     EXPECT_EQ(m.bodies[4], ball);
     EXPECT_EQ(ball->matrix()[12], 5.0f);
-    EXPECT_EQ(Children(m.bodies[2]), "arm(ball)");
+    EXPECT_EQ(BodyChildren(m.bodies[2]), "arm(ball)");
     ASSERT_EQ(ball->triangleMeshes().count(), 2);
     // The meshes are placed by the object's matrix, not the body's.
     EXPECT_EQ(Describe(*ball->triangleMeshes()[0]), "4/9: (12 20 30)0 (10 22 30)0 (10 20 32)0 flags 1 0 0");
@@ -906,7 +889,7 @@ TEST_F(KaGraphicModelEditingTest, GeoObjBodyIsAddedWithItsMeshesOrNotAtAll) {
     EXPECT_EQ(m.addGeoObjBody(6, 2, "none", place, 9, nullptr), nullptr);
     EXPECT_EQ(Messages(), Texts{"No geometry object given."});
     EXPECT_EQ(m.findBody("none"), nullptr);
-    EXPECT_EQ(Children(m.bodies[2]), "arm(ball)");
+    EXPECT_EQ(BodyChildren(m.bodies[2]), "arm(ball)");
     EXPECT_EQ(InvariantFaults(m), "");
 
     // A body that cannot be added leaves the one holding the id alone.

@@ -20,13 +20,14 @@
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertex.h"
 #include "model/KaVertexEffect.h"
-#include "tests/model/GraphicModelInvariants.h"
+#include "tests/model/GraphicModelTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
 
+using kttest::BodyTable;
 using kttest::InvariantFaults;
 using kttest::Messages;
 using kttest::Show;
@@ -35,17 +36,6 @@ using Texts = std::vector<std::string>;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class KaGraphicModelMergeTest : public kttest::StatusTest {};
-
-std::string Table(const KaGraphicModel& m) {
-    std::string text;
-    for (int i = 0; i < m.bodies.count(); ++i) {
-        const KaBody* b = m.bodies[i];
-        if (!text.empty()) text += " ";
-        text +=
-            b ? std::to_string(b->id()) + ":" + Show(b->name()) + "<" + std::to_string(b->parentId()) : "-";
-    }
-    return text;
-}
 
 KaMaterial Material(int id, const char* name) {
     KaMaterial m;
@@ -304,8 +294,8 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeMovesBodiesElementsAndMaterials) {
               Texts{"Removed invalid vertex effects that were flexing to bodies that do not exist."});
     EXPECT_TRUE(KtGlobalStatus.newest()->isWarning());
 
-    EXPECT_EQ(Table(source), "0:ReferenceSystemZero<-1 1:torso<0 - - 4:leg<1");
-    EXPECT_EQ(Table(target), "0:ReferenceSystemZero<-1 1:chest<0 2:arm<0 3:hand<2");
+    EXPECT_EQ(BodyTable(source), "0:ReferenceSystemZero<-1 1:torso<0 - - 4:leg<1");
+    EXPECT_EQ(BodyTable(target), "0:ReferenceSystemZero<-1 1:chest<0 2:arm<0 3:hand<2");
     EXPECT_EQ(target.bodies[2], arm);
     EXPECT_EQ(arm->parent(), target.bodies[0]);
     EXPECT_EQ(source.bodies[1]->numChildren(), 1);
@@ -375,10 +365,10 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeIntoAnEmptyModelCreatesItsRoot) {
     BuildSource(source);
     KaGraphicModel target;
     ASSERT_TRUE(source.moveBodyTree(target, 3, false));
-    EXPECT_EQ(Table(target), "0:ReferenceSystemZero<-1 - - 3:hand<0");
+    EXPECT_EQ(BodyTable(target), "0:ReferenceSystemZero<-1 - - 3:hand<0");
     EXPECT_EQ(Show(target.bodies[0]->name()), "ReferenceSystemZero");
     EXPECT_EQ(target.bodies[0]->parentId(), -1);
-    EXPECT_EQ(Table(source), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 - 4:leg<1");
+    EXPECT_EQ(BodyTable(source), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 - 4:leg<1");
     EXPECT_EQ(InvariantFaults(source), "");
     EXPECT_EQ(InvariantFaults(target), "");
 }
@@ -446,15 +436,15 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeRefusesAndChangesNothing) {
         ASSERT_TRUE(target.addRootBody());
         AddMaterials(target, {{1, "paint"}});
         if (c.prepare) c.prepare(source, target);
-        const std::string sourceTable = Table(source);
-        const std::string targetTable = Table(target);
+        const std::string sourceTable = BodyTable(source);
+        const std::string targetTable = BodyTable(target);
         const std::string sourceElements = ElementMaterials(source);
         KtStatus own;
         EXPECT_FALSE(source.moveBodyTree(c.ownModel ? source : target, c.bodyId, true, &own));
         EXPECT_EQ(Messages(own), Texts{c.message});
         EXPECT_TRUE(Messages().empty());
-        EXPECT_EQ(Table(source), sourceTable);
-        EXPECT_EQ(Table(target), targetTable);
+        EXPECT_EQ(BodyTable(source), sourceTable);
+        EXPECT_EQ(BodyTable(target), targetTable);
         EXPECT_EQ(ElementMaterials(source), sourceElements);
         EXPECT_EQ(MaterialList(target.materials), "1:paint");
         EXPECT_EQ(source.bodies[2]->matrix()[12], 1.0f);

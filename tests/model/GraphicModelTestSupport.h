@@ -1,12 +1,13 @@
-// tests/model/GraphicModelInvariants.h
+// tests/model/GraphicModelTestSupport.h
 //
-// The ties a graphic model keeps between its lists, checked in one call for
-// the tests of the operations that claim to keep them: each element is in
-// its kind's model-wide list once and in the list of the body whose id it
-// carries, every entry of a body's list is listed model-wide with that
-// body's id, each body is stored at its id and linked to the body at its
-// parent id. Header-only; the faults come back as texts, "" when there is
-// none, so a failing test names every broken tie.
+// Helpers of the graphic model tests: the body table and a body's children
+// as texts, and the ties a model keeps between its lists, checked in one
+// call for the tests of the operations that claim to keep them: each
+// element is in its kind's model-wide list once and in the list of the body
+// whose id it carries, every entry of a body's list is listed model-wide
+// with that body's id, each body is stored at its id and linked to the body
+// at its parent id. Header-only; the faults come back as texts, "" when
+// there is none, so a failing test names every broken tie.
 #pragma once
 
 #include <map>
@@ -21,8 +22,28 @@
 #include "model/KaTexturedPolygon.h"
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
+#include "tests/support/StatusTexts.h"
 
 namespace kttest {
+
+// "id:name<parent id" for each non-null slot, "-" for a null one.
+inline std::string BodyTable(const KaGraphicModel& m) {
+    std::string text;
+    for (int i = 0; i < m.bodies.count(); ++i) {
+        const KaBody* b = m.bodies[i];
+        if (!text.empty()) text += " ";
+        text +=
+            b ? std::to_string(b->id()) + ":" + Show(b->name()) + "<" + std::to_string(b->parentId()) : "-";
+    }
+    return text;
+}
+
+// "name(child child)" of a body's children, by name.
+inline std::string BodyChildren(const KaBody* b) {
+    std::string text = Show(b->name()) + "(";
+    for (int i = 0; i < b->numChildren(); ++i) text += (i ? " " : "") + Show(b->child(i)->name());
+    return text + ")";
+}
 
 template <class T>
 void CheckKind(const KaGraphicModel& model, const char* kind, const std::vector<T*>& list,
