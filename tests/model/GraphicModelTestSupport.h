@@ -1,17 +1,20 @@
 // tests/model/GraphicModelTestSupport.h
 //
-// Helpers of the graphic model tests: the body table and a body's children
-// as texts, and the ties a model keeps between its lists, checked in one
-// call for the tests of the operations that claim to keep them: each
-// element is in its kind's model-wide list once and in the list of the body
-// whose id it carries, every entry of a body's list is listed model-wide
-// with that body's id, each body is stored at its id and linked to the body
-// at its parent id. Header-only; the faults come back as texts, "" when
-// there is none, so a failing test names every broken tie.
+// Helpers of the graphic model tests: bones, the vertex type of a kind, the
+// body table and a body's children as texts, and the ties a model keeps
+// between its lists, checked in one call for the tests of the operations
+// that claim to keep them: each element is in its kind's model-wide list
+// once and in the list of the body whose id it carries, every entry of a
+// body's list is listed model-wide with that body's id, each body is stored
+// at its id and linked to the body at its parent id. Header-only; the
+// faults come back as texts, "" when there is none, so a failing test names
+// every broken tie.
 #pragma once
 
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "model/KaBone.h"
@@ -25,6 +28,18 @@
 #include "tests/support/StatusTexts.h"
 
 namespace kttest {
+
+// The vertex type of an element kind.
+template <class T>
+using VertexOf = std::remove_reference_t<decltype(std::declval<T&>().vertices[0])>;
+
+// A bone of that body in that material, its ends at the origin.
+inline KaBone Bone(int bodyId, int materialId) {
+    KaBone b;
+    b.bodyId = bodyId;
+    b.materialId = materialId;
+    return b;
+}
 
 // "id:name<parent id" for each non-null slot, "-" for a null one.
 inline std::string BodyTable(const KaGraphicModel& m) {

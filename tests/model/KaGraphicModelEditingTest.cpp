@@ -33,9 +33,11 @@ namespace {
 
 using kttest::BodyChildren;
 using kttest::BodyTable;
+using kttest::Bone;
 using kttest::InvariantFaults;
 using kttest::Messages;
 using kttest::Show;
+using kttest::VertexOf;
 using Texts = std::vector<std::string>;
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -71,9 +73,6 @@ int Flex2Body(const KaVertex& v) {
     return -1;
 }
 
-template <class T>
-using VertexOf = std::remove_reference_t<decltype(std::declval<T&>().vertices[0])>;
-
 int Label(const KaVertex& v) {
     for (int i = 0; i < v.effects.count(); ++i) {
         if (v.effects[i]->type == Ka_VertexEffect::kFlex)
@@ -96,13 +95,6 @@ KaPolygon Polygon(int bodyId, int materialId) {
     KaPolygon p = Element<KaPolygon>(bodyId, materialId);
     p.numVertices = p.vertices.count();
     return p;
-}
-
-KaBone Bone(int bodyId, int materialId) {
-    KaBone b;
-    b.bodyId = bodyId;
-    b.materialId = materialId;
-    return b;
 }
 
 // The material ids of a list, in order: the tests give each element its own.

@@ -28,9 +28,11 @@
 namespace {
 
 using kttest::BodyTable;
+using kttest::Bone;
 using kttest::InvariantFaults;
 using kttest::Messages;
 using kttest::Show;
+using kttest::VertexOf;
 using Texts = std::vector<std::string>;
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -59,9 +61,6 @@ std::string MaterialList(const KtList<KaMaterial*>& list) {
 }
 
 template <class T>
-using VertexOf = std::remove_reference_t<decltype(std::declval<T&>().vertices[0])>;
-
-template <class T>
 T Element(int bodyId, int materialId) {
     T e;
     e.bodyId = bodyId;
@@ -72,13 +71,6 @@ T Element(int bodyId, int materialId) {
         e.vertices.append(v);
     }
     return e;
-}
-
-KaBone Bone(int bodyId, int materialId) {
-    KaBone b;
-    b.bodyId = bodyId;
-    b.materialId = materialId;
-    return b;
 }
 
 KaMuscle* Muscle(int materialId, std::vector<int> bodyIds) {
