@@ -402,6 +402,17 @@ TEST_F(KaScalingFileTest, ReaderMessagesAndTheSetLeft) {
     }
 }
 
+// The reader judges by its own results: an error that was in the status
+// before it was called makes neither the read nor the include fail.
+TEST_F(KaScalingFileTest, AnEarlierErrorInTheStatusFailsNothing) {
+    ASSERT_TRUE(WriteFile(dir / "sub.scl", File({1})));
+    KtAddError("An error from before.");
+    KaScalingSet set;
+    ASSERT_TRUE(ReadText(set, File({2}, Include(dir / "sub.scl", 5)), true));
+    EXPECT_EQ(Ids(set), std::vector<int>({2, 6}));
+    EXPECT_EQ(MessagesOldestFirst(), Texts({"An error from before."}));
+}
+
 TEST_F(KaScalingFileTest, ChildIdsDuplicateRecordsAndNumScalings) {
     const std::string text = std::string(kHead) + "0 0 2\n5\n1 0 0\n0 1 0\n0 0 1\n1 1 1\n2 7 8 and more\n" +
                              Record(2, 6) + Oto(2) + Oto(2);
