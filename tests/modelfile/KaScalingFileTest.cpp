@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +229,27 @@ TEST_F(KaScalingFileTest, WriteReadWrite) {
 
     KaScalingSet empty;
     EXPECT_EQ(Written(empty), "Kel Graphic Scaling File\nv1.00\n");
+}
+
+// Values that are not finite are written as the words "inf" and "nan",
+// and those read back.
+TEST_F(KaScalingFileTest, ValuesThatAreNotFiniteReadBack) {
+    KaScalingSet set;
+    KaBodyScaling s;
+    s.bodyId = 1;
+    s.scalingVector[0] = std::numeric_limits<float>::infinity();
+    s.scalingVector[1] = -std::numeric_limits<float>::infinity();
+    s.scalingVector[2] = 1.0f;
+    s.otoCorrection[2] = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(set.add(s));
+    const std::string text = Written(set);
+    EXPECT_NE(text.find("            inf           -inf       1.000000\n"), std::string::npos) << text;
+    KaScalingSet back;
+    ASSERT_TRUE(ReadText(back, text));
+    EXPECT_EQ(back.scaling(1)->scalingVector[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(back.scaling(1)->scalingVector[1], -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(back.scaling(1)->otoCorrection[2]));
+    EXPECT_EQ(Written(back), text);
 }
 
 TEST_F(KaScalingFileTest, IncludeNamesAreCollapsedAndExpanded) {
