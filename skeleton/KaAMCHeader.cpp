@@ -12,8 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "skeleton/KaAMCHeaderReader.h"
-#include "skeleton/KaASFReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaASFWriter.h"
 #include "toolkit/core/KtNameMap.h"
@@ -139,10 +137,6 @@ const char* const kNodeNotNumeric = "Expecting numeric value for \"%s\" constant
 const char* const kNotNumericConstant = "Expecting numeric value for constant \"%s\".";
 const char* const kNodeBadBoolean = "Invalid boolean value \"%s\" for \"%s\" constant \"%s\".";
 const char* const kBadBoolean = "Invalid boolean value \"%s\" for constant \"%s\".";
-const char* const kBadASF = "Unable to read the ASF file specified in the AMC.";
-const char* const kBadReference = "Unable to read ASF reference specified in the AMC.";
-const char* const kNoOpeningQuote = "Expected beginning double quote for string value.";
-const char* const kNoClosingQuote = "Expected ending double quote for string value.";
 
 }  // namespace
 
@@ -617,39 +611,7 @@ void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skel
 }
 
 // ---------------------------------------------------------------------------
-// Reading
-
-void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
-    reset();
-    KaReadAMCHeaderText(*this, in, baseDir, skipASF);
-}
-
-void KaAMCHeader::loadASFs() {
-    if (version < 2.1f) return;
-    deleteASF();
-    deleteReferenceASF();
-    if (!asfPath.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        KaReadASFFile(*skeleton, asfPath.value.c_str());
-        if (KtIsError()) {
-            KtAddError(kBadASF);
-            delete skeleton;
-            return;
-        }
-        asf = skeleton;
-    }
-    if (!referenceASFText.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        std::istringstream text(referenceASFText.value);
-        KaReadASF(*skeleton, text, referenceBaseDir.toKtStr());
-        if (KtIsError()) {
-            KtAddError(kBadReference);
-            delete skeleton;
-            return;
-        }
-        referenceASF = skeleton;
-    }
-}
+// Constant type checks
 
 bool KaAMCHeader::checkConstantTypes() {
     for (const KaAMCConstant* c : constants) {
@@ -681,28 +643,6 @@ bool KaAMCHeader::checkConstantTypes() {
         }
     }
     return false;
-}
-
-void KaReadQuotedString(std::istream& in, KtStr& out) {
-    out = KtStr("");
-    in >> std::ws;
-    if (in.peek() != '"') {
-        KtAddError(kNoOpeningQuote);
-        return;
-    }
-    std::string text;
-    char prev = 0;
-    int c;
-    while ((c = in.get()) != std::char_traits<char>::eof()) {
-        text += char(c);
-        if (c == '"' && text.size() > 1 && prev != '\\') {
-            out = KtStr(text.c_str());
-            return;
-        }
-        prev = char(c);
-    }
-    out = KtStr(text.c_str());
-    KtAddError(kNoClosingQuote);
 }
 
 // ---------------------------------------------------------------------------

@@ -81,8 +81,10 @@ public:
     // Reads one header from the current position of `in`, resetting first.
     // Relative :asf paths are taken against baseDir (null: unknown); with
     // skipASF the skeletons are not loaded. Errors: KtGlobalStatus.
+    // Defined in KaAMCHeaderReader.cpp.
     void read(std::istream& in, const KtStr* baseDir, bool skipASF);
     // Reads the :asf skeleton and the embedded reference (2.1 and later).
+    // Defined in KaAMCHeaderReader.cpp.
     void loadASFs();
     // Checks the :const type declarations; true when it reported an error.
     bool checkConstantTypes();
@@ -174,14 +176,7 @@ public:
     std::vector<KaAMCConstant*> constantOverrides;
 };
 
-// A double-quoted string from the stream, quotes and escapes kept as read.
-// "Expected beginning double quote for string value." / "Expected ending
-// double quote for string value." (what was read is kept).
-void KaReadQuotedString(std::istream& in, KtStr& out);
 // The units that apply: each from the header when it gives that unit, else
 // from the skeleton's header.
 void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skeleton,
                              const KaAMCHeader& header);
-
-// The readers of header texts and files.
-#include "skeleton/KaAMCHeaderReader.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "skeleton/KaAMCChannels.h"
+#include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtNameMap.h"

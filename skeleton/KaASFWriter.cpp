@@ -431,6 +431,26 @@ void KaWriteDofList(std::ostream& out, const KaASFDofList& list) {
     }
 }
 
+void KaASFDofList::writeAsGroup(std::ostream& out, const KaASFHeader& header) const {
+    out << "  begin\n";
+    out << "    name " << (name.isNull() ? "" : name.c_str()) << "\n";
+    out << "    dof";
+    KaWriteDofList(out, *this);
+    out << "\n";
+    if (hasOwnDofs()) {
+        out << "    limits ";
+        bool first = true;
+        for (int i = 0; i < entries.count(); ++i) {
+            const KaASFDofEntry* e = entries[i];
+            if (e->group) continue;
+            if (!first) out << "           ";
+            first = false;
+            KaWriteLimits(&e->lower, out, KaASFIsRotationDof(e->code), header);
+        }
+    }
+    out << "  end\n";
+}
+
 void KaWriteDocumentation(std::ostream& out, const KtStr& text) {
     out << ":documentation\n";
     KtDArray<KtStr> lines = KtSplitLines(text);

@@ -1,4 +1,5 @@
 #include "skeleton/KaAMCHeader.h"
+#include "skeleton/KaAMCHeaderReader.h"
 
 #include <gtest/gtest.h>
 

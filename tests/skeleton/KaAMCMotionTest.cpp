@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
