@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "skeleton/KaAMCChannels.h"
-#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaAMCConversion.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"

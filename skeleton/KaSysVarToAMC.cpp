@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "motion/KaScaleVariable.h"
-#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaAMCConversion.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
