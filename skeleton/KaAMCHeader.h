@@ -18,7 +18,10 @@
 #include <iosfwd>
 #include <vector>
 
-#include "skeleton/KaAMCHeaderEntries.h"
+#include "skeleton/KaAMCConstant.h"
+#include "skeleton/KaAMCDescription.h"
+#include "skeleton/KaAMCScaleEntries.h"
+#include "skeleton/KaAMCTimecodeSpec.h"
 #include "skeleton/KaOptionalString.h"
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtList.h"
