@@ -760,7 +760,8 @@ bool ReadKeyword(const Keyword& k, KeywordsSeen& seen) {
     if (Is(word, "fully-specified-by-channel"))
         return SetDataFormat(k, KaAMCHeader::FullySpecifiedByChannel, seen);
     if (Is(word, "custom-specified")) return Fail(kCustomFormat);
-    if (k.header.version == 1.1f && (Is(word, "degrees") || Is(word, "radians"))) return SetAngleUnit(k, seen);
+    if (k.header.version == 1.1f && (Is(word, "degrees") || Is(word, "radians")))
+        return SetAngleUnit(k, seen);
     if (v2 && Is(word, "units")) return ReadUnits(k);
     if (v2 && Is(word, "name")) {
         k.header.name.set(k.argument);

@@ -6,10 +6,11 @@
 // node table that a motion owns and every sample refers to (node lookups
 // ignore case through its upper-cased index).
 //
-// Readers and writers report to KtGlobalStatus unless a status is passed
-// (a null status pointer stands for KtGlobalStatus) and return at the first
-// error, adding their context ("Unable to read values for ..."); the
-// caller then tests KtIsError. A sample refers to its motion's table
+// The readers are defined in KaAMCSampleReader.cpp and the writers in
+// KaAMCSampleWriter.cpp, so that the model carries neither file form. They
+// report to KtGlobalStatus unless a status is passed (a null status
+// pointer stands for KtGlobalStatus) and return at the first error, adding
+// their context ("Unable to read values for ..."). A sample refers to its motion's table
 // without owning it; whatever rebuilds or moves the table rebinds samples.
 #pragma once
 

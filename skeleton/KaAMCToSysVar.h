@@ -29,4 +29,3 @@ void KaBuildSysVarMotionFromAMC(KaMotion& motion, const KaASFSkeleton& skeleton,
 // timecode tracks out where the pointers are given.
 void KaLoadAMCAsSysVarMotion(KaMotion& motion, const char* path, const KaASFSkeleton* skeleton,
                              KaAMCHeader* headerOut, KtDArray<KtTimecodeStream>* tracksOut, float thinning);
-

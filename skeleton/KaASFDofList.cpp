@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <iostream>
 
-
 namespace {
 
 const char* const kDofNames[] = {nullptr, "tx", "ty", "tz", "rx", "ry", "rz", "l", "sx", "sy", "sz"};
