@@ -239,6 +239,15 @@ void KaAMCHeader::deleteReferenceASF() {
     referenceASF = nullptr;
 }
 
+void KaAMCHeader::setEffectiveUnits(const KaASFSkeleton& skeleton) {
+    KaAMCEffectiveUnits units;
+    KaMakeAMCEffectiveUnits(units, skeleton, *this);
+    if (effectiveUnits)
+        *effectiveUnits = units;
+    else
+        effectiveUnits = new KaAMCEffectiveUnits(units);
+}
+
 void KaAMCHeader::setASF(const KaASFSkeleton& skeleton) {
     KaASFSkeleton* copy = new KaASFSkeleton(skeleton);
     deleteASF();

@@ -78,6 +78,9 @@ public:
     // Replace the skeleton by a new copy of the given one.
     void setASF(const KaASFSkeleton& skeleton);
     void setReferenceASF(const KaASFSkeleton& skeleton);
+    // The units that apply from now on: those the header gives, else the
+    // skeleton's (KaMakeAMCEffectiveUnits).
+    void setEffectiveUnits(const KaASFSkeleton& skeleton);
     void clearConstants();
     void clearConstantOverrides();
 

@@ -744,10 +744,7 @@ int ChannelPosition(const KaASFNode& node, const KtStr& channel) {
 }  // namespace
 
 void KaAMCMotion::validateAgainstASF(const KaASFSkeleton& skeleton) {
-    KaAMCEffectiveUnits* units = new KaAMCEffectiveUnits;
-    KaMakeAMCEffectiveUnits(*units, skeleton, header);
-    delete header.effectiveUnits;
-    header.effectiveUnits = units;
+    header.setEffectiveUnits(skeleton);
 
     for (KtListIterator<KaAMCASFScale> it(header.asfScales); !it.atEnd(); it.next()) {
         const KaAMCASFScale& entry = *it.data();
