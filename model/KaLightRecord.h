@@ -1,10 +1,10 @@
 // model/KaLightRecord.h
 //
-// The text form shared by the lighting model ("G") and light ("I") records,
-// used only inside this folder: a head line of the letter, the id and the
+// The text form shared by the lighting model ("G") and light ("I") records:
+// a head line of the letter, the id and the
 // on/off flag, one line per attribute of its type code and values, and a
 // closing "0". Each record names its codes, what it writes per kind and its
-// messages in a KaLightRecordForm.
+// messages in a KaLightRecordForm. Used only inside model/.
 //
 // Reading and writing add one error to the given status (null: the global
 // one) and stop at the first problem; the attributes read before it stay.

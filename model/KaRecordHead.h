@@ -1,7 +1,7 @@
 // model/KaRecordHead.h
 //
 // The head that the polygon and mesh records share: body id, material id
-// and vertex count. Used only by the record readers of this folder.
+// and vertex count. Used only inside model/, by the record readers.
 //
 // Failure: the first field that does not read adds its message ("Unable to
 // read body id.", "Unable to read material id." or the record's own count

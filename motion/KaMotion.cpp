@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "motion/KaSysVarLoad.h"
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/timecode/KtTimecode.h"
 
@@ -166,8 +166,7 @@ int KaMotion::nearestFrameNumber(int number, int direction) const {
     if (toPrevious < toNext) return p;
     if (direction == 0) return n;
     if (direction == 1) return p;
-    std::fputs("Invalid search direction.\n", stderr);
-    std::abort();
+    KtProgrammingError("Invalid search direction.");
 }
 
 int KaMotion::lastFrameOfRun(int number) const {
@@ -592,18 +591,6 @@ std::ostream& operator<<(std::ostream& out, const KaMotion& motion) {
         out << "\n";
     }
     return out;
-}
-
-// ---------------------------------------------------------------------------
-// Loading
-
-void KaMotion::readFrame(std::istream& in, int index, bool withTimecode, int frameSize) {
-    KaFrame* frame = new KaFrame;
-    if (fileType == TextFile)
-        frame->readText(in, numSysVars);
-    else if (fileType == BinaryFile)
-        frame->readBinary(in, numSysVars, withTimecode, frameSize);
-    KaStoreLoadedFrame(*this, index, frame);
 }
 
 // ---------------------------------------------------------------------------

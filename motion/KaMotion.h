@@ -142,7 +142,8 @@ public:
     KaFrameRangeResult timecodeRangeFrames(unsigned start, unsigned end) const;
 
     // Reads one frame of the motion's file form into slot `index` while a
-    // file is loaded (KaStoreLoadedFrame says what it reports).
+    // file is loaded (KaStoreLoadedFrame says what it reports). Defined with
+    // the loading steps in KaSysVarLoad.cpp.
     void readFrame(std::istream& in, int index, bool withTimecode, int frameSize);
 
     uint64_t objectTag;

@@ -127,3 +127,14 @@ void KaFinishFrameLoad(KaMotion& motion) {
     }
     KaAssignAllSubframeFractions(motion);
 }
+
+// The motion's own reader of one frame lives with the loading steps it feeds,
+// as the readers of the file forms do.
+void KaMotion::readFrame(std::istream& in, int index, bool withTimecode, int frameSize) {
+    KaFrame* frame = new KaFrame;
+    if (fileType == TextFile)
+        frame->readText(in, numSysVars);
+    else if (fileType == BinaryFile)
+        frame->readBinary(in, numSysVars, withTimecode, frameSize);
+    KaStoreLoadedFrame(*this, index, frame);
+}

@@ -1,4 +1,3 @@
-// tool/KaTimecodeOps.cpp
 #include "tool/KaTimecodeOps.h"
 
 #include <algorithm>

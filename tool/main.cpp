@@ -1,10 +1,10 @@
-// The kinetool executable: one run of the driver, ended with its status.
 #include <cstdlib>
 #include <iostream>
 
 #include "tool/KaDriver.h"
 #include "toolkit/system/KtSignal.h"
 
+// The kinetool executable: one run of the driver, ended with its status.
 int main(int argc, char** argv) {
     // An interrupted save must not leave its half-written file behind.
     KtInstallCleanupHandlers();

@@ -1,4 +1,3 @@
-// toolkit/core/KtChunkBuffer.cpp
 #include "toolkit/core/KtChunkBuffer.h"
 
 #include <cstring>

@@ -1,4 +1,3 @@
-// toolkit/core/KtSStream.cpp
 #include "toolkit/core/KtSStream.h"
 
 #include <climits>

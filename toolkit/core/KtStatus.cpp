@@ -1,4 +1,3 @@
-// toolkit/core/KtStatus.cpp
 #include "toolkit/core/KtStatus.h"
 
 #include <cstdarg>

@@ -1,11 +1,12 @@
-// Element-wise operations, products, parts of a 4x4, shape tests and printing.
-// Determinants and inverses are in KtMatrixInverse.cpp, the transforms applied
-// to an existing matrix in KtMatrixTransform.cpp.
 #include "toolkit/geometry/KtMatrix.h"
 
 #include <cmath>
 #include <iomanip>
 #include <ostream>
+
+// Element-wise operations, products, parts of a 4x4, shape tests and printing.
+// Determinants and inverses are in KtMatrixInverse.cpp, the transforms applied
+// to an existing matrix in KtMatrixTransform.cpp.
 
 const KtMat3 KtMat3Identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 const KtMat4 KtMat4Identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -186,8 +187,6 @@ int KtMat4IsAffine(const float* m) {
     return (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) ? 1 : 0;
 }
 
-bool KtMat3HasPositiveDeterminant(const float* m) { return KtMat3Determinant(m) > 0.0f; }
-
 // ---- Products and vectors ----
 
 void KtMat3Mult(float* out, const float* a, const float* b) {
@@ -284,8 +283,6 @@ void KtMat4GetTranslation(const float* m, float* out) {
     out[1] = m[13];
     out[2] = m[14];
 }
-
-KtPoint KtMat4Translation(const float* m) { return KtPoint(m[12], m[13], m[14]); }
 
 void KtMat4SetTranslation(float* m, const float* t) {
     m[12] = t[0];

@@ -14,15 +14,14 @@
 // tests and nearly-equal comparisons use the tolerance 0.0001.
 //
 // Every general 4x4 product in the system goes through KtMat4MultFn. The
-// inverses and the transforms applied to a matrix have headers of their own,
-// included here.
+// transforms applied to a matrix have a header of their own, included here;
+// the inverses and determinants have theirs (KtMatrixInverse.h), which builds
+// on this one.
 #pragma once
 
 #include <iosfwd>
 
-#include "toolkit/geometry/KtMatrixInverse.h"
 #include "toolkit/geometry/KtMatrixTransform.h"
-#include "toolkit/geometry/KtPoint.h"
 
 typedef float KtMat3[9];
 typedef float KtMat4[16];
@@ -71,7 +70,6 @@ int KtMat3IsValid(const float* m);
 int KtMat4IsValid(const float* m);
 // 1 when no element is NaN and column 3 is exactly (0, 0, 0, 1).
 int KtMat4IsAffine(const float* m);
-bool KtMat3HasPositiveDeterminant(const float* m);
 
 // ---- Products and vectors ----
 void KtMat3Mult(float* out, const float* a, const float* b);
@@ -98,7 +96,6 @@ void KtMat4GetRotation(const float* m, float* out3);
 void KtMat4GetRotationTo(float* out3, const float* m);
 void KtMat4SetRotation(float* m, const float* r3);
 void KtMat4GetTranslation(const float* m, float* out);
-KtPoint KtMat4Translation(const float* m);
 void KtMat4SetTranslation(float* m, const float* t);
 void KtMat4FromRotationTranslation(float* out, const float* r3, const float* t);
 

@@ -1,11 +1,12 @@
-// Transposes, determinants and the several inverses of 3x3 and 4x4 matrices.
-// None tests for a zero determinant: a singular input gives infinite or NaN
-// elements.
 #include "toolkit/geometry/KtMatrixInverse.h"
 
 #include "toolkit/geometry/KtMatrix.h"
 
 #include <cmath>
+
+// Transposes, determinants and the several inverses of 3x3 and 4x4 matrices.
+// None tests for a zero determinant: a singular input gives infinite or NaN
+// elements.
 
 namespace {
 
@@ -211,3 +212,5 @@ void KtMat4InvertRigidInPlace(float* m) { KtMat4InvertRigid(m, m); }
 void KtMat4InvertOrthogonalInPlace(float* m) { KtMat4InvertOrthogonal(m, m); }
 
 void KtMat3InvertOrthogonalInPlace(float* m) { KtMat3InvertOrthogonal(m, m); }
+
+bool KtMat3HasPositiveDeterminant(const float* m) { return KtMat3Determinant(m) > 0.0f; }

@@ -13,6 +13,7 @@ void KtMat4Transpose(float* out, const float* m);
 void KtMat4TransposeInPlace(float* m);
 float KtMat3Determinant(const float* m);
 float KtMat4Determinant(const float* m);
+bool KtMat3HasPositiveDeterminant(const float* m);
 // Determinant of the n x n sub-matrix of the 4x4 m on the listed rows and
 // columns, expanded along the first listed row; n < 1 gives 0.
 float KtMat4SubDeterminant(const float* m, const int* rows, const int* cols, int n);

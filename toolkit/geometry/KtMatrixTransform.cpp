@@ -1,10 +1,9 @@
-// Rotations, translations and scales applied to an existing matrix, before it
-// (on its rows) or after it (on its columns).
 #include "toolkit/geometry/KtMatrixTransform.h"
 
-#include "toolkit/geometry/KtMatrix.h"
-
 #include <cmath>
+
+// Rotations, translations and scales applied to an existing matrix, before it
+// (on its rows) or after it (on its columns).
 
 namespace {
 

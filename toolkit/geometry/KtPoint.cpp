@@ -94,3 +94,5 @@ void KtPerpendicular(KtPoint& out, const KtPoint& v) {
         axis = KtPoint(0, 1, 0);
     KtCrossProduct(out, v, axis);
 }
+
+KtPoint KtMat4Translation(const float* m) { return KtPoint(m[12], m[13], m[14]); }

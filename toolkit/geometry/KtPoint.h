@@ -38,6 +38,9 @@ public:
     float x, y;
 };
 
+// The translation of a 4x4 matrix (elements 12 to 14) as a point.
+KtPoint KtMat4Translation(const float* m);
+
 // "[ x  y  z ]", the values as doubles in the stream's current format.
 std::ostream& operator<<(std::ostream& stream, const KtPoint& p);
 

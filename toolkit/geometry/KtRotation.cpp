@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "toolkit/geometry/KtEuler.h"
+#include "toolkit/geometry/KtMatrixInverse.h"
 #include "toolkit/geometry/KtQuaternion.h"
 
 namespace {

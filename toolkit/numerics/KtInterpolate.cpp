@@ -1,6 +1,7 @@
 #include "toolkit/numerics/KtInterpolate.h"
 
 #include "toolkit/geometry/KtMatrix.h"
+#include "toolkit/geometry/KtMatrixInverse.h"
 #include "toolkit/geometry/KtRotation.h"
 
 float KtQuadraticThrough(float t0, float y0, float t1, float y1, float t2, float y2, float t) {

@@ -1,10 +1,14 @@
 #include "toolkit/system/KtCompressedName.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
-#include "toolkit/system/KtFileCheck.h"
-
 namespace {
+
+// The file checks build on compressed names, so the existence test is made
+// here directly rather than through them.
+bool Exists(const char* path) { return access(path, F_OK) == 0; }
 
 bool EndsWith(const char* name, size_t length, const char* suffix) {
     size_t n = strlen(suffix);
@@ -29,11 +33,11 @@ bool KtCompressedExtension(const char* name, KtStr* ext) {
 
 KtStr KtCompressedVariant(const char* name) {
     KtStr plain(name);
-    if (!name || KtFileExists(name)) return plain;
+    if (!name || Exists(name)) return plain;
     KtStr gz = plain + ".gz";
-    if (KtFileExists(gz.c_str())) return gz;
+    if (Exists(gz.c_str())) return gz;
     KtStr z = plain + ".Z";
-    if (KtFileExists(z.c_str())) return z;
+    if (Exists(z.c_str())) return z;
     return plain;
 }
 

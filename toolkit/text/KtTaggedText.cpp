@@ -1,4 +1,3 @@
-// toolkit/text/KtTaggedText.cpp
 #include "toolkit/text/KtTaggedText.h"
 
 #include <cstdio>

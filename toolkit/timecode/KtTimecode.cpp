@@ -1,4 +1,3 @@
-// toolkit/timecode/KtTimecode.cpp
 #include "toolkit/timecode/KtTimecode.h"
 
 #include <cctype>

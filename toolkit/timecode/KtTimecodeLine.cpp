@@ -1,4 +1,3 @@
-// toolkit/timecode/KtTimecodeLine.cpp
 #include "toolkit/timecode/KtTimecodeLine.h"
 
 #include <algorithm>

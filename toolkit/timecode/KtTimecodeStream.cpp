@@ -1,4 +1,3 @@
-// toolkit/timecode/KtTimecodeStream.cpp
 #include "toolkit/timecode/KtTimecodeStream.h"
 
 const uint64_t KtTimecodeStream::LiveTag;

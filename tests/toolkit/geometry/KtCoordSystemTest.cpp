@@ -7,6 +7,7 @@
 
 #include "toolkit/core/KtArray.h"
 #include "toolkit/geometry/KtMatrix.h"
+#include "toolkit/geometry/KtPoint.h"
 
 TEST(CoordSystem, IsSixteenPlainFloatsUsableAsAMatrix) {
     static_assert(sizeof(KtCoordSystem) == 16 * sizeof(float), "sixteen floats and nothing else");

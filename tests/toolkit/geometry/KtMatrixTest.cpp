@@ -1,6 +1,8 @@
 // Matrices: the row-vector convention, products, inverses, transforms applied
 // before and after a matrix, shape tests and printing.
 #include "toolkit/geometry/KtMatrix.h"
+#include "toolkit/geometry/KtMatrixInverse.h"
+#include "toolkit/geometry/KtPoint.h"
 
 #include <gtest/gtest.h>
 

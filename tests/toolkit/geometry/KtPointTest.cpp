@@ -9,6 +9,7 @@
 
 #include "toolkit/geometry/KtHomogenCoord.h"
 #include "toolkit/geometry/KtMatrix.h"
+#include "toolkit/geometry/KtMatrixInverse.h"
 #include "toolkit/geometry/KtPointArrays.h"
 
 namespace {

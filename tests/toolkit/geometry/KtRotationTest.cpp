@@ -9,6 +9,7 @@
 
 #include "tests/support/KtGeometryTestHelpers.h"
 #include "toolkit/geometry/KtEuler.h"
+#include "toolkit/geometry/KtMatrixInverse.h"
 #include "toolkit/geometry/KtQuaternion.h"
 
 namespace {
