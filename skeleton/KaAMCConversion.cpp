@@ -1,10 +1,11 @@
-// The pieces both conversions share: node lookups, value orders, unit
-// conversion of one value, frame tags and the per-conversion state.
 #include "skeleton/KaAMCConversion.h"
 
 #include <cmath>
 
 #include "toolkit/core/KtStatus.h"
+
+// The pieces both conversions share: node lookups, value orders, unit
+// conversion of one value, frame tags and the per-conversion state.
 
 namespace {
 

@@ -1,6 +1,3 @@
-// The AMC header: construction, copies and reset, reading (the text itself
-// is parsed in KaAMCHeaderReader.cpp) and loading its skeletons, the header
-// text, and the lookups and edits of its entries and constants.
 #include "skeleton/KaAMCHeader.h"
 
 #include <algorithm>
@@ -21,6 +18,10 @@
 #include "toolkit/geometry/KtPoint.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
+
+// Construction, copies and reset, the header text, and the lookups and
+// edits of its entries and constants; reading the text and loading its
+// skeletons are the reader's (KaAMCHeaderReader.cpp).
 
 namespace {
 

@@ -1,6 +1,3 @@
-// The header text: one reader per keyword and its section, the preamble,
-// the checks at the end of the header, and then the skeletons it names or
-// embeds.
 #include "skeleton/KaAMCHeaderReader.h"
 
 #include <cstdlib>
@@ -23,6 +20,10 @@
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtPathName.h"
+
+// The header text: one reader per keyword and its section, the preamble,
+// the checks at the end of the header, and then the skeletons it names or
+// embeds.
 
 namespace {
 

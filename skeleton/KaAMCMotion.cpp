@@ -1,8 +1,3 @@
-// The AMC motion: construction and copies, sample lookups and edits, name
-// maps and timecode fractions, writing and saving, and reading: the header,
-// then the samples (thinned or limited on request), kept in ascending
-// sample-number order, checked against the reference channels and repaired
-// where their timecodes contradict their specifications.
 #include "skeleton/KaAMCMotion.h"
 
 #include <algorithm>
@@ -27,6 +22,12 @@
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
+
+// The AMC motion: construction and copies, sample lookups and edits, name
+// maps and timecode fractions, writing and saving, and reading: the header,
+// then the samples (thinned or limited on request), kept in ascending
+// sample-number order, checked against the reference channels and repaired
+// where their timecodes contradict their specifications.
 
 namespace {
 

@@ -1,6 +1,3 @@
-// The sample model: values, node lines, the node table and samples, with
-// the checks for values no writer may write. Reading and writing are in
-// KaAMCSampleReader.cpp and KaAMCSampleWriter.cpp.
 #include "skeleton/KaAMCSample.h"
 
 #include <cmath>
@@ -8,6 +5,10 @@
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaAMCText.h"
 #include "toolkit/core/KtStatus.h"
+
+// The sample model: values, node lines, the node table and samples, with
+// the checks for values no writer may write. Reading and writing are in
+// KaAMCSampleReader.cpp and KaAMCSampleWriter.cpp.
 
 namespace {
 

@@ -1,19 +1,21 @@
-// The readers of samples. The node lines are the bulk of a take, so they
-// are scanned straight from the stream's buffer and their values parsed in
-// place; the forms that are rare (tag comments, :meta lines, the
-// by-channel form) go through the general text parsers.
+#include "skeleton/KaAMCSample.h"
+
 #include <climits>
 #include <istream>
 #include <string>
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
-#include "skeleton/KaAMCSample.h"
 #include "skeleton/KaAMCText.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
 #include "toolkit/timecode/KtTimecode.h"
+
+// The readers of samples. The node lines are the bulk of a take, so they
+// are scanned straight from the stream's buffer and their values parsed in
+// place; the forms that are rare (tag comments, :meta lines, the
+// by-channel form) go through the general text parsers.
 
 namespace {
 

@@ -1,17 +1,19 @@
-// The writers of samples, node lines, values and timecodes. Lines are
-// assembled in memory and handed to the stream whole: a take holds
-// millions of values, and the stream's per-call overhead would otherwise
-// outweigh the formatting.
+#include "skeleton/KaAMCSample.h"
+
 #include <charconv>
 #include <cmath>
 #include <ostream>
 #include <string>
 
 #include "skeleton/KaAMCHeader.h"
-#include "skeleton/KaAMCSample.h"
 #include "skeleton/KaAMCText.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/timecode/KtTimecode.h"
+
+// The writers of samples, node lines, values and timecodes. Lines are
+// assembled in memory and handed to the stream whole: a take holds
+// millions of values, and the stream's per-call overhead would otherwise
+// outweigh the formatting.
 
 namespace {
 

@@ -1,10 +1,11 @@
-// The scale operations and their effect on a bone, the :asf-scale entries,
-// and the comparisons of offset and scale lists.
 #include "skeleton/KaAMCScaleEntries.h"
 
 #include <cmath>
 
 #include "toolkit/geometry/KtMatrix.h"
+
+// The scale operations and their effect on a bone, the :asf-scale entries,
+// and the comparisons of offset and scale lists.
 
 KaAMCScale::~KaAMCScale() {
     node = "";

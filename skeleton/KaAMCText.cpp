@@ -1,14 +1,15 @@
-// Value texts of AMC files. std::to_chars with a precision formats as printf's
-// "%.*g" does, and std::from_chars reads what strtod reads for the plain
-// decimal forms, both without locale or allocation; words outside those
-// forms (a leading '+', hexadecimal, out of range) go through strtod itself,
-// so every word reads to the same value either way.
 #include "skeleton/KaAMCText.h"
 
 #include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <string>
+
+// Value texts of AMC files. std::to_chars with a precision formats as printf's
+// "%.*g" does, and std::from_chars reads what strtod reads for the plain
+// decimal forms, both without locale or allocation; words outside those
+// forms (a leading '+', hexadecimal, out of range) go through strtod itself,
+// so every word reads to the same value either way.
 
 void KaAppendFloat(std::string& out, float value) {
     char buf[48];

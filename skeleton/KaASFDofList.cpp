@@ -1,4 +1,3 @@
-// skeleton/KaASFDofList.cpp
 #include "skeleton/KaASFDofList.h"
 
 #include <cfloat>

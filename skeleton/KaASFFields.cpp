@@ -1,4 +1,3 @@
-// skeleton/KaASFFields.cpp
 #include "skeleton/KaASFFields.h"
 
 #include <cctype>

@@ -1,4 +1,3 @@
-// skeleton/KaASFNodeReader.cpp
 #include "skeleton/KaASFNodeReader.h"
 
 #include <cfloat>

@@ -1,4 +1,3 @@
-// skeleton/KaASFReader.cpp
 #include "skeleton/KaASFReader.h"
 
 #include <algorithm>

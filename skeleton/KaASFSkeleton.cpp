@@ -1,4 +1,3 @@
-// skeleton/KaASFSkeleton.cpp
 #include "skeleton/KaASFSkeleton.h"
 
 #include <cstdlib>

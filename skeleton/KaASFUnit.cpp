@@ -1,4 +1,3 @@
-// skeleton/KaASFUnit.cpp
 #include "skeleton/KaASFUnit.h"
 
 #include <cstdio>

@@ -1,4 +1,3 @@
-// skeleton/KaASFWriter.cpp
 #include "skeleton/KaASFWriter.h"
 
 #include <algorithm>
