@@ -16,6 +16,7 @@
 #include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaSkeletonVersion.h"
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtNameMap.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompIFStream.h"
@@ -168,8 +169,7 @@ int KaAMCMotion::nearestSampleNumber(int number, int direction) const {
     if (toPrevious < toNext) return p;
     if (direction == 0) return q;
     if (direction == 1) return p;
-    std::fputs("Invalid search direction.\n", stderr);
-    std::abort();
+    KtProgrammingError("Invalid search direction.");
 }
 
 KaAMCSample* KaAMCMotion::appendSample(int number) {
@@ -775,10 +775,7 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
     skeleton.getNodes(skeletonNodes);
     bool rootsRenamed = false;
     if (header.version < 2.1f) {
-        if (skeleton.header.version == KaASFNoVersion) {
-            std::fputs("Invalid case.\n", stderr);
-            std::abort();
-        }
+        if (skeleton.header.version == KaASFNoVersion) KtProgrammingError("Invalid case.");
         rootsRenamed = KaIsASFVersionCompatible(skeleton, KaASFVersion21);
     }
     bool byChannel = header.dataFormat == KaAMCHeader::FullySpecifiedByChannel;

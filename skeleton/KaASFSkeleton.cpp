@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/KtProgrammingError.h"
+
 namespace {
 
 bool NameIs(const KaOptionalString& name, const char* text) {
@@ -14,10 +16,7 @@ bool NameIs(const KaOptionalString& name, const char* text) {
 
 bool NameIs(const KaOptionalString& name, const KtStr& text) { return NameIs(name, text.c_str()); }
 
-[[noreturn]] void InvalidCase() {
-    std::cerr << "Invalid case.\n";
-    std::abort();
-}
+[[noreturn]] void InvalidCase() { KtProgrammingError("Invalid case."); }
 
 // The skin paths a skeleton of this version keeps: plain files in 1.1,
 // entry paths in 2.x.

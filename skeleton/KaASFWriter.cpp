@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "skeleton/KaASFTokenizer.h"
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompOFStream.h"
@@ -60,10 +61,7 @@ void WriteBound(std::ostream& out, float v, bool isRotation, const KaASFHeader& 
 
 bool Failed(const std::ostream& out) { return out.fail() || out.bad(); }
 
-[[noreturn]] void InvalidCase() {
-    std::cerr << "Invalid case.\n";
-    std::abort();
-}
+[[noreturn]] void InvalidCase() { KtProgrammingError("Invalid case."); }
 
 // Whether the scale of a 2.2 root is worth a line.
 bool ScaleDiffers(const KaASFRoot& root) {
