@@ -230,6 +230,9 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
             for (int k = 0; k < n && k < m; ++k) {
                 const ChannelSlot& c = slot[size_t(k)];
                 const KaAMCChannelValue& v = group.values[k];
+                // A position of the reference's line that the node has no
+                // dof or attribute for: its value goes nowhere.
+                if (!c.node) continue;
                 if (c.sysVarId <= 0) {
                     remembered.push_back({&v, c.attributeName, c.node});
                     continue;

@@ -49,6 +49,30 @@ struct MissingAttrRef {
     const KaASFNode* node;
 };
 
+// The variable of a dof channel name ("rx" ... "tz", "sx" ... "sz") in the
+// node's body map (0 when the node has no such dof) and what it holds; -1
+// when the name is no dof channel's.
+int DofChannelId(const KtStr& ch, const KaUnlockedBodyMap& map, KaAMCChannelKind& kind) {
+    if (ch.isNull() || ch.length() != 2) return -1;
+    char axis = char(ch[1] | 0x20);
+    int a = axis == 'x' ? 0 : axis == 'y' ? 1 : axis == 'z' ? 2 : -1;
+    char c = ch[0];
+    if (a < 0) return -1;
+    if (c == 'r' || c == 'R') {
+        kind = KaAMCRotationChannel;
+        return a == 0 ? map.rxSysVarId() : a == 1 ? map.rySysVarId() : map.rzSysVarId();
+    }
+    if (c == 't' || c == 'T') {
+        kind = KaAMCTranslationChannel;
+        return a == 0 ? map.txSysVarId() : a == 1 ? map.tySysVarId() : map.tzSysVarId();
+    }
+    if (c == 's') {
+        kind = KaAMCScaleChannel;
+        return map.scaleSysVarIds[a];
+    }
+    return -1;
+}
+
 // The by-channel form: every value names its channel.
 void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMotion& amc,
                       const KaMapping& mapping) {
@@ -85,21 +109,9 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
                 const KaAMCChannelValue& v = group.values[k];
                 const KtStr& ch = v.channel;
                 bool number = v.type == KaAMCChannelValue::Float || v.type == KaAMCChannelValue::Double;
-                if (number && !ch.isNull() && ch.length() == 2) {
-                    char axis = char(ch[1] | 0x20);
-                    int a = axis == 'x' ? 0 : axis == 'y' ? 1 : axis == 'z' ? 2 : -1;
-                    char c = ch[0];
-                    int id = -1;
+                if (number) {
                     KaAMCChannelKind kind = KaAMCRotationChannel;
-                    if (a >= 0 && (c == 'r' || c == 'R')) {
-                        id = a == 0 ? map->rxSysVarId() : a == 1 ? map->rySysVarId() : map->rzSysVarId();
-                    } else if (a >= 0 && (c == 't' || c == 'T')) {
-                        id = a == 0 ? map->txSysVarId() : a == 1 ? map->tySysVarId() : map->tzSysVarId();
-                        kind = KaAMCTranslationChannel;
-                    } else if (a >= 0 && c == 's') {
-                        id = map->scaleSysVarIds[a];
-                        kind = KaAMCScaleChannel;
-                    }
+                    int id = DofChannelId(ch, *map, kind);
                     if (id >= 1 && id <= values.count()) {
                         values[id - 1].value = KaAMCChannelToSysVar(v, units, kind);
                         continue;
