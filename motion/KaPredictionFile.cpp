@@ -8,6 +8,7 @@
 #include "motion/KaSysVarFile.h"
 #include "motion/KaSysVarLoad.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 
 namespace {
@@ -28,18 +29,6 @@ const float kPredictionVersion = 1.0f;
 // Width of " Results for frame " at the start of the frame line.
 const int kFrameLinePrefixWidth = 19;
 const int kSkipWidth = 80;
-
-// Messages are only ever added to the front of a chain, so its length tells
-// whether anything was added since it was last measured.
-int ChainLength(const KtStatus& status) {
-    int n = 0;
-    for (const KtMessage* m = status.newest(); m; m = m->older()) ++n;
-    return n;
-}
-
-// Whether an error was added to the global status since it had `length`
-// messages.
-bool ErrorAddedSince(int length) { return KtIsError() && ChainLength(KtGlobalStatus) > length; }
 
 }  // namespace
 
@@ -85,20 +74,20 @@ void KaFrame::readPrediction(std::istream& in) {
     // The last row attempt fails at the end of the file and leaves its
     // messages; the status as it was before the rows is put back then.
     const KtStatus before(KtGlobalStatus);
-    const int beforeLength = ChainLength(KtGlobalStatus);
+    const KtStatusMark rows;
     for (int i = 0;; ++i) {
         KaVar var;
-        const int rowStart = ChainLength(KtGlobalStatus);
+        const KtStatusMark row;
         var.readText(in, i + 1);
         if (in.fail()) {
             // A row read whole fails the stream only when it skips to the
             // end of a file that lacks its last line end: it is a row all
             // the same.
-            if (ChainLength(KtGlobalStatus) == rowStart) values.append(var);
+            if (!row.messageSince()) values.append(var);
             KtGlobalStatus = before;
             return;
         }
-        if (ErrorAddedSince(beforeLength)) {
+        if (rows.errorSince()) {
             if (i == 0)
                 KtAddError(kFirstVariableFailed);
             else
@@ -113,10 +102,10 @@ void KaFrame::readPrediction(std::istream& in) {
 
 bool KaReadPredictionBody(KaMotion& motion, std::istream& in) {
     motion.clear();
-    const int beforeLength = ChainLength(KtGlobalStatus);
+    const KtStatusMark mark;
     KaFrame* frame = new KaFrame;
     frame->readPrediction(in);
-    if (ErrorAddedSince(beforeLength)) {
+    if (mark.errorSince()) {
         KtAddError(kCannotReadFrame);
         delete frame;
         return false;
@@ -139,9 +128,8 @@ bool KaLoadPredictionFile(KaMotion& motion, const char* path) {
     KtCompIFStream in;
     if (!KtOpenCompressedInput(in, path, kCannotOpen)) return false;
     bool ok = KaReadPrediction(motion, in);
-    const int beforeClose = ChainLength(KtGlobalStatus);
-    in.close();
-    return ok && !ErrorAddedSince(beforeClose);
+    // A frame read from a corrupt compressed file is not the file's.
+    return ok && in.finish();
 }
 
 bool KaIsPredictionFile(const char* path) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
-#include <limits>
 #include <ostream>
 
 #include "motion/KaMotion.h"
@@ -157,10 +156,15 @@ bool KaLoadSysVarMotion(KaMotion& motion, const char* path) {
         return false;
     }
     KaReadSysVarMotion(motion, in);
-    // Closing judges the decompressor of a compressed file: a cut or corrupt
-    // file fails here even when the data that came through parsed.
-    in.close();
-    if (KtIsError()) {
+    // Finishing judges the decompressor on the whole file, past the last
+    // frame too: a cut or corrupt file fails here even when the data that
+    // came through parsed. A read that failed needs no verdict on the rest.
+    bool ok = !KtIsError();
+    if (ok)
+        ok = in.finish();
+    else
+        in.close();
+    if (!ok) {
         KtAddError(kCannotRead, path);
         return false;
     }
@@ -203,12 +207,9 @@ bool KaReadSysVarHeaderFromFile(const char* path, float* version, int* fileType)
     KtCompIFStream in;
     if (!KtOpenCompressedInput(in, path, kCannotOpen)) return false;
     bool ok = KaReadSysVarHeader(in, version, fileType);
-    if (in.isCompressed()) {
-        in.clear();
-        in.ignore(std::numeric_limits<std::streamsize>::max());
-    }
-    in.close();
-    return ok;
+    // A header that came from a corrupt file is not taken for a sound one.
+    const bool finished = in.finish();
+    return ok && finished;
 }
 
 bool KaReadSysVarCountsFromFile(const char* path, int* frames, int* sysVars) {

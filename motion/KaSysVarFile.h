@@ -71,7 +71,8 @@ bool KaReadSysVarCounts(std::istream& in, int* frames, int* sysVars, int fileTyp
 // Scanners. Each opens the file itself and reports to KtGlobalStatus.
 //
 // The header of the file; a compressed stream is read to its end so that its
-// program finishes cleanly. "Unable to open file '%s'." on an open failure.
+// program finishes cleanly, and a failing decompressor makes the scan fail
+// with its messages. "Unable to open file '%s'." on an open failure.
 bool KaReadSysVarHeaderFromFile(const char* path, float* version, int* fileType);
 // The counts of the file, which must exist under exactly this name ("Unable
 // to open file '%s'." otherwise). A header failure adds "Unable to validate

@@ -17,6 +17,7 @@
 #include "tool/KaFrameOps.h"
 #include "tool/KaTimecodeOps.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/core/KtStr.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
@@ -32,14 +33,6 @@ const char kReportNotWrittenBecause[] = "Unable to write the report: %s.\n";
 const char kNoASF[] = "Animation contains an amc but no asf.";
 
 bool IsAmcName(const char* path) { return KtStr(path).endsWith(KtStr(".amc")); }
-
-// Whether KtGlobalStatus gained an error after `before` (its newest message
-// then): a warning added on top of an error does not hide it.
-bool ErrorSince(const KtMessage* before) {
-    for (const KtMessage* m = KtGlobalStatus.newest(); m && m != before; m = m->older())
-        if (m->isError()) return true;
-    return false;
-}
 
 // The system's text for an error number, as a string of ours.
 KtStr SystemErrorText(int errorNumber) {
@@ -166,11 +159,11 @@ bool RunOperation(const KaRequest& request, KaMotion& motion, std::ostream& out,
 bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& input, const char* path) {
     if (!IsAmcName(path)) return KaLoadSysVarMotion(motion, path);
     KaAMCMotion& amc = input.amc;
-    const KtMessage* before = KtGlobalStatus.newest();
+    const KtStatusMark mark;
     amc.readFile(path, 0.0f);
-    if (ErrorSince(before)) return false;
+    if (mark.errorSince()) return false;
     KaAMCToSysVarMotion(motion, amc.header.asf, amc, true);
-    if (ErrorSince(before)) return false;
+    if (mark.errorSince()) return false;
     // The tracks know which ones had sub-frame fractions; after that the
     // output needs only the header.
     KaCollectAMCTimecodeTracks(input.tracks, amc);
@@ -190,15 +183,15 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
         KtAddError(kNoASF);
         return false;
     }
-    const KtMessage* before = KtGlobalStatus.newest();
+    const KtStatusMark mark;
     KaMapping mapping;
     KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
     KaAMCMotion output;
-    if (!ErrorSince(before))
+    if (!mark.errorSince())
         KaSysVarMotionToAMC(output, skeleton, amc, input.tracks, mapping, motion, &KtGlobalStatus);
     // A conversion that failed leaves a motion without samples: saving it
     // would replace the output (perhaps the input itself) with a header.
-    if (ErrorSince(before)) return false;
+    if (mark.errorSince()) return false;
     return SaveOutput(outputPath,
                       [&output](const char* path, KtStatus* status) { return output.save(path, status); });
 }

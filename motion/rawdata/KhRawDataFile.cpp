@@ -247,8 +247,10 @@ bool KhReadRawDataFile(KhRDData& data, const char* path) {
     KtCompIFStream in;
     if (!KtOpenCompressedInput(in, path, nullptr)) return false;
     bool ok = KhReadRawData(data, in);
-    // A decompressor that failed means the data came from a short stream.
-    if (!in.close() && ok) {
+    // A decompressor that failed means the data came from a short stream;
+    // what lies past the last frame is judged too.
+    const bool closed = ok ? in.finish() : in.close();
+    if (!closed && ok) {
         data.clear();
         ok = false;
     }

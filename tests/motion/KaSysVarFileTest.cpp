@@ -18,6 +18,7 @@
 #include "motion/KaSysVarBinary.h"
 #include "motion/KaSysVarText.h"
 #include "tests/motion/SysVarTestSupport.h"
+#include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TestFiles.h"
@@ -1088,6 +1089,54 @@ TEST_F(SysVarFile, SaveReportsDataThatDidNotReachTheFile) {
             EXPECT_EQ(messages[2].rfind("Unable to write frame ", 0), 0u) << messages[2];
         EXPECT_EQ(Messages(), Texts());
     }
+}
+
+// The reader stops after the last frame; what follows it still comes
+// through the decompressor, whose verdict covers the whole file.
+TEST_F(SysVarFile, CompressedFileIsJudgedPastItsLastFrame) {
+    KaMotion motion;
+    motion.fileType = KaMotion::BinaryFile;
+    for (int n = 1; n <= 3; ++n) motion.appendFrame(MakeFrame(n, {1.0f, 2.0f}));
+    const std::string plain = dir / "plain.bsv";
+    ASSERT_TRUE(KaSaveSysVarMotion(motion, plain.c_str(), &KtGlobalStatus));
+    const KtToolResult gzip = kttest::RunProgram({"gzip", "-c"}, ReadFile(plain) + std::string(100000, '\n'));
+    ASSERT_EQ(gzip.status, 0);
+    std::string checksum = gzip.out;
+    checksum[checksum.size() - 6] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"sound", gzip.out, true},
+        {"checksum wrong", checksum, false},
+        {"trailer cut off", gzip.out.substr(0, gzip.out.size() - 8), false},
+    };
+    const std::string path = dir / "tail.bsv.gz";
+    const Texts decompressor = {
+        "Unable to decompress file.",
+        "Command 'gunzip' failed with exit status 1 while uncompressing\n'" + path + "'."};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(path, c.bytes));
+        KtGlobalStatus.clear();
+        KaMotion loaded;
+        EXPECT_EQ(KaLoadSysVarMotion(loaded, path.c_str()), c.sound);
+        Texts expected;
+        if (!c.sound) {
+            expected = decompressor;
+            expected.insert(expected.begin(), "Unable to read file '" + path + "'.");
+        }
+        EXPECT_EQ(Messages(), expected);
+
+        KtGlobalStatus.clear();
+        float version = 0.0f;
+        int fileType = 0;
+        EXPECT_EQ(KaReadSysVarHeaderFromFile(path.c_str(), &version, &fileType), c.sound);
+        EXPECT_EQ(Messages(), c.sound ? Texts() : decompressor);
+    }
+    KtGlobalStatus.clear();
 }
 
 TEST_F(SysVarFile, SaveStopsWhenTheFileIsNotWritable) {

@@ -92,12 +92,15 @@ public:
     void unique();
     // Quicksort of indices lo .. hi (inclusive, clipped to the array):
     // order 0 ascending, 1 descending by `compare`; not stable. Any other
-    // order leaves the array unchanged.
-    void sort(int (*compare)(const T*, const T*), int order, int lo, int hi);
+    // order leaves the array unchanged. Every swap of two elements also
+    // swaps the same two entries of `parallel`, when given, which must be
+    // at least as long as this array.
+    void sort(int (*compare)(const T*, const T*), int order, int lo, int hi,
+              KtArray<int>* parallel = nullptr);
 
 private:
-    void swapSlots(int a, int b);
-    void sortRange(int (*compare)(const T*, const T*), int order, int lo, int hi);
+    void swapSlots(int a, int b, KtArray<int>* parallel);
+    void sortRange(int (*compare)(const T*, const T*), int order, int lo, int hi, KtArray<int>* parallel);
 };
 
 // Whether two arrays of pointers have the same count and, slot by slot,
@@ -340,8 +343,13 @@ void KtDArray<T>::unique() {
 }
 
 template <class T>
-void KtDArray<T>::swapSlots(int a, int b) {
+void KtDArray<T>::swapSlots(int a, int b, KtArray<int>* parallel) {
     if (a == b) return;
+    if (parallel) {
+        const int kept = (*parallel)[a];
+        (*parallel)[a] = (*parallel)[b];
+        (*parallel)[b] = kept;
+    }
     alignas(T) unsigned char tmp[sizeof(T)];
     void* pa = static_cast<void*>(this->data_ + a);
     void* pb = static_cast<void*>(this->data_ + b);
@@ -351,31 +359,33 @@ void KtDArray<T>::swapSlots(int a, int b) {
 }
 
 template <class T>
-void KtDArray<T>::sort(int (*compare)(const T*, const T*), int order, int lo, int hi) {
+void KtDArray<T>::sort(int (*compare)(const T*, const T*), int order, int lo, int hi,
+                       KtArray<int>* parallel) {
     if (order != 0 && order != 1) return;
     if (lo < 0) lo = 0;
     if (hi > this->count_ - 1) hi = this->count_ - 1;
-    sortRange(compare, order, lo, hi);
+    sortRange(compare, order, lo, hi, parallel);
 }
 
 template <class T>
-void KtDArray<T>::sortRange(int (*compare)(const T*, const T*), int order, int lo, int hi) {
+void KtDArray<T>::sortRange(int (*compare)(const T*, const T*), int order, int lo, int hi,
+                            KtArray<int>* parallel) {
     // The two parts are independent, so recursing into the smaller one and
     // looping over the larger keeps the stack shallow on any input.
     while (hi >= 0 && lo < this->count_ && lo < hi) {
-        swapSlots(lo, lo + (hi - lo) / 2);
+        swapSlots(lo, lo + (hi - lo) / 2, parallel);
         const T* pivot = this->data_ + lo;
         int last = lo;
         for (int i = lo + 1; i <= hi; ++i) {
             int c = compare(this->data_ + i, pivot);
-            if ((order == 0 && c < 0) || (order == 1 && c > 0)) swapSlots(++last, i);
+            if ((order == 0 && c < 0) || (order == 1 && c > 0)) swapSlots(++last, i, parallel);
         }
-        swapSlots(lo, last);
+        swapSlots(lo, last, parallel);
         if (last - lo < hi - last) {
-            sortRange(compare, order, lo, last - 1);
+            sortRange(compare, order, lo, last - 1, parallel);
             lo = last + 1;
         } else {
-            sortRange(compare, order, last + 1, hi);
+            sortRange(compare, order, last + 1, hi, parallel);
             hi = last - 1;
         }
     }

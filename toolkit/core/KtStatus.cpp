@@ -1,5 +1,6 @@
 #include "toolkit/core/KtStatus.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,9 @@ KtStr formatMessage(const char* format, va_list args) {
     return KtStr(buffer);
 }
 
+// Statuses may live on several threads; the numbering is shared by all.
+std::atomic<std::uint64_t> g_lastSequence{0};
+
 KtStatus* orGlobal(KtStatus* status) { return status ? status : &KtGlobalStatus; }
 
 const char* textOf(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
@@ -48,6 +52,7 @@ KtMessage* KtMessage::copyChain(const KtMessage* from) {
     try {
         for (; from; from = from->m_next) {
             *link = new KtMessage(from->isWarning(), from->m_text, nullptr);
+            (*link)->m_sequence = from->m_sequence;
             link = &(*link)->m_next;
         }
     } catch (...) {
@@ -57,13 +62,18 @@ KtMessage* KtMessage::copyChain(const KtMessage* from) {
     return head;
 }
 
-KtMessage::KtMessage() : m_isWarning(0), m_text(), m_next(nullptr) {}
+std::uint64_t KtMessage::NextSequence() { return g_lastSequence.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+std::uint64_t KtMessage::LastSequence() { return g_lastSequence.load(std::memory_order_relaxed); }
+
+KtMessage::KtMessage() : m_isWarning(0), m_text(), m_next(nullptr), m_sequence(NextSequence()) {}
 
 KtMessage::KtMessage(bool isWarning, const KtStr& text, KtMessage* older)
-    : m_isWarning(isWarning ? 1 : 0), m_text(text), m_next(older) {}
+    : m_isWarning(isWarning ? 1 : 0), m_text(text), m_next(older), m_sequence(NextSequence()) {}
 
 KtMessage::KtMessage(const KtMessage& other)
-    : m_isWarning(other.m_isWarning), m_text(other.m_text), m_next(copyChain(other.m_next)) {}
+    : m_isWarning(other.m_isWarning), m_text(other.m_text), m_next(copyChain(other.m_next)),
+      m_sequence(other.m_sequence) {}
 
 KtMessage& KtMessage::operator=(const KtMessage& other) {
     if (this == &other) return *this;
@@ -71,10 +81,12 @@ KtMessage& KtMessage::operator=(const KtMessage& other) {
     KtMessage* chain = copyChain(other.m_next);
     std::uint8_t warning = other.m_isWarning;
     KtStr text = other.m_text;
+    std::uint64_t sequence = other.m_sequence;
     deleteOlder();
     m_isWarning = warning;
     m_text = text;
     m_next = chain;
+    m_sequence = sequence;
     return *this;
 }
 

@@ -56,14 +56,24 @@ public:
 
 private:
     friend class KtStatus;
+    friend class KtStatusMark;
     // Detaches and returns the older chain without destroying it.
     KtMessage* releaseOlder();
     // A new copy of the chain that starts at `from` (null for null).
     static KtMessage* copyChain(const KtMessage* from);
 
+    // A number above every one given before.
+    static std::uint64_t NextSequence();
+    // The highest number given so far (0 before the first).
+    static std::uint64_t LastSequence();
+
     std::uint8_t m_isWarning;
     KtStr m_text;
     KtMessage* m_next;
+    // Messages are numbered process-wide in the order they are made; a copy
+    // keeps its original's number, so a chain's numbers fall from newest to
+    // oldest and a mark can tell what came after it whatever was cleared.
+    std::uint64_t m_sequence;
 };
 
 // A chain of messages, newest first. It is an error status when its newest

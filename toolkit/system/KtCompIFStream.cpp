@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iterator>
+#include <limits>
 
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/system/KtCompressedName.h"
@@ -108,6 +109,16 @@ bool KtCompIFStream::close() {
     }
     removePipe();
     return ok;
+}
+
+bool KtCompIFStream::finish() {
+    if (m_command.running() && rdbuf()->is_open()) {
+        // A reader that stopped on a bad value leaves the stream failed;
+        // the rest still has to come through for the verdict.
+        clear();
+        ignore(std::numeric_limits<std::streamsize>::max());
+    }
+    return close();
 }
 
 void KtCompIFStream::removePipe() { m_command.removePipe(pipeName); }

@@ -11,8 +11,10 @@
 // to `open`. Closing (explicitly or by destruction) waits for the
 // decompressor; when the whole stream was read and the decompressor failed
 // (a corrupt or truncated file), the failure is added to that same status,
-// so a short stream is never taken for a whole file. That status must
-// therefore outlive the stream, or the stream be closed before it goes.
+// so a short stream is never taken for a whole file. Finishing reads the
+// rest first, so that a reader that stopped before the end still has the
+// file judged whole. That status must therefore outlive the stream, or the
+// stream be closed before it goes.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,13 @@ public:
     // (with the failbit set and the reason in the status given to `open`)
     // when the decompressor failed after the stream was read to its end.
     bool close();
+
+    // Reads what is left of the stream (of a decompressor's output; a plain
+    // file is not read further), then closes as close() does, so that the
+    // decompressor is judged on the whole file even when the reader stopped
+    // before its end. False, with the reason in the status given to `open`,
+    // when the decompressor failed; false also when the file does not close.
+    [[nodiscard]] bool finish();
 
     int number() const { return streamNumber; }
     // Path of the named pipe while there is one; null otherwise.

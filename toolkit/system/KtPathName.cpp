@@ -33,6 +33,7 @@ void SplitPoint(const char* path, int& length, int& split) {
 }
 
 const char kCurrentDirFailure[] = "Could not get absolute path of current working directory.\n";
+const char kNoAbsolutePath[] = "Unable to determine absolute path for \"%s\".";
 
 }  // namespace
 
@@ -126,7 +127,7 @@ KtStr KtAbsolutePath(const KtStr& path, const KtStr& base, KtStatus* status) {
     if (root.isNull()) {
         root = KtCurrentDir(status);
         if (status && status->isError()) {
-            KtAddError(status, "Unable to determine absolute path for \"%s\".", path.c_str());
+            KtAddError(status, kNoAbsolutePath, path.c_str());
             return KtStr();
         }
     }
@@ -141,3 +142,24 @@ KtStr KtAbsolutePath(const KtStr& path) { return KtAbsolutePath(path, KtStr(), n
 KtStr KtAbsolutePath(const KtStr& path, const KtStr& base) { return KtAbsolutePath(path, base, nullptr); }
 
 KtStr KtAbsolutePath(const KtStr& path, KtStatus* status) { return KtAbsolutePath(path, KtStr(), status); }
+
+bool KtAbsoluteFolder(const char* path, KtStr& folder, KtStatus* status) {
+    if (!status) status = &KtGlobalStatus;
+    folder.release();
+    const KtStr dir = KtDirName(path);
+    KtStr base("/");
+    if (dir.isNull() || !KtIsAbsolutePath(dir)) {
+        base = KtCurrentDir(status);
+        if (base.isNull()) {
+            if (!dir.isNull()) KtAddError(status, kNoAbsolutePath, dir.c_str());
+            return false;
+        }
+        if (dir.isNull()) {
+            folder = base;
+            return true;
+        }
+    }
+    folder = KtAbsolutePath(dir, base);
+    if (folder.isNull()) KtAddError(status, kNoAbsolutePath, dir.c_str());
+    return !folder.isNull();
+}

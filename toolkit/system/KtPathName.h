@@ -2,9 +2,11 @@
 //
 // Lexical path arithmetic: directory part and last component (both accept '/'
 // and '\' as separators), joining, splitting into directory, stem and
-// extension, and absolute paths. Symbolic links are not resolved. Only the
-// current-directory lookup can fail: it reports through a status, or, when
-// no status is given, prints its message and ends the process with status 1.
+// extension, absolute paths and the absolute folder of a file. Symbolic
+// links are not resolved. Only the current-directory lookup can fail: it
+// reports through a status, or, when no status is given, prints its message
+// and ends the process with status 1 (the absolute folder never ends the
+// process: its null status is the global one).
 #pragma once
 
 #include "toolkit/core/KtStr.h"
@@ -48,3 +50,14 @@ KtStr KtAbsolutePath(const KtStr& path);
 KtStr KtAbsolutePath(const KtStr& path, const KtStr& base);
 KtStr KtAbsolutePath(const KtStr& path, KtStatus* status);
 KtStr KtAbsolutePath(const KtStr& path, const KtStr& base, KtStatus* status);
+
+// The absolute, normalised folder of the file at `path`: its directory part
+// (KtDirName) made absolute against the current directory, or the current
+// directory itself when the path has none (a null or empty path included).
+// A folder given absolutely needs no current directory. False, with `folder`
+// null, when the current directory is needed and cannot be found (the
+// lookup's messages, and for a relative folder "Unable to determine absolute
+// path for "<folder>"." on top), or when the folder climbs above the root
+// (that message alone); the messages go to the status, null meaning
+// KtGlobalStatus. Errors already in the status do not matter.
+[[nodiscard]] bool KtAbsoluteFolder(const char* path, KtStr& folder, KtStatus* status = nullptr);

@@ -309,6 +309,34 @@ TEST_F(ArrayTest, SortByOrderAndRange) {
     }
 }
 
+// The parallel array follows every swap, so afterwards it holds, for each
+// sorted position, where that element started; equal elements keep the
+// order the quicksort leaves them in (worked by hand for the cases).
+TEST_F(ArrayTest, SortCarriesAParallelIndexThroughEverySwap) {
+    struct Case {
+        const char* name;
+        std::vector<int> start;
+        int order;
+        std::vector<int> sorted;
+        std::vector<int> index;
+    };
+    const Case cases[] = {
+        {"ascending", {2, 3, 1}, 0, {1, 2, 3}, {2, 0, 1}},
+        {"descending", {2, 3, 1}, 1, {3, 2, 1}, {1, 0, 2}},
+        {"equal elements", {1, 0, 1, 1}, 0, {0, 1, 1, 1}, {1, 2, 0, 3}},
+        {"one element", {5}, 0, {5}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtDArray<int> a = intArray(c.start);
+        KtDArray<int> index;
+        for (int i = 0; i < a.count(); ++i) index.append(i);
+        a.sort(ascending, c.order, 0, a.count() - 1, &index);
+        EXPECT_EQ(valuesOf(a), c.sorted);
+        EXPECT_EQ(valuesOf(index), c.index);
+    }
+}
+
 TEST_F(ArrayTest, SortAgreesWithTheStandardSortOnLargeInputs) {
     std::mt19937 random(12345);
     const std::vector<int> sizes = {2, 17, 1000, 100000};

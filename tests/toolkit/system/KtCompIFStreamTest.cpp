@@ -171,6 +171,51 @@ TEST_F(CompIFStreamTest, StoppingEarlyIsNoFailure) {
     EXPECT_TRUE(Messages(status).empty());
 }
 
+// A reader that stops early, on a line or on a bad value, still has the
+// file judged whole when it finishes.
+TEST_F(CompIFStreamTest, FinishingJudgesTheWholeFile) {
+    const std::string text = kttest::SampleText(200000);
+    ASSERT_TRUE(WriteCompressed("gzip", dir / "good.gz", text));
+    const std::string good = ReadFile(dir / "good.gz");
+    std::string crc = good;
+    crc[crc.size() - 6] ^= 0x55;
+    ASSERT_TRUE(WriteFile(dir / "plain.txt", text));
+    ASSERT_TRUE(WriteFile(dir / "truncated.gz", good.substr(0, good.size() / 2)));
+    ASSERT_TRUE(WriteFile(dir / "checksum.gz", crc));
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"good.gz", true}, {"plain.txt", true}, {"truncated.gz", false}, {"checksum.gz", false}};
+    for (const Case& c : cases) {
+        for (const bool failedRead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (failedRead ? ", stopped on a bad value" : ", stopped after a line"));
+            status.clear();
+            const std::string p = dir / c.name;
+            KtCompIFStream in;
+            in.open(p.c_str(), &status);
+            ASSERT_TRUE(in.good());
+            std::string line;
+            ASSERT_TRUE(std::getline(in, line));
+            if (failedRead) {
+                int number = 0;
+                in >> number;
+                ASSERT_TRUE(in.fail());
+            }
+            EXPECT_EQ(in.finish(), c.ok);
+            std::vector<std::string> expected;
+            if (!c.ok)
+                expected = {"Unable to decompress file.",
+                            "Command 'gunzip' failed with exit status 1 while uncompressing\n'" + p + "'."};
+            EXPECT_EQ(Messages(status), expected);
+            EXPECT_TRUE(in.close()) << "a finished stream closes again without a second verdict";
+            EXPECT_EQ(Messages(status).size(), expected.size());
+        }
+    }
+}
+
 TEST_F(CompIFStreamTest, TwoStreamsAtOnceUseTheirOwnPipes) {
     ASSERT_TRUE(WriteCompressed("gzip", dir / "a.gz", "a1\na2\na3\n"));
     ASSERT_TRUE(WriteCompressed("gzip", dir / "b.gz", "b1\nb2\nb3\n"));

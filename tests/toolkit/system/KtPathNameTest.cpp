@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/KtTestHelpers.h"
 #include "toolkit/core/KtStatus.h"
@@ -120,6 +121,65 @@ TEST(PathNameTest, UnreachableCurrentDirectory) {
     const std::string cause = "Could not get absolute path of current working directory.\n";
     EXPECT_EQ(r.output, "<null>\n" + Joined({cause}) + "<null>\n" +
                             Joined({"Unable to determine absolute path for \"x\".", cause}));
+}
+
+TEST(PathNameTest, AbsoluteFolderOfAFile) {
+    TempDir dir;
+    kttest::CwdGuard cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    KtStatus here;
+    const std::string cwdText = Show(KtCurrentDir(&here));
+    const std::string parent = Show(KtDirName(cwdText.c_str()));
+    struct Case {
+        const char* path;
+        bool ok;
+        std::string folder;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"take.amc", true, cwdText, {}},
+        {"", true, cwdText, {}},
+        {"sub/take.amc", true, cwdText + "/sub", {}},
+        {"./sub/../take.amc", true, cwdText, {}},
+        {"../take.amc", true, parent, {}},
+        {"sub\\take.amc", true, cwdText + "/sub", {}},
+        {"/data/x/take.amc", true, "/data/x", {}},
+        {"/take.amc", true, "/", {}},
+        {"/../take.amc", false, "<null>", {"Unable to determine absolute path for \"/..\"."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        KtStatus status;
+        status.addError("Earlier failure.");
+        KtStr folder("stale");
+        EXPECT_EQ(KtAbsoluteFolder(c.path, folder, &status), c.ok);
+        EXPECT_EQ(Show(folder), c.folder);
+        std::vector<std::string> expected = c.messages;
+        expected.push_back("Earlier failure.");
+        EXPECT_EQ(kttest::Messages(status), expected);
+    }
+}
+
+TEST(PathNameTest, AbsoluteFolderWithoutACurrentDirectory) {
+    kttest::ChildResult r = kttest::RunInChild(
+        [] {
+            TempDir gone;
+            const char* name = gone.path().c_str();
+            if (!gone.ok() || chdir(name) != 0 || rmdir(name) != 0) return std::string("setup");
+            std::string out;
+            for (const char* path : {"take.amc", "sub/take.amc", "/data/take.amc"}) {
+                KtStr folder;
+                out += KtAbsoluteFolder(path, folder) ? "true " : "false ";
+                out += Show(folder) + "\n" + Joined(KtGlobalStatus);
+                KtGlobalStatus.clear();
+            }
+            return out;
+        },
+        false);
+    const std::string cause = "Could not get absolute path of current working directory.\n";
+    EXPECT_EQ(r.output, "false <null>\n" + Joined({cause}) + "false <null>\n" +
+                            Joined({"Unable to determine absolute path for \"sub\".", cause}) +
+                            "true /data\n");
 }
 
 TEST(PathNameDeathTest, CurrentDirWithoutStatusExits) {
