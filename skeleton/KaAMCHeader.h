@@ -3,15 +3,16 @@
 // The header of an AMC motion: version, name, documentation, the ASF
 // skeleton it names (and the reference skeleton it may embed), sample rate,
 // offsets, frame range, units, data format, timecode specifications, scale
-// and offset entries and constants; the reader of the header text, the
-// header writer, and the lookups and edits of its entries.
+// and offset entries and constants; the header writer, and the lookups and
+// edits of its entries.
 //
 // The header owns its skeletons, effective units, list entries and
-// constants. The reader reports every error to KtGlobalStatus and stops at
-// the first (a read has failed when the newest message is an error); it
-// starts from the reset state, so a failed read leaves a partly filled
-// header that the caller resets. Lookups answer null, -1 or false and
-// report nothing.
+// constants. Reading is the header text's own form: `read` and `loadASFs`
+// are defined with the reader (skeleton/KaAMCHeaderReader.h), which reports
+// every error to KtGlobalStatus and stops at the first (a read has failed
+// when it added an error); it starts from the reset state, so a failed read
+// leaves a partly filled header that the caller resets. Lookups answer
+// null, -1 or false and report nothing.
 #pragma once
 
 #include <cstdint>

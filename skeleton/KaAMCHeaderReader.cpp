@@ -17,6 +17,7 @@
 #include "skeleton/KaASFTokenizer.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtPathName.h"
@@ -215,8 +216,9 @@ bool ReadUnits(const Keyword& k) {
     KaASFTokenizer t(k.in);
     PrepareTokenizer(t, k.header);
     KaASFUnit mass(1.0f, 1, 0), length(1.0f, 1, 0), angle(1.0f, 1, 0);
+    KtStatusMark mark;
     KaParseUnitsSection(t, mass, length, angle);
-    if (KtIsError()) return Fail(kBadUnits);
+    if (mark.errorSince()) return Fail(kBadUnits);
     k.header.massUnit = mass;
     k.header.lengthUnit = length;
     k.header.angleUnit = angle;
@@ -227,8 +229,9 @@ bool ReadDocumentation(const Keyword& k) {
     KaASFTokenizer t(k.in);
     PrepareTokenizer(t, k.header);
     KtStr text;
+    KtStatusMark mark;
     KaReadDocumentation(t, text);
-    if (KtIsError()) return SectionFailed(k);
+    if (mark.errorSince()) return SectionFailed(k);
     k.header.documentation.set(text);
     return true;
 }
@@ -841,6 +844,30 @@ bool CheckHeaderEnd(const KaAMCHeader& header, const KeywordsSeen& seen) {
     return true;
 }
 
+// The :asf skeleton and the embedded reference (2.1 and later); false
+// after an error.
+bool LoadASFs(KaAMCHeader& header) {
+    if (header.version < 2.1f) return true;
+    header.deleteASF();
+    header.deleteReferenceASF();
+    if (!header.asfPath.unset) {
+        auto skeleton = std::make_unique<KaASFSkeleton>();
+        KtStatusMark mark;
+        KaReadASFFile(*skeleton, header.asfPath.value.c_str());
+        if (mark.errorSince()) return Fail(kBadASF);
+        header.asf = skeleton.release();
+    }
+    if (!header.referenceASFText.unset) {
+        auto skeleton = std::make_unique<KaASFSkeleton>();
+        std::istringstream text(header.referenceASFText.value);
+        KtStatusMark mark;
+        KaReadASF(*skeleton, text, header.referenceBaseDir.toKtStr());
+        if (mark.errorSince()) return Fail(kBadReference);
+        header.referenceASF = skeleton.release();
+    }
+    return true;
+}
+
 // The header text from the current position of `in` into a header that
 // was just reset, up to the first sample (or ":samples").
 bool ReadHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* baseDir, bool skipASF) {
@@ -868,8 +895,7 @@ bool ReadHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* baseDir,
     if (!CheckHeaderEnd(header, seen)) return false;
     if (!preambleText.empty()) header.preamble.set(preambleText);
     if (header.version >= 2.1f && !seen.samples) return Fail(kNoSamples);
-    if (!skipASF) header.loadASFs();
-    return true;
+    return skipASF || LoadASFs(header);
 }
 
 }  // namespace
@@ -879,39 +905,15 @@ void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
     (void)ReadHeaderText(*this, in, baseDir, skipASF);
 }
 
-void KaAMCHeader::loadASFs() {
-    if (version < 2.1f) return;
-    deleteASF();
-    deleteReferenceASF();
-    if (!asfPath.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        KaReadASFFile(*skeleton, asfPath.value.c_str());
-        if (KtIsError()) {
-            KtAddError(kBadASF);
-            delete skeleton;
-            return;
-        }
-        asf = skeleton;
-    }
-    if (!referenceASFText.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        std::istringstream text(referenceASFText.value);
-        KaReadASF(*skeleton, text, referenceBaseDir.toKtStr());
-        if (KtIsError()) {
-            KtAddError(kBadReference);
-            delete skeleton;
-            return;
-        }
-        referenceASF = skeleton;
-    }
-}
+void KaAMCHeader::loadASFs() { (void)LoadASFs(*this); }
 
 void KaReadQuotedString(std::istream& in, KtStr& out) { (void)ReadQuotedString(in, out); }
 
 bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir, bool skipASF) {
     KaAMCHeader scratch;
-    (header ? *header : scratch).read(in, baseDir, skipASF);
-    return !KtIsError();
+    KaAMCHeader& target = header ? *header : scratch;
+    target.reset();
+    return ReadHeaderText(target, in, baseDir, skipASF);
 }
 
 bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF) {
@@ -921,20 +923,15 @@ bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF) {
         KtAddError(kCannotOpen, path);
         return false;
     }
-    KtStr base = KaAMCBaseDirectory(KtStr(path));
+    // A folder that cannot be found leaves relative :asf paths unresolved,
+    // which the header's own message reports.
+    KtStr base;
+    KtStatus quiet;
+    (void)KtAbsoluteFolder(path, base, &quiet);
     bool ok = KaReadAMCHeader(in, header, base.isNull() ? nullptr : &base, skipASF);
-    if (in.isCompressed()) {
-        char piece[1024];
-        while (in.read(piece, sizeof piece).gcount() == std::streamsize(sizeof piece)) {}
-    }
-    in.close();
+    // The header of a compressed file that does not decompress whole is not
+    // taken for the file's.
+    if (!in.finish()) ok = false;
     if (!ok) KtAddError(kCannotRead, path);
     return ok;
-}
-
-KtStr KaAMCBaseDirectory(const KtStr& path) {
-    KtStatus local;
-    KtStr dir = KtDirName(path.c_str());
-    if (dir.isNull()) return KtCurrentDir(&local);
-    return KtAbsolutePath(dir, &local);
 }

@@ -8,6 +8,7 @@
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
                       KaIsASFVersionCompatible(skeleton, KaASFVersion21) && skeleton.roots.count() > 0;
     KtStr rootByReference, rootRenamed, ignored;
     std::vector<std::vector<ChannelSlot>> slots(amc.nodes.names.size());
+    KtStatusMark mark;
     for (size_t j = 0; j < amc.nodes.names.size(); ++j) {
         const KtStr& amcName = amc.nodes.names[j];
         const char* name = amcName.isNull() ? "" : amcName.c_str();
@@ -205,7 +207,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
         if (reference && !refNode) refNode = KaFindAMCNode(*reference, NameOf(*node));
         if (!BuildSlots(slots[j], *node, refNode, *map)) return;
     }
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     if (!rootByReference.isNull()) KtAddWarning(kRootByReference, rootByReference.c_str());
     if (!ignored.isNull()) KtAddWarning(KtStr(kIgnoredNodes) + ignored + ".");
     if (!rootRenamed.isNull()) KtAddWarning(kRootRenamed, rootRenamed.c_str());

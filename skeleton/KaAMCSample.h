@@ -10,8 +10,9 @@
 // KaAMCSampleWriter.cpp, so that the model carries neither file form. They
 // report to KtGlobalStatus unless a status is passed (a null status
 // pointer stands for KtGlobalStatus) and return at the first error, adding
-// their context ("Unable to read values for ..."). A sample refers to its motion's table
-// without owning it; whatever rebuilds or moves the table rebinds samples.
+// their context ("Unable to read values for ..."); a read has failed when it
+// added an error. A sample refers to its motion's table without owning it;
+// whatever rebuilds or moves the table rebinds samples.
 #pragma once
 
 #include <cstdint>

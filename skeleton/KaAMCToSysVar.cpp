@@ -12,6 +12,7 @@
 #include "skeleton/KaSysVarToAMC.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -193,8 +194,9 @@ void KaAMCToSysVarMotion(KaMotion& motion, const KaASFSkeleton* skeleton, KaAMCM
         KtAddError(kNoASF);
         return;
     }
+    KtStatusMark mark;
     amc.validateAgainstASF(*skeleton);
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     KaBuildSysVarMotionFromAMC(motion, *skeleton, amc.header.referenceASF, amc, withAttributes);
 }
 
@@ -202,8 +204,9 @@ void KaBuildSysVarMotionFromAMC(KaMotion& motion, const KaASFSkeleton& skeleton,
                                 const KaASFSkeleton* reference, KaAMCMotion& amc, bool withAttributes) {
     if (!KaCheckNoDofGroups(skeleton, nullptr)) return;
     KaMapping mapping;
+    KtStatusMark mark;
     KaBuildExtBodyMapsFromASF(mapping, skeleton, withAttributes);
-    if (KtIsError() || amc.samples.count() == 0) return;
+    if (mark.errorSince() || amc.samples.count() == 0) return;
     if (amc.header.dataFormat == KaAMCHeader::FullySpecified)
         KaConvertAMCDofs(motion, skeleton, reference, amc, mapping);
     else if (amc.header.dataFormat == KaAMCHeader::FullySpecifiedByChannel)
@@ -214,10 +217,11 @@ void KaBuildSysVarMotionFromAMC(KaMotion& motion, const KaASFSkeleton& skeleton,
 void KaLoadAMCAsSysVarMotion(KaMotion& motion, const char* path, const KaASFSkeleton* skeleton,
                              KaAMCHeader* headerOut, KtDArray<KtTimecodeStream>* tracksOut, float thinning) {
     KaAMCMotion amc;
+    KtStatusMark mark;
     amc.readFile(path, thinning);
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     KaAMCToSysVarMotion(motion, skeleton, amc, true);
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     if (headerOut) *headerOut = amc.header;
     if (tracksOut) KaCollectAMCTimecodeTracks(*tracksOut, amc);
 }

@@ -8,7 +8,8 @@
 // of tracks other than "master" become internal frame tags ("$$a_" + name,
 // "$$tc_" + track); the sample's own tags are copied as they are.
 //
-// Everything reports to KtGlobalStatus; the caller tests KtIsError. A
+// Everything reports to KtGlobalStatus; a conversion has failed when it
+// added an error (an error already in the status does not count). A
 // conversion that stops keeps the frames made so far in the motion. A
 // skeleton whose dofs stand for named dof groups is refused before any
 // frame is made: its nodes share variables, so values could not be carried

@@ -7,6 +7,7 @@
 
 #include "skeleton/KaASFFields.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -31,11 +32,12 @@ void ToIntArray(KtDArray<int>& out, const KtArray<int>& in) {
 
 // Three numbers, each read on its own (they may run over lines).
 bool ReadThree(KaASFTokenizer& tok, float out[3]) {
+    KtStatusMark mark;
     char buf[KaASFTokenSize];
     for (int i = 0; i < 3; ++i) {
         tok.readTokenSkipNewlines(buf, sizeof buf);
         out[i] = KaParseFloat(buf, nullptr);
-        if (KtIsError()) return false;
+        if (mark.errorSince()) return false;
     }
     return true;
 }
@@ -95,6 +97,7 @@ bool ReadVector(KaASFTokenizer& tok, float out[3], const char* message) {
 // the value is kept as read.
 bool ReadMass(KaASFTokenizer& tok, KaASFNode& node, bool body, bool nameSeen, bool& seen,
               const char* section) {
+    KtStatusMark mark;
     const char* key = body ? "bodymass" : "cofmass";
     char early[128], twice[128];
     std::snprintf(early, sizeof early, "%s defined before name in %s section.", body ? "Bodymass" : "Cofmass",
@@ -104,7 +107,7 @@ bool ReadMass(KaASFTokenizer& tok, KaASFNode& node, bool body, bool nameSeen, bo
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
     float v = KaParseFloat(value, nullptr);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KaAddLineError(tok, "Invalid value for %s in %s section.", key, section);
         return false;
     }
@@ -130,9 +133,10 @@ bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool
 // an earlier "rotorder". On return `buf` holds the word that ended it.
 bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, char* buf, const char* unreadable, bool lineNumbered,
                   const char* conflict) {
+    KtStatusMark mark;
     KaASFDofList list;
     KaReadDofList(tok, list, buf);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         if (lineNumbered)
             KaAddLineError(tok, "%s", unreadable);
         else
@@ -171,6 +175,7 @@ void ParseParentScaleCompensate(KaASFTokenizer& tok, KaASFBone& bone) {
 // The limit pairs after "limits", one per own dof in order. On return `buf`
 // holds the word that ended them.
 void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header, char* buf) {
+    KtStatusMark mark;
     int next = 0;
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
@@ -179,7 +184,7 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
         if (scratch.isError()) return;
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
         float upper = KaParseLimitValue(buf, nullptr);
-        if (KtIsError()) {
+        if (mark.errorSince()) {
             KaAddLineError(tok, "Invalid value for upper limit in :bonedata section.");
             return;
         }
@@ -217,10 +222,11 @@ struct BoneFlags {
 };
 
 bool ReadBoneId(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& index) {
+    KtStatusMark mark;
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
     int id = KaParseInt(value);
-    if (KtIsError() || id < 1) {
+    if (mark.errorSince() || id < 1) {
         KaAddLineError(tok, "Invalid value for 'id' in :bonedata section.");
         return false;
     }
@@ -252,10 +258,11 @@ bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& in
 }
 
 bool ReadBoneLength(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header) {
+    KtStatusMark mark;
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
     float v = KaParseFloat(value, nullptr);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KaAddLineError(tok, "Invalid value for length in :bonedata section.");
         return false;
     }
@@ -273,6 +280,7 @@ bool ReadBoneAxis(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& heade
 
 // The keywords of a bone that may follow it any number of times.
 bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, bool& known) {
+    KtStatusMark mark;
     const float version = tok.version;
     known = true;
     if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
@@ -285,13 +293,14 @@ bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone,
         known = false;
         return true;
     }
-    return !KtIsError();
+    return !mark.errorSince();
 }
 
 // One keyword inside a bone block; false after an error. `reuse` is set
 // when `buf` already holds the next keyword.
 bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bone, BoneFlags& seen,
                       const KaASFNodeIndex& index, const KaASFHeader& header) {
+    KtStatusMark mark;
     if (KaTokenIs(buf, "id"))
         return GivenOnceInOrder(
                    tok,
@@ -344,7 +353,7 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
                 seen.limits, "Duplicate limits specification in :bonedata section."))
             return false;
         ParseLimits(tok, bone, header, buf);
-        return !KtIsError();
+        return !mark.errorSince();
     }
     bool known = false;
     bool ok = ParseBoneListKeyword(tok, buf, bone, known);
@@ -367,10 +376,11 @@ struct RootFlags {
 };
 
 bool ReadRootId(KaASFTokenizer& tok, KaASFRoot& root) {
+    KtStatusMark mark;
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
     int id = KaParseInt(value);
-    if (KtIsError() || id < 1) {
+    if (mark.errorSince() || id < 1) {
         KaAddLineError(tok, "Invalid value for \"id\" in :root section.");
         return false;
     }
@@ -412,6 +422,7 @@ bool ReadRootScale(KaASFTokenizer& tok, KaASFRoot& root) {
 // when `buf` already holds the next keyword.
 bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& root, RootFlags& seen,
                       const KaASFHeader& header) {
+    KtStatusMark mark;
     const float version = tok.version;
     if (version >= KaASFFormat21 && KaTokenIs(buf, "id"))
         return GivenOnceInOrder(tok,
@@ -449,11 +460,11 @@ bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& ro
                ReadRootOrientation(tok, root, header);
     if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
         KaParseConstants(tok, root);
-        return !KtIsError();
+        return !mark.errorSince();
     }
     if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
         KaParseAttributes(tok, root);
-        return !KtIsError();
+        return !mark.errorSince();
     }
     if (version >= KaASFFormat22 && KaTokenIs(buf, "scale"))
         return GivenOnceInOrder(tok, {}, seen.scale, "Duplicate scale keyword in :root section.") &&

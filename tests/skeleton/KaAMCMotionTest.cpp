@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -735,6 +736,84 @@ TEST(KaAMCMotion, SaveReplacesTheFileWhole) {
     KtGlobalStatus.clear();
     EXPECT_FALSE(m.save((dir / "missing/take.amc").c_str(), nullptr));
     EXPECT_EQ(Messages().back(), "Parent directory \"" + dir.path() + "/missing\" does not exist.");
+    KtGlobalStatus.clear();
+}
+
+// Something the read calls on reports an error and, later, a warning: the
+// warning on top must not pass the read off as a success.
+bool ErrorThenWarning(void*) {
+    KtAddError("A step of the read failed.");
+    KtAddWarning("A later step warned.");
+    return false;
+}
+
+TEST(KaAMCMotion, AWarningAfterAnErrorDoesNotHideIt) {
+    kttest::TempDir dir;
+    std::string text = ":FULLY-SPECIFIED\n:DEGREES\n";
+    for (int n = 1; n <= 25; ++n) text += std::to_string(n) + "\nroot " + std::to_string(n) + "\n";
+    const std::string path = dir / "take.amc";
+    ASSERT_TRUE(kttest::WriteFile(path, text));
+    KtGlobalStatus.clear();
+    KtCancelHook = ErrorThenWarning;
+    KaAMCMotion m;
+    m.readFile(path.c_str(), 0.0f);
+    KtCancelHook = nullptr;
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Unable to read \"" + path + "\".", "Unable to read sample.",
+                                        "A later step warned.", "A step of the read failed."}));
+    ExpectEmpty(m);
+    KtGlobalStatus.clear();
+}
+
+// An error left in the status by earlier work (the tool reports an
+// operation's bad argument only after the read) is not the read's: each
+// reader of the AMC road succeeds on a good take and leaves that error as
+// the only message.
+TEST(KaAMCMotion, ReadsJudgeByTheirOwnResultNotByAnEarlierError) {
+    const std::string take = kDataDir + "/amc_full_22.amc";
+    const std::string earlier = "Invalid frame range \"5x\".";
+    struct Case {
+        const char* name;
+        std::function<bool()> read;
+    };
+    const Case cases[] = {
+        {"readFile",
+         [&] {
+             KaAMCMotion m;
+             m.readFile(take.c_str(), 0.0f);
+             return Numbers(m) == std::vector<int>{1, 2} && m.header.asf && m.header.referenceASF;
+         }},
+        {"read",
+         [&] {
+             KaAMCMotion m;
+             ReadText(m, FullTakeText());
+             return Numbers(m) == std::vector<int>{1, 2};
+         }},
+        {"readFileHeaderAndFirstSample",
+         [&] {
+             KaAMCMotion m;
+             m.readFileHeaderAndFirstSample(take.c_str());
+             return Numbers(m) == std::vector<int>{1};
+         }},
+        {"KaReadAMCHeaderFile",
+         [&] {
+             KaAMCHeader h;
+             return KaReadAMCHeaderFile(take.c_str(), &h, false) && h.asf && h.referenceASF;
+         }},
+        {"KaReadAMCHeader",
+         [&] {
+             std::istringstream in(FullTakeText());
+             KtStr base(kDataDir.c_str());
+             return KaReadAMCHeader(in, nullptr, &base, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KtAddError("%s", earlier.c_str());
+        EXPECT_TRUE(c.read());
+        EXPECT_EQ(Messages(), std::vector<std::string>{earlier});
+    }
     KtGlobalStatus.clear();
 }
 

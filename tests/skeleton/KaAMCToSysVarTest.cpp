@@ -210,4 +210,27 @@ TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
     KtGlobalStatus.clear();
 }
 
+// An error already in the status (an operation's bad argument, reported
+// only after the read) is not the conversion's: the take loads and that
+// error stays the only message.
+TEST(AMCToSysVar, AnEarlierErrorIsNotTheLoadersOwn) {
+    kttest::TempDir dir;
+    kttest::WriteFile(dir.file("amcsv_T.asf"), kttest::ReadFile(kDataDir + "/amcsv_T.asf"));
+    kttest::WriteFile(dir.file("take.amc"),
+                      ":version 2.1\n:asf amcsv_T.asf\n:samples-per-second 60\n:timecode-specification\n"
+                      "  master 30 root\n:fully-specified\n:samples\n1 10:00:00:00.5\nroot 0 0 0 0 0 0\n"
+                      "femur 1 2 3\n");
+    KtGlobalStatus.clear();
+    KtAddError("Invalid frame range \"5x\".");
+    KaMotion motion;
+    KaAMCHeader header;
+    KtDArray<KtTimecodeStream> tracks;
+    KaLoadAMCAsSysVarMotion(motion, dir.file("take.amc").c_str(), nullptr, &header, &tracks, 0.0f);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Invalid frame range \"5x\"."});
+    EXPECT_EQ(motion.frames.count(), 1);
+    EXPECT_EQ(header.samplesPerSecond, 60.0f);
+    EXPECT_EQ(tracks.count(), 1);
+    KtGlobalStatus.clear();
+}
+
 }  // namespace
