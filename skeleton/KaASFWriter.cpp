@@ -16,6 +16,7 @@
 #include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
@@ -483,14 +484,15 @@ void KaWriteAttributes(std::ostream& out, const KtList<KaASFAttr*>& attributes) 
 }
 
 void KaWriteASF(const KaASFSkeleton& skel, std::ostream& out) {
+    KtStatusMark mark;
     KaWriteASFHeader(skel, out);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KtAddError("Unable to write header info.");
         return;
     }
     for (int i = 0; i < skel.roots.count(); ++i) {
         KaWriteASFRoot(*skel.roots[i], out, skel);
-        if (KtIsError() || Failed(out)) {
+        if (mark.errorSince() || Failed(out)) {
             KtAddError("Unable to write root.");
             return;
         }
@@ -499,7 +501,7 @@ void KaWriteASF(const KaASFSkeleton& skel, std::ostream& out) {
         out << ":bonedata\n";
         for (int i = 0; i < skel.bones.count(); ++i) {
             KaWriteASFBone(*skel.bones[i], out, skel);
-            if (KtIsError() || Failed(out)) {
+            if (mark.errorSince() || Failed(out)) {
                 KtAddError("Unable to write bone.");
                 return;
             }
@@ -519,8 +521,9 @@ void KaWriteASFFile(const KaASFSkeleton& skel, const char* path) {
     // The whole text exists before any file is touched, so a skeleton that
     // cannot be written leaves the file as it was.
     std::ostringstream text;
+    KtStatusMark mark;
     KaWriteASF(skel, text);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KtAddError("Unable to write '%s'.", path);
         return;
     }
