@@ -178,13 +178,18 @@ TEST(AMCToSysVar, DofGroupsAreRefused) {
     KtGlobalStatus.clear();
 }
 
-TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
-    kttest::TempDir dir;
+// A one-sample take in the folder, beside the skeleton it names.
+void WriteTakeOfOneSample(const kttest::TempDir& dir) {
     kttest::WriteFile(dir.file("amcsv_T.asf"), kttest::ReadFile(kDataDir + "/amcsv_T.asf"));
     kttest::WriteFile(dir.file("take.amc"),
                       ":version 2.1\n:asf amcsv_T.asf\n:samples-per-second 60\n:timecode-specification\n"
                       "  master 30 root\n:fully-specified\n:samples\n1 10:00:00:00.5\nroot 0 0 0 0 0 0\n"
                       "femur 1 2 3\n");
+}
+
+TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
+    kttest::TempDir dir;
+    WriteTakeOfOneSample(dir);
     KtGlobalStatus.clear();
     KaMotion motion;
     KaAMCHeader header;
@@ -215,11 +220,7 @@ TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
 // error stays the only message.
 TEST(AMCToSysVar, AnEarlierErrorIsNotTheLoadersOwn) {
     kttest::TempDir dir;
-    kttest::WriteFile(dir.file("amcsv_T.asf"), kttest::ReadFile(kDataDir + "/amcsv_T.asf"));
-    kttest::WriteFile(dir.file("take.amc"),
-                      ":version 2.1\n:asf amcsv_T.asf\n:samples-per-second 60\n:timecode-specification\n"
-                      "  master 30 root\n:fully-specified\n:samples\n1 10:00:00:00.5\nroot 0 0 0 0 0 0\n"
-                      "femur 1 2 3\n");
+    WriteTakeOfOneSample(dir);
     KtGlobalStatus.clear();
     KtAddError("Invalid frame range \"5x\".");
     KaMotion motion;
