@@ -1,7 +1,10 @@
 #include "skeleton/KaAMCConstant.h"
 
 #include <cmath>
+#include <map>
 #include <ostream>
+#include <string>
+#include <tuple>
 
 #include "toolkit/core/KtSStream.h"
 
@@ -30,35 +33,50 @@ KaAMCConstant* KaAMCStrConstant::clone() const { return new KaAMCStrConstant(*th
 
 namespace {
 
-bool SameValue(const KaAMCConstant& a, const KaAMCConstant& b) {
-    if (a.isFloat() != b.isFloat() || a.isString() != b.isString()) return false;
-    if (a.isFloat())
-        return static_cast<const KaAMCFloatConstant&>(a).value ==
-               static_cast<const KaAMCFloatConstant&>(b).value;
-    if (a.isString())
-        return static_cast<const KaAMCStrConstant&>(a).value == static_cast<const KaAMCStrConstant&>(b).value;
-    return false;
+typedef std::tuple<std::string, int, std::string, float> LineKey;
+
+std::string KeyText(const KtStr& text) { return text.isNull() ? std::string("\0null", 5) : text.c_str(); }
+
+// The key of the line a constant with nodes joins; false for a constant
+// that joins none (no node, neither kind, or a NaN, which equals nothing).
+bool JoinKey(const KaAMCConstant& c, LineKey& key) {
+    if (c.node.isNull() || !(c.isFloat() || c.isString())) return false;
+    key = LineKey(KeyText(c.name), c.isFloat() ? 1 : 2, std::string(), 0.0f);
+    if (c.isString()) {
+        std::get<2>(key) = KeyText(static_cast<const KaAMCStrConstant&>(c).value);
+        return true;
+    }
+    float v = static_cast<const KaAMCFloatConstant&>(c).value;
+    if (std::isnan(v)) return false;
+    std::get<3>(key) = v;
+    return true;
 }
 
 }  // namespace
 
 void KaGroupAMCConstants(std::vector<KaAMCConstantLine>& out, const std::vector<KaAMCConstant*>& constants) {
+    // The first line of each (name, value) that has nodes, so that a long
+    // list of constants is not compared each with every line before it.
+    std::map<LineKey, size_t> lineOf;
+    LineKey key;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!out[i].nodes.empty() && out[i].constant && JoinKey(*out[i].constant, key))
+            lineOf.emplace(key, i);
     for (const KaAMCConstant* c : constants) {
         if (!c) continue;
-        if (!c->node.isNull()) {
-            bool joined = false;
-            for (KaAMCConstantLine& line : out) {
-                if (line.nodes.empty() || !(line.name == c->name) || !SameValue(*line.constant, *c)) continue;
-                line.nodes.push_back(c->node);
-                joined = true;
-                break;
+        bool joins = JoinKey(*c, key);
+        if (joins) {
+            auto known = lineOf.find(key);
+            if (known != lineOf.end()) {
+                out[known->second].nodes.push_back(c->node);
+                continue;
             }
-            if (joined) continue;
         }
         KaAMCConstantLine line;
         line.name = c->name;
         if (!c->node.isNull()) line.nodes.push_back(c->node);
         line.constant = c;
+        if (joins) lineOf.emplace(key, out.size());
         out.push_back(line);
     }
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaASFWriter.h"
@@ -624,6 +626,14 @@ void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skel
 // Constant type checks
 
 bool KaAMCHeader::checkConstantTypes() {
+    // The first constant of each (name, node), as findConstant would find
+    // it, looked up without searching the whole list for every declaration.
+    std::map<std::tuple<std::string, bool, std::string>, KaAMCConstant*> firstOf;
+    for (KaAMCConstant* c : constants)
+        if (c && !c->name.isNull())
+            firstOf.emplace(std::make_tuple(std::string(c->name.c_str()), !c->node.isNull(),
+                                            std::string(c->node.isNull() ? "" : c->node.c_str())),
+                            c);
     for (const KaAMCConstant* c : constants) {
         if (!c || !c->isTypeDeclaration()) continue;
         if (!c->isString()) {
@@ -632,7 +642,9 @@ bool KaAMCHeader::checkConstantTypes() {
         }
         KtStr base = c->declaredName();
         if (base.length() == 0) continue;
-        KaAMCConstant* b = findConstant(base, c->node);
+        auto found = firstOf.find(std::make_tuple(std::string(base.c_str()), !c->node.isNull(),
+                                                  std::string(c->node.isNull() ? "" : c->node.c_str())));
+        KaAMCConstant* b = found == firstOf.end() ? nullptr : found->second;
         if (!b || !b->isString()) continue;
         KtStr declared = static_cast<const KaAMCStrConstant*>(c)->value;
         KtStr value = static_cast<const KaAMCStrConstant*>(b)->value;

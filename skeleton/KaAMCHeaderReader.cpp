@@ -4,10 +4,12 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
@@ -615,29 +617,38 @@ bool ReadOffset(const Keyword& k, bool rotate) {
     return true;
 }
 
-// Sets (name, node) to a numeric or a string value in `constants`.
-void SetConstant(std::vector<std::unique_ptr<KaAMCConstant>>& constants, const KtStr& name, const KtStr& node,
-                 bool isString, float number, const KtStr& text) {
-    std::unique_ptr<KaAMCConstant> made;
-    if (isString) {
-        auto s = std::make_unique<KaAMCStrConstant>();
-        s->value = text;
-        made = std::move(s);
-    } else {
-        auto f = std::make_unique<KaAMCFloatConstant>();
-        f->value = number;
-        made = std::move(f);
-    }
-    made->name = name;
-    made->node = node;
-    for (std::unique_ptr<KaAMCConstant>& c : constants) {
-        if (c->name == name && c->node == node) {
-            c = std::move(made);
+// The constants of one section as they are read: a later line for the
+// same (name, node) replaces the value in its place. The index keeps a
+// section of many constants from comparing each with all before it.
+struct SectionConstants {
+    std::vector<std::unique_ptr<KaAMCConstant>> list;
+    // (name, whether a node is given, node) to the place in `list`.
+    std::map<std::tuple<std::string, bool, std::string>, size_t> index;
+
+    void set(const KtStr& name, const KtStr& node, bool isString, float number, const KtStr& text) {
+        std::unique_ptr<KaAMCConstant> made;
+        if (isString) {
+            auto s = std::make_unique<KaAMCStrConstant>();
+            s->value = text;
+            made = std::move(s);
+        } else {
+            auto f = std::make_unique<KaAMCFloatConstant>();
+            f->value = number;
+            made = std::move(f);
+        }
+        made->name = name;
+        made->node = node;
+        auto key = std::make_tuple(std::string(name.c_str()), !node.isNull(),
+                                   std::string(node.isNull() ? "" : node.c_str()));
+        auto known = index.find(key);
+        if (known != index.end()) {
+            list[known->second] = std::move(made);
             return;
         }
+        index.emplace(key, list.size());
+        list.push_back(std::move(made));
     }
-    constants.push_back(std::move(made));
-}
+};
 
 // The value of a constant line: a quoted text (quotes dropped, escapes
 // undone) or a number; `kept` receives the rest of the line.
@@ -669,8 +680,7 @@ bool ReadConstantValue(const KtStr& rest, const char* name, bool& isString, floa
 }
 
 // One "name value [node ...]" line of :const or :const-override.
-bool ReadConstantLine(KaASFTokenizer& t, const char* name, bool override,
-                      std::vector<std::unique_ptr<KaAMCConstant>>& fresh) {
+bool ReadConstantLine(KaASFTokenizer& t, const char* name, bool override, SectionConstants& fresh) {
     KtStr constName(name);
     KtStr rest;
     if (!t.readRestOfLine(rest, false)) return Fail(kEndOfInput);
@@ -704,9 +714,9 @@ bool ReadConstantLine(KaASFTokenizer& t, const char* name, bool override,
             KtAddError(kNoOverrideNode, name);
             return false;
         }
-        SetConstant(fresh, constName, KtStr(), isString, number, text);
+        fresh.set(constName, KtStr(), isString, number, text);
     } else {
-        for (const KtStr& node : nodes) SetConstant(fresh, constName, node, isString, number, text);
+        for (const KtStr& node : nodes) fresh.set(constName, node, isString, number, text);
     }
     return true;
 }
@@ -716,7 +726,7 @@ bool ReadConstantLine(KaASFTokenizer& t, const char* name, bool override,
 bool ReadConstants(const Keyword& k, bool override) {
     KaASFTokenizer t(k.in);
     PrepareTokenizer(t, k.header);
-    std::vector<std::unique_ptr<KaAMCConstant>> fresh;
+    SectionConstants fresh;
     char name[kNameTokenSize];
     for (;;) {
         t.readTokenSkipNewlines(name, kNameTokenSize);
@@ -726,7 +736,7 @@ bool ReadConstants(const Keyword& k, bool override) {
     std::vector<KaAMCConstant*>& target = override ? k.header.constantOverrides : k.header.constants;
     for (KaAMCConstant* c : target) delete c;
     target.clear();
-    for (std::unique_ptr<KaAMCConstant>& c : fresh) target.push_back(c.release());
+    for (std::unique_ptr<KaAMCConstant>& c : fresh.list) target.push_back(c.release());
     return true;
 }
 
