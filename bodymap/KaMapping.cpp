@@ -265,14 +265,18 @@ bool KaMergeSubMapping(KaMapping& mapping, const KaMapping& sub, int bodyIdOffse
         } else {
             KaExtBodyMap copy(source);
             copy.bodyId = static_cast<int>(newId);
-            ForEachSysVarIdOf(copy, [subCount, offset](int& id) {
-                if (id >= 1 && id <= subCount) id = static_cast<int>(id + offset);
-            });
+            KaOffsetSysVarIds(copy, subCount, offset);
             mapping.addBodyMap(copy);
         }
     }
     if (ok) mapping.updateNumSysVars();
     return ok;
+}
+
+void KaOffsetSysVarIds(KaUnlockedBodyMap& bodyMap, int upTo, long long offset) {
+    ForEachSysVarIdOf(bodyMap, [upTo, offset](int& id) {
+        if (id >= 1 && id <= upTo) id = static_cast<int>(id + offset);
+    });
 }
 
 // ------------------------------------------------------------ slider groups

@@ -157,5 +157,10 @@ private:
 // nothing, a body-id failure keeps what was merged before it.
 bool KaMergeSubMapping(KaMapping& mapping, const KaMapping& sub, int bodyIdOffset, int sysVarIdOffset);
 
+// Moves every system-variable id from 1 to `upTo` that the body map holds
+// (transform, combination, attribute and scale ids) by `offset`, as a merge
+// moves the ids of a sub-mapping; the caller sees that the results fit.
+void KaOffsetSysVarIds(KaUnlockedBodyMap& bodyMap, int upTo, long long offset);
+
 // 1 when *a > *b, 0 when equal, -1 when less: the sort order of int arrays.
 int KaCompareInts(const int* a, const int* b);

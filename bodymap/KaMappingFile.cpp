@@ -1,23 +1,24 @@
 #include "bodymap/KaMappingFile.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtCompressedName.h"
@@ -25,6 +26,7 @@
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
+#include "toolkit/system/KtIncludeGuard.h"
 #include "toolkit/text/KtTaggedText.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -75,6 +77,7 @@ const char kIncludeKeyword[] = "Unrecognized key word \"%s\".";
 const char kNoFileName[] = "No FILE_NAME specified.";
 const char kCannotInclude[] = "Unable to include sub-mapping.";
 const char kIncludeCycle[] = "The mapping file '%s' includes itself, directly or through other files.";
+const char kNotRegular[] = "'%s' is not a regular file.";
 
 // Saving.
 const char kCannotOpenForWriting[] = "Unable to open '%s'.";
@@ -85,13 +88,9 @@ const char kBlendEffectMapKey[] = "BLEND_EFFECT_MAP";
 const char kIncludeKey[] = "INCLUDE";
 const char kEndKey[] = "END";
 
-// The files being read, outermost first, by device and inode: an include
-// already among them would recurse without end.
-typedef std::vector<std::pair<dev_t, ino_t>> FileChain;
+class Resolved;
 
-bool ReadFileInChain(KaMapping& mapping, const KtStr& path, bool resolveIncludes, FileChain& chain);
-bool ReadBodyInChain(KaMapping& mapping, std::istream& in, bool resolveIncludes, FileChain& chain);
-bool ResolveIncludesInChain(KaMapping& mapping, FileChain& chain);
+bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard, Resolved* resolved);
 
 bool VersionAccepted(double version) {
     if (std::floor(version) == kVersion) return true;
@@ -230,12 +229,13 @@ bool ReadSliders(KaMapping& mapping, const KtStr& text, const KtStr& group) {
         }
         read.sliders.push_back({KtStr(name.c_str()), id});
     }
-    for (size_t i = 0; i < read.sliders.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            if (read.sliders[j].name == read.sliders[i].name) {
-                KtAddError(kRepeatedSlider, read.sliders[i].name.c_str());
-                return false;
-            }
+    // The names stay in `read` while the set looks at them.
+    std::unordered_set<std::string_view> names;
+    names.reserve(read.sliders.size());
+    for (const KaMapping::Slider& slider : read.sliders) {
+        if (!names.insert(std::string_view(slider.name.c_str(), slider.name.length())).second) {
+            KtAddError(kRepeatedSlider, slider.name.c_str());
+            return false;
         }
     }
     if (group.isNull()) {
@@ -243,7 +243,7 @@ bool ReadSliders(KaMapping& mapping, const KtStr& text, const KtStr& group) {
         return false;
     }
     read.name = group;
-    mapping.sliderGroups.push_back(read);
+    mapping.sliderGroups.push_back(std::move(read));
     return true;
 }
 
@@ -376,7 +376,7 @@ bool ReadSections(KaMapping& mapping, std::istream& in) {
     }
 }
 
-bool ReadBodyInChain(KaMapping& mapping, std::istream& in, bool resolveIncludes, FileChain& chain) {
+bool ReadBodyAlone(KaMapping& mapping, std::istream& in) {
     if (!in.good()) {
         KtAddError(kCannotOpenStream);
         return false;
@@ -404,38 +404,270 @@ bool ReadBodyInChain(KaMapping& mapping, std::istream& in, bool resolveIncludes,
     const int declared = mapping.numSysVars;
     mapping.updateNumSysVars();
     if (mapping.numSysVars != declared) KtAddWarning(kCountDiffers, declared, mapping.numSysVars);
-    if (resolveIncludes) return ResolveIncludesInChain(mapping, chain);
     return true;
 }
 
-bool ReadFileInChain(KaMapping& mapping, const KtStr& path, bool resolveIncludes, FileChain& chain) {
+// The body ids of a resolved mapping's whole list, each `raw + shift`: the
+// shift lets a merge move every id of a set at once.
+struct BodyIdSet {
+    std::unordered_set<long long> raw;
+    long long shift = 0;
+
+    bool contains(long long id) const { return raw.count(id - shift) != 0; }
+};
+
+// Whether a body id of `a` equals one of `b` moved by `offset`; the smaller
+// set is the one walked.
+bool Overlap(const BodyIdSet& a, const BodyIdSet& b, long long offset) {
+    if (a.raw.size() <= b.raw.size()) {
+        for (long long id : a.raw)
+            if (b.contains(id + a.shift - offset)) return true;
+        return false;
+    }
+    for (long long id : b.raw)
+        if (a.contains(id + b.shift + offset)) return true;
+    return false;
+}
+
+// Adds the ids of `from`, moved by `offset`, to `into`; the larger set is
+// kept and the smaller moved into it, so that no id is moved more often
+// than the sets double.
+void Unite(BodyIdSet& into, BodyIdSet&& from, long long offset) {
+    from.shift += offset;
+    if (into.raw.size() < from.raw.size()) std::swap(into, from);
+    for (long long id : from.raw) into.raw.insert(id + from.shift - into.shift);
+    from.raw.clear();
+}
+
+int MaxSliderId(const KaMapping& mapping) {
+    int most = 0;
+    for (const KaMapping::SliderGroup& group : mapping.sliderGroups)
+        for (const KaMapping::Slider& slider : group.sliders) most = std::max(most, slider.sysVarId);
+    return most;
+}
+
+// A mapping with its includes resolved, held as what a merge of each
+// include into a copy of the mapping would give, but without making it: the
+// mapping's own content, then each include's resolved mapping with the body
+// and variable offsets it was merged at. The body maps of every level are
+// moved into the outermost mapping once, at the end; until then each merge
+// is judged on the sums it keeps (the variable count, the largest id, the
+// body id range and set), so an include chain or a long list of includes
+// costs what its body maps do, not that times its depth or length.
+class Resolved {
+public:
+    // `mapping` is the outermost one, which stays the caller's.
+    explicit Resolved(KaMapping& mapping) : m_mapping(&mapping) {}
+    // An include's own mapping, held here.
+    Resolved() : m_owned(new KaMapping), m_mapping(m_owned.get()) {}
+
+    KaMapping& mapping() { return *m_mapping; }
+
+    // Reads every include record's file (its own includes resolved) and
+    // merges them in order; false, with "Unable to include sub-mapping." on
+    // top of the cause, when one fails. Nothing of the mapping changes here.
+    bool resolve(KtIncludeGuard& guard);
+    // Puts the merged body maps into the outermost mapping after its own,
+    // drops its include records and sets its variable count, as the merges
+    // would have left it.
+    void finish();
+
+private:
+    struct Part {
+        std::unique_ptr<Resolved> sub;
+        long long bodyIdOffset;
+        long long sysVarIdOffset;
+    };
+
+    void takeStock();
+    bool merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVarIdOffset);
+    void reportClash(Resolved& sub, int bodyIdOffset, int sysVarIdOffset);
+    // Moves the body maps of the merged includes (and, with `own`, the
+    // mapping's own) into `into`, in the order the merges would have
+    // appended them, each moved by the offsets of every level above it.
+    void moveBodyMaps(KaMapping& into, bool own);
+
+    std::unique_ptr<KaMapping> m_owned;
+    KaMapping* m_mapping;
+    std::vector<Part> m_parts;
+    bool m_stocked = false;
+    bool m_merged = false;
+    int m_numSysVars = 0;
+    int m_maxSysVarId = 0;
+    // Sliders are not merged, so this stays what the mapping's own give.
+    int m_maxSliderId = 0;
+    bool m_hasBodies = false;
+    long long m_minBodyId = 0;
+    long long m_maxBodyId = 0;
+    long long m_maxMergedBodyId = -1;
+    BodyIdSet m_bodyIds;
+};
+
+void Resolved::takeStock() {
+    if (m_stocked) return;
+    m_stocked = true;
+    m_numSysVars = m_mapping->numSysVars;
+    m_maxSysVarId = m_mapping->maxSysVarId();
+    m_maxSliderId = MaxSliderId(*m_mapping);
+    for (KtListIterator<KaUnlockedBodyMap*> it(m_mapping->bodyMaps); !it.atEnd(); it.next()) {
+        const long long id = (*it.data())->bodyId;
+        m_minBodyId = m_hasBodies ? std::min(m_minBodyId, id) : id;
+        m_maxBodyId = m_hasBodies ? std::max(m_maxBodyId, id) : id;
+        m_hasBodies = true;
+        m_bodyIds.raw.insert(id);
+    }
+}
+
+// The file a name leads to, as the input stream picks it.
+KtStr OpenedName(const KtStr& name) {
+    return KtCompressedExtension(name.c_str(), nullptr) ? name : KtCompressedVariant(name.c_str());
+}
+
+bool Resolved::resolve(KtIncludeGuard& guard) {
+    if (m_mapping->includes.count() == 0) return true;
+    takeStock();
+    std::vector<std::unique_ptr<Resolved>> subs;
+    std::vector<const KaMapping::Include*> records;
+    for (KtListIterator<KaMapping::Include*> it(m_mapping->includes); !it.atEnd(); it.next()) {
+        const KaMapping::Include* record = *it.data();
+        // A name from inside a file is not trusted to be a file: a device
+        // or a named pipe would never end the reading.
+        const KtStr opened = OpenedName(record->fileName);
+        if (KtExistsButNotRegular(opened.c_str())) {
+            KtAddError(kNotRegular, opened.c_str());
+            KtAddError(kCannotInclude);
+            return false;
+        }
+        std::unique_ptr<Resolved> sub(new Resolved);
+        if (!ReadFileInChain(sub->mapping(), record->fileName, guard, sub.get())) {
+            KtAddError(kCannotInclude);
+            return false;
+        }
+        subs.push_back(std::move(sub));
+        records.push_back(record);
+    }
+    for (size_t i = 0; i < subs.size(); ++i) {
+        if (!merge(std::move(subs[i]), records[i]->bodyIdOffset, records[i]->sysVarIdOffset)) {
+            KtAddError(kCannotInclude);
+            return false;
+        }
+    }
+    m_merged = true;
+    return true;
+}
+
+// The checks of KaMergeSubMapping, on the sums: they agree with what it
+// would find on the mappings themselves.
+bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVarIdOffset) {
+    sub->takeStock();
+    const long long offset = sysVarIdOffset < 0 ? m_numSysVars : sysVarIdOffset;
+    const int subCount = std::max(sub->m_numSysVars, sub->m_maxSysVarId);
+    bool clash = (subCount > 0 && 1 + offset <= m_numSysVars) || subCount + offset > INT_MAX;
+    if (!clash && sub->m_hasBodies)
+        clash = sub->m_minBodyId + bodyIdOffset < 1 || sub->m_maxBodyId + bodyIdOffset > KaMaxBodyId ||
+                Overlap(m_bodyIds, sub->m_bodyIds, bodyIdOffset);
+    if (clash) {
+        reportClash(*sub, bodyIdOffset, sysVarIdOffset);
+        return false;
+    }
+    // Every id of the include is at most subCount, so all of them move.
+    if (sub->m_maxSysVarId >= 1)
+        m_maxSysVarId = std::max(m_maxSysVarId, static_cast<int>(sub->m_maxSysVarId + offset));
+    if (sub->m_hasBodies) {
+        const long long low = sub->m_minBodyId + bodyIdOffset, high = sub->m_maxBodyId + bodyIdOffset;
+        m_minBodyId = m_hasBodies ? std::min(m_minBodyId, low) : low;
+        m_maxBodyId = m_hasBodies ? std::max(m_maxBodyId, high) : high;
+        m_maxMergedBodyId = std::max(m_maxMergedBodyId, high);
+        m_hasBodies = true;
+    }
+    Unite(m_bodyIds, std::move(sub->m_bodyIds), bodyIdOffset);
+    m_numSysVars = std::max(m_maxSysVarId, m_maxSliderId);
+    m_parts.push_back({std::move(sub), bodyIdOffset, offset});
+    return true;
+}
+
+// A merge that clashes is made for real, on the mapping as merged so far
+// and the include's, so that its message names what the merge itself
+// names. What is moved there is lost; the read fails anyway.
+void Resolved::reportClash(Resolved& sub, int bodyIdOffset, int sysVarIdOffset) {
+    KaMapping merged(*m_mapping);
+    merged.clearIncludes();
+    moveBodyMaps(merged, false);
+    merged.numSysVars = m_numSysVars;
+    KaMapping included;
+    sub.moveBodyMaps(included, true);
+    included.numSysVars = sub.m_numSysVars;
+    if (KaMergeSubMapping(merged, included, bodyIdOffset, sysVarIdOffset))
+        KtProgrammingError("KaMappingFile: the sums of an include judged a merge that does not clash");
+}
+
+// Every body map of `from` goes to the end of `into`, moved by the offsets;
+// `from` is left without body maps.
+void MoveEveryBodyMap(KaMapping& from, KaMapping& into, long long bodyIdOffset, long long sysVarIdOffset) {
+    for (KtListIterator<KaUnlockedBodyMap*> it(from.bodyMaps); !it.atEnd(); it.next()) {
+        KaUnlockedBodyMap* bodyMap = *it.data();
+        bodyMap->bodyId = static_cast<int>(bodyMap->bodyId + bodyIdOffset);
+        if (sysVarIdOffset != 0) KaOffsetSysVarIds(*bodyMap, INT_MAX, sysVarIdOffset);
+        into.add(bodyMap);
+    }
+    from.bodyMaps.removeAll();
+    from.bodyMapsById.setSize(0);
+}
+
+void Resolved::moveBodyMaps(KaMapping& into, bool own) {
+    struct Step {
+        Resolved* level;
+        long long bodyIdOffset;
+        long long sysVarIdOffset;
+        bool own;
+    };
+    // Depth first without recursion: a chain may be as deep as its files
+    // are many.
+    std::vector<Step> steps{{this, 0, 0, own}};
+    while (!steps.empty()) {
+        const Step step = steps.back();
+        steps.pop_back();
+        if (step.own) MoveEveryBodyMap(*step.level->m_mapping, into, step.bodyIdOffset, step.sysVarIdOffset);
+        for (auto part = step.level->m_parts.rbegin(); part != step.level->m_parts.rend(); ++part)
+            steps.push_back({part->sub.get(), step.bodyIdOffset + part->bodyIdOffset,
+                             step.sysVarIdOffset + part->sysVarIdOffset, true});
+    }
+}
+
+void Resolved::finish() {
+    if (!m_merged) return;
+    KaMapping& mapping = *m_mapping;
+    // The table of body maps by id grows once, not once per larger id.
+    if (m_maxMergedBodyId >= mapping.bodyMapsById.count())
+        mapping.bodyMapsById.setSize(static_cast<int>(m_maxMergedBodyId + 1), nullptr);
+    moveBodyMaps(mapping, false);
+    mapping.clearIncludes();
+    mapping.numSysVars = m_numSysVars;
+}
+
+// With `resolved` (standing for `mapping`) the file's includes are
+// resolved into it while the file is still on the chain.
+bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard, Resolved* resolved) {
     KtCompIFStream in;
-    const KtMessage* before = KtGlobalStatus.newest();
+    const KtStatusMark opening;
     in.open(path.c_str(), &KtGlobalStatus);
-    if (KtGlobalStatus.newest() != before && KtIsError()) return false;
+    if (opening.errorSince()) return false;
     if (!in.is_open() || in.fail()) {
         KtAddError(kCannotOpenPath, path.c_str());
         return false;
     }
-    // The file itself, whatever name reached it: a link or another
-    // spelling of the path is still the same file.
-    struct stat info;
-    const KtStr opened = KtCompressedVariant(path.c_str());
-    const bool known = stat(opened.c_str(), &info) == 0;
-    if (known) {
-        for (const auto& file : chain) {
-            if (file.first == info.st_dev && file.second == info.st_ino) {
-                KtAddError(kIncludeCycle, path.c_str());
-                return false;
-            }
-        }
-        chain.push_back({info.st_dev, info.st_ino});
+    if (!guard.enter(KtCompressedVariant(path.c_str()).c_str())) {
+        KtAddError(kIncludeCycle, path.c_str());
+        return false;
     }
-    bool ok = ReadBodyInChain(mapping, in, resolveIncludes, chain);
-    if (known) chain.pop_back();
-    // Closing judges the decompressor: a cut or corrupt compressed file
-    // fails here even when what came through parsed.
-    if (!in.close()) ok = false;
+    bool ok = ReadBodyAlone(mapping, in);
+    // Finishing judges the decompressor on the whole file: a cut or corrupt
+    // compressed file fails here even when what came through parsed, also
+    // past an END line. It is closed before its includes are read, so that
+    // a deep chain holds no file open.
+    if (!(ok ? in.finish() : in.close())) ok = false;
+    if (ok && resolved) ok = resolved->resolve(guard);
+    guard.leave();
     if (!ok) {
         KtAddError(kCannotReadPath, path.c_str());
         return false;
@@ -443,50 +675,33 @@ bool ReadFileInChain(KaMapping& mapping, const KtStr& path, bool resolveIncludes
     return true;
 }
 
-bool ResolveIncludesInChain(KaMapping& mapping, FileChain& chain) {
-    if (mapping.includes.count() == 0) return true;
-    std::vector<std::unique_ptr<KaMapping>> subs;
-    std::vector<const KaMapping::Include*> records;
-    for (KtListIterator<KaMapping::Include*> it(mapping.includes); !it.atEnd(); it.next()) {
-        const KaMapping::Include* record = *it.data();
-        std::unique_ptr<KaMapping> sub(new KaMapping);
-        if (!ReadFileInChain(*sub, record->fileName, true, chain)) {
-            KtAddError(kCannotInclude);
-            return false;
-        }
-        subs.push_back(std::move(sub));
-        records.push_back(record);
-    }
-    // Merged into a copy, so that a failure leaves nothing half-merged.
-    KaMapping merged(mapping);
-    for (size_t i = 0; i < subs.size(); ++i) {
-        if (!ResolveIncludesInChain(*subs[i], chain) ||
-            !KaMergeSubMapping(merged, *subs[i], records[i]->bodyIdOffset, records[i]->sysVarIdOffset)) {
-            KtAddError(kCannotInclude);
-            return false;
-        }
-    }
-    merged.clearIncludes();
-    merged.updateNumSysVars();
-    mapping.assign(merged);
+bool ResolveOutermost(KaMapping& mapping, KtIncludeGuard& guard) {
+    Resolved resolved(mapping);
+    if (!resolved.resolve(guard)) return false;
+    resolved.finish();
     return true;
 }
 
 }  // namespace
 
 bool KaReadMappingBody(KaMapping& mapping, std::istream& in, bool resolveIncludes) {
-    FileChain chain;
-    return ReadBodyInChain(mapping, in, resolveIncludes, chain);
+    if (!ReadBodyAlone(mapping, in)) return false;
+    KtIncludeGuard guard;
+    return !resolveIncludes || ResolveOutermost(mapping, guard);
 }
 
 bool KaReadMappingFile(KaMapping& mapping, const KtStr& path, bool resolveIncludes) {
-    FileChain chain;
-    return ReadFileInChain(mapping, path, resolveIncludes, chain);
+    KtIncludeGuard guard;
+    if (!resolveIncludes) return ReadFileInChain(mapping, path, guard, nullptr);
+    Resolved resolved(mapping);
+    if (!ReadFileInChain(mapping, path, guard, &resolved)) return false;
+    resolved.finish();
+    return true;
 }
 
 bool KaResolveMappingIncludes(KaMapping& mapping) {
-    FileChain chain;
-    return ResolveIncludesInChain(mapping, chain);
+    KtIncludeGuard guard;
+    return ResolveOutermost(mapping, guard);
 }
 
 // ----------------------------------------------------------------- writing
@@ -593,10 +808,10 @@ SaveResult WriteAndClose(const KaMapping& mapping, const KtStr& path, KtStatus& 
     if (!ok) KtAddSystemError(&status, errno ? errno : EIO);
     // The close finishes the file and judges the compressor, which reports
     // its own failure; a plain close that fails has only errno to tell.
-    const KtMessage* before = status.newest();
+    const KtStatusMark closing(&status);
     errno = 0;
     if (!out.close()) {
-        if (ok && status.newest() == before) KtAddSystemError(&status, errno ? errno : EIO);
+        if (ok && !closing.messageSince()) KtAddSystemError(&status, errno ? errno : EIO);
         ok = false;
     }
     return ok ? Saved : NotWritten;

@@ -14,7 +14,11 @@
 // the header has passed; after a later failure it holds what was read up
 // to there (nothing, when a body record failed). Includes are resolved all
 // or nothing: a failed include leaves the mapping as the file alone made
-// it. A file that includes itself, directly or through others, is refused.
+// it. A file that includes itself, directly or through others, is refused,
+// and so is an include whose name leads to anything but a regular file (a
+// device, a named pipe, a folder), before it is opened. Include chains and
+// lists cost what their body maps do, however deep or long: each level is
+// judged on running sums, and the body maps are moved into place once.
 // The saver replaces an existing file only once the whole new content is
 // written.
 #pragma once
@@ -56,7 +60,9 @@ bool KaReadMappingInclude(KaMapping& mapping, std::istream& text);
 
 // Reads every include record's file (its own includes first) and merges
 // them under their offsets; then the include records are deleted. False,
-// with "Unable to include sub-mapping." on top of the cause, leaving the
+// with "Unable to include sub-mapping." on top of the cause ("'%s' is not
+// a regular file.", "The mapping file '%s' includes itself, directly or
+// through other files.", a merge's clash or a read's failure), leaving the
 // mapping as it was.
 bool KaResolveMappingIncludes(KaMapping& mapping);
 

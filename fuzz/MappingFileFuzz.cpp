@@ -2,10 +2,14 @@
 // stream, the whole reader with its sections, and the include resolution
 // confined to the scratch folder (an input's plain include names are taken
 // as names there, others are dropped; the files there include each other
-// and the input itself, so cycles are met). A mapping that reads must
+// and the input itself, so cycles are met; a chain of files includes one
+// another many levels deep, and a named pipe stands among them, which the
+// reader must refuse rather than open). A mapping that reads must
 // write a file that reads back to an equal mapping and the same bytes,
 // unless it holds a name that the written form cannot carry (see
 // HoldsUnwritableName).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,8 @@
 namespace {
 
 const char kHead[] = "Kel Graphic Mapping File\nv1.0\n";
+
+[[noreturn]] void Fail(const char* what, const std::string& text);
 
 void WriteInclude(const char* name, const std::string& text) {
     KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -36,6 +42,17 @@ void PrepareIncludes() {
                                  "0\n0\nINCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath("loop.map") + "\n}\n");
     WriteInclude("back.map", std::string(kHead) +
                                  "0\n0\nINCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath("input.map") + "\n}\n");
+    // chain1.map includes chain2.map one body further on, and so on down.
+    const int kChain = 50;
+    for (int i = 1; i <= kChain; ++i) {
+        std::string text = std::string(kHead) + "6\n1\n1\n1 2 3 6 5 4\n1\n2\n3\n4\n5\n6\n";
+        if (i < kChain)
+            text += "INCLUDE {\n  FILE_NAME: " +
+                    KtFuzzScratchPath(("chain" + std::to_string(i + 1) + ".map").c_str()) +
+                    "\n  BODY_ID_OFFSET: 1\n}\n";
+        WriteInclude(("chain" + std::to_string(i) + ".map").c_str(), text);
+    }
+    if (mkfifo(KtFuzzScratchPath("pipe.map").c_str(), 0600) != 0) Fail("no named pipe", "pipe.map");
 }
 
 // Include records naming anything but a plain name are dropped; plain
@@ -76,7 +93,7 @@ std::string Written(const KaMapping& mapping) {
     return out.str();
 }
 
-[[noreturn]] void Fail(const char* what, const std::string& text) {
+void Fail(const char* what, const std::string& text) {
     std::fprintf(stderr, "%s:\n%s\n", what, text.c_str());
     std::abort();
 }

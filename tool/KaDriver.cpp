@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "bodymap/KaMapping.h"
+#include "motion/KaFrame.h"
 #include "motion/KaMotion.h"
 #include "motion/KaSysVarFile.h"
 #include "skeleton/KaAMCMotion.h"
+#include "skeleton/KaAMCTimecodeRates.h"
 #include "skeleton/KaAMCToSysVar.h"
 #include "skeleton/KaSkeletonBodyMaps.h"
 #include "skeleton/KaSysVarToAMC.h"
@@ -68,6 +71,38 @@ bool SaveOutput(const char* outputPath, const SaveFn& save) {
     if (!replacement.commit(&KtGlobalStatus)) {
         KtAddError(kCannotSave, outputPath);
         return false;
+    }
+    return true;
+}
+
+// Moves every message of `from` on top of `to`, oldest first, so that
+// they keep their order and become the newest of `to`.
+void MoveMessagesOnTop(KtStatus& from, KtStatus& to) {
+    std::vector<const KtMessage*> newestFirst;
+    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
+    for (size_t i = newestFirst.size(); i-- > 0;) {
+        if (newestFirst[i]->isWarning())
+            to.addWarning(newestFirst[i]->text());
+        else
+            to.addError(newestFirst[i]->text());
+    }
+    from.clear();
+}
+
+// Whether the AMC output keeps the rate of each of its timecode tracks,
+// and for master the rate its timecode was striped at, which the motion
+// states; the first one it would not keep is refused on KtGlobalStatus.
+// The next read would replace such a rate while the samples keep the
+// numbering of this one.
+bool AMCKeepsTimecodeRates(const KaAMCMotion& output, const KaMotion& motion) {
+    for (const KaAMCTimecodeSpec& spec : output.header.timecodeSpecs) {
+        if (spec.rateUnknown) continue;
+        bool dropFrame = spec.dropFrame != 0;
+        if (!KaCheckAMCTimecodeRate(spec.name, dropFrame, spec.rate, &KtGlobalStatus)) return false;
+        float striped = 0.0f;
+        if (spec.name == KaMasterTrack && motion.getTimecodeRate(striped) && striped != spec.rate &&
+            !KaCheckAMCTimecodeRate(spec.name, dropFrame, striped, &KtGlobalStatus))
+            return false;
     }
     return true;
 }
@@ -192,6 +227,10 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
     // A conversion that failed leaves a motion without samples: saving it
     // would replace the output (perhaps the input itself) with a header.
     if (mark.errorSince()) return false;
+    if (!AMCKeepsTimecodeRates(output, motion)) {
+        KtAddError(kCannotSave, outputPath);
+        return false;
+    }
     return SaveOutput(outputPath,
                       [&output](const char* path, KtStatus* status) { return output.save(path, status); });
 }
@@ -199,8 +238,13 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {
     KaMotion motion;
     KaAMCRequestInput amc;
+    // The errors of frame-range texts wait for the read. Held aside, they
+    // cannot pass for a reader's own failure; put back on top, they head
+    // the report and fail the run, whatever warnings the read added.
+    KtStatus commandLine = KtGlobalStatus;
+    KtGlobalStatus.clear();
     bool loaded = LoadRequestMotion(motion, amc, request.input);
-    // Also reports the errors of frame-range texts, which waited for this.
+    MoveMessagesOnTop(commandLine, KtGlobalStatus);
     if (KtReportStatus(nullptr, err) || !loaded) return 1;
 
     // A report's failed write leaves its cause in errno.

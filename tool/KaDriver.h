@@ -46,7 +46,9 @@ struct KaAMCRequestInput {
 // skeleton into `amc` and converted into `motion`; the output is converted
 // back through the same skeleton and `amc`'s header. Errors go to
 // KtGlobalStatus; false on failure. An output conversion that fails
-// writes nothing. A failed save names the output as the user gave it.
+// writes nothing, and so does an AMC output with a timecode rate the AMC
+// form does not keep (KaCheckAMCTimecodeRate). A failed save names the
+// output as the user gave it.
 bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& amc, const char* inputPath);
 bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& amc, const char* inputPath,
                        const char* outputPath);

@@ -135,13 +135,19 @@ bool AdjustStaysInDay(unsigned packed, int frames, int fps) {
     return moved < day && moved >= -day;
 }
 
-void ReportAdjustLeavesDay(std::ostream& err, const KaFrame& frame, const char* which, unsigned packed,
-                           int frames, int fps) {
+// " leaves the day (00:00:00:00 to 23:59:59:<fps - 1> at <fps> frames per
+// second).\n", the end of each message of a timecode beyond the day.
+void ReportLeavesDay(std::ostream& err, int fps) {
     char last[16];
     std::snprintf(last, sizeof last, "%02d", fps - 1);
+    err << " leaves the day (00:00:00:00 to 23:59:59:" << last << " at " << fps << " frames per second).\n";
+}
+
+void ReportAdjustLeavesDay(std::ostream& err, const KaFrame& frame, const char* which, unsigned packed,
+                           int frames, int fps) {
     err << "Frame " << frame.number << ": adding " << frames << " to its " << which << " "
-        << KtFormatTimecode(packed, false).c_str() << " leaves the day (00:00:00:00 to 23:59:59:" << last
-        << " at " << fps << " frames per second).\n";
+        << KtFormatTimecode(packed, false).c_str();
+    ReportLeavesDay(err, fps);
 }
 
 // Every timecode adjusttc would move, checked before any changes.
@@ -253,6 +259,14 @@ bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose
     for (int i = 0; i < count; ++i) {
         const KaFrame& frame = *motion.frames[i];
         float steps = std::floor(static_cast<float>(frame.number - base) * ratio);
+        // Past the day a timecode would wrap into negative fields.
+        const int64_t reached = FrameCount(start, rate) + static_cast<int64_t>(steps);
+        if (reached < 0 || reached >= static_cast<int64_t>(rate) * 86400) {
+            err << "Frame " << frame.number << ": " << static_cast<int64_t>(steps)
+                << " timecode frame(s) after the start " << KtFormatTimecode(start, false).c_str();
+            ReportLeavesDay(err, rate);
+            return false;
+        }
         unsigned value = KtAddFramesToTimecode(start, static_cast<int>(steps));
         striped[static_cast<size_t>(i)] = value;
         if (checkClose < 0) continue;

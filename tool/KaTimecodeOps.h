@@ -45,7 +45,10 @@ int PrintTimecodeFrameRange(std::ostream& out, const unsigned& start, const unsi
 // ("Invalid timecode rate\n"), which a packed timecode cannot hold, and,
 // before that, a rate that is not finite or a motion rate so small that the
 // frames' timecode offsets would not fit an int ("Invalid value specified
-// for -timecode_fps\n" or "... -motion_fps\n").
+// for -timecode_fps\n" or "... -motion_fps\n"). A frame whose timecode
+// would fall outside the day fails the stripe before any frame changes:
+// "Frame <n>: <offset> timecode frame(s) after the start <tc> leaves the day
+// (00:00:00:00 to 23:59:59:<rate - 1> at <rate> frames per second).\n".
 bool StripeTimecode(KaMotion& motion, const KtStr& startTimecode, int checkClose, float timecodeRate,
                     float motionRate, std::ostream& err);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -370,6 +371,12 @@ TEST_F(KaMappingFileTest, SectionParsers) {
          "",
          {"Invalid value for SLIDER_GROUP in BLEND_EFFECT_MAP section.",
           "Slider group names cannot contain spaces."}},
+        {"group name with a tab",
+         Blend,
+         "SLIDER_GROUP: my\tface\n",
+         "",
+         {"Invalid value for SLIDER_GROUP in BLEND_EFFECT_MAP section.",
+          "Slider group names cannot contain spaces."}},
         {"other key",
          Blend,
          "SLIDERGROUP: f\n",
@@ -576,6 +583,234 @@ TEST_F(KaMappingFileTest, BadFilesWithTheirWholeMessageChains) {
     }
 }
 
+// The names of INCLUDE sections come from inside a file: one that names a
+// device, a named pipe or a folder is refused before it is opened, where a
+// pipe or /dev/zero would block or never end the reading.
+TEST_F(KaMappingFileTest, AnIncludeThatIsNoRegularFileIsNotOpened) {
+    ASSERT_EQ(mkfifo((dir / "pipe.map").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "folder.map").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("pipe.map", (dir / "link.map").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "hidden.map.gz").c_str(), 0600), 0);
+    struct Case {
+        const char* title;
+        std::string name;     // in FILE_NAME
+        std::string refused;  // the name the message gives
+    };
+    const Case cases[] = {
+        {"a device", "/dev/zero", "/dev/zero"},
+        {"a named pipe", dir / "pipe.map", dir / "pipe.map"},
+        {"a link to a named pipe", dir / "link.map", dir / "pipe.map"},
+        {"a folder", dir / "folder.map", dir / "folder.map"},
+        {"the compressed variant the stream would open", dir / "hidden.map", dir / "hidden.map.gz"},
+    };
+    const std::string top = dir / "top.map";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        KtGlobalStatus.clear();
+        ASSERT_TRUE(WriteFile(top, std::string(kHead) + "6\n1\n" + Record(1, 0) +
+                                       "INCLUDE {\n  FILE_NAME: " + c.name + "\n}\n"));
+        KaMapping m;
+        EXPECT_FALSE(KaReadMappingFile(m, KtStr(top.c_str()), true));
+        const std::string shown = c.name == dir / "link.map" ? c.name : c.refused;
+        EXPECT_EQ(Messages(), (Texts{"Unable to read file '" + top + "'.", "Unable to include sub-mapping.",
+                                     "'" + shown + "' is not a regular file."}));
+        EXPECT_EQ(ListedIds(m), std::vector<int>{1});
+        EXPECT_EQ(m.includes.count(), 1);
+    }
+}
+
+// Mapping files that include each other level by level: file i holds body 1
+// on variables 1..6 and includes file i + 1 one body further on, after its
+// own variables; so body k of the result holds variables 6k - 5 .. 6k.
+std::string WriteChain(const kttest::TempDir& dir, int depth) {
+    for (int i = 1; i <= depth; ++i) {
+        std::string text = std::string(kHead) + "6\n1\n" + Record(1, 0);
+        if (i < depth)
+            text += "INCLUDE {\n  FILE_NAME: " + (dir / ("c" + std::to_string(i + 1) + ".map")) +
+                    "\n  BODY_ID_OFFSET: 1\n}\n";
+        EXPECT_TRUE(WriteFile(dir / ("c" + std::to_string(i) + ".map"), text));
+    }
+    return dir / "c1.map";
+}
+
+TEST_F(KaMappingFileTest, LongIncludeChainsAndManyIncludes) {
+    const int kDepth = 60;
+    const std::string chain = WriteChain(dir, kDepth);
+    KaMapping m;
+    ASSERT_TRUE(KaReadMappingFile(m, KtStr(chain.c_str()), true));
+    EXPECT_EQ(Messages(), Texts{});
+    std::vector<int> bodies;
+    for (int k = 1; k <= kDepth; ++k) bodies.push_back(k);
+    EXPECT_EQ(ListedIds(m), bodies);
+    EXPECT_EQ(Ids(m, 1), "1 2 3 6 5 4");
+    EXPECT_EQ(Ids(m, 2), "7 8 9 12 11 10");
+    EXPECT_EQ(Ids(m, 60), "355 356 357 360 359 358");
+    EXPECT_EQ(m.numSysVars, 360);
+    EXPECT_EQ(m.bodyMapsById.count(), 61);
+
+    // One small file included at growing offsets, body 5 + 2i at variable
+    // offset 10i; an explicit offset below the count so far overlaps.
+    const std::string leaf = dir / "leaf.map";
+    ASSERT_TRUE(WriteFile(leaf, std::string(kHead) + "6\n1\n" + Record(5, 0)));
+    std::string text = std::string(kHead) + "6\n1\n" + Record(1, 0);
+    for (int i = 1; i <= 100; ++i)
+        text += "INCLUDE {\n  FILE_NAME: " + leaf + "\n  BODY_ID_OFFSET: " + std::to_string(2 * i) +
+                "\n  SYSTEM_VARIABLE_ID_OFFSET: " + std::to_string(10 * i) + "\n}\n";
+    const std::string many = dir / "many.map";
+    ASSERT_TRUE(WriteFile(many, text));
+    KaMapping n;
+    ASSERT_TRUE(KaReadMappingFile(n, KtStr(many.c_str()), true));
+    EXPECT_EQ(Messages(), Texts{});
+    EXPECT_EQ(n.bodyMaps.count(), 101);
+    EXPECT_EQ(Ids(n, 7), "11 12 13 16 15 14");
+    EXPECT_EQ(Ids(n, 205), "1001 1002 1003 1006 1005 1004");
+    EXPECT_EQ(n.numSysVars, 1006);
+
+    ASSERT_TRUE(WriteFile(many, text + "INCLUDE {\n  FILE_NAME: " + leaf +
+                                    "\n  BODY_ID_OFFSET: 500\n  SYSTEM_VARIABLE_ID_OFFSET: 1000\n}\n"));
+    KaMapping refused;
+    EXPECT_FALSE(KaReadMappingFile(refused, KtStr(many.c_str()), true));
+    EXPECT_EQ(Messages(), (Texts{"Unable to read file '" + many + "'.", "Unable to include sub-mapping.",
+                                 "The resulting mapping would have overlapping system variable ids."}));
+    EXPECT_EQ(ListedIds(refused), std::vector<int>{1});
+}
+
+// A chain holds no file open while the files it includes are read, so its
+// depth is not bounded by the number of files a process may open.
+TEST_F(KaMappingFileTest, AChainDeeperThanTheOpenFileLimit) {
+    const std::string chain = WriteChain(dir, 200);
+    const kttest::ChildResult child = kttest::RunInChild(
+        [&] {
+            const rlimit limit = {40, 40};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit");
+            KtGlobalStatus.clear();
+            KaMapping m;
+            const bool read = KaReadMappingFile(m, KtStr(chain.c_str()), true);
+            std::vector<std::string> texts = Messages();
+            texts.push_back(read ? std::to_string(m.bodyMaps.count()) : "failed");
+            return kttest::Joined(texts);
+        },
+        false);
+    EXPECT_EQ(child.output, kttest::Joined({"200"}));
+}
+
+// Clashes found on the sums of merged levels name what a merge of the
+// mappings themselves names: the first body map, in list order, that
+// clashes, however deep below it was included.
+TEST_F(KaMappingFileTest, ClashesDeepInAnIncludeTree) {
+    auto include = [this](const std::string& name, int bodyOffset, int sysVarOffset) {
+        std::string text = "INCLUDE {\n  FILE_NAME: " + (dir / name) +
+                           "\n  BODY_ID_OFFSET: " + std::to_string(bodyOffset) + "\n";
+        if (sysVarOffset != -1) text += "  SYSTEM_VARIABLE_ID_OFFSET: " + std::to_string(sysVarOffset) + "\n";
+        return text + "}\n";
+    };
+    // leaf: bodies 1 and 3 on variables 1..12. mid: body 10 on 1..6, then
+    // leaf ten bodies on, after mid's variables: mid lists bodies 10, 11
+    // and 13 on variables 1..18.
+    ASSERT_TRUE(WriteFile(dir / "leaf.map", std::string(kHead) + "12\n2\n" + Record(1, 0) + Record(3, 6)));
+    ASSERT_TRUE(WriteFile(dir / "mid.map",
+                          std::string(kHead) + "6\n1\n" + Record(10, 0) + include("leaf.map", 10, -1)));
+    ASSERT_TRUE(WriteFile(dir / "big.map", std::string(kHead) + "6\n1\n" + Record(999999, 0)));
+    const std::string top = dir / "top.map";
+    struct Case {
+        const char* title;
+        std::string includes;  // of the top file, whose own body is 1
+        Texts messages;        // below "Unable to include sub-mapping."; none: read
+        std::vector<int> bodies;
+        int numSysVars;
+    };
+    const Case cases[] = {
+        {"levels merged at their offsets", include("mid.map", 0, -1), {}, {1, 10, 11, 13}, 24},
+        {"a body two levels down meets the file's own",
+         include("mid.map", -9, -1),
+         {"The resulting mapping would contain two mappings for body id 1."},
+         {1},
+         6},
+        {"a body two levels down meets an earlier include's",
+         include("mid.map", 0, -1) + include("leaf.map", 12, -1),
+         {"The resulting mapping would contain two mappings for body id 13."},
+         {1},
+         6},
+        {"the first body in list order is named",
+         include("mid.map", 0, -1) + include("mid.map", 1, -1),
+         {"The resulting mapping would contain two mappings for body id 11."},
+         {1},
+         6},
+        {"a body id out of range is named before a later clash",
+         include("mid.map", 0, -1) + include("mid.map", -11, -1),
+         {"The resulting body id -1 would be invalid."},
+         {1},
+         6},
+        {"the largest body id", include("big.map", 1, -1), {}, {1, 1000000}, 12},
+        {"a body id moved past the largest",
+         include("big.map", 2, -1),
+         {"The resulting body id 1000001 would be invalid."},
+         {1},
+         6},
+        {"variables after an explicit offset", include("mid.map", 0, 100), {}, {1, 10, 11, 13}, 118},
+        {"variables beyond the largest id",
+         include("mid.map", 0, 2147483640),
+         {"The resulting system variable id 2147483658 would be invalid."},
+         {1},
+         6},
+        {"an explicit offset into the file's own variables",
+         include("leaf.map", 20, 3),
+         {"The resulting mapping would have overlapping system variable ids."},
+         {1},
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        KtGlobalStatus.clear();
+        ASSERT_TRUE(WriteFile(top, std::string(kHead) + "6\n1\n" + Record(1, 0) + c.includes));
+        KaMapping m;
+        EXPECT_EQ(KaReadMappingFile(m, KtStr(top.c_str()), true), c.messages.empty());
+        Texts expected;
+        if (!c.messages.empty())
+            expected = {"Unable to read file '" + top + "'.", "Unable to include sub-mapping."};
+        expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(Messages(), expected);
+        EXPECT_EQ(ListedIds(m), c.bodies);
+        EXPECT_EQ(m.numSysVars, c.numSysVars);
+    }
+}
+
+TEST_F(KaMappingFileTest, SlidersNamedTwiceInALongList) {
+    struct Case {
+        const char* title;
+        const char* open;  // SLIDERS entry start
+        const char* between;
+        const char* close;
+    };
+    const Case cases[] = {
+        {"a block", "  SLIDERS {\n", "\n", "  }\n"},
+        {"one line", "  SLIDERS:", " ", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::string sliders;
+        for (int i = 1; i <= 2000; ++i)
+            sliders += "s" + std::to_string(i) + " " + std::to_string(i) + c.between;
+        const std::string start =
+            std::string(kHead) + "2001\n0\nBLEND_EFFECT_MAP {\n  SLIDER_GROUP: g\n" + c.open;
+        KtGlobalStatus.clear();
+        KaMapping m;
+        std::istringstream whole(start + sliders + c.close + "}\n");
+        ASSERT_TRUE(KaReadMappingBody(m, whole, false));
+        ASSERT_EQ(m.sliderGroups.size(), 1u);
+        EXPECT_EQ(m.sliderGroups[0].sliders.size(), 2000u);
+        EXPECT_EQ(m.numSysVars, 2000);
+
+        KtGlobalStatus.clear();
+        KaMapping twice;
+        std::istringstream in(start + sliders + "s1999 2001" + c.between + "s7 7" + c.between + c.close +
+                              "}\n");
+        EXPECT_FALSE(KaReadMappingBody(twice, in, false));
+        EXPECT_EQ(Messages(), (Texts{"Unable to read file.", "Unable to blend effect map.",
+                                     "Slider s1999 appears multiple times with different mappings."}));
+    }
+}
+
 TEST_F(KaMappingFileTest, AFailedIncludeLeavesTheMappingAsTheFileMadeIt) {
     const std::string p = dir / "top.map", sub = dir / "sub.map";
     ASSERT_TRUE(WriteFile(sub, std::string(kHead) + "12\n2\n" + Record(1, 0) + Record(2, 6)));
@@ -602,6 +837,28 @@ TEST_F(KaMappingFileTest, CompressedFilesReadAndWrite) {
     KaMapping back;
     ASSERT_TRUE(KaReadMappingFile(back, KtStr(p.c_str()), false));
     EXPECT_TRUE(back == m);
+}
+
+// The reader stops at END, but a compressed file is judged whole: a file
+// whose compressed tail is cut off past the END line fails.
+TEST_F(KaMappingFileTest, ACompressedFileCutPastItsEndLineFails) {
+    std::string text = std::string(kExample) + "END:\n";
+    for (int i = 0; i < 20000; ++i) text += "what follows the mapping " + std::to_string(i) + "\n";
+    const std::string plain = dir / "take.map";
+    ASSERT_TRUE(WriteFile(plain, text));
+    ASSERT_EQ(kttest::RunProgram({"gzip", plain}).status, 0);
+    const std::string p = plain + ".gz";
+    KaMapping whole;
+    EXPECT_TRUE(KaReadMappingFile(whole, KtStr(p.c_str()), false));
+    EXPECT_EQ(Messages(), Texts{});
+
+    const std::string bytes = ReadFile(p);
+    ASSERT_TRUE(WriteFile(p, bytes.substr(0, bytes.size() - 40)));
+    KaMapping cut;
+    EXPECT_FALSE(KaReadMappingFile(cut, KtStr(p.c_str()), false));
+    EXPECT_EQ(Messages(),
+              (Texts{"Unable to read file '" + p + "'.", "Unable to decompress file.",
+                     "Command 'gunzip' failed with exit status 1 while uncompressing\n'" + p + "'."}));
 }
 
 // ------------------------------------------------------------------ saving

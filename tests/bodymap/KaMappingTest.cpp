@@ -256,6 +256,22 @@ TEST_F(KaMappingTest, MergingASubMapping) {
          nullptr,
          10},
         {"neighbouring ids", 4, 1, -1, {}, {1, 2, 3}, "11 12 14 a 13 s 14 0 0", 14},
+        {"offset 9 shares the mapping's last variable",
+         4,
+         5,
+         9,
+         {"The resulting mapping would have overlapping system variable ids."},
+         {1},
+         nullptr,
+         10},
+        {"offset 10 starts after the mapping's last variable",
+         4,
+         5,
+         10,
+         {},
+         {1, 6, 7},
+         "11 12 14 a 13 s 14 0 0",
+         14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -247,6 +247,7 @@ TEST_F(Material, CopiesAreDeepAndSelfAssignmentKeepsAll) {
     m.id = 4;
     m.name = "orig";
     m.fileVersion = 1.2f;
+    m.transparent = true;
     m.addSpecularAttribute()->set(1, 2, 3);
     m.addShininessAttribute()->value = 9;
     KaTexture t;
@@ -257,6 +258,7 @@ TEST_F(Material, CopiesAreDeepAndSelfAssignmentKeepsAll) {
     EXPECT_EQ(copy.id, 4);
     EXPECT_EQ(kttest::Show(copy.name), "orig");
     EXPECT_EQ(copy.fileVersion, 1.2f);
+    EXPECT_TRUE(copy.transparent);
     EXPECT_EQ(AttributeText(copy), AttributeText(m));
     EXPECT_EQ(copy.equalAttributes(m), 1);
     ASSERT_EQ(copy.textures.count(), 1);
@@ -277,6 +279,7 @@ TEST_F(Material, CopiesAreDeepAndSelfAssignmentKeepsAll) {
     KaMaterial assigned;
     assigned.addAlphaAttribute();
     assigned = m;
+    EXPECT_TRUE(assigned.transparent);
     EXPECT_EQ(AttributeText(assigned), "3: 4 1 2 3;4: 5 9;");
 
     // copyFrom appends to the attributes already present.

@@ -276,6 +276,16 @@ TEST(KaAMCHeader, ReadsSections) {
          ":name  take 1  # note\n",
          {},
          [](const KaAMCHeader& h) { EXPECT_EQ(h.name.value, "take 1"); }},
+        {"frame range of one frame",
+         ":frame-range 5 5 30\n",
+         {},
+         [](const KaAMCHeader& h) {
+             EXPECT_EQ(h.start, 5.0f);
+             EXPECT_EQ(h.end, 5.0f);
+             EXPECT_EQ(h.startUnknown, 0);
+             EXPECT_EQ(h.endUnknown, 0);
+             EXPECT_EQ(h.fps, 30.0f);
+         }},
     };
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.name);

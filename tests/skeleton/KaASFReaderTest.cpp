@@ -691,6 +691,39 @@ TEST_F(KaASFReader, NameOver50CharactersWarnsIn11) {
     KtGlobalStatus.clear();
     ASSERT_TRUE(Read(V21 + ":name " + name + "\n:documentation\n"));
     EXPECT_FALSE(KtGlobalStatus.isSet());
+    // Fifty characters are within the limit.
+    KtGlobalStatus.clear();
+    name.pop_back();
+    ASSERT_TRUE(Read(V11 + ":name " + name + "\n:documentation\n"));
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+    EXPECT_EQ(skel.header.name.c_str(), name);
+}
+
+// A 1.1 unit is a number of the file's units per internal unit: mass 2.0
+// means two file units to the kilogram, the factor 0.5 per file unit.
+TEST_F(KaASFReader, Units11AreFactors) {
+    struct Case {
+        const char* name;
+        std::string text;
+        KaASFUnit mass, length;
+    };
+    const Case cases[] = {
+        {"mass 2.0", V11 + ":units\n  mass 2.0\n:documentation\n", KaASFUnit(0.5f, 1, KaASFKilogram),
+         KaASFUnit(1.0f, 1, KaASFInch)},
+        {"length 0.45", V11 + ":units\n  length 0.45\n:documentation\n", KaASFUnit(1.0f, 1, KaASFKilogram),
+         KaASFUnit(2.2222223f, 1, KaASFInch)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        // A skeleton of its own: a read keeps the units a text leaves out.
+        KaASFSkeleton fresh;
+        std::istringstream in(c.text);
+        KaReadASF(fresh, in, "/data");
+        EXPECT_FALSE(KtGlobalStatus.isSet());
+        EXPECT_EQ(fresh.header.mass, c.mass);
+        EXPECT_EQ(fresh.header.length, c.length);
+    }
 }
 
 TEST_F(KaASFReader, EmbeddedTextEndsAtTheReferenceEnd) {

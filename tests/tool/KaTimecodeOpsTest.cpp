@@ -261,6 +261,22 @@ TEST_F(TimecodeOps, StripeFailuresLeaveTheMotionUnchanged) {
          1.0f,
          "Invalid value specified for -motion_fps\n",
          1e-10f},
+        // Past the day the fields of a timecode would turn negative.
+        {"a second frame a billion seconds after the first",
+         {kNone, kNone, kNone},
+         nullptr,
+         -1,
+         1.0f,
+         "Frame 2: 1000000000 timecode frame(s) after the start 00:00:00:00 leaves the day "
+         "(00:00:00:00 to 23:59:59:00 at 1 frames per second).\n",
+         1e-9f},
+        {"one frame past the end of the day",
+         {kNone, kNone, kNone},
+         "23:59:59:29",
+         -1,
+         30.0f,
+         "Frame 2: 1 timecode frame(s) after the start 23:59:59:29 leaves the day (00:00:00:00 to "
+         "23:59:59:29 at 30 frames per second).\n"},
         {"closeness needs timecode on every frame",
          {"01:00:00:00", kNone, "01:00:00:02"},
          "01:00:00:00",

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "skeleton/KaAMCMotion.h"
 #include "skeleton/KaAMCToSysVar.h"
 #include "skeleton/KaASFReader.h"
+#include "skeleton/KaASFWriter.h"
 #include "skeleton/KaSkeletonBodyMaps.h"
 #include "skeleton/KaSysVarToAMC.h"
 #include "tests/support/KtRunTool.h"
@@ -120,6 +125,29 @@ TEST(KinetoolAMC, A21HeaderOverA11Skeleton) {
                   "femur -9.99999905 0 4.99999952 \n");
 }
 
+// The input's name decides the output's form, whatever the output's name.
+TEST(KinetoolAMC, TheInputsNameDecidesTheOutputsForm) {
+    Take take({{"A.amc", kA}});
+    const std::string walk = ReadFile(kDataDir + "/../../examples/walk.sv");
+    WriteFile(take.dir.file("walk.sv"), walk);
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{"pack", "A.amc", "out.txt"}, "out.txt", HeaderOfA(take.dir.path()) + kSamplesOfA},
+        {{"pack", "walk.sv", "out.amc"}, "out.amc", walk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        KtToolResult r = take.run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(take.dir.file(c.output)), c.bytes);
+    }
+}
+
 TEST(KinetoolAMC, ASecondPassMovesAValueByOneFloatStepAtMost) {
     Take take({{"A.amc", kA}});
     ASSERT_EQ(take.run({"pack", "A.amc", "O.amc"}).status, 0);
@@ -199,6 +227,90 @@ TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
                   "root 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 4.99999952 \n");
     r = take.run({"timecoderange", "O.amc"});
     EXPECT_EQ(r.out, "01:00:00:00-01:00:00:01\n");
+}
+
+// A typo in an operation's argument is reported as such, on the AMC road
+// as on the system-variable one, and not as a take that did not read; the
+// run writes nothing, also when the read itself only warned.
+TEST(KinetoolAMC, AnArgumentTypoIsNotBlamedOnTheTake) {
+    std::string onlyRoot = kA;
+    onlyRoot.replace(onlyRoot.find("femur 10 20 30\n"), 15, "");
+    onlyRoot.replace(onlyRoot.find("femur -10 0 5\n"), 14, "");
+    Take take({{"A.amc", kA}, {"W.amc", onlyRoot}});
+    WriteFile(take.dir.file("walk.sv"), ReadFile(kDataDir + "/../../examples/walk.sv"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"eraseframes", "5x", "A.amc", "out.amc"}, Report("Missing ','")},
+        {{"eraseframes", "5x", "walk.sv", "out.amc"}, Report("Missing ','")},
+        {{"checkframes", "0", "A.amc"}, Report("Invalid start frame: 0\n       ")},
+        {{"eraseframes", "5x", "W.amc", "out.amc"},
+         Report(
+             "Missing ','\n       Adding zero values for dofs of bone \"femur\". The AMC does not contain\n"
+             "       motion for this bone.")},
+        {{"eraseframes", "5x", "none.amc", "out.amc"},
+         Report("Missing ','\n       Unable to open \"none.amc\".\n       File does not exist.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        KtToolResult r = take.run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(FileExists(take.dir.file("out.amc")));
+    }
+}
+
+// A timecode rate the AMC form does not keep would be replaced by a
+// standard one on every later read, while the samples keep the numbering
+// of this one: such an output is refused and the file standing there kept.
+TEST(KinetoolAMC, ATimecodeRateTheFormDoesNotKeepIsRefused) {
+    std::string at30 = kA;
+    at30.replace(at30.find(":samples\n1\n"), 11,
+                 ":timecode-specification\nmaster 30\n:samples\n1 10:00:00:00\n");
+    at30.replace(at30.find("\n2\n"), 3, "\n2 10:00:00:01\n");
+    Take take({{"A.amc", kA}, {"M.amc", at30}, {"O.amc", "keep me\n"}});
+    const std::string refused = Report(
+        "Unable to save file \"O.amc\".\n"
+        "       The timecode rate 120.000 of \"master\" cannot be kept in an AMC file:\n"
+        "       its reader would use 60.000 instead. The rates it keeps are 23.976,\n"
+        "       24, 25, 29.97, 29.97df, 30, 47.952, 48, 59.94 and 60.");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string master;  // the output's timecode specification
+    };
+    const Case cases[] = {
+        {{"stripetc", "-timecode_fps", "120", "A.amc", "O.amc"}, 1, refused, ""},
+        // The take's own specification says 30; the frames would count at 120.
+        {{"stripetc", "-timecode_fps", "120", "-start_tc", "01:00:00:100", "M.amc", "O.amc"}, 1, refused, ""},
+        {{"stripetc", "-timecode_fps", "59.94", "A.amc", "O.amc"}, 0, "", "  master 59.940--\n"},
+        {{"stripetc", "-timecode_fps", "30", "-start_tc", "auto", "M.amc", "O.amc"},
+         0,
+         "",
+         "  master 30.000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        WriteFile(take.dir.file("O.amc"), "keep me\n");
+        KtToolResult r = take.run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        std::string written = ReadFile(take.dir.file("O.amc"));
+        if (c.status != 0) {
+            EXPECT_EQ(written, "keep me\n");
+            continue;
+        }
+        EXPECT_NE(written.find(":timecode-specification\n" + c.master), std::string::npos) << written;
+        r = take.run({"framerange", "O.amc"});
+        EXPECT_EQ(r.err, "") << "the rate did not read back";
+    }
+    EXPECT_EQ(FolderNames(take.dir.path()),
+              (std::vector<std::string>{"A.amc", "M.amc", "O.amc", "T.asf", "amcsv_stretch22.asf"}));
 }
 
 // The stretch skeleton (scale dofs first) in every 2.x form the tool reads.
@@ -438,6 +550,144 @@ TEST(KinetoolAMC, TheLibraryRoadFor11Files) {
               "#!OML:ASF T.asf\n:fully-specified\n:degrees\n1\nroot 0.449999988 0.899999976 0 90 0 0 \n"
               "femur 9.99999905 19.9999981 30 \n2\nroot 0.899999976 0 0 0 0 45 \nfemur -9.99999905 0 "
               "4.99999952 \n");
+}
+
+// ---------------------------------------------------------------------------
+// The shipped samples and the README's AMC section.
+
+const std::string kRoot = kDataDir + "/../..";
+
+// The lines of a text, without their line ends.
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(KinetoolAMCExample, TheSkeletonIsWhatTheLibraryWrites) {
+    const std::string path = kRoot + "/examples/walker.asf";
+    KaASFSkeleton skeleton;
+    KtGlobalStatus.clear();
+    KaReadASFFile(skeleton, path.c_str());
+    ASSERT_FALSE(KtGlobalStatus.isSet()) << kttest::Messages()[0];
+    std::ostringstream written;
+    KaWriteASF(skeleton, written);
+    EXPECT_EQ(written.str(), ReadFile(path));
+}
+
+TEST(KinetoolAMCExample, TheTakeIsWhatTheToolWrites) {
+    TempDir dir;
+    const std::string take = ReadFile(kRoot + "/examples/walker.amc");
+    KtToolResult r = KtRunTool({"pack", kRoot + "/examples/walker.amc", dir.file("walker.amc")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // Only the skeleton's name differs: the tool writes the path it read.
+    std::vector<std::string> shipped = TextLines(take), written = TextLines(ReadFile(dir.file("walker.amc")));
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[1].rfind(":asf /", 0), 0u) << written[1];
+    EXPECT_EQ(written[1].substr(written[1].size() - 11), "/walker.asf");
+    written[1] = ":asf walker.asf";
+    EXPECT_EQ(written, shipped);
+    EXPECT_EQ(take.substr(0, take.find(":samples\n")),
+              ":version 2.10\n:asf walker.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n"
+              ":timecode-specification\n  master 30.000\n:fully-specified\n");
+
+    r = KtRunTool({"timecoderange", kRoot + "/examples/walker.amc"});
+    EXPECT_EQ(r.out, "10:30:00:12-10:30:01:01\n");
+    r = KtRunTool({"framerange", kRoot + "/examples/walker.amc"});
+    EXPECT_EQ(r.out, "1 20\n");
+}
+
+// The public form holds the same samples: no timecode on the sample
+// numbers, no blank at the end of a line.
+TEST(KinetoolAMCExample, ThePublicTakeHoldsTheSameSamples) {
+    std::string samples = ReadFile(kRoot + "/examples/walker.amc");
+    samples = samples.substr(samples.find(":samples\n") + 9);
+    std::string expected = "#!OML:ASF walker.asf\n:FULLY-SPECIFIED\n:DEGREES\n";
+    for (const std::string& line : TextLines(samples)) {
+        ASSERT_FALSE(line.empty());
+        if (std::isdigit(static_cast<unsigned char>(line[0])))
+            expected += line.substr(0, line.find(' ')) + "\n";
+        else
+            expected += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    EXPECT_EQ(ReadFile(kRoot + "/examples/walker-11.amc"), expected);
+
+    KtToolResult r = KtRunTool({"framerange", kRoot + "/examples/walker-11.amc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\n\nERROR: Animation contains an amc but no asf.\n\n");
+}
+
+// The README's AMC section, as a new user runs it from the root of a clone
+// (a folder with the shipped examples and the build): every "$ " line of
+// its code blocks is run by the shell in order, and what it prints (its
+// standard output and standard error, as a terminal shows them) must be
+// the lines below it up to the next command.
+TEST(KinetoolAMCExample, ReadmeSectionRunsAsWritten) {
+    std::vector<std::string> section;
+    bool inSection = false;
+    for (const std::string& line : TextLines(ReadFile(kRoot + "/README.md"))) {
+        if (line.rfind("## ", 0) == 0) {
+            if (inSection) break;
+            inSection = line == "## AMC motions";
+            continue;
+        }
+        if (inSection) section.push_back(line);
+    }
+    ASSERT_FALSE(section.empty()) << "no AMC section";
+
+    struct Step {
+        std::string command;
+        std::string prints;
+    };
+    std::vector<Step> steps;
+    bool inBlock = false;
+    for (const std::string& line : section) {
+        bool code = line.rfind("    ", 0) == 0;
+        if (!code) {
+            inBlock = false;
+            // Every command of the section is one that runs.
+            EXPECT_EQ(line.find("    build/kinetool"), std::string::npos) << line;
+            continue;
+        }
+        std::string text = line.substr(4);
+        if (text.rfind("$ ", 0) == 0) {
+            steps.push_back({text.substr(2), ""});
+            inBlock = true;
+        } else if (inBlock) {
+            steps.back().prints += text + "\n";
+        } else {
+            EXPECT_EQ(text.find("build/kinetool"), std::string::npos) << "not run: " << text;
+        }
+    }
+    std::string all;
+    for (const Step& step : steps) all += step.command + "\n";
+    for (const char* operation :
+         {"framerange", "selectframes", "timecoderange", "stripetc", "smoothvars", "awk"})
+        EXPECT_NE(all.find(std::string(operation) + " "), std::string::npos) << operation;
+
+    TempDir clone;
+    ASSERT_EQ(symlink((kRoot + "/examples").c_str(), clone.file("examples").c_str()), 0);
+    ASSERT_EQ(symlink(KT_BINARY_DIR, clone.file("build").c_str()), 0);
+    const std::vector<std::string> examples = FolderNames(kRoot + "/examples");
+    KtToolOptions inClone;
+    inClone.workDir = clone.path();
+    // The portable form appears only where the user sets the variable.
+    inClone.unsetEnv = {"ORVIK_DATA_DIR", "KEL_DATA_DIR", "PV_DATA_DIR"};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        KtToolResult r = KtRunProgram("/bin/sh", {"-c", step.command}, inClone);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string shown = r.out + r.err;
+        // A terminal shows a report without a line end (smoothvars' dots)
+        // as a line of its own before the next prompt.
+        if (!shown.empty() && shown.back() != '\n') shown += "\n";
+        EXPECT_EQ(shown, step.prints);
+    }
+    EXPECT_EQ(FolderNames(kRoot + "/examples"), examples) << "an example wrote into examples/";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "motion/rawdata/KhRDFrame.h"
 #include "motion/rawdata/KhRawDataFile.h"
 #include "tests/support/KtRunTool.h"
+#include "tests/support/KtTestHelpers.h"
 #include "tests/support/TestBytes.h"
 #include "tests/tool/KaToolTestMotions.h"
 #include "tests/tool/KinetoolTestSupport.h"
@@ -431,8 +432,19 @@ std::vector<OpCase> OperationCases() {
          {},
          {},
          "",
-         "Frame 2 would get the timecode 24:00:00:00, which is not a valid timecode (00:00:00:00 to "
-         "23:59:59, frames below the rate).\n"},
+         "Frame 2: 1 timecode frame(s) after the start 23:59:59:29 leaves the day (00:00:00:00 to "
+         "23:59:59:29 at 30 frames per second).\n"},
+        {"stripetc a billion seconds past the start",
+         {"stripetc", "-timecode_fps", "1", "-motion_fps", "1e-9", "{in}", "{out}"},
+         FramesFromTo(1, 2),
+         {},
+         1,
+         false,
+         {},
+         {},
+         "",
+         "Frame 2: 1000000000 timecode frame(s) after the start 00:00:00:00 leaves the day "
+         "(00:00:00:00 to 23:59:59:00 at 1 frames per second).\n"},
         // Neither may change a frame: an infinite rate stripes every frame
         // alike, and a tiny one gives offsets beyond an int.
         {"stripetc auto with an infinite motion rate",
@@ -1254,6 +1266,38 @@ TEST(KinetoolExample, OtherSamplesAreWhatTheLibraryWrites) {
     ASSERT_TRUE(KhReadRawDataFile(raw, rawPath.c_str()));
     ASSERT_TRUE(KhWriteRawDataFile(raw, dir.file("walk.raw").c_str()));
     EXPECT_EQ(ReadFile(dir.file("walk.raw")), ReadFile(rawPath));
+}
+
+// A link that another user planted in a shared folder such as /tmp, named
+// as the output, would make root's run overwrite the file it names: the
+// run refuses it and writes nothing.
+TEST(KinetoolOutput, APlantedLinkIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "two users are needed, which only root can be";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(WriteFile(dir.file("secret"), "root's own\n", 0600));
+    Save(MakeMotion(FramesFromTo(1, 3)), dir.file("in.sv"));
+    const std::string secret = dir.file("secret");
+    const std::string link = shared + "/out.sv";
+    const kttest::ChildResult planted = kttest::RunInChild(
+        [&] { return std::string(symlink(secret.c_str(), link.c_str()) == 0 ? "made" : "refused"); }, true);
+    if (planted.skipped) GTEST_SKIP() << "cannot run as another user here";
+    ASSERT_EQ(planted.output, "made");
+    KtToolOptions inShared;
+    inShared.workDir = shared;
+    KtToolResult r = KtRunTool({"pack", dir.file("in.sv"), "out.sv"}, inShared);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, Report("Unable to save file \"out.sv\".\n"
+                            "       Refusing to follow the symbolic link \"out.sv\" that another user made\n"
+                            "       in the shared folder \"" +
+                            shared + "\"."));
+    EXPECT_EQ(ReadFile(secret), "root's own\n");
+    EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"out.sv"});
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ bool KtIsExecutableFile(const char* path) {
     return StatMode(path, mode) && (mode & 0xF040) == 0x8040;
 }
 
+bool KtExistsButNotRegular(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 int64_t KtFileSize(const char* path) {
     struct stat st;
     if (!path || stat(path, &st) != 0) return 0;

@@ -29,6 +29,12 @@ bool KtIsNamedPipe(const char* path);
 bool KtTestSocketBits(const char* path);
 // A regular file with the owner-execute bit set.
 bool KtIsExecutableFile(const char* path);
+// True when the path, links followed, names something that is no regular
+// file: a directory, a device such as /dev/zero, a named pipe, a socket.
+// False for a regular file and for a path that cannot be examined. A reader
+// asks this of a name it found inside another file before opening it: such
+// a file would block the reading or never end it.
+bool KtExistsButNotRegular(const char* path);
 // Size in bytes, 0 when the file cannot be examined.
 int64_t KtFileSize(const char* path);
 

@@ -19,6 +19,8 @@ namespace {
 const char kNoStandIn[] = "Unable to create a temporary file in folder \"%s\"; \"%s\" is left as it was.";
 const char kNoStandInForNew[] = "Unable to create a temporary file in folder \"%s\".";
 const char kCannotReplace[] = "Unable to replace file \"%s\" by the new one: %s.";
+const char kPlantedLink[] =
+    "Refusing to follow the symbolic link \"%s\" that another user made in the shared folder \"%s\".";
 
 // Links are followed at most this many times, as the system itself does.
 const int kMaxLinks = 40;
@@ -31,22 +33,38 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Whether the kernel's protected-symlinks rule lets a link be followed: in
+// a sticky folder that everyone may write to, only a link of the follower
+// or of the folder's owner is. The file replacement reads links itself, so
+// the kernel never gets to apply that rule for it.
+bool MayFollow(const std::string& link, const struct stat& linkInfo) {
+    struct stat folderInfo;
+    if (stat(FolderOf(link).c_str(), &folderInfo) != 0) return true;
+    const bool shared = (folderInfo.st_mode & S_ISVTX) != 0 && (folderInfo.st_mode & S_IWOTH) != 0;
+    return !shared || linkInfo.st_uid == geteuid() || linkInfo.st_uid == folderInfo.st_uid;
+}
+
 // The file a path stands for: every symbolic link at its end followed, a
 // relative link read against the folder of the link. A link that leads
-// nowhere gives the name the new file is to get.
-std::string FollowLinks(const std::string& path) {
-    std::string current = path;
+// nowhere gives the name the new file is to get. False, with the link, at
+// a link that another user planted in a shared folder.
+bool FollowLinks(const std::string& path, std::string& target, std::string& link) {
+    target = path;
     for (int i = 0; i < kMaxLinks; ++i) {
         struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!MayFollow(target, st)) {
+            link = target;
+            return false;
+        }
         std::vector<char> text(PATH_MAX + 1);
-        ssize_t n = readlink(current.c_str(), text.data(), PATH_MAX);
-        if (n <= 0) return current;
+        ssize_t n = readlink(target.c_str(), text.data(), PATH_MAX);
+        if (n <= 0) return true;
         std::string next(text.data(), static_cast<size_t>(n));
-        if (next[0] != '/' && current.find('/') != std::string::npos) next = FolderOf(current) + "/" + next;
-        current = next;
+        if (next[0] != '/' && target.find('/') != std::string::npos) next = FolderOf(target) + "/" + next;
+        target = next;
     }
-    return current;
+    return true;
 }
 
 // The folder a message names: a bare name's folder is the current one,
@@ -102,13 +120,19 @@ bool KtFileReplacement::begin(const char* destination, KtStatus* status) {
     abandon();
     m_destination = destination ? destination : "";
     m_writePath = m_destination;
+    std::string target, link;
+    if (!FollowLinks(m_destination.c_str(), target, link)) {
+        const std::string folder = FolderForMessage(link);
+        KtAddError(status, kPlantedLink, link.c_str(), folder.c_str());
+        m_writePath.release();
+        return false;
+    }
     struct stat st;
     bool exists = stat(m_destination.c_str(), &st) == 0;
     // Devices and pipes are not files to replace: what is written to them
     // goes where they lead.
     if (exists && !S_ISREG(st.st_mode)) return true;
 
-    std::string target = FollowLinks(m_destination.c_str());
     m_target = target.c_str();
     m_mode = exists ? static_cast<unsigned>(st.st_mode) & 07777u : NewFileMode();
     m_keepsOwner = exists;

@@ -6,7 +6,11 @@
 // only once all of it was written; until then the old file is untouched,
 // and a failed or interrupted write leaves it as it was and no stand-in
 // behind. A destination that is a symbolic link keeps being one: the file
-// it points to is replaced. The replaced file keeps its permission bits
+// it points to is replaced. In a sticky folder that everyone may write to
+// (/tmp, say) a link is followed only where the kernel would follow it: it
+// belongs to the user who runs or to the folder's owner; a link that another
+// user planted there is refused and nothing is written. The replaced file
+// keeps its permission bits
 // (and its owner and group, where the system allows it); a new one gets
 // the bits a plain create would give it. A destination that
 // exists and is no regular file (a device such as /dev/null, a named pipe)
@@ -41,7 +45,9 @@ public:
     // can be made there: "Unable to create a temporary file in folder
     // "<folder>"; "<destination>" is left as it was." (or, for a file that
     // does not exist yet, "Unable to create a temporary file in folder
-    // "<folder>".") after the system's reason.
+    // "<folder>".") after the system's reason. A link that another user
+    // planted in a shared folder: "Refusing to follow the symbolic link
+    // "<link>" that another user made in the shared folder "<folder>".".
     bool begin(const char* destination, KtStatus* status);
 
     // The file to write to; null before begin.

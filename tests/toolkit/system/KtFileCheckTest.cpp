@@ -30,13 +30,21 @@ protected:
 TEST_F(FileCheckTest, TypeTestsByKindOfFile) {
     struct Case {
         const char* name;
-        bool exists, directory, fifo, socketBits, executableFile;
+        bool exists, directory, fifo, socketBits, executableFile, notRegular;
         int64_t size;
     };
+    ASSERT_EQ(symlink("fifo", (dir / "to-fifo").c_str()), 0);
+    ASSERT_EQ(symlink("file", (dir / "to-file").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (dir / "dangling").c_str()), 0);
     const Case cases[] = {
-        {"file", true, false, false, true, false, 5},      {"tool", true, false, false, true, true, 10},
-        {"sub", true, true, false, true, false, -1},       {"fifo", true, false, true, false, false, 0},
-        {"missing", false, false, false, false, false, 0},
+        {"file", true, false, false, true, false, false, 5},
+        {"tool", true, false, false, true, true, false, 10},
+        {"sub", true, true, false, true, false, true, -1},
+        {"fifo", true, false, true, false, false, true, 0},
+        {"missing", false, false, false, false, false, false, 0},
+        {"to-fifo", true, false, true, false, false, true, 0},
+        {"to-file", true, false, false, true, false, false, 5},
+        {"dangling", false, false, false, false, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,6 +54,7 @@ TEST_F(FileCheckTest, TypeTestsByKindOfFile) {
         EXPECT_EQ(KtIsNamedPipe(p.c_str()), c.fifo);
         EXPECT_EQ(KtTestSocketBits(p.c_str()), c.socketBits);
         EXPECT_EQ(KtIsExecutableFile(p.c_str()), c.executableFile);
+        EXPECT_EQ(KtExistsButNotRegular(p.c_str()), c.notRegular);
         if (c.size >= 0) {
             EXPECT_EQ(KtFileSize(p.c_str()), c.size);
         }
@@ -54,6 +63,8 @@ TEST_F(FileCheckTest, TypeTestsByKindOfFile) {
     EXPECT_TRUE(KtFileWritable((dir / "file").c_str()));
     EXPECT_TRUE(KtFileExecutable((dir / "tool").c_str()));
     EXPECT_FALSE(KtFileReadable((dir / "missing").c_str()));
+    EXPECT_TRUE(KtExistsButNotRegular("/dev/zero"));
+    EXPECT_FALSE(KtExistsButNotRegular(nullptr));
 }
 
 TEST_F(FileCheckTest, PathTestsMayLookAtTheCompressedVariant) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TestFiles.h"
@@ -151,6 +152,98 @@ TEST_F(FileReplacement, LinksKeepPointingAtTheReplacedFile) {
     EXPECT_EQ(ReadFile(dir.file("takes/take.sv")), "link2.sv");
     EXPECT_EQ(ReadFile(dir.file("takes/new.sv")), "dangling.sv");
     EXPECT_EQ(Names(dir.file("takes")), (Texts{"new.sv", "take.sv"}));
+}
+
+// Makes the symbolic link as user and group 65534; false when that user
+// could not be taken on.
+bool LinkAsOtherUser(const std::string& text, const std::string& link) {
+    const kttest::ChildResult child = kttest::RunInChild(
+        [&] { return std::string(symlink(text.c_str(), link.c_str()) == 0 ? "made" : "refused"); }, true);
+    return !child.skipped && child.output == "made";
+}
+
+// Another user plants a link in a sticky folder that everyone may write to:
+// root's run follows it only where the kernel's protected-symlinks rule
+// would (the link is root's own or the folder's owner's), and otherwise
+// writes nothing at all.
+TEST_F(FileReplacement, LinksPlantedInASharedFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "two users are needed, which only root can be";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    struct Case {
+        const char* title;
+        unsigned folderMode;
+        bool folderIsTheOthers;
+        bool linkIsTheOthers;
+        bool dangling;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link", 01777, false, true, false, false},
+        {"another user's dangling link", 01777, false, true, true, false},
+        {"root's own link", 01777, false, false, false, true},
+        {"the link of the folder's owner", 01777, true, true, false, true},
+        {"a folder without the sticky bit", 0777, false, true, false, true},
+        {"a sticky folder only its owner writes to", 01755, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        KtGlobalStatus.clear();
+        const std::string shared = dir / "shared";
+        const std::string secret = dir / "secret";
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_TRUE(WriteFile(secret, "root's own\n", 0600));
+        const std::string link = shared + "/take.sv";
+        const std::string target = c.dangling ? dir / "created" : secret;
+        // The folder's owner gets to make links in it whatever its mode.
+        ASSERT_EQ(chown(shared.c_str(), c.folderIsTheOthers ? 65534 : 0, c.folderIsTheOthers ? 65534 : 0), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.linkIsTheOthers ? 01777 : c.folderMode), 0);
+        if (c.linkIsTheOthers) {
+            ASSERT_TRUE(LinkAsOtherUser(target, link));
+        } else {
+            ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        }
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+
+        KtFileReplacement replacement;
+        EXPECT_EQ(replacement.begin(link.c_str(), &status), c.followed);
+        if (c.followed) {
+            WriteFile(replacement.writePath().c_str(), "the take\n");
+            EXPECT_TRUE(replacement.commit(&status));
+            EXPECT_EQ(ReadFile(target), "the take\n");
+            EXPECT_EQ(Messages(status), Texts());
+        } else {
+            EXPECT_EQ(Messages(status),
+                      Texts{"Refusing to follow the symbolic link \"" + link +
+                            "\" that another user made in the shared folder \"" + shared + "\"."});
+            EXPECT_TRUE(replacement.writePath().isNull());
+            EXPECT_EQ(ReadFile(secret), "root's own\n");
+        }
+        EXPECT_EQ(Names(shared), Texts{"take.sv"});
+        EXPECT_EQ(Names(dir.path()), c.dangling && c.followed ? (Texts{"created", "secret", "shared"})
+                                                              : (Texts{"secret", "shared"}));
+        status.clear();
+        ASSERT_EQ(kttest::RunProgram({"rm", "-rf", shared, secret, dir / "created"}).status, 0);
+    }
+}
+
+// A link that leads to another of another user's links is refused at that
+// one, even when the first is root's own.
+TEST_F(FileReplacement, APlantedLinkFurtherDownAChain) {
+    if (geteuid() != 0) GTEST_SKIP() << "two users are needed, which only root can be";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(WriteFile(dir / "secret", "root's own\n", 0600));
+    ASSERT_TRUE(LinkAsOtherUser(dir / "secret", shared + "/planted"));
+    ASSERT_EQ(symlink((shared + "/planted").c_str(), (dir / "mine.sv").c_str()), 0);
+    KtFileReplacement replacement;
+    EXPECT_FALSE(replacement.begin((dir / "mine.sv").c_str(), nullptr));
+    EXPECT_EQ(Messages(),
+              Texts{"Refusing to follow the symbolic link \"" + shared +
+                    "/planted\" that another user made in the shared folder \"" + shared + "\"."});
+    EXPECT_EQ(ReadFile(dir / "secret"), "root's own\n");
+    EXPECT_EQ(Names(shared), Texts{"planted"});
 }
 
 TEST_F(FileReplacement, AbandonedReplacementLeavesTheOldFileAlone) {
