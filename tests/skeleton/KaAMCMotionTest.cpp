@@ -15,6 +15,7 @@
 
 #include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaASFSkeleton.h"
+#include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
@@ -470,6 +471,40 @@ TEST(KaAMCMotion, HeaderFileAlone) {
     EXPECT_FALSE(KaReadAMCHeaderFile((kDataDir + "/amc_skeleton.asf").c_str(), &h, true));
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Unable to read \"" + kDataDir + "/amc_skeleton.asf\".",
                                                     "Unrecognized key word \"root\"."}));
+    KtGlobalStatus.clear();
+}
+
+// The header ends long before the file does; what follows still comes
+// through the decompressor, whose verdict covers the whole file.
+TEST(KaAMCMotion, HeaderOfACompressedFileIsJudgedOnTheWholeFile) {
+    const KtToolResult gzip = kttest::RunProgram({"gzip", "-c"}, FullTakeText() + std::string(100000, '\n'));
+    if (gzip.status != 0) GTEST_SKIP() << "gzip is not installed";
+    std::string checksum = gzip.out;
+    checksum[checksum.size() - 6] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"sound", gzip.out, true},
+        {"checksum wrong", checksum, false},
+        {"trailer cut off", gzip.out.substr(0, gzip.out.size() - 8), false},
+    };
+    kttest::TempDir dir;
+    const std::string path = dir / "take.amc.gz";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kttest::WriteFile(path, c.bytes));
+        KtGlobalStatus.clear();
+        KaAMCHeader h;
+        EXPECT_EQ(KaReadAMCHeaderFile(path.c_str(), &h, true), c.sound);
+        std::vector<std::string> expected;
+        if (!c.sound)
+            expected = {"Unable to read \"" + path + "\".", "Unable to decompress file.",
+                        "Command 'gunzip' failed with exit status 1 while uncompressing\n'" + path + "'."};
+        EXPECT_EQ(Messages(), expected);
+    }
     KtGlobalStatus.clear();
 }
 
