@@ -13,6 +13,7 @@
 #include "toolkit/core/KtByteOrder.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/system/KtStreamBlock.h"
 #include "toolkit/timecode/KtTimecode.h"
 
 namespace {
@@ -46,9 +47,12 @@ const char kTagsTooLarge[] =
 const int kMaxTagPairs = 255;
 const long long kMaxTagBlock = 65535;
 
-// Reads go in pieces of at most this many bytes, so that a length taken from
-// a file is never allocated before the bytes are there.
-const size_t kReadPiece = size_t(1) << 20;
+// Reads and writes go in pieces of about this many bytes: a length taken
+// from a file is never allocated before the bytes are there, and a piece,
+// four times the file streams' block, goes past their buffer to the system
+// in one call.
+const size_t kPiece = size_t(1) << 20;
+static_assert(kPiece > KtStreamBlockSize, "a piece passes the stream's buffer");
 
 typedef unsigned char Byte;
 
@@ -69,7 +73,7 @@ bool ReadGrowing(std::istream& in, std::vector<Byte>& bytes, uint64_t n) {
     bytes.clear();
     while (bytes.size() < n) {
         size_t have = bytes.size();
-        size_t piece = size_t(std::min<uint64_t>(n - have, std::max(kReadPiece, have)));
+        size_t piece = size_t(std::min<uint64_t>(n - have, std::max(kPiece, have)));
         bytes.resize(have + piece);
         in.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(piece));
         size_t got = size_t(in.gcount());
@@ -214,11 +218,11 @@ bool ReadRecords(KaMotion& motion, std::istream& in, int frameCount, bool withTi
         return true;
     }
     const size_t recordSize = size_t(frameSize);
-    const int perPiece = int(std::max<size_t>(1, kReadPiece / recordSize));
+    const int perPiece = int(std::max<size_t>(1, kPiece / recordSize));
     // Records that fit a piece share one buffer of at most a piece, read
     // into as it is; a larger record grows as its bytes arrive.
     std::unique_ptr<Byte[]> buffer;
-    if (recordSize <= kReadPiece && frameCount > 0)
+    if (recordSize <= kPiece && frameCount > 0)
         buffer.reset(new Byte[size_t(std::min(frameCount, perPiece)) * recordSize]);
     std::vector<Byte> grown;
     for (int first = 0; first < frameCount;) {
@@ -368,18 +372,17 @@ void KaFrame::readBinary(std::istream& in, int numSysVars, bool withTimecode, in
 
 namespace {
 
-// Fills `record` with the frame's record of `frameSize` bytes, reusing its
-// room. False when the record cannot hold the frame, or its counts cannot
-// describe the tags: such a record would corrupt the file.
-bool EncodeRecord(const KaFrame& frame, std::vector<Byte>& record, int frameSize, bool withTimecode) {
+// Fills the `frameSize` bytes at `record` with the frame's record. False,
+// leaving them undefined, when the record cannot hold the frame, or its
+// counts cannot describe the tags: such a record would corrupt the file.
+bool EncodeRecord(const KaFrame& frame, Byte* record, int frameSize, bool withTimecode) {
     TagSize tagSize = MeasureTags(frame.tags);
     long long needed = 4 + (withTimecode ? 1 : 0) + (withTimecode && !frame.noMasterTimecode ? 5 : 0) +
                        4LL * frame.values.count() + 2 + 1 + tagSize.bytes;
     if (frameSize < 0 || needed > frameSize || tagSize.pairs > kMaxTagPairs ||
         1 + tagSize.bytes > kMaxTagBlock)
         return false;
-    record.assign(size_t(frameSize), 0);
-    Byte* p = record.data();
+    Byte* p = record;
     KtPutU32(p, uint32_t(frame.number), kOrder);
     p += 4;
     if (withTimecode) {
@@ -411,25 +414,48 @@ bool EncodeRecord(const KaFrame& frame, std::vector<Byte>& record, int frameSize
             p = PutText(p, it.data()->value);
         }
     }
+    std::memset(p, 0, size_t(record + frameSize - p));
     return true;
 }
 
-// Writes one record through `record`, which the caller may keep for the
-// next frame; a frame that does not fit fails the stream.
-void WriteRecord(std::ostream& out, const KaFrame& frame, std::vector<Byte>& record, int frameSize,
-                 bool withTimecode) {
-    if (!EncodeRecord(frame, record, frameSize, withTimecode)) {
-        out.setstate(std::ios_base::failbit);
-        return;
+// Writes the frame records gathered in pieces, each handed to the stream in
+// one write, so the records are copied once. False after "Unable to write
+// frame %d." for a frame that does not fit its record, or for the first
+// frame of a piece that the stream did not take.
+bool WriteRecords(const KaMotion& motion, std::ostream& out, int frameSize, bool withTimecode,
+                  KtStatus* status) {
+    const int count = motion.frames.count();
+    const size_t recordSize = size_t(frameSize);
+    const int perPiece = int(std::max<size_t>(1, kPiece / recordSize));
+    std::vector<Byte> piece(size_t(std::min(count, perPiece)) * recordSize);
+    for (int first = 0; first < count; first += perPiece) {
+        const int n = std::min(perPiece, count - first);
+        for (int k = 0; k < n; ++k) {
+            const KaFrame& frame = *motion.frames[first + k];
+            if (!EncodeRecord(frame, piece.data() + size_t(k) * recordSize, frameSize, withTimecode)) {
+                out.setstate(std::ios_base::failbit);
+                KtAddError(status, kCannotWriteFrame, frame.number);
+                return false;
+            }
+        }
+        out.write(reinterpret_cast<const char*>(piece.data()), std::streamsize(size_t(n) * recordSize));
+        if (out.fail()) {
+            KtAddError(status, kCannotWriteFrame, motion.frames[first]->number);
+            return false;
+        }
     }
-    out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
+    return true;
 }
 
 }  // namespace
 
 void KaFrame::writeBinary(std::ostream& out, int frameSize, bool withTimecode) const {
-    std::vector<Byte> record;
-    WriteRecord(out, *this, record, frameSize, withTimecode);
+    std::vector<Byte> record(size_t(std::max(frameSize, 0)));
+    if (!EncodeRecord(*this, record.data(), frameSize, withTimecode)) {
+        out.setstate(std::ios_base::failbit);
+        return;
+    }
+    out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
 }
 
 int KaReadBinaryFrameNumber(std::istream& in, int frameSize) {
@@ -506,15 +532,5 @@ bool KaWriteSysVarBinary(const KaMotion& motion, std::ostream& out, KtStatus* st
     KaWriteBlockLength(out, block);
     out.write(extra.data(), std::streamsize(extra.size()));
 
-    // One record buffer serves every frame.
-    std::vector<Byte> record;
-    for (int i = 0; i < motion.frames.count(); ++i) {
-        const KaFrame* frame = motion.frames[i];
-        WriteRecord(out, *frame, record, int(frameSize), hasTimecode);
-        if (out.fail()) {
-            KtAddError(status, kCannotWriteFrame, frame->number);
-            return false;
-        }
-    }
-    return true;
+    return WriteRecords(motion, out, int(frameSize), hasTimecode, status);
 }

@@ -32,9 +32,10 @@
 #include "motion/KaMotion.h"
 #include "toolkit/core/KtByteBuffer.h"
 
-// Blocks 1 and 2 and the frame records. "Unable to write frame %d." when the
-// stream has failed after a frame, or (after the cause) when the frame's
-// tags do not fit a record.
+// Blocks 1 and 2 and the frame records, which go to the stream in pieces of
+// about 1 MiB. "Unable to write frame %d." when the stream has failed (the
+// first frame of the piece it did not take), or (after the cause) when the
+// frame's tags do not fit a record.
 bool KaWriteSysVarBinary(const KaMotion& motion, std::ostream& out, KtStatus* status);
 // The buffer's size as a u32.
 void KaWriteBlockLength(std::ostream& out, const KtByteBuffer& block);

@@ -5,7 +5,8 @@
 // ".jpeg" is read through a named pipe fed by `uncompress -c`, `gunzip -c` or
 // `djpeg -gsi` running on the other end; any other name is read directly.
 // A plain name that does not exist is also looked for with ".gz", then ".Z",
-// appended. Once open it is an ordinary std::ifstream.
+// appended. Once open it is an ordinary std::ifstream, which takes its data
+// from the system in blocks of KtStreamBlockSize (KtStreamBlock.h).
 //
 // A failed open sets the failbit and leaves its reasons in the status given
 // to `open`. Closing (explicitly or by destruction) waits for the
@@ -22,6 +23,7 @@
 
 #include "toolkit/core/KtStr.h"
 #include "toolkit/system/KtPipeCommand.h"
+#include "toolkit/system/KtStreamBlock.h"
 
 class KtCounterLock;
 class KtStatus;
@@ -76,6 +78,7 @@ private:
     KtStatus* m_status = nullptr;
     KtStr m_commandName;
     KtStr m_filePath;
+    KtStreamBlock m_block{rdbuf()};
 };
 
 // Opens `in` on `path` for reading, the stream's own reasons going to

@@ -3,11 +3,14 @@
 // The plain output file stream of the toolkit, on which the compressed output
 // stream is built; writers that never compress use it directly. It is a
 // standard output file stream, constructed empty and opened with the standard
-// `open`. Failures show only in the stream state: destruction closes the file
-// and a failing close sets the failbit.
+// `open`, that hands its data to the system in blocks of KtStreamBlockSize
+// (KtStreamBlock.h). Failures show only in the stream state: destruction
+// closes the file and a failing close sets the failbit.
 #pragma once
 
 #include <fstream>
+
+#include "toolkit/system/KtStreamBlock.h"
 
 class KtOFStream : public std::ofstream {
 public:
@@ -16,4 +19,7 @@ public:
 
     KtOFStream(const KtOFStream&) = delete;
     KtOFStream& operator=(const KtOFStream&) = delete;
+
+private:
+    KtStreamBlock m_block{rdbuf()};
 };
