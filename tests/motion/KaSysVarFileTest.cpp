@@ -181,6 +181,88 @@ TEST_F(SysVarFile, RoundTripsKeepEverythingTheFormHolds) {
     }
 }
 
+// A motion of `frames` frames of 150 values without timecode, each value
+// its own, and a header tag "PAD" of `pad` characters (at least one).
+KaMotion LargeMotion(int fileType, int frames, size_t pad) {
+    KaMotion motion;
+    motion.fileType = fileType;
+    for (int n = 1; n <= frames; ++n) {
+        std::vector<float> values(150);
+        for (size_t v = 0; v < values.size(); ++v) values[v] = float(n) + 0.001f * float(v);
+        motion.appendFrame(MakeFrame(n, values));
+    }
+    motion.setHeaderTag("PAD", std::string(pad, 'x').c_str());
+    return motion;
+}
+
+// What the writer gives on a string stream, whose buffer is not a file's.
+std::string WrittenBytes(const KaMotion& motion) {
+    std::ostringstream out;
+    EXPECT_TRUE(KaWriteSysVarMotion(motion, out, &KtGlobalStatus));
+    return out.str();
+}
+
+// The motion of that form with as many frames as fit `bytes`, padded by its
+// header tag to exactly `bytes`.
+KaMotion MotionOfSize(int fileType, size_t bytes) {
+    const size_t one = WrittenBytes(LargeMotion(fileType, 1, 1)).size();
+    const size_t perFrame = WrittenBytes(LargeMotion(fileType, 2, 1)).size() - one;
+    int frames = int((bytes - one) / perFrame) + 1;
+    size_t unpadded = 0;
+    while ((unpadded = WrittenBytes(LargeMotion(fileType, frames, 1)).size()) > bytes) --frames;
+    return LargeMotion(fileType, frames, 1 + bytes - unpadded);
+}
+
+TEST_F(SysVarFile, MotionsOfManyBlocksComeBackByteForByte) {
+    // The file streams move 256 KiB blocks and the binary records go in
+    // 1 MiB pieces; a file that ends on a block's edge, one that ends past
+    // it, one of several pieces with a part piece last, and records that
+    // fill two pieces exactly (1727 records of 607 bytes to a piece) must
+    // all be written and read back whole.
+    const size_t kBlock = size_t(256) << 10;
+    struct Case {
+        const char* name;
+        int fileType;
+        size_t bytes;  // the file's size; 0 for `frames` frames
+        int frames;
+    };
+    const Case cases[] = {
+        {"text of exactly two blocks", KaMotion::TextFile, 2 * kBlock, 0},
+        {"text of two blocks and a part", KaMotion::TextFile, 2 * kBlock + 1234, 0},
+        {"text of several pieces", KaMotion::TextFile, (size_t(3) << 20) + 777, 0},
+        {"binary of exactly two blocks", KaMotion::BinaryFile, 2 * kBlock, 0},
+        {"binary of two blocks and a part", KaMotion::BinaryFile, 2 * kBlock + 1234, 0},
+        {"binary of several pieces", KaMotion::BinaryFile, (size_t(3) << 20) + 777, 0},
+        {"binary records filling two pieces", KaMotion::BinaryFile, 0, 2 * 1727},
+    };
+    for (const Case& c : cases) {
+        const KaMotion motion =
+            c.bytes ? MotionOfSize(c.fileType, c.bytes) : LargeMotion(c.fileType, c.frames, 1);
+        const std::string bytes = WrittenBytes(motion);
+        if (c.bytes) {
+            ASSERT_EQ(bytes.size(), c.bytes) << c.name;
+        }
+        for (const char* suffix : {"", ".gz"}) {
+            SCOPED_TRACE(std::string(c.name) + suffix);
+            KtGlobalStatus.clear();
+            const std::string path = dir / (std::string("large.sv") + suffix);
+            const std::string again = dir / (std::string("again.sv") + suffix);
+            ASSERT_TRUE(KaSaveSysVarMotion(motion, path.c_str(), &KtGlobalStatus)) << Messages()[0];
+            KaMotion loaded;
+            ASSERT_TRUE(KaLoadSysVarMotion(loaded, path.c_str())) << Messages()[0];
+            ExpectSameMotion(motion, loaded, c.fileType == KaMotion::TextFile);
+            ASSERT_TRUE(KaSaveSysVarMotion(loaded, again.c_str(), &KtGlobalStatus)) << Messages()[0];
+            for (const std::string& file : {path, again}) {
+                const std::string stored =
+                    *suffix ? kttest::RunProgram({"gunzip", "-c", file}).out : ReadFile(file);
+                EXPECT_TRUE(stored == bytes)
+                    << file << ": " << stored.size() << " bytes, not " << bytes.size();
+            }
+            EXPECT_EQ(Messages(), Texts());
+        }
+    }
+}
+
 // The readable fixture is exactly what the text writer makes of this motion.
 KaMotion FixtureMotion() {
     KaMotion motion;
