@@ -36,6 +36,7 @@ void KtCompIFStream::open(const char* path, KtStatus* status, std::ios_base::ope
         return;
     }
     m_status = status;
+    m_block.attach();
     KtStr name(path);
     KtStr ext;
     if (!KtCompressedExtension(name.c_str(), &ext)) name = KtCompressedVariant(name.c_str());
@@ -99,6 +100,7 @@ bool KtCompIFStream::close() {
         setstate(std::ios_base::failbit);
         ok = false;
     }
+    m_block.release();
     int waitStatus = 0;
     if (m_command.finish(&waitStatus) && readToEnd && !KtPipeCommandSucceeded(waitStatus)) {
         KtAddError(m_status, kCommandFailed, m_commandName.c_str(), KtPipeCommandFailure(waitStatus).c_str(),

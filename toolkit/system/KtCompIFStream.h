@@ -6,7 +6,8 @@
 // `djpeg -gsi` running on the other end; any other name is read directly.
 // A plain name that does not exist is also looked for with ".gz", then ".Z",
 // appended. Once open it is an ordinary std::ifstream, which takes its data
-// from the system in blocks of KtStreamBlockSize (KtStreamBlock.h).
+// from the system in blocks of KtStreamBlockSize (KtStreamBlock.h); a closed
+// stream holds no block.
 //
 // A failed open sets the failbit and leaves its reasons in the status given
 // to `open`. Closing (explicitly or by destruction) waits for the

@@ -68,6 +68,7 @@ void KtCompOFStream::open(const char* path, KtStatus* status, std::ios_base::ope
         return;
     }
     m_status = status;
+    m_block.attach();
     KtStr ext;
     if (KtCompressedExtension(path, &ext)) {
         openCompressed(KtStr(path), ext, mode, status);
@@ -126,6 +127,7 @@ bool KtCompOFStream::close() {
         ok = false;
         dataLost = true;
     }
+    m_block.release();
     int waitStatus = 0;
     if (m_command.finish(&waitStatus)) {
         if (!KtPipeCommandSucceeded(waitStatus)) {

@@ -4,7 +4,9 @@
 // so that any file may be stored compressed. A name ending in ".Z", ".gz" or
 // ".jpeg" is written through a named pipe drained by `compress`, `gzip -9` or
 // `cjpeg -gsi`, which writes the file; any other name is written directly and
-// is never extended. Once open it is an ordinary output file stream.
+// is never extended. Once open it is an ordinary output file stream, which
+// hands its data to the system in blocks of KtStreamBlockSize
+// (KtStreamBlock.h); a closed stream holds no block.
 //
 // A failed open sets the failbit and leaves its reasons in the status given
 // to `open`. Closing (explicitly or by destruction) waits for the compressor

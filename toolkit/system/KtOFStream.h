@@ -20,6 +20,8 @@ public:
     KtOFStream(const KtOFStream&) = delete;
     KtOFStream& operator=(const KtOFStream&) = delete;
 
-private:
+protected:
+    // A stream that closes and opens its file itself lets the block go and
+    // takes a new one.
     KtStreamBlock m_block{rdbuf()};
 };

@@ -7,10 +7,12 @@
 // block at once passes the buffer and goes to the system directly, so a
 // form that gathers its own larger pieces is not copied twice.
 //
-// The buffer is owned here and handed to the stream's file buffer before
-// the file is opened; it must outlive every use of that file buffer, so the
-// stream that holds it closes its file before it goes. Nothing here fails:
-// a file buffer that will not take the block keeps its own.
+// The block is owned here and handed to the stream's file buffer while the
+// file is closed, before it is opened. A stream that closes its file lets
+// the block go, so that a chain of closed streams (a file that includes
+// another, read while its own stream still exists) holds no blocks; a file
+// buffer opened again without a new block reads and writes unbuffered,
+// never into a block that has gone. Nothing here fails or reports.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +24,20 @@ constexpr size_t KtStreamBlockSize = size_t(256) << 10;
 
 class KtStreamBlock {
 public:
-    // Gives `buffer`, which must not be open yet, a block of its own.
+    // Gives `buffer`, which must not be open yet, a block.
     explicit KtStreamBlock(std::filebuf* buffer);
     KtStreamBlock(const KtStreamBlock&) = delete;
     KtStreamBlock& operator=(const KtStreamBlock&) = delete;
 
+    // Gives the file buffer a new block when it has none and is closed.
+    void attach();
+    // Takes the block back from the file buffer once it is closed; an open
+    // one keeps it.
+    void release();
+
 private:
+    std::filebuf* m_buffer;
     std::unique_ptr<char[]> m_bytes;
+    // What the file buffer holds instead of a released block.
+    char m_spare = 0;
 };

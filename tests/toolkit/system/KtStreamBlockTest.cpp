@@ -62,4 +62,42 @@ TEST_F(StreamBlockTest, InputStreamTakesABlockAtOnce) {
     EXPECT_TRUE(in.close());
 }
 
+TEST_F(StreamBlockTest, ClosedStreamsLetTheBlockGoAndReadWholeWhenOpenedAgain) {
+    // A closed stream holds no block; opened again it takes a new one, and
+    // a file buffer opened behind its back reads unbuffered, never into the
+    // block that went.
+    const std::string first = kttest::SampleText(KtStreamBlockSize + 5);
+    const std::string second = kttest::SampleText(2 * KtStreamBlockSize + 3);
+    ASSERT_TRUE(WriteFile(dir / "first.dat", first));
+    ASSERT_TRUE(WriteFile(dir / "second.dat", second));
+    KtCompIFStream in;
+    in.open((dir / "first.dat").c_str(), &status);
+    EXPECT_EQ(kttest::Slurp(in), first);
+    EXPECT_TRUE(in.close());
+    in.clear();
+    in.open((dir / "second.dat").c_str(), &status);
+    ASSERT_TRUE(in.is_open());
+    EXPECT_EQ(in.get(), second[0]);
+    EXPECT_GE(in.rdbuf()->in_avail(), static_cast<std::streamsize>(kWithinBlock));
+    EXPECT_EQ(kttest::Slurp(in), second.substr(1));
+    EXPECT_TRUE(in.close());
+    in.clear();
+    in.std::ifstream::open((dir / "first.dat").c_str());
+    EXPECT_EQ(kttest::Slurp(in), first);
+
+    KtCompOFStream out;
+    for (const char* name : {"out1.dat", "out2.dat"}) {
+        out.clear();
+        out.open((dir / name).c_str(), &status);
+        out << second;
+        EXPECT_TRUE(out.close());
+        EXPECT_EQ(ReadFile(dir / name), second);
+    }
+    out.clear();
+    out.std::ofstream::open((dir / "out3.dat").c_str());
+    out << first;
+    EXPECT_TRUE(out.close());
+    EXPECT_EQ(ReadFile(dir / "out3.dat"), first);
+}
+
 }  // namespace
