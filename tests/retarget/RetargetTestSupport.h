@@ -2,9 +2,9 @@
 //
 // Builders shared by the retargeting tests: body maps written as a list of
 // (dof code, variable id) pairs, mappings holding such body maps under body
-// ids, small body trees of plain bodies linked as a model links them, and
-// placements of one rotation about z and a translation, compared with a
-// stated tolerance. Header-only; used only by the tests of retarget/.
+// ids, small body trees of plain bodies linked as a model links them (with
+// scales where a test sets them), and placements of one rotation about z and
+// a translation, compared with a stated tolerance. Header-only; used only by the tests of retarget/.
 #pragma once
 
 #include <initializer_list>
@@ -54,6 +54,16 @@ inline void ExpectZPlacement(const float* actual, float angle, float x, float y,
     ExpectNear(expected, actual, 16, 1e-6f, "placement");
 }
 
+// A plain body with a scale of its own, which no model operation sets.
+class ScaledBody : public KaBodyObj {
+public:
+    explicit ScaledBody(float scale) : m_scale(scale) {}
+    float scale() const override { return m_scale; }
+
+private:
+    float m_scale;
+};
+
 // Plain bodies owned by the test and linked by pointer as a model links
 // them; the tree is whatever the calls make, cycles included.
 class BodyTree {
@@ -78,6 +88,16 @@ public:
         float m[16];
         ZPlacement(m, 0.0f, x, y, z);
         return add(id, name, parent, m);
+    }
+    // A body with a scale, placed by `matrix`.
+    KaBodyObj* addScaled(int id, const char* name, KaBodyObj* parent, float scale, const float* matrix) {
+        bodies.push_back(std::make_unique<ScaledBody>(scale));
+        KaBodyObj* b = bodies.back().get();
+        b->setId(id);
+        b->setName(name);
+        b->setMatrix(matrix);
+        if (parent) link(b, parent);
+        return b;
     }
 
     std::vector<std::unique_ptr<KaBodyObj>> bodies;
