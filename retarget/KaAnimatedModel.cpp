@@ -7,22 +7,31 @@
 
 namespace {
 
-void PointThrough(float out[3], const float world[16], const float point[3], bool inverse) {
-    if (!inverse) {
-        KtMat4TransformPoint(out, point, world);
-        return;
-    }
-    float back[16];
-    KtMat4InvertOrthogonal(back, world);
-    KtMat4TransformPoint(out, point, back);
+// The body's scaled world matrix for the frame, or its rest placement
+// without a frame.
+void WorldMatrix(float out[16], const KaFrame* frame, const KaMapping* mapping, const KaGenericBody* body) {
+    if (frame)
+        KaBodyWorldMatrixScaled(out, *frame, *mapping, body);
+    else
+        KaComposeBodyMatrices(out, body);
 }
 
-void OrientationThrough(float out[9], const float world[16], const float orientation[9]) {
+void PointThrough(float out[3], const KaFrame* frame, const KaMapping* mapping, const KaGenericBody* body,
+                  const float point[3], bool toBody) {
+    float world[16];
+    WorldMatrix(world, frame, mapping, body);
+    if (toBody) KtMat4InvertOrthogonal(world, world);
+    KtMat4TransformPoint(out, point, world);
+}
+
+void OrientationToBody(float out[9], const KaFrame* frame, const KaMapping* mapping,
+                       const KaGenericBody* body, const float orientation[9]) {
+    float world[16];
+    WorldMatrix(world, frame, mapping, body);
     float r[9];
     KtMat4GetRotationTo(r, world);
-    float back[9];
-    KtMat3InvertOrthogonal(back, r);
-    KtMat3Mult(out, orientation, back);
+    KtMat3InvertOrthogonal(r, r);
+    KtMat3Mult(out, orientation, r);
 }
 
 }  // namespace
@@ -71,39 +80,27 @@ void KaAnimatedModel::placementMatrix(float out[16]) const {
 
 void KaBodyPointToWorld(float out[3], const KaFrame& frame, const KaMapping& mapping,
                         const KaGenericBody* body, const float point[3]) {
-    float world[16];
-    KaBodyWorldMatrixScaled(world, frame, mapping, body);
-    PointThrough(out, world, point, false);
+    PointThrough(out, &frame, &mapping, body, point, false);
 }
 
 void KaBodyPointToWorld(float out[3], const KaGenericBody* body, const float point[3]) {
-    float world[16];
-    KaComposeBodyMatrices(world, body);
-    PointThrough(out, world, point, false);
+    PointThrough(out, nullptr, nullptr, body, point, false);
 }
 
 void KaWorldPointToBody(float out[3], const KaFrame& frame, const KaMapping& mapping,
                         const KaGenericBody* body, const float point[3]) {
-    float world[16];
-    KaBodyWorldMatrixScaled(world, frame, mapping, body);
-    PointThrough(out, world, point, true);
+    PointThrough(out, &frame, &mapping, body, point, true);
 }
 
 void KaWorldPointToBody(float out[3], const KaGenericBody* body, const float point[3]) {
-    float world[16];
-    KaComposeBodyMatrices(world, body);
-    PointThrough(out, world, point, true);
+    PointThrough(out, nullptr, nullptr, body, point, true);
 }
 
 void KaWorldOrientationToBody(float out[9], const KaFrame& frame, const KaMapping& mapping,
                               const KaGenericBody* body, const float orientation[9]) {
-    float world[16];
-    KaBodyWorldMatrixScaled(world, frame, mapping, body);
-    OrientationThrough(out, world, orientation);
+    OrientationToBody(out, &frame, &mapping, body, orientation);
 }
 
 void KaWorldOrientationToBody(float out[9], const KaGenericBody* body, const float orientation[9]) {
-    float world[16];
-    KaComposeBodyMatrices(world, body);
-    OrientationThrough(out, world, orientation);
+    OrientationToBody(out, nullptr, nullptr, body, orientation);
 }

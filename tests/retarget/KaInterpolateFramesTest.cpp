@@ -19,32 +19,9 @@
 
 namespace {
 
-// Frames with the given numbers; value 1 is the frame's number, value 2 ten
-// times it, and the tag "n" names it.
-KaMotion MotionOf(const std::vector<int>& numbers) {
-    KaMotion motion;
-    for (int n : numbers) {
-        KaFrame frame(n, 2);
-        frame.values[0].value = static_cast<float>(n);
-        frame.values[1].value = 10.0f * static_cast<float>(n);
-        frame.tags = new KaTagValueList;
-        frame.tags->setTag(KtStr("n"), KtStr(std::to_string(n).c_str()));
-        motion.appendFrame(frame);
-    }
-    return motion;
-}
-
-std::vector<int> Range(int first, int last) {
-    std::vector<int> v;
-    for (int n = first; n <= last; ++n) v.push_back(n);
-    return v;
-}
-
-std::vector<int> Numbers(const KaMotion& motion) {
-    std::vector<int> v;
-    for (int i = 0; i < motion.frames.count(); ++i) v.push_back(motion.frames[i]->number);
-    return v;
-}
+using kttest::FrameNumbers;
+using kttest::NumberedMotion;
+using kttest::Range;
 
 // Where in the source each frame lies: its first value, checked against
 // the second (ten times it, to the rounding of a blend).
@@ -150,22 +127,22 @@ TEST_F(KaInterpolateFramesTest, FramesNumbersAndCallbacks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KaMotion source = MotionOf(c.source);
+        KaMotion source = NumberedMotion(c.source);
         model.motion = &source;
         model.mapping = c.withMapping ? &mapping : nullptr;
         Recorder r;
         KaMotion out;
         EXPECT_TRUE(KaInterpolateFrames(model, 3, 7, c.n, out, nullptr, Record, &r));
-        EXPECT_EQ(Numbers(out), c.numbers);
+        EXPECT_EQ(FrameNumbers(out), c.numbers);
         ExpectPositions(out, c.positions);
         EXPECT_EQ(r.numbers, c.calls);
-        EXPECT_TRUE(source == MotionOf(c.source)) << "the source is left as it was";
+        EXPECT_TRUE(source == NumberedMotion(c.source)) << "the source is left as it was";
     }
     EXPECT_TRUE(kttest::Messages().empty());
 }
 
 TEST_F(KaInterpolateFramesTest, InBetweensComeWithTheirSourceFrames) {
-    KaMotion source = MotionOf(Range(1, 10));
+    KaMotion source = NumberedMotion(Range(1, 10));
     model.motion = &source;
     KaMotion out;
     ASSERT_TRUE(KaInterpolateFrames(model, 3, 7, 9, out, nullptr, nullptr, nullptr));
@@ -208,12 +185,12 @@ TEST_F(KaInterpolateFramesTest, ToLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KaMotion source = MotionOf(Range(1, 10));
+        KaMotion source = NumberedMotion(Range(1, 10));
         model.motion = &source;
         Recorder r;
         KaMotion out;
         EXPECT_TRUE(KaInterpolateFramesToLength(model, 3, 7, out, nullptr, RecordStep, &r, c.length));
-        EXPECT_EQ(Numbers(out), c.numbers);
+        EXPECT_EQ(FrameNumbers(out), c.numbers);
         ExpectPositions(out, c.positions);
         EXPECT_EQ(r.steps, c.steps);
         std::vector<int> calls;
@@ -226,7 +203,7 @@ TEST_F(KaInterpolateFramesTest, ToLength) {
 // The callback is asked before its frame is made: the second call sees the
 // frames up to `from` and one in-between, and its false leaves them so.
 TEST_F(KaInterpolateFramesTest, ACallbackStopsAtOnce) {
-    KaMotion source = MotionOf(Range(1, 10));
+    KaMotion source = NumberedMotion(Range(1, 10));
     model.motion = &source;
     {
         SCOPED_TRACE("n 9");
@@ -234,7 +211,7 @@ TEST_F(KaInterpolateFramesTest, ACallbackStopsAtOnce) {
         r.stopAt = 2;
         KaMotion out;
         EXPECT_FALSE(KaInterpolateFrames(model, 3, 7, 9, out, nullptr, Record, &r));
-        EXPECT_EQ(Numbers(out), Range(1, 4));
+        EXPECT_EQ(FrameNumbers(out), Range(1, 4));
         ExpectPositions(out, {1, 2, 3, 3.5f});
         EXPECT_EQ(r.numbers, (std::vector<int>{4, 5}));
         EXPECT_EQ(r.out, &out);
@@ -246,19 +223,19 @@ TEST_F(KaInterpolateFramesTest, ACallbackStopsAtOnce) {
         r.stopAt = 2;
         KaMotion out;
         EXPECT_FALSE(KaInterpolateFramesToLength(model, 3, 7, out, nullptr, RecordStep, &r, 9.0f));
-        EXPECT_EQ(Numbers(out), Range(1, 4));
+        EXPECT_EQ(FrameNumbers(out), Range(1, 4));
         EXPECT_EQ(r.steps, (std::vector<float>{1, 2}));
     }
     EXPECT_TRUE(kttest::Messages().empty());
 }
 
 TEST_F(KaInterpolateFramesTest, ACurveMappingEverythingToZeroCopiesFrom) {
-    KaMotion source = MotionOf(Range(1, 10));
+    KaMotion source = NumberedMotion(Range(1, 10));
     model.motion = &source;
     ZeroCurve curve;
     KaMotion out;
     ASSERT_TRUE(KaInterpolateFrames(model, 3, 7, 9, out, &curve, nullptr, nullptr));
-    EXPECT_EQ(Numbers(out), Range(1, 14));
+    EXPECT_EQ(FrameNumbers(out), Range(1, 14));
     ExpectPositions(out, {1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 7, 8, 9, 10});
     KaMotion toLength;
     ASSERT_TRUE(KaInterpolateFramesToLength(model, 3, 7, toLength, &curve, nullptr, nullptr, 5.0f));
@@ -354,7 +331,7 @@ TEST_F(KaInterpolateFramesTest, Failures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KtGlobalStatus.clear();
-        KaMotion source = MotionOf(c.source);
+        KaMotion source = NumberedMotion(c.source);
         model.motion = c.withMotion ? &source : nullptr;
         KaMotion out;
         const bool done =
@@ -362,7 +339,7 @@ TEST_F(KaInterpolateFramesTest, Failures) {
                 ? KaInterpolateFramesToLength(model, c.from, 7, out, nullptr, nullptr, nullptr, c.length)
                 : KaInterpolateFrames(model, c.from, 7, c.n, out, nullptr, nullptr, nullptr);
         EXPECT_FALSE(done);
-        EXPECT_EQ(Numbers(out), c.numbers);
+        EXPECT_EQ(FrameNumbers(out), c.numbers);
         EXPECT_EQ(kttest::Messages(), std::vector<std::string>{c.message});
     }
 }
@@ -431,7 +408,7 @@ TEST_F(KaInterpolateFramesTest, ItsOwnLengthGivesTheSourceBack) {
         ASSERT_TRUE(KaInterpolateFramesToLength(model, from, to, byLength, nullptr, nullptr, nullptr,
                                                 static_cast<float>(span + 1)));
         for (const KaMotion* out : {&byCount, &byLength}) {
-            ASSERT_EQ(Numbers(*out), Numbers(source));
+            ASSERT_EQ(FrameNumbers(*out), FrameNumbers(source));
             if ((span & (span - 1)) == 0) {
                 EXPECT_TRUE(*out == source);
                 continue;

@@ -15,28 +15,9 @@
 
 namespace {
 
-// Frames with the given numbers, value 1 holding the number.
-KaMotion MotionOf(int first, int last) {
-    KaMotion motion;
-    for (int n = first; n <= last; ++n) {
-        KaFrame frame(n, 1);
-        frame.values[0].value = static_cast<float>(n);
-        motion.appendFrame(frame);
-    }
-    return motion;
-}
-
-std::vector<int> Numbers(const KaMotion& motion) {
-    std::vector<int> v;
-    for (int i = 0; i < motion.frames.count(); ++i) v.push_back(motion.frames[i]->number);
-    return v;
-}
-
-std::vector<int> Range(int first, int last) {
-    std::vector<int> v;
-    for (int n = first; n <= last; ++n) v.push_back(n);
-    return v;
-}
+using kttest::FrameNumbers;
+using kttest::NumberedMotion;
+using kttest::Range;
 
 void ExpectPositions(const KaMotion& motion, const std::vector<float>& expected, float tol) {
     ASSERT_EQ(motion.frames.count(), static_cast<int>(expected.size()));
@@ -139,7 +120,7 @@ protected:
 };
 
 TEST_F(KtEaseFramesTest, LinearSpeedsGiveTheEvenInBetweens) {
-    KaMotion source = MotionOf(1, 20);
+    KaMotion source = NumberedMotion(Range(1, 20));
     model.motion = &source;
     Calls calls;
     KaMotion eased;
@@ -147,7 +128,7 @@ TEST_F(KtEaseFramesTest, LinearSpeedsGiveTheEvenInBetweens) {
     EXPECT_EQ(calls.numbers, Range(4, 7));
     KaMotion even;
     ASSERT_TRUE(KaInterpolateFrames(model, 3, 13, 6, even, nullptr, nullptr, nullptr));
-    ASSERT_EQ(Numbers(eased), Numbers(even));
+    ASSERT_EQ(FrameNumbers(eased), FrameNumbers(even));
     // Positions below 20 through a curve equal to t within 1e-5: 2e-4.
     for (int i = 0; i < even.frames.count(); ++i)
         EXPECT_NEAR(eased.frames[i]->values[0].value, even.frames[i]->values[0].value, 2e-4f)
@@ -156,7 +137,7 @@ TEST_F(KtEaseFramesTest, LinearSpeedsGiveTheEvenInBetweens) {
 }
 
 TEST_F(KtEaseFramesTest, FromRestToRest) {
-    KaMotion source = MotionOf(0, 12);
+    KaMotion source = NumberedMotion(Range(0, 12));
     model.motion = &source;
     KaMotion out;
     EXPECT_EQ(KtEaseFrames(model, 0, 10, 11, out, nullptr, nullptr, 0, 0), 1);
@@ -169,29 +150,29 @@ TEST_F(KtEaseFramesTest, FromRestToRest) {
 }
 
 TEST_F(KtEaseFramesTest, TheCountBySpeed) {
-    KaMotion source = MotionOf(0, 12);
+    KaMotion source = NumberedMotion(Range(0, 12));
     model.motion = &source;
     Calls calls;
     KaMotion out;
     EXPECT_EQ(KtEaseFramesBySpeed(model, 0, 10, out, Count, &calls, 2, 2), 1);
     // Count 6: 0, in-betweens 1 to 4 at 2, 4, 6, 8, then 10, 11, 12 from 5.
-    EXPECT_EQ(Numbers(out), Range(0, 7));
+    EXPECT_EQ(FrameNumbers(out), Range(0, 7));
     EXPECT_EQ(calls.numbers, Range(1, 4));
     ExpectPositions(out, {0, 2, 4, 6, 8, 10, 11, 12}, 2e-4f);
 }
 
 TEST_F(KtEaseFramesTest, NoDistanceGivesCopies) {
-    KaMotion source = MotionOf(1, 10);
+    KaMotion source = NumberedMotion(Range(1, 10));
     model.motion = &source;
     KaMotion out;
     EXPECT_EQ(KtEaseFrames(model, 3, 3, 4, out, nullptr, nullptr, 1, 1), 1);
-    EXPECT_EQ(Numbers(out), Range(1, 13));
+    EXPECT_EQ(FrameNumbers(out), Range(1, 13));
     ExpectPositions(out, {1, 2, 3, 3, 3, 3, 4, 5, 6, 7, 8, 9, 10}, 0.0f);
     EXPECT_TRUE(kttest::Messages().empty());
 }
 
 TEST_F(KtEaseFramesTest, StopsAnswerZero) {
-    KaMotion source = MotionOf(1, 10);
+    KaMotion source = NumberedMotion(Range(1, 10));
     model.motion = &source;
     {
         SCOPED_TRACE("the callback stops at the second in-between");
@@ -199,7 +180,7 @@ TEST_F(KtEaseFramesTest, StopsAnswerZero) {
         calls.stopAt = 2;
         KaMotion out;
         EXPECT_EQ(KtEaseFrames(model, 3, 7, 9, out, Count, &calls, 0.5f, 0.5f), 0);
-        EXPECT_EQ(Numbers(out), Range(1, 4));
+        EXPECT_EQ(FrameNumbers(out), Range(1, 4));
         EXPECT_TRUE(kttest::Messages().empty());
     }
     {
@@ -207,7 +188,7 @@ TEST_F(KtEaseFramesTest, StopsAnswerZero) {
         Calls calls;
         KaMotion out;
         EXPECT_EQ(KtEaseFramesBySpeed(model, 3, 7, out, Count, &calls, 1, -1), 0);
-        EXPECT_EQ(Numbers(out), std::vector<int>{});
+        EXPECT_EQ(FrameNumbers(out), std::vector<int>{});
         EXPECT_TRUE(calls.numbers.empty());
         EXPECT_EQ(kttest::Messages(), std::vector<std::string>{"Invalid number of in-between frames -1."});
     }

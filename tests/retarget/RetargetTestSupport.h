@@ -1,6 +1,7 @@
 // tests/retarget/RetargetTestSupport.h
 //
-// Builders shared by the retargeting tests: body maps written as a list of
+// Builders shared by the retargeting tests: motions of numbered frames that
+// show where each copy came from, body maps written as a list of
 // (dof code, variable id) pairs, mappings holding such body maps under body
 // ids, small body trees of plain bodies linked as a model links them (with
 // scales where a test sets them), and placements of one rotation about z and
@@ -9,18 +10,48 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bodymap/KaMapping.h"
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaBodyObj.h"
+#include "motion/KaMotion.h"
 #include "tests/support/KtGeometryTestHelpers.h"
 #include "toolkit/geometry/KtMatrix.h"
 
 namespace kttest {
 
 typedef std::vector<std::pair<int, int>> DofList;
+
+// Frames with the given numbers; value 1 is the frame's number, value 2 ten
+// times it, and the tag "n" names it.
+inline KaMotion NumberedMotion(const std::vector<int>& numbers) {
+    KaMotion motion;
+    for (int n : numbers) {
+        KaFrame frame(n, 2);
+        frame.values[0].value = static_cast<float>(n);
+        frame.values[1].value = 10.0f * static_cast<float>(n);
+        frame.tags = new KaTagValueList;
+        frame.tags->setTag(KtStr("n"), KtStr(std::to_string(n).c_str()));
+        motion.appendFrame(frame);
+    }
+    return motion;
+}
+
+// first, first + 1, ..., last.
+inline std::vector<int> Range(int first, int last) {
+    std::vector<int> v;
+    for (int n = first; n <= last; ++n) v.push_back(n);
+    return v;
+}
+
+inline std::vector<int> FrameNumbers(const KaMotion& motion) {
+    std::vector<int> v;
+    for (int i = 0; i < motion.frames.count(); ++i) v.push_back(motion.frames[i]->number);
+    return v;
+}
 
 // A body map of the given body id with one simple transform per (dof code,
 // id) pair, in order.
