@@ -7,10 +7,11 @@
 // bodies, and the points and orientations carried between a body's frame
 // and the world, for a frame or at rest.
 //
-// Nothing fails or reports. A missing model, mapping or motion, a body id
-// that names no body, and a frame number the motion does not hold give the
-// identity (or -1 for a frame number); a body whose world matrix is
-// singular gives infinite or NaN conversions.
+// Nothing fails or reports. A missing model, a body id that names no body
+// and a frame number the motion does not hold give the identity; without a
+// mapping or a motion a body stands at rest, and without a motion every
+// frame number is -1. A body whose world matrix is singular (a scale of 0)
+// gives infinite or NaN conversions.
 #pragma once
 
 #include "bodymap/KaMapping.h"

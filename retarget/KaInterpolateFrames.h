@@ -43,7 +43,7 @@ int KaInbetweenFrameCount(int from, int to, float startSpeed, float endSpeed);
 // n = 1: the source before `from`, one frame at t = 0.5 numbered `from`
 // (the callback is not asked), then the frames after `to` from from + 1.
 // n = 0: the source before `from`, then the frames after `to` from `from`.
-// A curve maps each t first; t and the curve may be null.
+// A curve, when given, maps each t first.
 bool KaInterpolateFrames(KaAnimatedModel& model, int from, int to, int n, KaMotion& out, KtInterpCurve* curve,
                          KaInbetweenCallback callback, void* data);
 
