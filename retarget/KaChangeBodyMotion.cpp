@@ -15,7 +15,8 @@
 namespace {
 
 const char* const kUnable = "Unable to change the motion of body '%s'%s.";
-const char* const kNoBaseFrames = "%d frames were left unchanged: the base motion has no frame of their number.";
+const char* const kNoBaseFrames =
+    "%d frames were left unchanged: the base motion has no frame of their number.";
 
 const KaUnlockedBodyMap* BodyMapOf(const KaMapping& mapping, int id) {
     return id >= 0 && id < mapping.bodyMapsById.count() ? mapping.bodyMapsById[id] : nullptr;
@@ -51,8 +52,8 @@ bool ListsAllSlots(const KtDArray<int>& dofSlots) {
 // The tables come from the mappings and the frames from the motions, which
 // need not agree: an id that either frame does not hold is neither read
 // nor written.
-void CopyVariables(const KaFrame& source, const KtDArray<int>& sourceIds, const KtDArray<KtDArray<int>>& targetIds,
-                   KaFrame& target) {
+void CopyVariables(const KaFrame& source, const KtDArray<int>& sourceIds,
+                   const KtDArray<KtDArray<int>>& targetIds, KaFrame& target) {
     for (int i = 0; i < sourceIds.count() && i < targetIds.count(); ++i) {
         const int from = sourceIds[i];
         if (from < 1 || from > source.values.count()) continue;
@@ -87,8 +88,8 @@ void KaChangeBodyMotion(const KaGenericBody* destinationBody, const KaLockedMapp
     KtDArray<KtDArray<int>> targetIds;
     const KtDArray<int>* slots = dofSlots;
     if (slots) {
-        if (!KaCorrespondBodyVariables(sourceIds, targetIds, dstBody, dstMapping, srcBody, srcMapping, descendants,
-                                       *slots)) {
+        if (!KaCorrespondBodyVariables(sourceIds, targetIds, dstBody, dstMapping, srcBody, srcMapping,
+                                       descendants, *slots)) {
             sourceIds.setSize(0);
             targetIds.setSize(0);
             KaPairBodyVariables(sourceIds, targetIds, dstBody, dstMapping, srcBody, srcMapping, descendants,
@@ -176,7 +177,7 @@ void KaTransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& source
     if (!descendants) return;
     // Child i has no partner beyond the shorter list of children.
     const int n = sourceBody.numChildren() < destinationBody.numChildren() ? sourceBody.numChildren()
-                                                                            : destinationBody.numChildren();
+                                                                           : destinationBody.numChildren();
     for (int c = 0; c < n; ++c)
         KaTransferBodyPose(*sourceBody.child(c), sourceMapping, sourceFrame, *destinationBody.child(c),
                            destinationMapping, target, true);
