@@ -16,7 +16,7 @@ namespace {
 
 const char* const kUnable = "Unable to change the motion of body '%s'%s.";
 const char* const kNoBaseFrames =
-    "%d frames were left unchanged: the base motion has no frame of their number.";
+    "The base motion has no frame for %d of the frames to change; they were left unchanged.";
 
 const KaUnlockedBodyMap* BodyMapOf(const KaMapping& mapping, int id) {
     return id >= 0 && id < mapping.bodyMapsById.count() ? mapping.bodyMapsById[id] : nullptr;

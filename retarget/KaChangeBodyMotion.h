@@ -24,7 +24,7 @@
 // and adds the same error; the frames before it stay changed. A processed
 // frame that the base motion does not hold is left as it was; one warning
 // names how many:
-//   "%d frames were left unchanged: the base motion has no frame of their number."
+//   "The base motion has no frame for %d of the frames to change; they were left unchanged."
 // A first frame that a motion does not hold changes nothing, silently. The
 // step functions below report only through the body solver.
 #pragma once
