@@ -286,7 +286,7 @@ TEST_F(KaChangeBodyMotionTest, ChecksStopTheCallBeforeAnyFrameChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KtGlobalStatus.clear();
-        if (c.earlier) KtAddError(c.earlier);
+        if (c.earlier) KtAddError("%s", c.earlier);
         KaMotion dst = MotionOf({{1, Values(15, 0.0f)}});
         const KaMotion before = dst;
         const KaMotion src = MotionOf({{1, kPose}});
