@@ -250,6 +250,13 @@ const Values kPose = {1.5f, -2.0f, 3.25f, 4.0f,  -3.5f, 2.0f, 3.9f, -0.25f,
                       5.0f, 7.0f,  8.0f,  -9.0f, 0.1f,  6.0f, -4.5f};
 
 TEST_F(KaChangeBodyMotionTest, SameMappingWithAllSlotsCopiesEveryValue) {
+    KtDArray<int> sourceIds;
+    KtDArray<KtDArray<int>> targetIds;
+    EXPECT_TRUE(KaCorrespondBodyVariables(sourceIds, targetIds, *destination.top, destinationMapping,
+                                          *source.top, sourceMapping, true, kAllSlots));
+    EXPECT_EQ(Show(sourceIds, targetIds),
+              "1>1;2>2;3>3;4>4;5>5;6>6;7>7;8>8;9>9;10>10;11>11;12>12;13>13;14>14;15>15");
+
     KaMotion motion = MotionOf({{1, kPose}, {2, kPose}});
     const KaMotion before = motion;
     change(motion, motion, 1, 2, 1, true, nullptr, 1, &kAllSlots);
