@@ -23,11 +23,12 @@ bool ScanFront(KtStr& text, T& value, void (*scan)(std::istream&, T&)) {
     KtISStream in(text.isNull() ? "" : text.c_str());
     scan(in, value);
     if (in.fail()) return false;
-    // At the end of the text the stream can no longer tell its position.
+    // The text is read in place, so what is left of it is what the buffer
+    // still holds.
     if (in.eof()) {
         text = "";
     } else {
-        text = text.fromIndex(static_cast<int>(in.tellg()));
+        text = text.fromIndex(text.length() - static_cast<int>(in.rdbuf()->in_avail()));
     }
     return true;
 }
