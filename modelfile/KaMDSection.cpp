@@ -84,7 +84,7 @@ bool KaMDParsePoint(KtStr& text, float point[3]) {
     float read[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (!KaMDParseFloat(text, read[i])) {
-            KtAddError(kBadComponent[i]);
+            KtAddError(KtStr(kBadComponent[i]));
             return false;
         }
     }

@@ -37,12 +37,12 @@ const UnitKey kUnitKeys[2] = {
      {"INCHES", "METERS"},
      "Unable to read LENGTH scale factor.",
      "Unable to read LENGTH units.",
-     "Unsupported LENGTH units \"%s\"."},
+     "Unsupported LENGTH units \""},
     {"ANGLE",
      {"DEGREES", "RADIANS"},
      "Unable to read ANGLE scale factor.",
      "Unable to read ANGLE units.",
-     "Unsupported ANGLE units \"%s\"."},
+     "Unsupported ANGLE units \""},
 };
 
 // BODY.
@@ -142,16 +142,16 @@ void KaReadModelUnits(KaModelData& data, std::istream& text) {
         KtStr rest = value;
         float scale = 0;
         if (!KaMDParseFloat(rest, scale)) {
-            KtAddError(unit->noScale);
+            KtAddError(KtStr(unit->noScale));
             return;
         }
         const KtStr word = KtParseIdentifier(rest, nullptr);
         if (word.isNull()) {
-            KtAddError(unit->noUnits);
+            KtAddError(KtStr(unit->noUnits));
             return;
         }
         if (word.compareNoCase(unit->units[0]) != 0 && word.compareNoCase(unit->units[1]) != 0) {
-            KtAddError(unit->badUnits, word.c_str());
+            KtAddError(KtStr(unit->badUnits) + word + "\".");
             return;
         }
         if (unit == &kUnitKeys[0]) {

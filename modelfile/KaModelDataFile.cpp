@@ -54,7 +54,7 @@ bool Is(const KtStr& key, const char* word) { return key.compareNoCase(word) == 
 // BODIES or MATERIALS: a value entry of exactly "EXTERNAL" sets the flag.
 bool ReadExternal(bool isValue, const KtStr& value, bool& flag, const char* failure) {
     if (!isValue || value != kExternal) {
-        KtAddError(failure);
+        KtAddError(KtStr(failure));
         return false;
     }
     flag = true;
