@@ -16,12 +16,12 @@ const char kBadFloat[] = "Invalid floating point value.";
 const char kBadInt[] = "Invalid integer value.";
 const char* const kBadComponent[3] = {"Invalid X component", "Invalid Y component", "Invalid Z component"};
 
-// Scans one number from the front of `text` with `scan` and cuts off what
-// it took. False, with the text untouched, when no number was read.
+// Scans one number from the front of `text` and cuts off what it took.
+// False, with the text untouched, when no number was read.
 template <class T>
-bool ScanFront(KtStr& text, T& value, void (*scan)(std::istream&, T&)) {
+bool ScanFront(KtStr& text, T& value) {
     KtISStream in(text.isNull() ? "" : text.c_str());
-    scan(in, value);
+    KtNumberScan(in, KtNumberScan::kWithNonFinite) >> value;
     if (in.fail()) return false;
     // The text is read in place, so what is left of it is what the buffer
     // still holds.
@@ -61,7 +61,7 @@ bool KaMDParseFloat(KtStr& text, float& value) {
     KtStr rest = text;
     // A finite double beyond the float range would become an infinity that
     // the file never said.
-    if (!ScanFront(rest, number, KtScanDouble) || (std::isfinite(number) && std::fabs(number) > FLT_MAX)) {
+    if (!ScanFront(rest, number) || (std::isfinite(number) && std::fabs(number) > FLT_MAX)) {
         KtAddError(kBadFloat);
         return false;
     }
@@ -72,7 +72,7 @@ bool KaMDParseFloat(KtStr& text, float& value) {
 
 bool KaMDParseInt(KtStr& text, int& value) {
     int number = 0;
-    if (!ScanFront(text, number, KtScanInt)) {
+    if (!ScanFront(text, number)) {
         KtAddError(kBadInt);
         return false;
     }

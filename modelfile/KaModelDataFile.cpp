@@ -104,7 +104,7 @@ bool KaReadModelHeaderV2(std::istream& in, float* version, KtStatus* status) {
         return false;
     }
     double number = 0.0;
-    KtScanDouble(in, number);
+    KtNumberScan(in) >> number;
     if (in.fail()) {
         KtAddError(status, kNoVersion);
         return false;
