@@ -52,6 +52,11 @@ bool KaCheckGeometryVertices(const KaMDGeometry& geometry, const KtDArray<KaMDVe
     const KaMDVertices* set = nullptr;
     for (int i = 0; i < vertices.count() && !set; ++i)
         if (vertices[i] && vertices[i]->name == geometry.verticesName) set = vertices[i];
+    return KaCheckGeometryVerticesOf(geometry, set, status);
+}
+
+bool KaCheckGeometryVerticesOf(const KaMDGeometry& geometry, const KaMDVertices* set, KtStatus* status) {
+    if (geometry.materialGroups.count() == 0) return true;
     if (!set) {
         if (geometry.verticesName.isNull()) return true;
         KtAddError(status, kNoVertexSet, KaMDText(geometry.bodyName), geometry.verticesName.c_str());

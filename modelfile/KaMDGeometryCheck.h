@@ -32,3 +32,7 @@ class KtStatus;
 [[nodiscard]] bool KaCheckGeometryVertices(const KaMDGeometry& geometry,
                                            const KtDArray<KaMDVertices*>& vertices,
                                            KtStatus* status = nullptr);
+// The same with the vertex set already found (null: none), for a caller
+// that checks many geometries against an index of the sets.
+[[nodiscard]] bool KaCheckGeometryVerticesOf(const KaMDGeometry& geometry, const KaMDVertices* set,
+                                             KtStatus* status = nullptr);

@@ -10,6 +10,7 @@
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaMDSliderGroup.h"
 #include "modelfile/KaModelData.h"
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
@@ -467,7 +468,9 @@ bool KaMDWriteUnitsSection(const KaModelData& data, std::ostream& out, KtStatus*
     return false;
 }
 
-bool KaMDReadBodySection(KaModelData& data, std::istream& text, const KaMDSectionContext&) {
+bool KaMDReadBodySection(KaModelData& data, std::istream& text, const KaMDSectionContext& context) {
+    KaMDBodyLookup* lookup = context.bodies;
+    if (!lookup) KtProgrammingError("KaMDReadBodySection: the context carries no body lookup");
     KaMDBody body;
     const KtStatusMark reading;
     KaReadMDBody(body, text);
@@ -480,19 +483,20 @@ bool KaMDReadBodySection(KaModelData& data, std::istream& text, const KaMDSectio
         KtAddError(kNoParent, name);
         return false;
     }
-    if (body.parentName.compareNoCase(kGlobal) != 0 && !data.findBody(body.parentName)) {
+    if (body.parentName.compareNoCase(kGlobal) != 0 && !lookup->hasName(body.parentName)) {
         KtAddError(kUndefinedParent, name, body.parentName.c_str());
         return false;
     }
-    if (data.findBody(body.name)) {
+    if (lookup->hasName(body.name)) {
         KtAddError(kRepeatedBodyName, name);
         return false;
     }
-    if (!body.id.unset && data.findBody(body.id.value)) {
+    if (!body.id.unset && lookup->hasId(body.id.value)) {
         KtAddError(kRepeatedBodyId, body.id.value);
         return false;
     }
     data.addBody(body);
+    lookup->add(body);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
+#include <unordered_map>
 
 #include "modelfile/KaMDSection.h"
 #include "modelfile/KaMDSectionTable.h"
@@ -133,6 +135,7 @@ bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status
 bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir) {
     int entries = 0;
     bool afterInclude = false;
+    KaMDBodyLookup bodies(data);
     for (;;) {
         KtStr key, value;
         bool isValue = false;
@@ -152,6 +155,7 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
             KaMDSectionContext context;
             context.key = key;
             context.baseDir = baseDir;
+            context.bodies = &bodies;
             if (!row->read(data, text, context)) return false;
             if (row->endsRecords) afterInclude = mayFollowInclude = true;
         } else {
@@ -214,16 +218,30 @@ bool KaReadModelDataFile(KaModelData& data, const char* path, bool resolveInclud
 }
 
 bool KaCheckModelBlendSliders(const KaModelData& data, KtStatus* status) {
+    // The first group of each name, so that many effects are checked in
+    // time linear in their number.
+    std::unordered_map<std::string, const KaMDSliderGroup*> groups;
+    const KaMDSliderGroup* unnamed = nullptr;
+    for (int g = data.sliderGroups.count() - 1; g >= 0; --g) {
+        const KaMDSliderGroup* group = data.sliderGroups[g];
+        if (!group) continue;
+        if (group->name.isNull())
+            unnamed = group;
+        else
+            groups[std::string(group->name.c_str(), static_cast<size_t>(group->name.length()))] = group;
+    }
     for (int i = 0; i < data.vertices.count(); ++i) {
         if (!data.vertices[i]) continue;
         for (KtListIterator<KaMDBlendVEffects*> it(data.vertices[i]->effects.blendEffects); !it.atEnd();
              it.next()) {
             const KaMDBlendVEffects* blend = *it.data();
             if (!blend) continue;
-            const KaMDSliderGroup* group = nullptr;
-            for (int g = 0; g < data.sliderGroups.count() && !group; ++g)
-                if (data.sliderGroups[g] && data.sliderGroups[g]->name == blend->sliderGroupName)
-                    group = data.sliderGroups[g];
+            const KtStr& name = blend->sliderGroupName;
+            const KaMDSliderGroup* group = unnamed;
+            if (!name.isNull()) {
+                const auto found = groups.find(std::string(name.c_str(), static_cast<size_t>(name.length())));
+                group = found == groups.end() ? nullptr : found->second;
+            }
             if (!group || group->findSlider(blend->sliderName) < 0) {
                 KtAddError(status, kBadSlider, KaMDText(blend->sliderName));
                 return false;
