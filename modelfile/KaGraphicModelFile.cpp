@@ -309,7 +309,7 @@ template <class T>
 void RecordReader::readElement(const ElementKind& kind, std::vector<T*>& list, T* element) {
     std::unique_ptr<T> owned(element);
     if (!element->read(m_in)) {
-        KtAddError(kind.readFailure);
+        KtAddError("%s", kind.readFailure);
         return;
     }
     if (!hasBody(element->bodyId)) {
@@ -439,7 +439,7 @@ void RecordReader::finish() {
 // the message of what was being written.
 bool WriteFailure(std::ostream& out, const char* message) {
     if (out.fail()) KtAddSystemError(&KtGlobalStatus, errno ? errno : EIO);
-    KtAddError(message);
+    KtAddError("%s", message);
     return false;
 }
 
