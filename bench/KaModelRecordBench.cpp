@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KaBenchTimes.h"
 #include "model/KaPolygon.h"
 #include "model/KaTriangleMesh.h"
 #include "toolkit/core/KtStatus.h"
@@ -289,37 +289,17 @@ void BM_FormatNumbers(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
-// Collects every run as it is reported, for the summary of ratios (of CPU
-// time, which other work on the machine disturbs least).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the job.
-        for (const Run& r : runs)
-            if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
-                m_seconds[r.run_name.str()] = r.GetAdjustedCPUTime();
+// Each job's time as a ratio to its least work.
+void Summary(const kabench::RunTimes& times) {
+    std::printf("\nTime as a ratio to the least work of the same job:\n");
+    for (const char* size : {"250000", "500000", "1000000"}) {
+        const std::string at = std::string("/") + size;
+        const double read = times.ratio("BM_ReadRecords" + at, "BM_ParseNumbers" + at);
+        const double write = times.ratio("BM_WriteRecords" + at, "BM_FormatNumbers" + at);
+        if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
+        if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
     }
-    void summary() const {
-        std::printf("\nTime as a ratio to the least work of the same job:\n");
-        for (const char* size : {"250000", "500000", "1000000"}) {
-            const auto ratio = [&](const char* job, const char* least) {
-                auto a = m_seconds.find(std::string(job) + "/" + size);
-                auto b = m_seconds.find(std::string(least) + "/" + size);
-                return a == m_seconds.end() || b == m_seconds.end() || b->second == 0 ? 0.0
-                                                                                      : a->second / b->second;
-            };
-            const double read = ratio("BM_ReadRecords", "BM_ParseNumbers");
-            const double write = ratio("BM_WriteRecords", "BM_FormatNumbers");
-            if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
-            if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
+}
 
 }  // namespace
 
@@ -328,13 +308,4 @@ BENCHMARK(BM_ParseNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchma
 BENCHMARK(BM_WriteRecords)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    // Colours only for a terminal.
-    RatioReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults
-                                     : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.summary();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }

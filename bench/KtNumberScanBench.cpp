@@ -47,9 +47,10 @@ void ReadRows(benchmark::State& state, ReadRow readRow) {
 
 void BM_ScanRows(benchmark::State& state) {
     ReadRows(state, [](std::istream& in, double& value, int& id) {
-        KtScanDouble(in, value);
-        KtScanInt(in, id);
-        KtSkipRestOfLine(in, 80);
+        // As the motion reader reads a row: one scanner for it.
+        KtNumberScan numbers(in, KtNumberScan::kWithNonFinite);
+        numbers >> value >> id;
+        numbers.skipRestOfLine(80);
     });
 }
 

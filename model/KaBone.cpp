@@ -4,10 +4,10 @@
 #include <istream>
 #include <ostream>
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/numerics/KtPointSet.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ KtPoint Normalised(const KtPoint& p, float length) {
 }  // namespace
 
 bool KaBone::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     numbers >> bodyId;
     if (numbers.fail()) {
         KtAddError("Unable to read body id.");
@@ -42,7 +42,7 @@ bool KaBone::read(std::istream& in) {
 }
 
 bool KaBone::write(std::ostream& out) const {
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     numbers << "B  " << bodyId;
     if (numbers.fail()) {
         KtAddError("Unable to write body id.");

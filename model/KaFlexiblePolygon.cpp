@@ -4,19 +4,19 @@
 #include <istream>
 #include <ostream>
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 KaFlexibleVertex::~KaFlexibleVertex() { mode = 0; }
 
 bool KaFlexibleVertex::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     return read(numbers);
 }
 
-bool KaFlexibleVertex::read(KaNumberReader& in) {
+bool KaFlexibleVertex::read(KtNumberScan& in) {
     in >> mode;
     if (in.fail()) {
         KtAddError("Unable to read mode.");
@@ -26,11 +26,11 @@ bool KaFlexibleVertex::read(KaNumberReader& in) {
 }
 
 bool KaFlexibleVertex::write(std::ostream& out) const {
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     return write(numbers) && numbers.flush();
 }
 
-bool KaFlexibleVertex::write(KaNumberWriter& out) const {
+bool KaFlexibleVertex::write(KtNumberWriter& out) const {
     out << " " << mode << "\n";
     if (out.fail()) {
         KtAddError("Unable to write mode.");
@@ -40,7 +40,7 @@ bool KaFlexibleVertex::write(KaNumberWriter& out) const {
 }
 
 bool KaFlexiblePolygon::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     int count;
     if (!KaReadRecordHead(numbers, bodyId, materialId, count, "Unable to read number of vertices."))
         return false;
@@ -62,7 +62,7 @@ bool KaFlexiblePolygon::read(std::istream& in) {
 
 bool KaFlexiblePolygon::write(std::ostream& out) const {
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     numbers << "f   " << bodyId << "   " << materialId << "   " << vertices.count() << "   " << otherBodyId
             << "\n";
     if (numbers.fail()) {

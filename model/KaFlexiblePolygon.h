@@ -17,8 +17,8 @@
 #include "toolkit/core/KtArray.h"
 #include "toolkit/geometry/KtPoint.h"
 
-class KaNumberReader;
-class KaNumberWriter;
+class KtNumberScan;
+class KtNumberWriter;
 
 class KaFlexibleVertex : public KaVertex {
 public:
@@ -27,10 +27,10 @@ public:
 
     // The mode, then the vertex.
     bool read(std::istream& in);
-    bool read(KaNumberReader& in);
+    bool read(KtNumberScan& in);
     // One space, the mode and a line end, then the vertex.
     bool write(std::ostream& out) const;
-    bool write(KaNumberWriter& out) const;
+    bool write(KtNumberWriter& out) const;
 
     int mode;
 };

@@ -1,48 +1,27 @@
 #include "model/KaLine.h"
 
+#include "model/KaVertexChain.h"
+
 KaLine::KaLine() : bodyId(0), materialId(0), objectTag(kObjectTag), numVertices(0) {}
 
-KaLine::KaLine(const KaLine& other)
-    : bodyId(other.bodyId), materialId(other.materialId), objectTag(kObjectTag), numVertices(0) {
-    setVertices(other.vertices);
-}
+KaLine::KaLine(const KaLine& other) : KaLine() { KaVertexChain::copy(*this, other); }
 
 KaLine& KaLine::operator=(const KaLine& other) {
     if (this == &other) return *this;
-    bodyId = other.bodyId;
-    materialId = other.materialId;
-    setVertices(other.vertices);
+    KaVertexChain::copy(*this, other);
     return *this;
 }
 
-KaLine::~KaLine() {
-    bodyId = 0;
-    materialId = 0;
-    vertices.freeElements();
-    numVertices = 0;
-    objectTag = 0;
-}
+KaLine::~KaLine() { KaVertexChain::release(*this); }
 
-void KaLine::setVertices(const KtArray<KaVertex>& source) {
-    // The array's own assignment copies each vertex deeply.
-    static_cast<KtArray<KaVertex>&>(vertices) = source;
-    numVertices = vertices.count();
-}
+void KaLine::setVertices(const KtArray<KaVertex>& source) { KaVertexChain::setVertices(*this, source); }
 
 void KaLine::setBodyId(int id) { bodyId = id; }
 
-void KaLine::replaceBodyId(int from, int to) {
-    if (bodyId == from) bodyId = to;
-    replaceEffectBodyId(from, to);
-}
+void KaLine::replaceBodyId(int from, int to) { KaVertexChain::replaceBodyId(*this, from, to); }
 
 void KaLine::replaceEffectBodyId(int from, int to) { KaReplaceEffectBodyIds(vertices, from, to); }
 
 void KaLine::reverse() { KaReverseVertices(vertices); }
 
-void KaLine::clear() {
-    bodyId = 0;
-    materialId = 0;
-    vertices.setSize(0);
-    numVertices = 0;
-}
+void KaLine::clear() { KaVertexChain::clear(*this); }

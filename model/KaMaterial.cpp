@@ -3,8 +3,8 @@
 #include <istream>
 #include <ostream>
 
-#include "model/KaNumberReader.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ int KaMaterial::equalAttributes(const KaMaterial& other) const {
 }
 
 bool KaMaterial::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     numbers >> id;
     if (numbers.fail()) {
         KtAddError("Unable to read id.");

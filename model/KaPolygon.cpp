@@ -3,71 +3,51 @@
 #include <istream>
 #include <ostream>
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
 #include "model/KaRecordHead.h"
+#include "model/KaVertexChain.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/numerics/KtPointSet.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 KaPolygon::KaPolygon() : bodyId(0), materialId(0), objectTag(kObjectTag), numVertices(0), sFlag(0) {}
 
-KaPolygon::KaPolygon(const KaPolygon& other)
-    : bodyId(other.bodyId), materialId(other.materialId), objectTag(kObjectTag), numVertices(0),
-      sFlag(other.sFlag) {
-    setVertices(other.vertices);
+KaPolygon::KaPolygon(const KaPolygon& other) : KaPolygon() {
+    KaVertexChain::copy(*this, other);
+    sFlag = other.sFlag;
 }
 
 KaPolygon& KaPolygon::operator=(const KaPolygon& other) {
     if (this == &other) return *this;
-    bodyId = other.bodyId;
-    materialId = other.materialId;
+    KaVertexChain::copy(*this, other);
     sFlag = other.sFlag;
-    setVertices(other.vertices);
     return *this;
 }
 
-KaPolygon::~KaPolygon() {
-    bodyId = 0;
-    materialId = 0;
-    vertices.freeElements();
-    numVertices = 0;
-    objectTag = 0;
-}
+KaPolygon::~KaPolygon() { KaVertexChain::release(*this); }
 
-void KaPolygon::setVertices(const KtArray<KaVertex>& source) {
-    // The array's own assignment copies each vertex deeply.
-    static_cast<KtArray<KaVertex>&>(vertices) = source;
-    numVertices = vertices.count();
-}
+void KaPolygon::setVertices(const KtArray<KaVertex>& source) { KaVertexChain::setVertices(*this, source); }
 
 void KaPolygon::setBodyId(int id) { bodyId = id; }
 
-void KaPolygon::replaceBodyId(int from, int to) {
-    if (bodyId == from) bodyId = to;
-    replaceEffectBodyId(from, to);
-}
+void KaPolygon::replaceBodyId(int from, int to) { KaVertexChain::replaceBodyId(*this, from, to); }
 
 void KaPolygon::replaceEffectBodyId(int from, int to) { KaReplaceEffectBodyIds(vertices, from, to); }
 
 void KaPolygon::reverse() { KaReverseVertices(vertices); }
 
-void KaPolygon::clear() {
-    bodyId = 0;
-    materialId = 0;
-    vertices.setSize(0);
-    numVertices = 0;
-}
+void KaPolygon::clear() { KaVertexChain::clear(*this); }
 
-bool KaPolygon::readVertex(KaVertex& vertex, int, KaNumberReader& in) { return vertex.read(in); }
+bool KaPolygon::readVertex(KaVertex& vertex, int, KtNumberScan& in) { return vertex.read(in); }
 
-void KaPolygon::writeTag(KaNumberWriter& out) const { out << (sFlag ? "SF" : "F"); }
+void KaPolygon::writeTag(KtNumberWriter& out) const { out << (sFlag ? "SF" : "F"); }
 
-bool KaPolygon::writeVertex(const KaVertex& vertex, int, KaNumberWriter& out) const {
+bool KaPolygon::writeVertex(const KaVertex& vertex, int, KtNumberWriter& out) const {
     return vertex.write(out);
 }
 
 bool KaPolygon::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     int count;
     if (!KaReadRecordHead(numbers, bodyId, materialId, count, "Unable to read the number of vertices."))
         return false;
@@ -92,7 +72,7 @@ bool KaPolygon::read(std::istream& in) {
 
 bool KaPolygon::write(std::ostream& out) const {
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     writeTag(numbers);
     numbers << "   " << bodyId << "   " << materialId << "   " << vertices.count() << "\n";
     if (numbers.fail()) {

@@ -25,8 +25,8 @@
 #include "toolkit/core/KtArray.h"
 #include "toolkit/geometry/KtPoint.h"
 
-class KaNumberReader;
-class KaNumberWriter;
+class KtNumberScan;
+class KtNumberWriter;
 
 class KaPolygon {
 public:
@@ -55,10 +55,10 @@ public:
     bool write(std::ostream& out) const;
 
     // One vertex of the record, with what the kind puts before it.
-    virtual bool readVertex(KaVertex& vertex, int index, KaNumberReader& in);
+    virtual bool readVertex(KaVertex& vertex, int index, KtNumberScan& in);
     // "S" when sFlag is set, then the kind's letter.
-    virtual void writeTag(KaNumberWriter& out) const;
-    virtual bool writeVertex(const KaVertex& vertex, int index, KaNumberWriter& out) const;
+    virtual void writeTag(KtNumberWriter& out) const;
+    virtual bool writeVertex(const KaVertex& vertex, int index, KtNumberWriter& out) const;
 
     int bodyId;
     int materialId;

@@ -1,11 +1,10 @@
 #include "model/KaRecordHead.h"
 
-#include "model/KaNumberReader.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStr.h"
+#include "toolkit/text/KtNumberScan.h"
 
-bool KaReadRecordHead(KaNumberReader& in, int& bodyId, int& materialId, int& count,
-                      const char* countFailure) {
+bool KaReadRecordHead(KtNumberScan& in, int& bodyId, int& materialId, int& count, const char* countFailure) {
     in >> bodyId;
     if (in.fail()) {
         KtAddError("Unable to read body id.");

@@ -9,6 +9,6 @@
 // the count message, so no record sizes anything by a negative count.
 #pragma once
 
-class KaNumberReader;
+class KtNumberScan;
 
-bool KaReadRecordHead(KaNumberReader& in, int& bodyId, int& materialId, int& count, const char* countFailure);
+bool KaReadRecordHead(KtNumberScan& in, int& bodyId, int& materialId, int& count, const char* countFailure);

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "model/KaNumberReader.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ bool KaTexture::operator==(const KaTexture& other) const {
 }
 
 bool KaTexture::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     int spec;
     numbers >> spec;
     if (numbers.fail()) {

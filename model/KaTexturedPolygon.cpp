@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 KaTexturedPolygon::KaTexturedPolygon(const KaPolygon& polygon, const KtArray<KaTextureCoords>& coords)
     : KaPolygon(polygon), texturedObjectTag(kTexturedObjectTag) {
@@ -43,7 +43,7 @@ void KaTexturedPolygon::reverse() {
     }
 }
 
-bool KaTexturedPolygon::readVertex(KaVertex& vertex, int index, KaNumberReader& in) {
+bool KaTexturedPolygon::readVertex(KaVertex& vertex, int index, KtNumberScan& in) {
     if (textureCoords.count() <= index) textureCoords.setSize(index + 1);
     float u, v;
     // A failed u or v leaves the stream failed, and the vertex says so.
@@ -51,9 +51,9 @@ bool KaTexturedPolygon::readVertex(KaVertex& vertex, int index, KaNumberReader& 
     return vertex.read(in);
 }
 
-void KaTexturedPolygon::writeTag(KaNumberWriter& out) const { out << (sFlag ? "SP" : "P"); }
+void KaTexturedPolygon::writeTag(KtNumberWriter& out) const { out << (sFlag ? "SP" : "P"); }
 
-bool KaTexturedPolygon::writeVertex(const KaVertex& vertex, int index, KaNumberWriter& out) const {
+bool KaTexturedPolygon::writeVertex(const KaVertex& vertex, int index, KtNumberWriter& out) const {
     std::ostream& stream = out.stream();
     stream.setf(std::ios_base::fixed, std::ios_base::floatfield);
     stream.precision(6);

@@ -32,9 +32,9 @@ public:
     void reverse() override;
 
     // u and v, then the vertex.
-    bool readVertex(KaVertex& vertex, int index, KaNumberReader& in) override;
-    void writeTag(KaNumberWriter& out) const override;
-    bool writeVertex(const KaVertex& vertex, int index, KaNumberWriter& out) const override;
+    bool readVertex(KaVertex& vertex, int index, KtNumberScan& in) override;
+    void writeTag(KtNumberWriter& out) const override;
+    bool writeVertex(const KaVertex& vertex, int index, KtNumberWriter& out) const override;
 
     KtDArray<KaTextureCoords> textureCoords;
     uint64_t texturedObjectTag;

@@ -1,6 +1,6 @@
 #include "model/KaTexturedTriangleMesh.h"
 
-#include "model/KaNumberReader.h"
+#include "toolkit/text/KtNumberScan.h"
 
 KaTexturedTriangleMesh::KaTexturedTriangleMesh(const KaTexturedTriangleMesh& other)
     : KaTriangleMesh(other), textureCoords(nullptr) {
@@ -38,7 +38,7 @@ void KaTexturedTriangleMesh::setTextureCoords(const KaTextureCoords* coords) {
 }
 
 bool KaTexturedTriangleMesh::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     KtDArray<KaTextureCoords> coords;
     releaseCoords();
     const bool ok = readMesh(numbers, &coords);

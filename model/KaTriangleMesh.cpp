@@ -3,10 +3,10 @@
 #include <istream>
 #include <ostream>
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 void KaTriangleMesh::setBodyId(int id) {
     replaceEffectBodyId(bodyId, id);
@@ -21,13 +21,13 @@ void KaTriangleMesh::replaceBodyId(int from, int to) {
 void KaTriangleMesh::replaceEffectBodyId(int from, int to) { KaReplaceEffectBodyIds(vertices, from, to); }
 
 bool KaTriangleMesh::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     return readMesh(numbers, nullptr);
 }
 
 bool KaTriangleMesh::write(std::ostream& out) const { return writeMesh(out, "T", nullptr); }
 
-bool KaTriangleMesh::readMesh(KaNumberReader& in, KtDArray<KaTextureCoords>* coords) {
+bool KaTriangleMesh::readMesh(KtNumberScan& in, KtDArray<KaTextureCoords>* coords) {
     int count;
     if (!KaReadRecordHead(in, bodyId, materialId, count, "Unable to read the number of vertices."))
         return false;
@@ -59,7 +59,7 @@ bool KaTriangleMesh::readMesh(KaNumberReader& in, KtDArray<KaTextureCoords>* coo
 }
 
 bool KaTriangleMesh::writeMesh(std::ostream& out, const char* letter, const KaTextureCoords* coords) const {
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     numbers << letter << "  " << bodyId << "  " << materialId << "  " << vertices.count() << "\n";
     if (numbers.fail()) {
         KtAddError("Unable to write body id material id and number of vertices.");

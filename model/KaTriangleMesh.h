@@ -18,7 +18,7 @@
 #include "model/KaVertex.h"
 #include "toolkit/core/KtArray.h"
 
-class KaNumberReader;
+class KtNumberScan;
 
 class KaTriangleMesh {
 public:
@@ -44,6 +44,6 @@ protected:
     // The head of a mesh record and the vertex loop, shared with the
     // textured mesh; `coords`, when given, grows with the vertices and gets
     // each vertex's u and v read before its swap flag.
-    bool readMesh(KaNumberReader& in, KtDArray<KaTextureCoords>* coords);
+    bool readMesh(KtNumberScan& in, KtDArray<KaTextureCoords>* coords);
     bool writeMesh(std::ostream& out, const char* letter, const KaTextureCoords* coords) const;
 };

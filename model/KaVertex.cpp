@@ -1,8 +1,11 @@
 #include "model/KaVertex.h"
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
+#include <memory>
+#include <unordered_map>
+
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ void WarnUnwritableEffect() {
 // Reads an effect's data; on failure adds the kind's message, deletes the
 // effect and gives null.
 template <class Effect>
-Effect* ReadEffect(KaNumberReader& in, const char* failure) {
+Effect* ReadEffect(KtNumberScan& in, const char* failure) {
     Effect* effect = new Effect;
     if (!effect->readData(in)) {
         KtAddError(KtStr(failure));
@@ -26,6 +29,87 @@ Effect* ReadEffect(KaNumberReader& in, const char* failure) {
         return nullptr;
     }
     return effect;
+}
+
+// Where the flex and flex2 entries of one read merge: into the first flex
+// effect, and into the first flex2 effect on the entry's body. A vertex of a
+// few effects is scanned as addFlexEffect and addFlex2Effect do; once it has
+// more, the first of each is indexed in one pass and kept up as entries
+// arrive, so that a vertex of N entries reads in time linear in N.
+class MergeTargets {
+public:
+    explicit MergeTargets(KaVertex& vertex) : m_vertex(vertex) {}
+
+    // An effect of a kind that never merges: taken, 1.
+    int add(Ka_VertexEffect* effect) {
+        m_vertex.addEffect(effect);
+        return 1;
+    }
+
+    // As KaVertex::addFlexEffect.
+    int add(KaVertexFlexEffect* effect) {
+        if (!indexed()) return m_vertex.addFlexEffect(effect);
+        if (m_flex >= 0) {
+            static_cast<KaVertexFlexEffect*>(m_vertex.effects[m_flex])->weight += effect->weight;
+            return 0;
+        }
+        m_flex = m_vertex.effects.count();
+        m_vertex.addEffect(effect);
+        return 1;
+    }
+
+    // As KaVertex::addFlex2Effect.
+    int add(KaVertexFlex2Effect* effect) {
+        if (!indexed()) return m_vertex.addFlex2Effect(effect);
+        const auto found = m_flex2->emplace(effect->bodyId, m_vertex.effects.count());
+        if (!found.second) {
+            static_cast<KaVertexFlex2Effect*>(m_vertex.effects[found.first->second])->weight +=
+                effect->weight;
+            return 0;
+        }
+        m_vertex.addEffect(effect);
+        return 1;
+    }
+
+private:
+    // Below this many effects a scan costs less than an index.
+    static const int kScanLimit = 16;
+
+    // Whether the index is in use; builds it when the effects outgrow a
+    // scan. Effects are only appended during a read, so an index stays
+    // valid.
+    bool indexed() {
+        if (m_flex2) return true;
+        if (m_vertex.effects.count() < kScanLimit) return false;
+        m_flex2.reset(new std::unordered_map<int, int>);
+        for (int i = 0; i < m_vertex.effects.count(); ++i) {
+            const Ka_VertexEffect* e = m_vertex.effects[i];
+            if (e->type == Ka_VertexEffect::kFlex && m_flex < 0) m_flex = i;
+            if (e->type == Ka_VertexEffect::kFlex2)
+                m_flex2->emplace(static_cast<const KaVertexFlex2Effect*>(e)->bodyId, i);
+        }
+        return true;
+    }
+
+    KaVertex& m_vertex;
+    int m_flex = -1;
+    // Body id to the index of its first flex2 effect; made only for a
+    // vertex that outgrows a scan, so that the common one costs nothing.
+    std::unique_ptr<std::unordered_map<int, int>> m_flex2;
+};
+
+// Reads the data of one entry of the given kind and adds the effect, or
+// merges its weight into an earlier one (counted in `mergeCounter`); false,
+// with the kind's message, when the data does not read.
+template <class Effect>
+bool ReadEntry(KtNumberScan& in, MergeTargets& merge, int* mergeCounter, const char* failure) {
+    Effect* effect = ReadEffect<Effect>(in, failure);
+    if (!effect) return false;
+    if (!merge.add(effect)) {
+        delete effect;
+        if (mergeCounter) ++*mergeCounter;
+    }
+    return true;
 }
 
 }  // namespace
@@ -141,17 +225,18 @@ void KaVertex::takeFrom(KaVertex& other) {
 }
 
 bool KaVertex::read(std::istream& in, int* mergeCounter) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     return read(numbers, mergeCounter);
 }
 
-bool KaVertex::read(KaNumberReader& in, int* mergeCounter) {
+bool KaVertex::read(KtNumberScan& in, int* mergeCounter) {
     float p[3];
     if (!in.readPoint(p)) {
         KtAddError("Unable to read x,y and z.");
         return false;
     }
     setPoint(p);
+    MergeTargets merge(*this);
     for (;;) {
         int id;
         in >> id;
@@ -162,36 +247,23 @@ bool KaVertex::read(KaNumberReader& in, int* mergeCounter) {
         switch (id) {
             case -1:
                 return true;
-            case 1: {
-                Ka_VertexEffect* e = ReadEffect<KaVertexMorphL1V2Effect>(in, "Unable to read morph effect.");
-                if (!e) return false;
-                addEffect(e);
+            case 1:
+                if (!ReadEntry<KaVertexMorphL1V2Effect>(in, merge, mergeCounter,
+                                                        "Unable to read morph effect."))
+                    return false;
                 break;
-            }
-            case 0: {
-                Ka_VertexEffect* e = ReadEffect<KaVertexBulgeEffect>(in, "Unable to read bulge effect.");
-                if (!e) return false;
-                addEffect(e);
+            case 0:
+                if (!ReadEntry<KaVertexBulgeEffect>(in, merge, mergeCounter, "Unable to read bulge effect."))
+                    return false;
                 break;
-            }
-            case 2: {
-                KaVertexFlexEffect* e = ReadEffect<KaVertexFlexEffect>(in, "Unable to read flex effect.");
-                if (!e) return false;
-                if (!addFlexEffect(e)) {
-                    delete e;
-                    if (mergeCounter) ++*mergeCounter;
-                }
+            case 2:
+                if (!ReadEntry<KaVertexFlexEffect>(in, merge, mergeCounter, "Unable to read flex effect."))
+                    return false;
                 break;
-            }
-            case 3: {
-                KaVertexFlex2Effect* e = ReadEffect<KaVertexFlex2Effect>(in, "Unable to read flex2 effect.");
-                if (!e) return false;
-                if (!addFlex2Effect(e)) {
-                    delete e;
-                    if (mergeCounter) ++*mergeCounter;
-                }
+            case 3:
+                if (!ReadEntry<KaVertexFlex2Effect>(in, merge, mergeCounter, "Unable to read flex2 effect."))
+                    return false;
                 break;
-            }
             default:
                 KtAddError("Unknown vertex effect type - %d.", id);
                 return false;
@@ -200,11 +272,11 @@ bool KaVertex::read(KaNumberReader& in, int* mergeCounter) {
 }
 
 bool KaVertex::write(std::ostream& out) const {
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     return write(numbers) && numbers.flush();
 }
 
-bool KaVertex::write(KaNumberWriter& out) const {
+bool KaVertex::write(KtNumberWriter& out) const {
     out << x << "   " << y << "   " << z << "   ";
     if (out.fail()) {
         KtAddError("Unable to write x,y and z.");

@@ -4,7 +4,8 @@
 // it owns. Copies are deep, and the destructor deletes the effects. The text
 // form (used inside the polygon and mesh records) is x, y, z, then each
 // effect as its file id and its data, then -1; reading merges the weights of
-// repeated flex entries, and of flex2 entries on one body, into the first.
+// repeated flex entries, and of flex2 entries on one body, into the first,
+// in time linear in the number of entries.
 //
 // Failure: read and write add one error to the global status for the first
 // problem, stop there and return false; the vertex keeps its point and the
@@ -21,8 +22,8 @@
 #include "toolkit/core/KtList.h"
 #include "toolkit/geometry/KtPoint.h"
 
-class KaNumberReader;
-class KaNumberWriter;
+class KtNumberScan;
+class KtNumberWriter;
 
 class KaVertex : public KtPoint {
 public:
@@ -65,10 +66,10 @@ public:
     // The text form; `mergeCounter`, when given, counts the flex and flex2
     // entries merged into an earlier one.
     bool read(std::istream& in, int* mergeCounter = nullptr);
-    bool read(KaNumberReader& in, int* mergeCounter = nullptr);
+    bool read(KtNumberScan& in, int* mergeCounter = nullptr);
     // In the stream's number format.
     bool write(std::ostream& out) const;
-    bool write(KaNumberWriter& out) const;
+    bool write(KtNumberWriter& out) const;
 
     KaVertexEffects effects;
 };

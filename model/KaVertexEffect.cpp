@@ -1,8 +1,8 @@
 #include "model/KaVertexEffect.h"
 
-#include "model/KaNumberReader.h"
-#include "model/KaNumberWriter.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 Ka_VertexEffect::~Ka_VertexEffect() { objectTag = 0; }
 
@@ -12,12 +12,12 @@ Ka_VertexEffect& Ka_VertexEffect::operator=(const Ka_VertexEffect& other) {
 }
 
 bool Ka_VertexEffect::read(std::istream& in) {
-    KaNumberReader numbers(in);
+    KtNumberScan numbers(in);
     return readData(numbers);
 }
 
 bool Ka_VertexEffect::write(std::ostream& out) const {
-    KaNumberWriter numbers(out);
+    KtNumberWriter numbers(out);
     return writeData(numbers) && numbers.flush();
 }
 
@@ -41,7 +41,7 @@ int Ka_VertexEffect::fileIdOfType(int effectType) {
 KaVertexMorphL1V2Effect::KaVertexMorphL1V2Effect()
     : Ka_VertexEffect(kMorph), op{0, 0, 0}, vn(0), lv(0), uv(0) {}
 
-bool KaVertexMorphL1V2Effect::readData(KaNumberReader& in) {
+bool KaVertexMorphL1V2Effect::readData(KtNumberScan& in) {
     if (!in.readPoint(op)) {
         KtAddError("Unable to read op x,y,z coords for morph effect.");
         return false;
@@ -59,7 +59,7 @@ bool KaVertexMorphL1V2Effect::readData(KaNumberReader& in) {
     return true;
 }
 
-bool KaVertexMorphL1V2Effect::writeData(KaNumberWriter& out) const {
+bool KaVertexMorphL1V2Effect::writeData(KtNumberWriter& out) const {
     out << op[0] << "   " << op[1] << "   " << op[2] << "   " << vn << "   " << lv << "   " << uv << "\n";
     if (out.fail()) {
         KtAddError("Unable to write morph effect data.");
@@ -75,7 +75,7 @@ Ka_VertexEffect* KaVertexMorphL1V2Effect::clone() const { return new KaVertexMor
 KaVertexBulgeEffect::KaVertexBulgeEffect()
     : Ka_VertexEffect(kBulge), bo{0, 0, 0}, bc{0, 0, 0}, br(0), vn(0), fv(0) {}
 
-bool KaVertexBulgeEffect::readData(KaNumberReader& in) {
+bool KaVertexBulgeEffect::readData(KtNumberScan& in) {
     if (!in.readPoint(bo)) {
         KtAddError("Unable to read bo x,y,z coords for bulge effect.");
         return false;
@@ -97,7 +97,7 @@ bool KaVertexBulgeEffect::readData(KaNumberReader& in) {
     return true;
 }
 
-bool KaVertexBulgeEffect::writeData(KaNumberWriter& out) const {
+bool KaVertexBulgeEffect::writeData(KtNumberWriter& out) const {
     out << bo[0] << "   " << bo[1] << "   " << bo[2] << "   " << bc[0] << "   " << bc[1] << "   " << bc[2]
         << "   " << br << "   " << vn << "   " << fv << "\n";
     if (out.fail()) {
@@ -113,7 +113,7 @@ Ka_VertexEffect* KaVertexBulgeEffect::clone() const { return new KaVertexBulgeEf
 
 KaVertexFlexEffect::KaVertexFlexEffect(float w) : Ka_VertexEffect(kFlex), weight(w) {}
 
-bool KaVertexFlexEffect::readData(KaNumberReader& in) {
+bool KaVertexFlexEffect::readData(KtNumberScan& in) {
     if (!in.readFloat(weight)) {
         KtAddError("Unable to read weight for morph effect.");
         return false;
@@ -121,7 +121,7 @@ bool KaVertexFlexEffect::readData(KaNumberReader& in) {
     return true;
 }
 
-bool KaVertexFlexEffect::writeData(KaNumberWriter& out) const {
+bool KaVertexFlexEffect::writeData(KtNumberWriter& out) const {
     out << weight;
     return true;
 }
@@ -133,7 +133,7 @@ Ka_VertexEffect* KaVertexFlexEffect::clone() const { return new KaVertexFlexEffe
 KaVertexFlex2Effect::KaVertexFlex2Effect(float w, int otherBody)
     : Ka_VertexEffect(kFlex2), weight(w), bodyId(otherBody) {}
 
-bool KaVertexFlex2Effect::readData(KaNumberReader& in) {
+bool KaVertexFlex2Effect::readData(KtNumberScan& in) {
     if (!in.readFloat(weight)) {
         KtAddError("Unable to read weight for flex2 effect.");
         return false;
@@ -146,7 +146,7 @@ bool KaVertexFlex2Effect::readData(KaNumberReader& in) {
     return true;
 }
 
-bool KaVertexFlex2Effect::writeData(KaNumberWriter& out) const {
+bool KaVertexFlex2Effect::writeData(KtNumberWriter& out) const {
     out << weight << " " << bodyId;
     return true;
 }
@@ -162,8 +162,8 @@ KaVertexBlendEffect::~KaVertexBlendEffect() {
     sliderName.release();
 }
 
-bool KaVertexBlendEffect::readData(KaNumberReader&) { return true; }
+bool KaVertexBlendEffect::readData(KtNumberScan&) { return true; }
 
-bool KaVertexBlendEffect::writeData(KaNumberWriter&) const { return true; }
+bool KaVertexBlendEffect::writeData(KtNumberWriter&) const { return true; }
 
 Ka_VertexEffect* KaVertexBlendEffect::clone() const { return new KaVertexBlendEffect(*this); }

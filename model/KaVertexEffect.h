@@ -18,8 +18,8 @@
 
 #include "toolkit/core/KtStr.h"
 
-class KaNumberReader;
-class KaNumberWriter;
+class KtNumberScan;
+class KtNumberWriter;
 
 class Ka_VertexEffect {
 public:
@@ -33,8 +33,8 @@ public:
     // The data after the file id, in the stream's number format.
     bool read(std::istream& in);
     bool write(std::ostream& out) const;
-    virtual bool readData(KaNumberReader& in) = 0;
-    virtual bool writeData(KaNumberWriter& out) const = 0;
+    virtual bool readData(KtNumberScan& in) = 0;
+    virtual bool writeData(KtNumberWriter& out) const = 0;
     // A new heap copy of the same kind.
     virtual Ka_VertexEffect* clone() const = 0;
 
@@ -52,8 +52,8 @@ protected:
 class KaVertexMorphL1V2Effect : public Ka_VertexEffect {
 public:
     KaVertexMorphL1V2Effect();
-    bool readData(KaNumberReader& in) override;
-    bool writeData(KaNumberWriter& out) const override;
+    bool readData(KtNumberScan& in) override;
+    bool writeData(KtNumberWriter& out) const override;
     Ka_VertexEffect* clone() const override;
 
     float op[3];
@@ -65,8 +65,8 @@ public:
 class KaVertexBulgeEffect : public Ka_VertexEffect {
 public:
     KaVertexBulgeEffect();
-    bool readData(KaNumberReader& in) override;
-    bool writeData(KaNumberWriter& out) const override;
+    bool readData(KtNumberScan& in) override;
+    bool writeData(KtNumberWriter& out) const override;
     Ka_VertexEffect* clone() const override;
 
     float bo[3];
@@ -79,8 +79,8 @@ public:
 class KaVertexFlexEffect : public Ka_VertexEffect {
 public:
     explicit KaVertexFlexEffect(float w = 0);
-    bool readData(KaNumberReader& in) override;
-    bool writeData(KaNumberWriter& out) const override;
+    bool readData(KtNumberScan& in) override;
+    bool writeData(KtNumberWriter& out) const override;
     Ka_VertexEffect* clone() const override;
 
     float weight;
@@ -89,8 +89,8 @@ public:
 class KaVertexFlex2Effect : public Ka_VertexEffect {
 public:
     KaVertexFlex2Effect(float w = 0, int otherBody = 0);
-    bool readData(KaNumberReader& in) override;
-    bool writeData(KaNumberWriter& out) const override;
+    bool readData(KtNumberScan& in) override;
+    bool writeData(KtNumberWriter& out) const override;
     Ka_VertexEffect* clone() const override;
 
     float weight;
@@ -102,8 +102,8 @@ public:
     KaVertexBlendEffect();
     ~KaVertexBlendEffect() override;
     // Nothing to read or write: the kind has no text form.
-    bool readData(KaNumberReader& in) override;
-    bool writeData(KaNumberWriter& out) const override;
+    bool readData(KtNumberScan& in) override;
+    bool writeData(KtNumberWriter& out) const override;
     Ka_VertexEffect* clone() const override;
 
     float vector[3];

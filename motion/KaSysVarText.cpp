@@ -203,11 +203,11 @@ KtStr UnwritableTag(const KaTagValueList* tags) {
 void KaVar::readText(std::istream& in, int id) {
     double read = 0.0;
     int readId = 0;
-    KtScanDouble(in, read);
-    KtScanInt(in, readId);
+    KtNumberScan numbers(in, KtNumberScan::kWithNonFinite);
+    numbers >> read >> readId;
     if (in.good() && readId != id) KtAddError(kInvalidVariableId, id);
     if (in.fail()) KtAddError(kRowReadError);
-    KtSkipRestOfLine(in, kSkipWidth);
+    numbers.skipRestOfLine(kSkipWidth);
     value = static_cast<float>(read);
 }
 
@@ -239,7 +239,7 @@ void KaFrame::readText(std::istream& in, int numSysVars) {
     do {
         in.ignore(kFrameLinePrefixWidth);
         int read = 0;
-        KtScanInt(in, read);
+        KtNumberScan(in, KtNumberScan::kWithNonFinite) >> read;
         if (in.fail()) {
             KtAddError(kErrorReadingFile);
             break;
@@ -321,19 +321,20 @@ void KaFrame::writeText(std::ostream& out, KtStatus* status) const { writeText(o
 bool KaReadSysVarTextCounts(std::istream& in, int* frames, int* sysVars) {
     int frameCount = 0;
     int variableCount = 0;
-    KtScanInt(in, frameCount);
+    KtNumberScan numbers(in, KtNumberScan::kWithNonFinite);
+    numbers >> frameCount;
     if (in.fail()) {
         KtAddError(kCannotReadFrames);
         return false;
     }
-    KtScanInt(in, variableCount);
+    numbers >> variableCount;
     // A negative count cannot size a frame, and a huge one would set work
     // that no file's size bounds: either is as unreadable as no count.
     if (in.fail() || variableCount < 0 || variableCount > KaMaxSysVars) {
         KtAddError(kCannotReadVariables);
         return false;
     }
-    KtSkipRestOfLine(in, kSkipWidth);
+    numbers.skipRestOfLine(kSkipWidth);
     if (frames) *frames = frameCount;
     if (sysVars) *sysVars = variableCount;
     return true;
@@ -425,7 +426,7 @@ bool KaCheckHeaderTagsWritable(const KaHeaderTags& headerTags, const char* separ
 int KaSkipTextFrame(std::istream& in, int numSysVars) {
     in.ignore(kFrameLinePrefixWidth);
     int number = 0;
-    KtScanInt(in, number);
+    KtNumberScan(in, KtNumberScan::kWithNonFinite) >> number;
     if (in.fail()) {
         KtAddError(kCannotReadFrameNumber);
         return 0;

@@ -106,6 +106,58 @@ TEST_F(Vertex, ReadsPointsAndEffects) {
     }
 }
 
+// The entries of `count` effects as "<id> <data>" texts: for each i from 1,
+// `entry` of i.
+template <class Entry>
+std::string Entries(int count, Entry entry) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += entry(i) + " ";
+    return text;
+}
+
+TEST_F(Vertex, ManyEffectsMergeAsFew) {
+    // Long runs of entries, with merges before and after the vertex has
+    // too many effects for a scan, into effects the vertex had before the
+    // read as well as into ones it read.
+    const auto flex2 = [](const char* weight) {
+        return [weight](int body) { return "3 " + std::string(weight) + " " + std::to_string(body); };
+    };
+    const auto bulge = [](int) { return std::string("0 1 1 1 2 2 2 3 0 0"); };
+    const auto flex = [](int) { return std::string("2 0.125"); };
+    struct Case {
+        const char* name;
+        int before;  // flex2 effects on bodies 1, 2, ... the vertex has already
+        std::string entries;
+        int effects;
+        int merged;
+        const char* first;  // the first effect after the read
+        const char* last;   // the last one
+    };
+    const Case cases[] = {
+        {"flex2 on distinct bodies, then again", 0, Entries(40, flex2("0.25")) + Entries(40, flex2("0.5")),
+         40, 40, "flex2 0.75@1", "flex2 0.75@40"},
+        {"flex2 into effects held before", 20, Entries(30, flex2("0.5")), 30, 20, "flex2 0.75@1",
+         "flex2 0.5@30"},
+        {"bulges then flex", 0, Entries(20, bulge) + Entries(20, flex), 21, 19, "bulge 1 1 1 2 2 2 3 0 0",
+         "flex 2.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaVertex v;
+        for (int body = 1; body <= c.before; ++body) v.addEffect(new KaVertexFlex2Effect(0.25f, body));
+        std::istringstream in("0 0 0 " + c.entries + "-1");
+        int merged = 0;
+        EXPECT_TRUE(v.read(in, &merged));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        ASSERT_EQ(v.effects.count(), c.effects);
+        EXPECT_EQ(merged, c.merged);
+        const std::string all = EffectText(v);
+        EXPECT_EQ(all.substr(0, all.find(',')), c.first);
+        EXPECT_EQ(all.substr(all.rfind(',') + 2), c.last);
+    }
+}
+
 TEST_F(Vertex, ReadFailures) {
     struct Case {
         const char* text;

@@ -1,229 +1,398 @@
 #include "toolkit/text/KtNumberScan.h"
 
 #include <locale.h>
-#include <cctype>
+
 #include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <istream>
+#include <cstring>
 #include <limits>
+#include <locale>
 #include <string>
+#include <system_error>
 
 namespace {
 
 typedef std::char_traits<char> Traits;
 
+// The get area of any stream buffer, reached through a derived class (the
+// only way to name the protected members of another buffer).
+struct GetArea : std::streambuf {
+    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* b, long n) { (b->*&GetArea::gbump)(static_cast<int>(n)); }
+};
+
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-// Skips white space; the next character, or eof (with the eofbit set).
-int SkipSpace(std::istream& in, std::streambuf* buf) {
-    int c = buf->sgetc();
-    while (IsSpace(c)) c = buf->snextc();
-    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
-    return c;
-}
-
-// The digits of a decimal number as they arrive, as an integer times a
-// power of ten: the first 19 significant digits in `leading`, any further
-// ones as text in `more`, and `scale` lowered by one for each digit after
-// the decimal point.
-struct DecimalDigits {
-    uint64_t leading = 0;
-    int significant = 0;
-    int scale = 0;
-    std::string more;
-
-    void add(int c, bool fraction) {
-        if (significant < 19) {
-            leading = leading * 10 + uint64_t(c - '0');
-            if (leading != 0) ++significant;
-        } else {
-            more.push_back(static_cast<char>(c));
+// The number syntax of the stream's extraction of a floating-point value,
+// fed one character at a time: an optional sign, digits with at most one
+// decimal point, then, once a digit was seen, an "e" or "E" with an
+// optional sign and more digits. take() tells whether the character is
+// part of the number; the first one it refuses is left in the input.
+class FloatSyntax {
+public:
+    bool take(int c) {
+        switch (m_state) {
+            case kStart:
+                m_state = kMantissa;
+                if (c == '+' || c == '-') return true;
+                return take(c);
+            case kExponentSign:
+                m_state = kExponent;
+                if (c == '+' || c == '-') return true;
+                return take(c);
+            case kMantissa:
+                if (IsDigit(c)) {
+                    m_digits = true;
+                    return true;
+                }
+                if (c == '.' && !m_point) {
+                    m_point = true;
+                    return true;
+                }
+                if ((c == 'e' || c == 'E') && m_digits) {
+                    m_state = kExponentSign;
+                    return true;
+                }
+                return false;
+            default:
+                return IsDigit(c);
         }
-        if (fraction) --scale;
     }
+
+private:
+    enum State { kStart, kMantissa, kExponentSign, kExponent };
+    State m_state = kStart;
+    bool m_digits = false;
+    bool m_point = false;
 };
 
-// Exponents beyond this only say "out of range" however many digits the
-// number has.
-const long kExponentLimit = 100000000;
-
-// The value when one correctly rounded operation gives it: the digits and
-// the power of ten are both exact doubles.
-bool ExactValue(const DecimalDigits& d, long exponent, double& value) {
-    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (!d.more.empty() || d.leading > (uint64_t(1) << 53)) return false;
-    long scale = d.scale + exponent;
-    if (scale < -22 || scale > 22) return false;
-    double digits = static_cast<double>(d.leading);
-    value = scale < 0 ? digits / kPowers[-scale] : digits * kPowers[scale];
-    return true;
-}
-
-// Any other value, through its digits and power of ten as text. False for
-// an overflow, which reads as the largest double as the stream has it; an
-// underflow keeps the tiny value.
-bool TextValue(const DecimalDigits& d, long exponent, bool negative, double& value) {
-    std::string text = negative ? "-" : "";
-    text += std::to_string(d.leading) + d.more + "e" + std::to_string(d.scale + exponent);
-    double parsed = 0.0;
-    std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (r.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone here; the C library tells
-        // underflow from overflow.
-        static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
-        parsed = cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+// The integer syntax: an optional sign, then decimal digits.
+class IntSyntax {
+public:
+    bool take(int c) {
+        if (m_start) {
+            m_start = false;
+            if (c == '+' || c == '-') return true;
+        }
+        return IsDigit(c);
     }
-    if (std::abs(parsed) == std::numeric_limits<double>::infinity()) {
-        value = negative ? -DBL_MAX : DBL_MAX;
+
+private:
+    bool m_start = true;
+};
+
+// The value of a taken text as the stream's conversion gives it: the whole
+// text must be a number (else 0 and failure); an overflow gives the largest
+// double of its sign and failure; an underflow keeps the tiny value.
+bool DoubleValue(const char* first, const char* last, double& value) {
+    const char* digits = first < last && *first == '+' ? first + 1 : first;
+    double parsed = 0.0;
+    std::from_chars_result r = std::from_chars(digits, last, parsed);
+    if (r.ec == std::errc() && r.ptr == last) {
+        value = parsed;
+        return true;
+    }
+    if (r.ec != std::errc::result_out_of_range || r.ptr != last) {
+        value = 0.0;
+        return false;
+    }
+    // from_chars does not tell an overflow from an underflow; the C
+    // library, in its own locale, does.
+    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    std::string text(first, last);
+    parsed = cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+    if (parsed > DBL_MAX || parsed < -DBL_MAX) {
+        value = parsed > 0 ? DBL_MAX : -DBL_MAX;
         return false;
     }
     value = parsed;
     return true;
 }
 
-// The writers print a value that is not finite as "inf" or "nan" (in
-// capitals on a stream set to upper case), so these are read back as the
-// value they stand for; c is the first letter. Anything else fails.
-void ScanNonFinite(std::istream& in, std::streambuf* buf, int c, bool negative, double& value) {
-    const char* word = (c == 'i' || c == 'I') ? "inf" : "nan";
+// As the stream reads an int: through a long, clamped to the int range
+// with failure; no digit gives 0 and failure.
+bool IntValue(const char* first, const char* last, int& value) {
+    bool negative = first < last && *first == '-';
+    if (first < last && (*first == '-' || *first == '+')) ++first;
+    if (first == last) {
+        value = 0;
+        return false;
+    }
+    unsigned long long magnitude = 0;
+    for (; first < last; ++first) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*first - '0');
+        if (magnitude > 0x100000000ULL) magnitude = 0x100000000ULL;  // beyond every int
+    }
+    if (negative) {
+        if (magnitude > 0x80000000ULL) {
+            value = INT_MIN;
+            return false;
+        }
+        value = static_cast<int>(-static_cast<long long>(magnitude));
+        return true;
+    }
+    if (magnitude > static_cast<unsigned long long>(INT_MAX)) {
+        value = INT_MAX;
+        return false;
+    }
+    value = static_cast<int>(magnitude);
+    return true;
+}
+
+// The common numbers in one step: from_chars takes the same longest text as
+// the stream wherever it starts with a digit, a point or a minus before
+// one of them, except that it leaves an "e" without exponent digits, which
+// the stream takes (and fails on). Such texts, a '+', overflows, anything
+// from_chars refuses and a number that may go on past the buffer go the
+// exact way below. The first character is not white space.
+bool QuickNumber(const char* p, const char* end, double& value, const char*& stop) {
+    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
+    if (!IsDigit(c) && c != '.') return false;
+    std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr == 'e' || *r.ptr == 'E') return false;
+    stop = r.ptr;
+    return true;
+}
+
+bool QuickNumber(const char* p, const char* end, int& value, const char*& stop) {
+    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
+    if (!IsDigit(c)) return false;
+    std::from_chars_result r = std::from_chars(p, end, value);
+    if (r.ec != std::errc() || r.ptr == end) return false;
+    stop = r.ptr;
+    return true;
+}
+
+// The number character by character from the buffer's position on, when it
+// may go on past what the buffer holds; `sign`, when not 0, was taken
+// already. Sets the eofbit when the input ended at the number.
+template <class Syntax, class T>
+bool ReadNumberByCharacter(std::istream& in, std::streambuf* buf, T& value,
+                           bool (*convert)(const char*, const char*, T&), char sign) {
+    Syntax syntax;
+    std::string text;
+    if (sign) {
+        syntax.take(sign);
+        text.push_back(sign);
+    }
+    int c = buf->sgetc();
+    while (c != Traits::eof() && syntax.take(c)) {
+        text.push_back(static_cast<char>(c));
+        c = buf->snextc();
+    }
+    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
+    return convert(text.data(), text.data() + text.size(), value);
+}
+
+// Reads one number of the given syntax: in one step when QuickNumber can,
+// else from the buffer's get area in place when the number ends inside it,
+// else character by character. Returns the conversion's result.
+template <class Syntax, class T>
+bool ReadNumber(std::istream& in, std::streambuf* buf, T& value,
+                bool (*convert)(const char*, const char*, T&)) {
+    char* first = GetArea::current(buf);
+    char* end = GetArea::end(buf);
+    const char* stop;
+    if (first < end && QuickNumber(first, end, value, stop)) {
+        GetArea::advance(buf, stop - first);
+        return true;
+    }
+    Syntax syntax;
+    char* p = first;
+    while (p < end && syntax.take(static_cast<unsigned char>(*p))) ++p;
+    if (p < end) {
+        bool ok = convert(first, p, value);
+        GetArea::advance(buf, p - first);
+        return ok;
+    }
+    return ReadNumberByCharacter<Syntax>(in, buf, value, convert, 0);
+}
+
+bool IsWordStart(int c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
+int Lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// The word of a value that is not finite, from its first letter at the
+// buffer's position on: "inf" or "nan" in either case, exactly three
+// letters. A word that breaks off gives 0 and false, its letters taken up
+// to the one that differs.
+bool ReadWord(std::istream& in, std::streambuf* buf, bool negative, double& value) {
+    int c = buf->sgetc();
+    const char* word = Lower(c) == 'i' ? "inf" : "nan";
     for (int i = 0; i < 3; ++i) {
-        if (c == Traits::eof() || std::tolower(c) != word[i]) {
+        if (c == Traits::eof() || Lower(c) != word[i]) {
             if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
-            in.setstate(std::ios_base::failbit);
-            return;
+            value = 0.0;
+            return false;
         }
         c = buf->snextc();
     }
     if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
-    double magnitude =
+    const double magnitude =
         word[0] == 'i' ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
     value = std::copysign(magnitude, negative ? -1.0 : 1.0);
+    return true;
 }
 
-// The start that both numbers share: a stream still good, white space
-// skipped, and an optional sign taken. False, with the failbit set, when the
-// stream was not good or the input ends before a number; otherwise `c` is
-// the first character after the sign.
-bool ScanStart(std::istream& in, std::streambuf*& buf, int& c, bool& negative) {
-    if (!in.good()) {
-        in.setstate(std::ios_base::failbit);
-        return false;
+// A double of the form with non-finite words, after the white space: the
+// word when one starts here (after an optional sign), else the number.
+bool ReadNumberOrWord(std::istream& in, std::streambuf* buf, double& value) {
+    char* p = GetArea::current(buf);
+    char* end = GetArea::end(buf);
+    const int c = p < end ? static_cast<unsigned char>(*p) : buf->sgetc();
+    if (IsWordStart(c)) return ReadWord(in, buf, false, value);
+    if (c != '+' && c != '-') return ReadNumber<FloatSyntax>(in, buf, value, DoubleValue);
+    if (p + 1 < end) {
+        // The letter after the sign is in view: nothing needs taking yet.
+        if (!IsWordStart(static_cast<unsigned char>(p[1])))
+            return ReadNumber<FloatSyntax>(in, buf, value, DoubleValue);
+        GetArea::advance(buf, 1);
+        return ReadWord(in, buf, c == '-', value);
     }
-    buf = in.rdbuf();
-    c = SkipSpace(in, buf);
-    if (c == Traits::eof()) {
-        in.setstate(std::ios_base::failbit);
-        return false;
-    }
-    negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = buf->snextc();
-    }
-    return true;
+    // The sign ends what the buffer holds; it is taken to see past it.
+    buf->sbumpc();
+    if (IsWordStart(buf->sgetc())) return ReadWord(in, buf, c == '-', value);
+    return ReadNumberByCharacter<FloatSyntax>(in, buf, value, DoubleValue, static_cast<char>(c));
 }
 
 }  // namespace
 
-void KtScanDouble(std::istream& in, double& value) {
-    value = 0.0;
-    std::streambuf* buf = nullptr;
-    int c = 0;
-    bool negative = false;
-    if (!ScanStart(in, buf, c, negative)) return;
-    if (c == 'i' || c == 'I' || c == 'n' || c == 'N') {
-        ScanNonFinite(in, buf, c, negative, value);
+KtNumberScan::KtNumberScan(std::istream& in, Texts texts)
+    : m_in(in), m_state(in), m_buf(in.rdbuf()), m_texts(texts), m_direct(false) {
+    if (texts == kWithNonFinite) {
+        m_direct = m_buf != nullptr;
         return;
     }
-    DecimalDigits d;
-    bool digits = false;
-    for (; IsDigit(c); c = buf->snextc()) {
-        d.add(c, false);
-        digits = true;
-    }
-    if (c == '.') {
-        for (c = buf->snextc(); IsDigit(c); c = buf->snextc()) {
-            d.add(c, true);
-            digits = true;
-        }
-    }
-    long exponent = 0;
-    bool exponentOk = true;
-    if (digits && (c == 'e' || c == 'E')) {
-        c = buf->snextc();
-        bool negativeExponent = false;
-        if (c == '+' || c == '-') {
-            negativeExponent = c == '-';
-            c = buf->snextc();
-        }
-        exponentOk = false;
-        for (; IsDigit(c); c = buf->snextc()) {
-            if (exponent < kExponentLimit) exponent = exponent * 10 + (c - '0');
-            exponentOk = true;
-        }
-        if (negativeExponent) exponent = -exponent;
-    }
-    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
-    if (!digits || !exponentOk) {
-        in.setstate(std::ios_base::failbit);
-        return;
-    }
-    double parsed = 0.0;
-    if (ExactValue(d, exponent, parsed)) {
-        value = negative ? -parsed : parsed;
-    } else if (!TextValue(d, exponent, negative, value)) {
-        in.setstate(std::ios_base::failbit);
-    }
+    const std::ios_base::fmtflags f = in.flags();
+    m_direct = m_buf && (f & std::ios_base::skipws) && (f & std::ios_base::basefield) == std::ios_base::dec &&
+               in.getloc() == std::locale::classic();
 }
 
-void KtScanInt(std::istream& in, int& value) {
-    value = 0;
-    std::streambuf* buf = nullptr;
-    int c = 0;
-    bool negative = false;
-    if (!ScanStart(in, buf, c, negative)) return;
-    bool digits = false;
-    long long magnitude = 0;
-    const long long limit = 1LL + std::numeric_limits<int>::max();
-    while (IsDigit(c)) {
-        digits = true;
-        if (magnitude <= limit) magnitude = magnitude * 10 + (c - '0');
-        c = buf->snextc();
+bool KtNumberScan::startNumber() {
+    if (m_state.rdstate() != std::ios_base::goodbit) {
+        m_state.setstate(std::ios_base::failbit);
+        return false;
     }
-    if (c == Traits::eof()) in.setstate(std::ios_base::eofbit);
-    if (!digits) {
-        in.setstate(std::ios_base::failbit);
-        return;
-    }
-    long long signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > std::numeric_limits<int>::max()) {
-        value = std::numeric_limits<int>::max();
-        in.setstate(std::ios_base::failbit);
-    } else if (signedValue < std::numeric_limits<int>::min()) {
-        value = std::numeric_limits<int>::min();
-        in.setstate(std::ios_base::failbit);
-    } else {
-        value = static_cast<int>(signedValue);
-    }
-}
-
-void KtSkipRestOfLine(std::istream& in, int width) {
-    if (!in.good()) {
-        in.setstate(std::ios_base::failbit);
-        return;
-    }
-    std::streambuf* buf = in.rdbuf();
-    for (int i = 0; i < width; ++i) {
-        int c = buf->sbumpc();
+    if (m_state.tie()) m_state.tie()->flush();
+    for (;;) {
+        char* p = GetArea::current(m_buf);
+        char* end = GetArea::end(m_buf);
+        char* q = p;
+        while (q < end && IsSpace(static_cast<unsigned char>(*q))) ++q;
+        GetArea::advance(m_buf, q - p);
+        if (q < end) return true;
+        int c = m_buf->sgetc();
         if (c == Traits::eof()) {
-            in.setstate(std::ios_base::eofbit);
+            m_in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+            return false;
+        }
+        if (!IsSpace(c)) return true;
+        m_buf->sbumpc();
+    }
+}
+
+template <class T>
+bool KtNumberScan::quick(T& value) {
+    char* p = GetArea::current(m_buf);
+    char* end = GetArea::end(m_buf);
+    char* q = p;
+    while (q < end && IsSpace(static_cast<unsigned char>(*q))) ++q;
+    const char* stop;
+    if (q == end || !QuickNumber(q, end, value, stop)) return false;
+    GetArea::advance(m_buf, stop - p);
+    return true;
+}
+
+template <class Syntax, class T>
+KtNumberScan& KtNumberScan::extract(T& value, bool (*convert)(const char*, const char*, T&)) {
+    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
+        return *this;
+    if (!m_direct) {
+        m_in >> value;
+        return *this;
+    }
+    if (startNumber() && !ReadNumber<Syntax, T>(m_in, m_buf, value, convert))
+        m_in.setstate(std::ios_base::failbit);
+    return *this;
+}
+
+KtNumberScan& KtNumberScan::operator>>(double& value) {
+    if (m_texts == kAsExtraction) return extract<FloatSyntax>(value, DoubleValue);
+    // The quick step never takes a word: it starts only at a digit or point.
+    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
+        return *this;
+    if (m_direct && startNumber() && !ReadNumberOrWord(m_in, m_buf, value))
+        m_in.setstate(std::ios_base::failbit);
+    if (!m_direct) m_state.setstate(std::ios_base::failbit);
+    return *this;
+}
+
+KtNumberScan& KtNumberScan::operator>>(int& value) { return extract<IntSyntax>(value, IntValue); }
+
+bool KtNumberScan::readPoint(float out[3]) {
+    double v[3];
+    if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie()) {
+        // The three numbers of a point in one pass over the buffer, the
+        // bulk of every vertex; any other case reads them one by one.
+        char* first = GetArea::current(m_buf);
+        char* end = GetArea::end(m_buf);
+        const char* p = first;
+        int read = 0;
+        for (; read < 3; ++read) {
+            while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
+            if (p == end || !QuickNumber(p, end, v[read], p)) break;
+        }
+        if (read == 3) {
+            GetArea::advance(m_buf, p - first);
+            for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
+            return true;
+        }
+    }
+    *this >> v[0] >> v[1] >> v[2];
+    if (fail()) return false;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
+    return true;
+}
+
+bool KtNumberScan::readFloat(float& out) {
+    double v;
+    *this >> v;
+    if (fail()) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+void KtNumberScan::skipRestOfLine(int width) {
+    if (m_state.rdstate() != std::ios_base::goodbit || !m_buf) {
+        m_state.setstate(std::ios_base::failbit);
+        return;
+    }
+    if (m_state.tie()) m_state.tie()->flush();
+    while (width > 0) {
+        char* p = GetArea::current(m_buf);
+        char* end = GetArea::end(m_buf);
+        if (p < end) {
+            // The line end searched for in what the buffer holds at once.
+            const long n = end - p < width ? end - p : width;
+            const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(n));
+            if (lineEnd) {
+                GetArea::advance(m_buf, static_cast<const char*>(lineEnd) - p + 1);
+                return;
+            }
+            GetArea::advance(m_buf, n);
+            width -= static_cast<int>(n);
+            continue;
+        }
+        const int c = m_buf->sbumpc();
+        if (c == Traits::eof()) {
+            m_state.setstate(std::ios_base::eofbit);
             return;
         }
+        --width;
         if (c == '\n') return;
     }
 }

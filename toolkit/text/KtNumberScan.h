@@ -1,29 +1,79 @@
 // toolkit/text/KtNumberScan.h
 //
-// Reading numbers from a text stream fast. The value rows of a motion file
-// are the bulk of it, and the stream's own ">>" goes through the locale
-// machinery for every character; these read the same texts straight from
-// the stream buffer, at several times the speed.
+// Reads the numbers of a text file form fast. Value rows and vertices are
+// the bulk of the motion and model files, and the stream's own ">>" walks
+// the locale machinery for every character; this reader takes the
+// characters straight from the stream buffer and converts them in one step.
 //
-// The contract, the same for every function here: like ">>" on a stream in
-// the classic locale, they skip white space (line ends included) and read
-// one decimal number; when no number is there they set the failbit and give
-// 0; when the input ends while they look they set the eofbit; a stream that
-// is not good on entry only gets the failbit. A number out of the type's
-// range sets the failbit with the nearest value of the type (the largest
-// double for an overflowing double; a too small double keeps its tiny or
-// zero value). Unlike ">>", KtScanDouble also reads the texts that the
-// writers print for values that are not finite ("inf", "-inf", "nan",
-// "-nan", in either case), so that every written value reads back. Nothing
-// is reported: what a failure means is the caller's to say, as are its
-// acceptance rules (a count that must not be negative, an id that must
-// match).
+// The contract, for every read here: as ">>" into a double or an int, it
+// skips white space (line ends included) and takes the same longest text as
+// the number; it gives the same value (0 when no number is there, the
+// largest value of the type of its sign for an overflow, a too small double
+// keeps its tiny or zero value) and the same failbit and eofbit; a stream
+// that is not good on entry gets the failbit and its value is left alone; a
+// tie is flushed before the first character is looked at. The bytes may
+// lie in one buffer or arrive a character at a time: the result is the
+// same.
+//
+// The one difference between the file forms is explicit, as `Texts`:
+// - kAsExtraction: exactly ">>". A stream with another locale or number
+//   flags of its own (no skipws, a base other than decimal) is read through
+//   ">>" itself, so the result is always the stream's.
+// - kWithNonFinite: the form's own syntax, which is the classic one whatever
+//   the stream's locale and flags, and where a double may also be one of
+//   the words the writers print for values that are not finite: "inf" or
+//   "nan" after an optional sign, in either case. Exactly those three
+//   letters are taken ("infinity" leaves "inity"); a word that breaks off
+//   fails with 0, its letters taken up to the one that differs.
+//
+// Nothing is reported: what a failure means is the caller's to say, as are
+// its acceptance rules (a count that must not be negative, an id that must
+// match). Callers test fail() after the reads they group.
 #pragma once
 
-#include <iosfwd>
+#include <istream>
 
-void KtScanDouble(std::istream& in, double& value);
-void KtScanInt(std::istream& in, int& value);
-// in.ignore(width, '\n') without its per-call overhead: skips up to `width`
-// characters, through the first line end among them.
-void KtSkipRestOfLine(std::istream& in, int width);
+class KtNumberScan {
+public:
+    enum Texts { kAsExtraction, kWithNonFinite };
+
+    explicit KtNumberScan(std::istream& in, Texts texts = kAsExtraction);
+
+    // As in >> value.
+    KtNumberScan& operator>>(double& value);
+    KtNumberScan& operator>>(int& value);
+
+    // Three doubles into a float point, stored only when all three were read.
+    bool readPoint(float out[3]);
+    // One double stored as a float when it was read.
+    bool readFloat(float& out);
+
+    // in.ignore(width, '\n') without its per-call overhead: takes up to
+    // `width` characters, through the first line end among them.
+    void skipRestOfLine(int width);
+
+    bool fail() const { return m_in.fail(); }
+    std::istream& stream() { return m_in; }
+
+private:
+    // Skips white space as the stream's sentry does; false (with the
+    // stream's state set as the sentry sets it) when no number can start.
+    bool startNumber();
+    // The common case in one step: a good stream without a tie and a
+    // number that lies whole in the buffer; false changes nothing.
+    template <class T>
+    bool quick(T& value);
+    // One number as ">>" reads it, in the given syntax and conversion.
+    template <class Syntax, class T>
+    KtNumberScan& extract(T& value, bool (*convert)(const char*, const char*, T&));
+
+    std::istream& m_in;
+    // The stream's state, reached once instead of through its virtual
+    // base for every number.
+    std::ios& m_state;
+    std::streambuf* m_buf;
+    Texts m_texts;
+    // The buffer may be scanned directly: the stream reads numbers as the
+    // classic locale does, or the form's syntax holds whatever it says.
+    bool m_direct;
+};

@@ -18,6 +18,7 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestStreamBufs.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/timecode/KtTimecode.h"
 
@@ -76,31 +77,6 @@ std::string WriteBinary(const KhRDData& data) {
     EXPECT_TRUE(KhWriteRawDataBinary(data, out));
     return out.str();
 }
-
-// A sink that takes `limit` bytes and then refuses more; unbuffered, so a
-// refused byte shows at once in the stream state.
-class LimitedSink : public std::streambuf {
-public:
-    explicit LimitedSink(size_t limit) : m_limit(limit) {}
-    const std::string& written() const { return m_written; }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        if (m_written.size() >= m_limit) return traits_type::eof();
-        m_written.push_back(traits_type::to_char_type(c));
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::streamsize taken = 0;
-        while (taken < n && m_written.size() < m_limit) m_written.push_back(s[taken++]);
-        return taken;
-    }
-
-private:
-    size_t m_limit;
-    std::string m_written;
-};
 
 // A sink that takes every byte but fails to flush.
 class UnflushableSink : public std::streambuf {
@@ -616,12 +592,12 @@ TEST_F(KhRawDataFileTest, FailedWritesAreReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KtGlobalStatus.clear();
-        LimitedSink sink(c.limit);
+        kttest::LimitedBuf sink(c.limit);
         std::ostream out(&sink);
         EXPECT_FALSE(KhWriteRawData(data, out, c.format));
         EXPECT_EQ(MessagesOldestFirst(), c.messages);
         const std::string& whole = c.format == 1 ? text : binary;
-        EXPECT_EQ(sink.written(), whole.substr(0, c.limit));
+        EXPECT_EQ(sink.text(), whole.substr(0, c.limit));
     }
     for (int format : {1, 2}) {
         SCOPED_TRACE(format);

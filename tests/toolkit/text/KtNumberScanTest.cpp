@@ -1,14 +1,32 @@
+// The number scanner against the stream's own ">>", in both of its forms:
+// the same values, state bits and position after every read, whether the
+// text lies in one buffer, in a buffer without a get area or arrives a few
+// characters at a time, on tricky texts, on every fixture and on the fuzz
+// corpora of the readers that use it. The form with non-finite words is
+// held to ">>" with those words read as the form defines them.
 #include "toolkit/text/KtNumberScan.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestStreamBufs.h"
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// Literal cases
 
 // What a stream shows after a scan: its state bits and the characters left.
 struct After {
@@ -19,9 +37,7 @@ struct After {
 
 std::string Rest(std::istream& in) {
     in.clear();
-    std::string rest;
-    for (int c = in.get(); c != EOF; c = in.get()) rest.push_back(static_cast<char>(c));
-    return rest;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void ExpectAfter(std::istream& in, const After& after) {
@@ -37,18 +53,21 @@ struct ScanCase {
     After after;
 };
 
-// Scans each case's text once and checks the value and the stream after it.
+// Scans each case's text once in the form and checks the value and the
+// stream after it.
 template <class T, size_t N>
-void CheckScans(const ScanCase<T> (&cases)[N], void (*scan)(std::istream&, T&)) {
+void CheckScans(const ScanCase<T> (&cases)[N], KtNumberScan::Texts texts) {
     for (const ScanCase<T>& c : cases) {
         SCOPED_TRACE(c.text);
         std::istringstream in(c.text);
         T value = T(-1);
-        scan(in, value);
+        KtNumberScan(in, texts) >> value;
         EXPECT_EQ(value, c.value);
         ExpectAfter(in, c.after);
     }
 }
+
+const KtNumberScan::Texts kBothForms[] = {KtNumberScan::kAsExtraction, KtNumberScan::kWithNonFinite};
 
 TEST(KtNumberScan, Doubles) {
     const ScanCase<double> cases[] = {
@@ -66,26 +85,36 @@ TEST(KtNumberScan, Doubles) {
         {"1e+ 2", 0.0, {true, false, " 2"}},
         {"-", 0.0, {true, true, ""}},
         {"abc", 0.0, {true, false, "abc"}},
-        {"", 0.0, {true, true, ""}},
-        {"   ", 0.0, {true, true, ""}},
+        // Nothing but white space fails before a number could start: the
+        // value is left alone.
+        {"", -1.0, {true, true, ""}},
+        {"   ", -1.0, {true, true, ""}},
     };
-    CheckScans(cases, KtScanDouble);
+    for (KtNumberScan::Texts texts : kBothForms) CheckScans(cases, texts);
 }
 
 TEST(KtNumberScan, DoublesThatAreNotFinite) {
-    // The words the writers print for such values read back as them.
+    // The words the writers print for such values read back as them in the
+    // form that has them; ">>" takes the sign and fails.
     const double inf = HUGE_VAL;
-    const ScanCase<double> cases[] = {
-        {"inf 2", inf, {false, false, " 2"}}, {"-inf", -inf, {false, true, ""}},
-        {"INF", inf, {false, true, ""}},      {"in", 0.0, {true, true, ""}},
-        {"inx", 0.0, {true, false, "x"}},
+    const ScanCase<double> words[] = {
+        {"inf 2", inf, {false, false, " 2"}},  {"-inf", -inf, {false, true, ""}},
+        {"+INF\n", inf, {false, false, "\n"}}, {"infinity", inf, {false, false, "inity"}},
+        {"in", 0.0, {true, true, ""}},         {"inx", 0.0, {true, false, "x"}},
+        {"-nab", 0.0, {true, false, "b"}},     {"- inf", 0.0, {true, false, " inf"}},
     };
-    CheckScans(cases, KtScanDouble);
-    for (const char* text : {"nan", "-nan", "NAN"}) {
+    CheckScans(words, KtNumberScan::kWithNonFinite);
+    const ScanCase<double> refused[] = {
+        {"inf 2", 0.0, {true, false, "inf 2"}},
+        {"-inf", 0.0, {true, false, "inf"}},
+        {"nan", 0.0, {true, false, "nan"}},
+    };
+    CheckScans(refused, KtNumberScan::kAsExtraction);
+    for (const char* text : {"nan", "-nan", "NAN", "+NaN"}) {
         SCOPED_TRACE(text);
         std::istringstream in(text);
         double value = 0.0;
-        KtScanDouble(in, value);
+        KtNumberScan(in, KtNumberScan::kWithNonFinite) >> value;
         EXPECT_TRUE(std::isnan(value));
         EXPECT_EQ(std::signbit(value), text[0] == '-');
         EXPECT_FALSE(in.fail());
@@ -103,22 +132,119 @@ TEST(KtNumberScan, Ints) {
         {"1.5", 1, {false, false, ".5"}},
         {"+", 0, {true, true, ""}},
         {"x1", 0, {true, false, "x1"}},
-        {"", 0, {true, true, ""}},
+        {"inf", 0, {true, false, "inf"}},
+        {"", -1, {true, true, ""}},
     };
-    CheckScans(cases, KtScanInt);
+    for (KtNumberScan::Texts texts : kBothForms) CheckScans(cases, texts);
+}
+
+TEST(KtNumberScan, PointsAndFloats) {
+    // A point is stored only when all three numbers were read.
+    struct Case {
+        const char* text;
+        bool ok;
+        float point[3];
+    };
+    const Case cases[] = {
+        {" 1.5 -2 3e1 rest", true, {1.5f, -2.0f, 30.0f}},
+        {"0.1 0.2 0.3", true, {0.1f, 0.2f, 0.3f}},
+        {"1 2 x", false, {9, 9, 9}},
+        {"1 2", false, {9, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        KtNumberScan numbers(in);
+        float point[3] = {9, 9, 9};
+        EXPECT_EQ(numbers.readPoint(point), c.ok);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(point[i], c.point[i]);
+    }
+    std::istringstream in("0.1 z");
+    KtNumberScan numbers(in);
+    float f = 9;
+    EXPECT_TRUE(numbers.readFloat(f));
+    EXPECT_EQ(f, 0.1f);
+    EXPECT_FALSE(numbers.readFloat(f));
+    EXPECT_EQ(f, 0.1f);
 }
 
 TEST(KtNumberScan, AStreamThatIsNotGoodOnlyFails) {
-    std::istringstream in("12");
-    in.setstate(std::ios_base::eofbit);
-    int value = -1;
-    KtScanInt(in, value);
-    EXPECT_EQ(value, 0);
-    EXPECT_TRUE(in.fail());
-    double real = -1.0;
-    KtScanDouble(in, real);
-    EXPECT_EQ(real, 0.0);
-    EXPECT_EQ(Rest(in), "12");
+    for (KtNumberScan::Texts texts : kBothForms) {
+        SCOPED_TRACE(texts);
+        std::istringstream in("12\n3");
+        in.setstate(std::ios_base::eofbit);
+        KtNumberScan numbers(in, texts);
+        int value = -1;
+        numbers >> value;
+        EXPECT_EQ(value, -1);
+        EXPECT_TRUE(in.fail());
+        double real = -1.0;
+        numbers >> real;
+        EXPECT_EQ(real, -1.0);
+        numbers.skipRestOfLine(80);
+        EXPECT_EQ(Rest(in), "12\n3");
+    }
+}
+
+TEST(KtNumberScan, OtherNumberFlags) {
+    // Hexadecimal integers and no white-space skipping are the stream's
+    // business in the form of ">>"; the form with its own syntax reads
+    // decimal numbers after white space whatever the stream says.
+    struct Case {
+        const char* text;
+        KtNumberScan::Texts texts;
+        int value;
+        bool fail;
+    };
+    const Case cases[] = {
+        {"1f 10", KtNumberScan::kAsExtraction, 0x1f, false},
+        {"  12 13", KtNumberScan::kAsExtraction, 0, true},
+        {"1f 10", KtNumberScan::kWithNonFinite, 1, false},
+        {"  12 13", KtNumberScan::kWithNonFinite, 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        in >> std::hex >> std::noskipws;
+        int value = -1;
+        KtNumberScan(in, c.texts) >> value;
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(in.fail(), c.fail);
+    }
+}
+
+// An output buffer that counts how often it is asked to flush.
+class SyncCounter : public std::streambuf {
+public:
+    int syncs = 0;
+
+protected:
+    int sync() override {
+        ++syncs;
+        return 0;
+    }
+};
+
+TEST(KtNumberScan, TheTieIsFlushedFirst) {
+    for (KtNumberScan::Texts texts : kBothForms) {
+        SCOPED_TRACE(texts);
+        SyncCounter counter;
+        std::ostream prompt(&counter);
+        std::istringstream in("5 6\n7");
+        in.tie(&prompt);
+        KtNumberScan numbers(in, texts);
+        int value = 0;
+        double real = 0;
+        numbers >> value;
+        EXPECT_EQ(counter.syncs, 1);
+        numbers >> real;
+        EXPECT_EQ(counter.syncs, 2);
+        numbers.skipRestOfLine(80);
+        EXPECT_EQ(counter.syncs, 3);
+        EXPECT_EQ(value, 5);
+        EXPECT_EQ(real, 6);
+        EXPECT_EQ(Rest(in), "7");
+    }
 }
 
 TEST(KtNumberScan, SkipRestOfLine) {
@@ -130,14 +256,244 @@ TEST(KtNumberScan, SkipRestOfLine) {
     const Case cases[] = {
         {"abc\nnext", 80, {false, false, "next"}},
         {"abcdef\nnext", 3, {false, false, "def\nnext"}},
+        {"abc\nnext", 4, {false, false, "next"}},
         {"abc", 80, {false, true, ""}},
+        {"abc", 3, {false, false, ""}},
         {"\n", 80, {false, false, ""}},
+        {"", 80, {false, true, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::istringstream in(c.text);
-        KtSkipRestOfLine(in, c.width);
+        // In one buffer and a character at a time.
+        std::istringstream whole(c.text);
+        KtNumberScan(whole).skipRestOfLine(c.width);
+        ExpectAfter(whole, c.after);
+        kttest::PieceBuf pieces(c.text, 1);
+        std::istream in(&pieces);
+        KtNumberScan(in).skipRestOfLine(c.width);
         ExpectAfter(in, c.after);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Against ">>"
+
+// One read's outcome: the value's bits and the stream's state.
+std::string Outcome(std::istream& in, double d, int i, char kind) {
+    std::ostringstream s;
+    unsigned long long bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    s << kind << ':';
+    if (kind == 'd')
+        s << std::hex << bits << std::dec;
+    else
+        s << i;
+    s << (in.fail() ? " fail" : "") << (in.eof() ? " eof" : "") << (in.bad() ? " bad" : "") << '\n';
+    return s.str();
+}
+
+// Reads the text as the pattern says ('d' a double, 'i' an int, 'p' a point
+// of three, 's' the rest of a line of at most 20 characters), over and
+// over; a failed read clears the state and skips one character, as a
+// recovering reader would. The trace of every outcome and the rest of the
+// text.
+template <class Reader>
+std::string Trace(std::istream& in, KtNumberScan::Texts texts, const std::string& pattern, int maxReads) {
+    Reader reader(in, texts);
+    std::string trace;
+    for (int k = 0; k < maxReads; ++k) {
+        const char kind = pattern[k % pattern.size()];
+        double d = 12345.5;
+        int i = 4321;
+        float point[3] = {1.5f, 2.5f, 3.5f};
+        if (kind == 'd') {
+            reader >> d;
+        } else if (kind == 'i') {
+            reader >> i;
+        } else if (kind == 's') {
+            reader.skipRestOfLine(20);
+        } else {
+            const bool ok = reader.readPoint(point);
+            EXPECT_EQ(ok, !in.fail());
+            for (float c : point) trace += Outcome(in, c, 0, 'd');
+        }
+        trace += Outcome(in, d, i, kind);
+        if (in.fail() || (kind == 's' && in.eof())) {
+            if (in.eof()) break;
+            in.clear();
+            in.get();
+        }
+    }
+    in.clear();
+    trace += "rest:" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return trace;
+}
+
+bool IsWordLetter(int c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
+
+// The stream's own reads, through the same driver. In the form with
+// non-finite words, a double that starts with one (after white space and
+// an optional sign) is read as the form defines it; everything else is
+// ">>" itself.
+class StreamReads {
+public:
+    StreamReads(std::istream& in, KtNumberScan::Texts texts)
+        : m_in(in), m_words(texts == KtNumberScan::kWithNonFinite) {}
+    StreamReads& operator>>(double& v) {
+        if (m_words && m_in.good()) {
+            m_in >> std::ws;
+            // At the end ">>" below finds it again and says so.
+            const int c = m_in.eof() ? EOF : m_in.peek();
+            if (c == '+' || c == '-') {
+                m_in.get();
+                const bool word = IsWordLetter(m_in.peek());
+                m_in.clear(m_in.rdstate() & ~std::ios_base::eofbit);
+                if (word) return word_(v, c == '-');
+                m_in.unget();
+            } else if (IsWordLetter(c)) {
+                return word_(v, false);
+            }
+            m_in.clear(m_in.rdstate() & ~std::ios_base::eofbit);
+        }
+        m_in >> v;
+        return *this;
+    }
+    StreamReads& operator>>(int& v) {
+        m_in >> v;
+        return *this;
+    }
+    void skipRestOfLine(int width) { m_in.ignore(width, '\n'); }
+    // A point as the records read it: three doubles, stored as floats only
+    // when all three were read.
+    bool readPoint(float out[3]) {
+        double v[3];
+        *this >> v[0] >> v[1] >> v[2];
+        if (m_in.fail()) return false;
+        for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(v[k]);
+        return true;
+    }
+
+private:
+    StreamReads& word_(double& v, bool negative) {
+        const char* word = std::tolower(m_in.peek()) == 'i' ? "inf" : "nan";
+        for (int k = 0; k < 3; ++k) {
+            const int c = m_in.peek();
+            if (c == EOF || std::tolower(c) != word[k]) {
+                v = 0.0;
+                m_in.setstate(std::ios_base::failbit);
+                return *this;
+            }
+            m_in.get();
+        }
+        m_in.peek();
+        v = std::copysign(word[0] == 'i' ? HUGE_VAL : std::nan(""), negative ? -1.0 : 1.0);
+        return *this;
+    }
+
+    std::istream& m_in;
+    bool m_words;
+};
+
+// Compares the scanner with ">>" on a text in the form: in one string
+// buffer, in a buffer without a get area and in buffers that hand it out in
+// pieces of 1, 2, 3 and 7 characters.
+void ExpectSameAsStream(const std::string& text, KtNumberScan::Texts texts, const std::string& pattern,
+                        int maxReads = 100000) {
+    std::istringstream expectedIn(text);
+    const std::string expected = Trace<StreamReads>(expectedIn, texts, pattern, maxReads);
+    std::istringstream whole(text);
+    EXPECT_EQ(Trace<KtNumberScan>(whole, texts, pattern, maxReads), expected)
+        << "in one buffer, form " << texts << ", pattern " << pattern;
+    kttest::UnbufferedBuf unbuffered(text);
+    std::istream direct(&unbuffered);
+    EXPECT_EQ(Trace<KtNumberScan>(direct, texts, pattern, maxReads), expected)
+        << "unbuffered, form " << texts << ", pattern " << pattern;
+    for (size_t piece : {1, 2, 3, 7}) {
+        kttest::PieceBuf buf(text, piece);
+        std::istream in(&buf);
+        EXPECT_EQ(Trace<KtNumberScan>(in, texts, pattern, maxReads), expected)
+            << "in pieces of " << piece << ", form " << texts << ", pattern " << pattern;
+    }
+}
+
+const char* const kTrickyTexts[] = {
+    "",
+    "   ",
+    "0 0 0 -1",
+    "1.5",
+    "  -2.25e3\n",
+    "+7 -0 +-3 -+3 - + .",
+    "1e 1e+ 1e- 1E5 1e+05 2.e3 .5 -.5e-1 5. .e3 e3",
+    "1.5.3 1e5e3 1e5.2 0x1A 0X1p3 007 0.000",
+    "inf nan -inf INF NaN infinity +nan -n -i +in nanx nan(1) inf5 -infinity",
+    "i n + - -\n+",
+    "1e308 1e309 -1e309 1e-310 1e-400 -1e-400 4.9e-324 2.4e-324",
+    "2147483647 2147483648 -2147483648 -2147483649 99999999999999999999 -99999999999999999999",
+    "9223372036854775807 9223372036854775808 18446744073709551616",
+    "0.1000000000000000055511151231257827 123456789012345678901234567890.123456789e-5",
+    "1,5 1;2 3\t4\v5\f6\r7\n8",
+    "12abc 3.4xyz -1",
+    "\"quoted\" 100 1 \"a\\\"b\" -1",
+    "00000000000000000000000000000001 -0000.0000e0000",
+    "1e2147483648 1e-2147483649 1e99999999999999999999",
+    "  line one\n 2 \n\n   3 a very long rest of the line that goes past twenty\n4",
+};
+
+const char* const kPatterns[] = {"d", "i", "did", "iid", "p", "pi", "ddp", "dis", "sd"};
+
+TEST(KtNumberScan, SameAsStreamOnTrickyTexts) {
+    for (KtNumberScan::Texts texts : kBothForms) {
+        for (const char* text : kTrickyTexts) {
+            SCOPED_TRACE(text);
+            for (const char* pattern : kPatterns) ExpectSameAsStream(text, texts, pattern);
+        }
+    }
+}
+
+TEST(KtNumberScan, SameAsStreamOnLongNumbers) {
+    // Numbers longer than any buffer piece, and than a small local buffer.
+    const std::string digits(5000, '7');
+    for (KtNumberScan::Texts texts : kBothForms) {
+        for (const std::string& text : {digits, "-" + digits + "." + digits + "e-4990",
+                                        "0." + std::string(400, '0') + "1", digits + "e"}) {
+            for (const char* pattern : {"d", "i"}) ExpectSameAsStream(text, texts, pattern);
+        }
+    }
+}
+
+// The regular files of a folder, sorted, none when it does not exist.
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> files;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return files;
+    while (dirent* e = readdir(d)) {
+        const std::string path = dir + "/" + e->d_name;
+        struct stat st;
+        if (e->d_name[0] != '.' && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(path);
+    }
+    closedir(d);
+    return files;
+}
+
+TEST(KtNumberScan, SameAsStreamOnFixturesAndFuzzCorpora) {
+    // Every fixture and every input of the fuzz targets whose readers use
+    // the scanner, read number by number both ways in both forms.
+    const std::string data = KT_TEST_DATA_DIR;
+    std::vector<std::string> files;
+    for (const std::string& dir : {data, data + "/model", data + "/../../fuzz/corpus/ModelRecordFuzz",
+                                   data + "/../../fuzz/corpus/KaSysVarTextFuzz"}) {
+        const std::vector<std::string> found = FilesIn(dir);
+        EXPECT_FALSE(found.empty()) << dir;
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    for (const std::string& path : files) {
+        const std::string text = kttest::ReadFile(path);
+        SCOPED_TRACE(path);
+        for (KtNumberScan::Texts texts : kBothForms) {
+            ExpectSameAsStream(text, texts, "did");
+            ExpectSameAsStream(text.size() > 1 ? text.substr(1) : text, texts, "dii");
+            ExpectSameAsStream(text, texts, "pis");
+        }
     }
 }
 

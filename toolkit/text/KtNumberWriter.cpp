@@ -1,4 +1,4 @@
-#include "model/KaNumberWriter.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,12 +14,12 @@ const int kMaxFastPrecision = 100;
 
 }  // namespace
 
-KaNumberWriter::KaNumberWriter(std::ostream& out)
+KtNumberWriter::KtNumberWriter(std::ostream& out)
     : m_out(out), m_plainLocale(out.getloc() == std::locale::classic()), m_used(0) {}
 
-KaNumberWriter::~KaNumberWriter() { flush(); }
+KtNumberWriter::~KtNumberWriter() { flush(); }
 
-bool KaNumberWriter::flush() {
+bool KtNumberWriter::flush() {
     if (m_used > 0) {
         // As the stream's sentry: a stream that is not good takes nothing.
         if (!m_out.good()) {
@@ -35,12 +35,12 @@ bool KaNumberWriter::flush() {
     return !m_out.fail();
 }
 
-char* KaNumberWriter::room(int n) {
+char* KtNumberWriter::room(int n) {
     if (m_used + n > static_cast<int>(sizeof m_buffer)) flush();
     return m_buffer + m_used;
 }
 
-KaNumberWriter& KaNumberWriter::operator<<(double value) {
+KtNumberWriter& KtNumberWriter::operator<<(double value) {
     const std::ios_base::fmtflags f = m_out.flags();
     const std::ios_base::fmtflags other =
         std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
@@ -63,7 +63,7 @@ KaNumberWriter& KaNumberWriter::operator<<(double value) {
     return *this;
 }
 
-KaNumberWriter& KaNumberWriter::operator<<(int value) {
+KtNumberWriter& KtNumberWriter::operator<<(int value) {
     const std::ios_base::fmtflags f = m_out.flags();
     const std::ios_base::fmtflags base = f & std::ios_base::basefield;
     if (m_plainLocale && m_out.width() == 0 && !(f & std::ios_base::showpos) && base != std::ios_base::oct &&
@@ -78,7 +78,7 @@ KaNumberWriter& KaNumberWriter::operator<<(int value) {
     return *this;
 }
 
-KaNumberWriter& KaNumberWriter::operator<<(const char* text) {
+KtNumberWriter& KtNumberWriter::operator<<(const char* text) {
     const int n = static_cast<int>(std::strlen(text));
     if (m_out.width() != 0 || n > static_cast<int>(sizeof m_buffer)) {
         flush();
@@ -90,7 +90,7 @@ KaNumberWriter& KaNumberWriter::operator<<(const char* text) {
     return *this;
 }
 
-KaNumberWriter& KaNumberWriter::operator<<(char c) {
+KtNumberWriter& KtNumberWriter::operator<<(char c) {
     if (m_out.width() != 0) {
         flush();
         m_out << c;

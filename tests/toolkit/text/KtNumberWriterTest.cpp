@@ -1,7 +1,7 @@
-// The record number writer against the stream's own "<<": the same bytes
+// The fast number writer against the stream's own "<<": the same bytes
 // for every notation and precision it formats itself and for the ones it
 // leaves to the stream, and the stream's failure states.
-#include "model/KaNumberWriter.h"
+#include "toolkit/text/KtNumberWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/model/ModelTestSupport.h"
+#include "tests/support/TestStreamBufs.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ const Format kFormats[] = {
 
 }  // namespace
 
-TEST(NumberWriter, SameBytesAsStream) {
+TEST(KtNumberWriter, SameBytesAsStream) {
     for (const Format& f : kFormats) {
         for (int precision : {0, 1, 2, 5, 6, 9, 17, 30, 120}) {
             SCOPED_TRACE(::testing::Message() << f.name << " precision " << precision);
@@ -63,7 +63,7 @@ TEST(NumberWriter, SameBytesAsStream) {
             expected.precision(precision);
             actual.precision(precision);
             {
-                KaNumberWriter w(actual);
+                KtNumberWriter w(actual);
                 for (double v : kValues) {
                     expected << v << "   " << static_cast<float>(v) << ' ';
                     w << v << "   " << static_cast<float>(v) << ' ';
@@ -78,12 +78,12 @@ TEST(NumberWriter, SameBytesAsStream) {
     }
 }
 
-TEST(NumberWriter, FieldWidthAndBaseGoThroughTheStream) {
+TEST(KtNumberWriter, FieldWidthAndBaseGoThroughTheStream) {
     std::ostringstream expected, actual;
     expected << std::setw(8) << 2.5 << std::hex << 255 << std::setw(4) << "ab" << std::setw(3) << 'c';
     actual << std::setw(8);
     {
-        KaNumberWriter w(actual);
+        KtNumberWriter w(actual);
         w << 2.5;
         actual << std::hex;
         w << 255;
@@ -95,13 +95,13 @@ TEST(NumberWriter, FieldWidthAndBaseGoThroughTheStream) {
     EXPECT_EQ(actual.str(), expected.str());
 }
 
-TEST(NumberWriter, FailureStates) {
+TEST(KtNumberWriter, FailureStates) {
     // A stream that is not good takes nothing and gets its failbit; a
     // short write sets the badbit.
     std::ostringstream failed;
     failed.setstate(std::ios_base::eofbit);
     {
-        KaNumberWriter w(failed);
+        KtNumberWriter w(failed);
         w << 1.5;
         EXPECT_FALSE(w.flush());
     }
@@ -110,19 +110,19 @@ TEST(NumberWriter, FailureStates) {
 
     kttest::LimitedBuf buf(3);
     std::ostream out(&buf);
-    KaNumberWriter w(out);
+    KtNumberWriter w(out);
     w << 12345;
     EXPECT_FALSE(w.flush());
     EXPECT_TRUE(out.bad());
     EXPECT_EQ(buf.text(), "123");
 }
 
-TEST(NumberWriter, LongOutputPassesThroughInPieces) {
+TEST(KtNumberWriter, LongOutputPassesThroughInPieces) {
     std::ostringstream expected, actual;
     expected << std::fixed;
     actual << std::fixed;
     {
-        KaNumberWriter w(actual);
+        KtNumberWriter w(actual);
         for (int i = 0; i < 5000; ++i) {
             expected << i * 0.001 << "   " << 1e300 << "\n";
             w << i * 0.001 << "   " << 1e300 << "\n";

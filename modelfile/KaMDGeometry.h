@@ -1,0 +1,44 @@
+// modelfile/KaMDGeometry.h
+//
+// The GEOMETRY record of model data: the visible shape of one body, named
+// by the body's name, with the name of the vertex set it draws from, its
+// texture coordinates (file index k is textureCoordinates[k - 1]) and its
+// material groups in file order. The record owns its material groups and
+// copies deeply; a null group copies as null and is skipped by renaming.
+// Nothing here fails or reports.
+#pragma once
+
+#include <cstdint>
+
+#include "model/KaTextureCoords.h"
+#include "modelfile/KaMDMaterialGroup.h"
+#include "toolkit/core/KtArray.h"
+#include "toolkit/core/KtList.h"
+#include "toolkit/core/KtStr.h"
+
+class KaMDGeometry {
+public:
+    KaMDGeometry() = default;
+    KaMDGeometry(const KaMDGeometry& other);
+    // Clears, then copies both names, the texture coordinates and every
+    // material group; assigning the object to itself changes nothing.
+    KaMDGeometry& operator=(const KaMDGeometry& other);
+    ~KaMDGeometry();
+
+    // Deletes every material group; both names null, no texture
+    // coordinates.
+    void clear();
+    // Appends a copy of `group` and returns it; the geometry owns it.
+    KaMDMaterialGroup* addMaterialGroup(const KaMDMaterialGroup& group);
+    // Every group whose material name equals `oldName` gets `newName` (null
+    // makes it null). The names may point into this geometry's own records.
+    void renameMaterial(const char* oldName, const char* newName);
+    // The number of texture coordinates.
+    int64_t textureCoordinateCount() const { return textureCoordinates.count(); }
+
+    KtStr bodyName;
+    // Null when the section names no vertex set.
+    KtStr verticesName;
+    KtDArray<KaTextureCoords> textureCoordinates;
+    KtList<KaMDMaterialGroup*> materialGroups;
+};

@@ -1,0 +1,4 @@
+#include "modelfile/KaVertexSetName.h"
+
+const char KaVertexSetSuffix[] = "_vertices";
+const int KaVertexSetSuffixLength = static_cast<int>(sizeof(KaVertexSetSuffix) - 1);
