@@ -164,7 +164,7 @@ void RecordReader::readRecord(char letter, bool sPrefix) {
     const double version = m_model.fileVersion;
     switch (letter) {
         case '#': {
-            KtSkipRestOfLine(m_in, kSkippedLine);
+            KtNumberScan(m_in).skipRestOfLine(kSkippedLine);
             return;
         }
         case 'X':
@@ -263,7 +263,7 @@ void RecordReader::readBody() {
         KtAddError("Unable to read body data.");
         return;
     }
-    KtSkipRestOfLine(m_in, kSkippedLine);
+    KtNumberScan(m_in).skipRestOfLine(kSkippedLine);
     if (!body->read(m_in)) {
         KtAddError("Unable to read body data.");
         return;
@@ -481,7 +481,7 @@ int KaReadGraphicModelHeader(std::istream& in, float* version) {
         return 0;
     }
     double number = 0;
-    KtScanDouble(in, number);
+    KtNumberScan(in) >> number;
     if (in.fail()) {
         KtAddError("Unable to read datafile version number.");
         return 0;

@@ -283,3 +283,25 @@ TEST_F(GraphicModelFile, ReadingByName) {
                                             "Unable to read '" + bad + "'."}));
     EXPECT_TRUE(IsEmpty(m));
 }
+
+TEST_F(GraphicModelFile, ACancelAfterTheFortiethRecordEmptiesTheModel) {
+    std::string text = kHeader + Body(1, "arm", 0) + kMaterial1;
+    for (int i = 0; i < 40; ++i) text += kTriangle;
+    struct Hook {
+        static bool cancel(void* polls) {
+            ++*static_cast<int*>(polls);
+            return true;
+        }
+    };
+    int polls = 0;
+    KtCancelHook = &Hook::cancel;
+    KtCancelContext = &polls;
+    KaGraphicModel m;
+    const bool read = Read(m, text);
+    KtCancelHook = nullptr;
+    KtCancelContext = nullptr;
+    EXPECT_FALSE(read);
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(MessagesOldestFirst(), Texts{"Canceled."});
+    EXPECT_TRUE(IsEmpty(m));
+}
