@@ -43,7 +43,8 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 size_t ModelSize(const KaGraphicModel& m) {
     size_t bytes = static_cast<size_t>(m.bodies.count()) * (sizeof(void*) + sizeof(KaBody));
     for (const KaPolygon* p : m.polygons) {
-        bytes += 2 * sizeof(void*) + sizeof(KaPolygon) + static_cast<size_t>(p->vertices.count()) * sizeof(KaVertex);
+        bytes += 2 * sizeof(void*) + sizeof(KaPolygon) +
+                 static_cast<size_t>(p->vertices.count()) * sizeof(KaVertex);
         for (int i = 0; i < p->vertices.count(); ++i)
             bytes += static_cast<size_t>(p->vertices[i].effects.count()) *
                      (sizeof(void*) + sizeof(KaVertexFlexEffect));

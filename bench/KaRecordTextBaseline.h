@@ -38,7 +38,8 @@ protected:
         char* from = gptr() ? egptr() : m_begin;
         if (from >= m_end) return traits_type::eof();
         if (m_onRefill) m_onRefill(m_context);
-        const size_t n = static_cast<size_t>(m_end - from) < m_chunk ? static_cast<size_t>(m_end - from) : m_chunk;
+        const size_t n =
+            static_cast<size_t>(m_end - from) < m_chunk ? static_cast<size_t>(m_end - from) : m_chunk;
         setg(from, from, from + n);
         return traits_type::to_int_type(*from);
     }
@@ -55,7 +56,8 @@ private:
 // called each time that many more bytes were written.
 class TextSink : public std::streambuf {
 public:
-    explicit TextSink(size_t room, size_t chunk = 0, void (*onFlush)(void*) = nullptr, void* context = nullptr)
+    explicit TextSink(size_t room, size_t chunk = 0, void (*onFlush)(void*) = nullptr,
+                      void* context = nullptr)
         : m_block(room), m_chunk(chunk), m_onFlush(onFlush), m_context(context) {
         reset();
     }
@@ -155,8 +157,9 @@ inline char* FormatNumbers(const TextNumbers& numbers, std::vector<char>& block)
     char* end = p + block.size();
     size_t f = 0, i = 0;
     for (char real : numbers.isFloat) {
-        std::to_chars_result r = real ? std::to_chars(p, end, numbers.floats[f++], std::chars_format::fixed, 6)
-                                      : std::to_chars(p, end, numbers.ints[i++]);
+        std::to_chars_result r = real
+                                     ? std::to_chars(p, end, numbers.floats[f++], std::chars_format::fixed, 6)
+                                     : std::to_chars(p, end, numbers.ints[i++]);
         p = r.ptr;
         *p++ = ' ';
     }

@@ -60,31 +60,48 @@ struct ElementKind {
     bool materialWithBody;
 };
 
-const ElementKind kBoneKind = {"Unable to read bone data.", "Bone has an unspecified body id (%d).",
-                               "Bone of body id (%d) uses an unspecified material id (%d).", 0, nullptr, true};
-const ElementKind kPolygonKind = {"Unable to read polygon data.", "Polygon has an undefined body id (%d).",
-                                  "Polygon has an undefined material id (%d).", 0, nullptr, false};
+const ElementKind kBoneKind = {"Unable to read bone data.",
+                               "Bone has an unspecified body id (%d).",
+                               "Bone of body id (%d) uses an unspecified material id (%d).",
+                               0,
+                               nullptr,
+                               true};
+const ElementKind kPolygonKind = {"Unable to read polygon data.",
+                                  "Polygon has an undefined body id (%d).",
+                                  "Polygon has an undefined material id (%d).",
+                                  0,
+                                  nullptr,
+                                  false};
 const ElementKind kTexturedPolygonKind = {
-    "Unable to read textured polygon data.", "Textured Polygon has an undefined body id (%d).",
-    "Textured Polygon has an undefined material id (%d).", 1.1,
+    "Unable to read textured polygon data.",
+    "Textured Polygon has an undefined body id (%d).",
+    "Textured Polygon has an undefined material id (%d).",
+    1.1,
     "The datafile version (%.2f) does not supporttextured polygons.  Support for textured polygons "
     "beganwith version 1.10.",
     false};
 const ElementKind kTriangleMeshKind = {
-    "Unable to read triangle mesh data.", "Triangle mesh has an undefined body id (%d).",
-    "Triangle mesh has an undefined material id (%d).", 1.2,
+    "Unable to read triangle mesh data.",
+    "Triangle mesh has an undefined body id (%d).",
+    "Triangle mesh has an undefined material id (%d).",
+    1.2,
     "The datafile version (%.2f) does not supporttriangle meshes.  Support for triangle meshes "
     "beganwith version 1.20.",
     false};
 const ElementKind kTexturedTriangleMeshKind = {
-    "Unable to read textured triangle mesh data.", "Textured triangle mesh has an undefined body id (%d).",
-    "Textured triangle mesh has an undefined material id (%d).", 1.2,
+    "Unable to read textured triangle mesh data.",
+    "Textured triangle mesh has an undefined body id (%d).",
+    "Textured triangle mesh has an undefined material id (%d).",
+    1.2,
     "The datafile version (%.2f) does not supporttextured triangle meshes.  Support for triangle "
     "meshes beganwith version 1.20.",
     false};
-const ElementKind kFlexiblePolygonKind = {
-    "Unable to read flexible polygon data.", "Flexible Polygon has an undefined body id (%d).",
-    "Flexible Polygon has an undefined material id (%d).", 0, nullptr, false};
+const ElementKind kFlexiblePolygonKind = {"Unable to read flexible polygon data.",
+                                          "Flexible Polygon has an undefined body id (%d).",
+                                          "Flexible Polygon has an undefined material id (%d).",
+                                          0,
+                                          nullptr,
+                                          false};
 
 class RecordReader {
 public:
@@ -234,7 +251,8 @@ void RecordReader::readRecord(char letter, bool sPrefix) {
             if (version < kTexturedTriangleMeshKind.sinceVersion)
                 KtAddError(kTexturedTriangleMeshKind.versionMessage, version);
             else
-                readElement(kTexturedTriangleMeshKind, m_model.texturedTriangleMeshes, new KaTexturedTriangleMesh);
+                readElement(kTexturedTriangleMeshKind, m_model.texturedTriangleMeshes,
+                            new KaTexturedTriangleMesh);
             return;
         case 'f':
             readElement(kFlexiblePolygonKind, m_model.flexiblePolygons, new KaFlexiblePolygon);
@@ -334,7 +352,8 @@ bool RecordReader::checkEffects(const KaPolygon& polygon) {
             if (effects[k]->type != Ka_VertexEffect::kFlex2) continue;
             const int bodyId = static_cast<const KaVertexFlex2Effect*>(effects[k])->bodyId;
             if (!hasBody(bodyId)) {
-                KtAddError("Polygon has a flex2 vertex effect that references an undefined body. (%d)", bodyId);
+                KtAddError("Polygon has a flex2 vertex effect that references an undefined body. (%d)",
+                           bodyId);
                 m_clearAtEnd = true;
                 return false;
             }
@@ -488,8 +507,8 @@ int KaReadGraphicModelHeader(std::istream& in, float* version) {
     }
     const float read = static_cast<float>(number);
     if (!(read >= 1.0f && read <= 2.0f)) {
-        KtAddError("Unsupported datafile version %.2f. Application supports versions %.2f through 2f.", number,
-                   1.0);
+        KtAddError("Unsupported datafile version %.2f. Application supports versions %.2f through 2f.",
+                   number, 1.0);
         return 0;
     }
     if (version) *version = read;

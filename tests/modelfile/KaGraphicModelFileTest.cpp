@@ -39,8 +39,8 @@ const std::string kIdentity =
     "1.000000   0.000000   0.000000\n0.000000   1.000000   0.000000\n0.000000   0.000000   1.000000\n";
 
 std::string Body(int id, const char* name, int parent) {
-    return "   X\n " + std::string(name) + "\n " + std::to_string(id) + "\n parent\n " + std::to_string(parent) +
-           "\n" + kIdentity + "0.000000   0.000000   0.000000\n";
+    return "   X\n " + std::string(name) + "\n " + std::to_string(id) + "\n parent\n " +
+           std::to_string(parent) + "\n" + kIdentity + "0.000000   0.000000   0.000000\n";
 }
 
 const std::string kMaterial1 = "M   1  skin\n2   0.200000   0.200000   0.200000\n0\n";
@@ -109,60 +109,84 @@ TEST_F(GraphicModelFile, BadFilesGiveTheirWholeChainAndAnEmptyModel) {
         {"empty input", "", {"Unable to read from file.", notValid}},
         {"three words of the magic", "Kel Graphic Mod\nv1.30\n", {"Invalid datafile type.", notValid}},
         {"empty first line", "\nv1.30\n", {"Invalid datafile type.", notValid}},
-        {"first line of 80 characters", std::string(80, 'K') + "\nv1.30\n", {"Unable to read from file.", notValid}},
-        {"magic of 80 characters", "Kel Graphic Model File" + std::string(58, ' ') + "\nv1.30\n",
+        {"first line of 80 characters",
+         std::string(80, 'K') + "\nv1.30\n",
+         {"Unable to read from file.", notValid}},
+        {"magic of 80 characters",
+         "Kel Graphic Model File" + std::string(58, ' ') + "\nv1.30\n",
          {"Unable to read from file.", notValid}},
         {"no version", "Kel Graphic Model File\n  \n", {"Unable to read version identifier.", notValid}},
         {"no v", "Kel Graphic Model File\n1.30\n", {"Version identifier not found.", notValid}},
         {"no number", "Kel Graphic Model File\nvx\n", {"Unable to read datafile version number.", notValid}},
-        {"v2.50", "Kel Graphic Model File\nv2.50\n",
+        {"v2.50",
+         "Kel Graphic Model File\nv2.50\n",
          {"Unsupported datafile version 2.50. Application supports versions 1.00 through 2f.", notValid}},
-        {"v0.99", "Kel Graphic Model File\nv0.99\n",
+        {"v0.99",
+         "Kel Graphic Model File\nv0.99\n",
          {"Unsupported datafile version 0.99. Application supports versions 1.00 through 2f.", notValid}},
-        {"v2.0", "Kel Graphic Model File\nv2.0\nUNITS:\n",
+        {"v2.0",
+         "Kel Graphic Model File\nv2.0\nUNITS:\n",
          {"Graphic model files of version 2.00 are not read here."}},
-        {"textured polygon in v1.05", "Kel Graphic Model File\nv1.05\nP   0   0   0\n",
+        {"textured polygon in v1.05",
+         "Kel Graphic Model File\nv1.05\nP   0   0   0\n",
          {"The datafile version (1.05) does not supporttextured polygons.  Support for textured polygons "
           "beganwith version 1.10.",
           "Unable to read first object from file."}},
-        {"mesh in v1.10", "Kel Graphic Model File\nv1.10\nT  0  0  0\n",
+        {"mesh in v1.10",
+         "Kel Graphic Model File\nv1.10\nT  0  0  0\n",
          {"The datafile version (1.10) does not supporttriangle meshes.  Support for triangle meshes "
           "beganwith version 1.20.",
           "Unable to read first object from file."}},
-        {"textured mesh in v1.19", "Kel Graphic Model File\nv1.19\nt  0  0  0\n",
+        {"textured mesh in v1.19",
+         "Kel Graphic Model File\nv1.19\nt  0  0  0\n",
          {"The datafile version (1.19) does not supporttextured triangle meshes.  Support for triangle "
           "meshes beganwith version 1.20.",
           "Unable to read first object from file."}},
-        {"body id 0", kHeader + Body(0, "zero", -1), {"Duplicate body id 0.", "Unable to read first object from file."}},
-        {"body id -5", kHeader + Body(-5, "minus", 0),
+        {"body id 0",
+         kHeader + Body(0, "zero", -1),
+         {"Duplicate body id 0.", "Unable to read first object from file."}},
+        {"body id -5",
+         kHeader + Body(-5, "minus", 0),
          {"Invalid body id -5.", "Unable to read first object from file."}},
-        {"body id 2000000000", kHeader + Body(2000000000, "far", 0),
+        {"body id 2000000000",
+         kHeader + Body(2000000000, "far", 0),
          {"Invalid body id 2000000000.", "Unable to read first object from file."}},
-        {"body id one above the limit", kHeader + Body(1000001, "far", 0),
+        {"body id one above the limit",
+         kHeader + Body(1000001, "far", 0),
          {"Invalid body id 1000001.", "Unable to read first object from file."}},
-        {"two bodies of one id", kHeader + Body(1, "arm", 0) + Body(1, "leg", 0),
+        {"two bodies of one id",
+         kHeader + Body(1, "arm", 0) + Body(1, "leg", 0),
          {"Duplicate body id 1." + last + armText}},
-        {"the largest body is shown", kHeader + Body(7, "seven", 0) + Body(3, "three", 0) + "Q",
+        {"the largest body is shown",
+         kHeader + Body(7, "seven", 0) + Body(3, "three", 0) + "Q",
          {"Unknown object type 'Q'." + last +
-              "   X\n seven\n 7\n <NOT_YET_ASSIGNED>\n 0\n(subsequent lines omitted)\n"}},
-        {"undefined material", kHeader + Body(1, "arm", 0) + "F   1   9   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
+          "   X\n seven\n 7\n <NOT_YET_ASSIGNED>\n 0\n(subsequent lines omitted)\n"}},
+        {"undefined material",
+         kHeader + Body(1, "arm", 0) + "F   1   9   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
          {"Polygon has an undefined material id (9)." + last + armText}},
-        {"polygon on a missing body", withBody + "F   4   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
+        {"polygon on a missing body",
+         withBody + "F   4   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
          {"Polygon has an undefined body id (4)." + last + kMaterial1}},
-        {"polygon on a negative body", withBody + "F   -3   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
+        {"polygon on a negative body",
+         withBody + "F   -3   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
          {"Polygon has an undefined body id (-3)." + last + kMaterial1}},
-        {"bone on a missing body", withBody + "B  5  1\n0 0 0 0 1 0\n",
+        {"bone on a missing body",
+         withBody + "B  5  1\n0 0 0 0 1 0\n",
          {"Bone has an unspecified body id (5)." + last + kMaterial1}},
-        {"bone of a missing material", withBody + "B  1  4\n0 0 0 0 1 0\n",
+        {"bone of a missing material",
+         withBody + "B  1  4\n0 0 0 0 1 0\n",
          {"Bone of body id (1) uses an unspecified material id (4)." + last + kMaterial1}},
         {"duplicate material", withBody + kMaterial1, {"Duplicate material id 1." + last + kMaterial1}},
         {"letter Q", kHeader + "Q\n", {"Unknown object type 'Q'.", "Unable to read first object from file."}},
         {"after a comment", kHeader + "# a comment\nQ\n", {"Unknown object type 'Q'." + last}},
-        {"long polygon before an error", withBody + longPolygon + "Z",
+        {"long polygon before an error",
+         withBody + longPolygon + "Z",
          {"Unknown object type 'Z'." + last + longPolygonShown}},
-        {"flex2 on a missing body", withBody + "F   1   1   3\n0 0 0 3 0.5 8 -1\n1 0 0 -1\n0 1 0 -1\n",
+        {"flex2 on a missing body",
+         withBody + "F   1   1   3\n0 0 0 3 0.5 8 -1\n1 0 0 -1\n0 1 0 -1\n",
          {"Polygon has a flex2 vertex effect that references an undefined body. (8)" + last + kMaterial1}},
-        {"record cut off", withBody + "F   1   1   3\n0 0 0 -1\n1 0",
+        {"record cut off",
+         withBody + "F   1   1   3\n0 0 0 -1\n1 0",
          {"Unable to read x,y and z.", "Unable to read vertex.",
           "Unable to read polygon data." + last + kMaterial1}},
     };
@@ -180,7 +204,8 @@ TEST_F(GraphicModelFile, RecordsMayComeInAnyOrderOnceTheirBodiesStand) {
     // A comment longer than 80 characters goes on as records; "V" is no
     // error; prefixes may repeat and stand apart from their letter.
     const std::string text = kHeader + "#" + std::string(80, '-') + "M   1  m\n0\n" + Body(3, "first", 0) +
-                             "V\n" + Body(1, "a b c", 3) + "S S\nF   1   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n";
+                             "V\n" + Body(1, "a b c", 3) +
+                             "S S\nF   1   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n";
     KaGraphicModel m;
     ASSERT_TRUE(Read(m, text));
     EXPECT_EQ(MessagesOldestFirst(), Texts{});
@@ -253,7 +278,8 @@ TEST_F(GraphicModelFile, FailedSavesAreReportedAndKeepTheOldFile) {
     KaGraphicModel m;
     ASSERT_TRUE(Read(m, FromFixture()));
     EXPECT_FALSE(KaSaveGraphicModelFile(m, "/dev/full"));
-    EXPECT_EQ(MessagesOldestFirst(), (Texts{"No space left on device", "Unable to write graphic model data.", "Unable to write '/dev/full'."}));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"No space left on device", "Unable to write graphic model data.",
+                                            "Unable to write '/dev/full'."}));
 
     kttest::TempDir bin;
     ASSERT_TRUE(kttest::WriteScript(bin / "gzip", "cat > /dev/null\nexit 3\n"));
@@ -279,8 +305,9 @@ TEST_F(GraphicModelFile, ReadingByName) {
     const std::string bad = dir / "bad.mdl";
     ASSERT_TRUE(WriteFile(bad, kHeader + "Q\n"));
     EXPECT_FALSE(KaReadGraphicModelFile(m, bad.c_str()));
-    EXPECT_EQ(MessagesOldestFirst(), (Texts{"Unknown object type 'Q'.", "Unable to read first object from file.",
-                                            "Unable to read '" + bad + "'."}));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Unknown object type 'Q'.", "Unable to read first object from file.",
+                     "Unable to read '" + bad + "'."}));
     EXPECT_TRUE(IsEmpty(m));
 }
 
