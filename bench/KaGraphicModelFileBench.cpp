@@ -195,18 +195,12 @@ void BM_ReadPolygons(benchmark::State& state) {
 
 void BM_ParseNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(kabench::ParseNumbers(job.text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+    kabench::TimeParse(state, job.text);
 }
 
 void BM_FormatNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    std::vector<char> block(job.text.size() + 4096);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(kabench::FormatNumbers(job.numbers, block));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+    kabench::TimeFormat(state, job.numbers, job.text.size());
 }
 
 void Summary(const kabench::RunTimes& times) {

@@ -197,20 +197,14 @@ void BM_WriteRecords(benchmark::State& state) {
 // The least work of reading: every number of the text parsed in place.
 void BM_ParseNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(kabench::ParseNumbers(job.text));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+    kabench::TimeParse(state, job.text);
 }
 
 // The least work of writing: the same numbers formatted in order, six
 // decimals for the floats, each followed by one separator.
 void BM_FormatNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    std::vector<char> block(job.text.size() + 4096);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(kabench::FormatNumbers(job.numbers, block));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+    kabench::TimeFormat(state, job.numbers, job.text.size());
 }
 
 // Each job's time as a ratio to its least work.

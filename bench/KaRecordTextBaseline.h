@@ -10,6 +10,7 @@
 // (record letters, names) are skipped. Nothing here reports errors.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <charconv>
@@ -164,6 +165,22 @@ inline char* FormatNumbers(const TextNumbers& numbers, std::vector<char>& block)
         *p++ = ' ';
     }
     return p;
+}
+
+// The benchmark loops of the least work: parsing the text, and formatting
+// its numbers; bytes per second count the text.
+inline void TimeParse(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) benchmark::DoNotOptimize(ParseNumbers(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+inline void TimeFormat(benchmark::State& state, const TextNumbers& numbers, size_t textSize) {
+    std::vector<char> block(textSize + 4096);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatNumbers(numbers, block));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * textSize));
 }
 
 }  // namespace kabench
