@@ -46,6 +46,12 @@ std::string Body(int id, const char* name, int parent) {
 const std::string kMaterial1 = "M   1  skin\n2   0.200000   0.200000   0.200000\n0\n";
 const std::string kTriangle = "F   1   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n";
 
+std::string Repeated(const std::string& text, int n) {
+    std::string all;
+    for (int i = 0; i < n; ++i) all += text;
+    return all;
+}
+
 std::string FromFixture() { return ReadFile(std::string(KT_TEST_DATA_DIR) + "/modelfile/roundtrip.mdl"); }
 
 bool Read(KaGraphicModel& model, const std::string& text) {
@@ -179,8 +185,8 @@ TEST_F(GraphicModelFile, BadFilesGiveTheirWholeChainAndAnEmptyModel) {
         {"duplicate material", withBody + kMaterial1, {"Duplicate material id 1." + last + kMaterial1}},
         {"letter Q", kHeader + "Q\n", {"Unknown object type 'Q'.", "Unable to read first object from file."}},
         {"after a comment", kHeader + "# a comment\nQ\n", {"Unknown object type 'Q'." + last}},
-        {"long polygon before an error",
-         withBody + longPolygon + "Z",
+        {"twelfth record after a long polygon",
+         withBody + Repeated(kTriangle, 8) + longPolygon + "Z",
          {"Unknown object type 'Z'." + last + longPolygonShown}},
         {"flex2 on a missing body",
          withBody + "F   1   1   3\n0 0 0 3 0.5 8 -1\n1 0 0 -1\n0 1 0 -1\n",
@@ -312,8 +318,7 @@ TEST_F(GraphicModelFile, ReadingByName) {
 }
 
 TEST_F(GraphicModelFile, ACancelAfterTheFortiethRecordEmptiesTheModel) {
-    std::string text = kHeader + Body(1, "arm", 0) + kMaterial1;
-    for (int i = 0; i < 40; ++i) text += kTriangle;
+    const std::string text = kHeader + Body(1, "arm", 0) + kMaterial1 + Repeated(kTriangle, 40);
     struct Hook {
         static bool cancel(void* polls) {
             ++*static_cast<int*>(polls);
