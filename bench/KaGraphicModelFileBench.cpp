@@ -3,7 +3,7 @@
 // effect) at 250 000, 500 000 and 1 000 000 polygon vertices, read into a
 // model and written again, beside the least work of the same job: parsing
 // the file's numbers with std::from_chars and formatting them with
-// std::to_chars (bench/KaRecordTextBaseline.h). Bytes per second count the
+// std::to_chars (bench/KaBenchNumbers.h). Bytes per second count the
 // file's text; the read and the write report their peak heap (sampled at
 // every 64 KiB of text) against the model's own size, its elements and
 // their vertex arrays. The summary gives each job's time as a ratio to its
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/KaBenchNumbers.h"
 #include "bench/KaBenchTimes.h"
-#include "bench/KaRecordTextBaseline.h"
 #include "model/KaBody.h"
 #include "model/KaGraphicModel.h"
 #include "model/KaMaterial.h"
@@ -35,6 +35,55 @@ namespace {
 
 const int kBodies = 50;
 const size_t kSampleEvery = 65536;
+
+// Text handed out to the reader `kSampleEvery` bytes at a time, the heap
+// sampled at each refill, as a file's buffer is refilled.
+class SampledSource : public std::streambuf {
+public:
+    SampledSource(const std::string& text, void (*onRefill)(void*), void* context)
+        : m_next(const_cast<char*>(text.data())), m_end(m_next + text.size()), m_onRefill(onRefill),
+          m_context(context) {}
+
+protected:
+    int_type underflow() override {
+        if (m_next >= m_end) return traits_type::eof();
+        m_onRefill(m_context);
+        const size_t left = static_cast<size_t>(m_end - m_next);
+        const size_t n = left < kSampleEvery ? left : kSampleEvery;
+        setg(m_next, m_next, m_next + n);
+        m_next += n;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    char* m_next;
+    char* m_end;
+    void (*m_onRefill)(void*);
+    void* m_context;
+};
+
+// Written text dropped `kSampleEvery` bytes at a time, the heap sampled at
+// each flush.
+class SampledSink : public std::streambuf {
+public:
+    SampledSink(void (*onFlush)(void*), void* context)
+        : m_block(kSampleEvery), m_onFlush(onFlush), m_context(context) {
+        setp(m_block.data(), m_block.data() + m_block.size());
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        m_onFlush(m_context);
+        setp(m_block.data(), m_block.data() + m_block.size());
+        if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::vector<char> m_block;
+    void (*m_onFlush)(void*);
+    void* m_context;
+};
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -62,10 +111,10 @@ std::unique_ptr<KaGraphicModel> Generate(int vertices) {
     std::unique_ptr<KaGraphicModel> m(new KaGraphicModel);
     m->addRootBody();
     for (int id = 1; id <= kBodies; ++id)
-        m->addNewBody(id, id == 1 ? 0 : 1 + (id - 2) / 3, ("body_" + std::to_string(id)).c_str(), kIdentity);
+        m->addNewBody(id, id == 1 ? 0 : 1 + (id - 2) / 3, ("Body_" + std::to_string(id)).c_str(), kIdentity);
     KaMaterial material;
     material.id = 1;
-    material.name = "skin";
+    material.name = "Skin";
     m->addMaterial(material);
     unsigned state = 12345;
     int index = 0;
@@ -105,7 +154,7 @@ const Job& JobOf(int vertices) {
     std::ostringstream out;
     if (!KaWriteGraphicModel(*job->model, out)) std::fprintf(stderr, "the generated model does not write\n");
     job->text = out.str();
-    job->numbers = kabench::NumbersOf(job->text);
+    job->numbers.collect(job->text.data(), job->text.data() + job->text.size());
     return *job;
 }
 
@@ -144,7 +193,7 @@ void BM_ReadFile(benchmark::State& state) {
     {
         Peak p;
         KaGraphicModel read;
-        kabench::TextSource source(job.text, kSampleEvery, &Peak::sample, &p);
+        SampledSource source(job.text, &Peak::sample, &p);
         std::istream in(&source);
         (void)KaReadGraphicModel(read, in, ".");
         Peak::sample(&p);
@@ -163,9 +212,9 @@ void BM_WriteFile(benchmark::State& state) {
             state.SkipWithError("the file was not written whole");
     }
     Peak p;
-    kabench::TextSink sampled(job.text.size() + 4096, kSampleEvery, &Peak::sample, &p);
+    SampledSink sampled(&Peak::sample, &p);
     std::ostream out(&sampled);
-    // The sink's block is the output, not the writer's memory.
+    // The sink's own block is not the writer's memory.
     p.start = kabench::HeapInUse();
     (void)KaWriteGraphicModel(*job.model, out);
     Peak::sample(&p);
@@ -195,12 +244,12 @@ void BM_ReadPolygons(benchmark::State& state) {
 
 void BM_ParseNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeParse(state, job.text);
+    kabench::TimeParse(state, job.text, job.text.data());
 }
 
 void BM_FormatNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeFormat(state, job.numbers, job.text.size());
+    kabench::TimeFormat(state, job.text, job.numbers);
 }
 
 void Summary(const kabench::RunTimes& times) {

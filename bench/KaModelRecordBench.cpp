@@ -16,17 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/KaBenchNumbers.h"
 #include "bench/KaBenchTimes.h"
-#include "bench/KaRecordTextBaseline.h"
 #include "model/KaPolygon.h"
 #include "model/KaTriangleMesh.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
-
-using kabench::HeapInUse;
-using kabench::TextSink;
-using kabench::TextSource;
 
 struct Elements {
     std::vector<std::unique_ptr<KaPolygon>> polygons;
@@ -95,9 +91,9 @@ Elements Generate(int vertices) {
 // Writes every element; with `peak`, the most heap in use above the start,
 // sampled after each record.
 void WriteAll(const Elements& e, std::ostream& out, double* peak = nullptr) {
-    const double start = peak ? HeapInUse() : 0;
+    const double start = peak ? kabench::HeapInUse() : 0;
     const auto sample = [&]() {
-        if (peak && HeapInUse() - start > *peak) *peak = HeapInUse() - start;
+        if (peak && kabench::HeapInUse() - start > *peak) *peak = kabench::HeapInUse() - start;
     };
     for (const auto& p : e.polygons) {
         p->write(out);
@@ -110,7 +106,7 @@ void WriteAll(const Elements& e, std::ostream& out, double* peak = nullptr) {
 }
 
 // One generated job per size: the elements, their text, and the numbers
-// of the text in order, floats and integers apart, for the least work.
+// of the text in order, for the least work.
 struct Job {
     Elements elements;
     std::string text;
@@ -126,15 +122,15 @@ const Job& JobOf(int vertices) {
     std::ostringstream out;
     WriteAll(job->elements, out);
     job->text = out.str();
-    job->numbers = kabench::NumbersOf(job->text);
+    job->numbers.collect(job->text.data(), job->text.data() + job->text.size());
     return *job;
 }
 
 // Reads every record of the text into `read`; with `peak`, the most heap
 // in use above the start, sampled after each record.
 bool ReadAll(const std::string& text, Elements& read, double* peak) {
-    const double start = peak ? HeapInUse() : 0;
-    TextSource source(text);
+    const double start = peak ? kabench::HeapInUse() : 0;
+    kabench::TextSource source(text);
     std::istream in(&source);
     char letter;
     bool ok = true;
@@ -146,7 +142,7 @@ bool ReadAll(const std::string& text, Elements& read, double* peak) {
             read.meshes.emplace_back(new KaTriangleMesh);
             ok = read.meshes.back()->read(in);
         }
-        if (peak && HeapInUse() - start > *peak) *peak = HeapInUse() - start;
+        if (peak && kabench::HeapInUse() - start > *peak) *peak = kabench::HeapInUse() - start;
     }
     return ok && !KtGlobalStatus.isSet();
 }
@@ -175,7 +171,7 @@ void BM_ReadRecords(benchmark::State& state) {
 
 void BM_WriteRecords(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    TextSink sink(job.text.size() + 4096);
+    kabench::TextSink sink(job.text.size() + 4096);
     for (auto _ : state) {
         sink.reset();
         std::ostream out(&sink);
@@ -197,14 +193,14 @@ void BM_WriteRecords(benchmark::State& state) {
 // The least work of reading: every number of the text parsed in place.
 void BM_ParseNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeParse(state, job.text);
+    kabench::TimeParse(state, job.text, job.text.data());
 }
 
 // The least work of writing: the same numbers formatted in order, six
 // decimals for the floats, each followed by one separator.
 void BM_FormatNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeFormat(state, job.numbers, job.text.size());
+    kabench::TimeFormat(state, job.text, job.numbers);
 }
 
 // Each job's time as a ratio to its least work.
