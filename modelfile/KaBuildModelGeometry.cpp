@@ -226,7 +226,7 @@ bool CleanedKeeps(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* textu
                   const char* degenerate) {
     if (KaRemoveDuplicateVertices(vertices, textures)) KtAddWarning(kDuplicates);
     if (vertices.count() >= least) return true;
-    KtAddWarning(degenerate);
+    KtAddWarning(KtStr(degenerate));
     return false;
 }
 

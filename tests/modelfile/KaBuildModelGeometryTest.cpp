@@ -372,9 +372,10 @@ TEST_F(KaBuildModelGeometryTest, StopsAtTheFirstMissingName) {
 }
 
 TEST_F(KaBuildModelGeometryTest, RenameMapNamingSkin2WithoutIt) {
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     KaGraphicModel model;
-    MakeModel(model);
-    model.materials.removeAll();
+    model.addRootBody();
+    model.addNewBody(2, 0, "arm", identity);
     KaMaterial skin;
     skin.name = "skin";
     skin.id = 1;
