@@ -12,6 +12,7 @@
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertex.h"
 #include "modelfile/KaMDNameIndex.h"
+#include "modelfile/KaMDSection.h"
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtStatus.h"
 
@@ -43,8 +44,6 @@ const char kStripVertexMissing[] = "A TRIANGLE_STRIP references a vertex (%d) th
 const char kTexturedStripVertexMissing[] =
     "A TEXTURED_TRIANGLE_STRIP references a vertex (%d) that does not exist.";
 const char kLineVertexMissing[] = "A LINE references a vertex (%d) that does not exist.";
-
-const char* Text(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
 
 int VertexOf(int index) { return index; }
 int VertexOf(const KaMDTVertexIndex& index) { return index.vertex; }
@@ -116,7 +115,7 @@ bool GeometryWithin(const KaMDGeometry& geometry, const KaMDVertices* set) {
         const KaMDMaterialGroup* group = *it.data();
         if (group) within = GroupWithin(*group, vertexCount, geometry.textureCoordinates.count());
     }
-    if (!within) KtAddError(kBadVertex, Text(geometry.bodyName));
+    if (!within) KtAddError(kBadVertex, KaMDText(geometry.bodyName));
     return within;
 }
 
@@ -167,7 +166,7 @@ bool GeometryBuild::makeEffects(const KaMDEffects& effects, const KaBody& body,
         if (!flex) continue;
         KaBody* const* other = bodies.find(flex->bodyName);
         if (!other) {
-            KtAddError(kNoFlexBody, Text(body.name()), Text(flex->bodyName));
+            KtAddError(kNoFlexBody, KaMDText(body.name()), KaMDText(flex->bodyName));
             return false;
         }
         const int otherId = (*other)->id();
@@ -347,9 +346,9 @@ const KaMaterial* GroupMaterial(const KaMDMaterialGroup& group, const KaMDNameIn
     KaMaterial* const* found = materials.find(name);
     if (found) return *found;
     if (renamed)
-        KtAddError(kNoRenamedMaterial, Text(name), Text(group.materialName));
+        KtAddError(kNoRenamedMaterial, KaMDText(name), KaMDText(group.materialName));
     else
-        KtAddError(kNoMaterial, Text(name));
+        KtAddError(kNoMaterial, KaMDText(name));
     return nullptr;
 }
 
@@ -374,7 +373,7 @@ void KaBuildModelGeometry(const KaModelData& data, KaGraphicModel& model, bool a
         if (!geometry) continue;
         KaBody* const* body = bodies.find(geometry->bodyName);
         if (!body) {
-            KtAddError(kNoBody, Text(geometry->bodyName));
+            KtAddError(kNoBody, KaMDText(geometry->bodyName));
             return;
         }
         const KaMDVertices* const* found = sets.find(geometry->verticesName);

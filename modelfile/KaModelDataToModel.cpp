@@ -7,11 +7,10 @@
 #include "model/KaGraphicModel.h"
 #include "modelfile/KaBuildModelGeometry.h"
 #include "modelfile/KaMDNameIndex.h"
+#include "modelfile/KaMDSectionsBody.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaStandardMaterials.h"
 #include "toolkit/core/KtStatus.h"
-#include "toolkit/geometry/KtEuler.h"
-#include "toolkit/geometry/KtMatrix.h"
 
 // Names and ids are tracked in indexes kept in step with what is added, so
 // converting many materials or bodies stays linear in their number.
@@ -19,8 +18,6 @@
 namespace {
 
 const char kNoParent[] = "Body \"%s\" specifies a parent body, \"%s\", that does not exist.";
-
-const char* Text(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
 
 // The text of a name as a string of its own; null stays null.
 KtStr TextCopy(const KtStr& s) { return s.isNull() ? KtStr() : KtStr(s.c_str()); }
@@ -61,7 +58,7 @@ public:
         int counter = next ? *next : 2;
         KtStr candidate;
         do {
-            candidate = KtStr(Text(name)) + "_" + std::to_string(counter++).c_str();
+            candidate = KtStr(KaMDText(name)) + "_" + std::to_string(counter++).c_str();
         } while (holds(candidate));
         m_counters.set(name, counter);
         return candidate;
@@ -71,20 +68,6 @@ private:
     KaMDNameIndex<char> m_names;
     KaMDNameIndex<int> m_counters;
 };
-
-// The rest matrix of a body record: the rotation of its angles in its
-// order in the upper-left 3x3, its translation in the fourth row. A
-// missing order code adds no rotation.
-void BodyMatrix(const KaMDBody& body, float out[16]) {
-    const KaMDCoordinateSystem& system = body.coordinateSystem;
-    int order[3] = {0, 0, 0};
-    for (int i = 0; i < 3 && i < system.rotationOrder.count(); ++i) order[i] = system.rotationOrder[i];
-    float rotation[9];
-    KtEulerToMat3(rotation, system.rotation, order);
-    KtMat4SetScalar(out, 1.0f);
-    KtMat4SetRotation(out, rotation);
-    KtMat4SetTranslation(out, system.translation);
-}
 
 }  // namespace
 
@@ -170,7 +153,7 @@ void KaAddModelDataBodies(const KaModelData& data, KaGraphicModel& model) {
         if (record->parentName != "GLOBAL") {
             const int* found = ids.find(record->parentName);
             if (!found || *found == -1) {
-                KtAddError(kNoParent, Text(record->name), Text(record->parentName));
+                KtAddError(kNoParent, KaMDText(record->name), KaMDText(record->parentName));
                 return;
             }
             parentId = *found;
@@ -180,7 +163,7 @@ void KaAddModelDataBodies(const KaModelData& data, KaGraphicModel& model) {
         body.setParentId(parentId);
         body.setName(TextCopy(record->name));
         float matrix[16];
-        BodyMatrix(*record, matrix);
+        KaMDBodyMatrix(*record, matrix);
         body.setMatrix(matrix);
         // The model refuses an id given before (the root's 0 among them)
         // and one out of range, which ends the conversion as a missing
