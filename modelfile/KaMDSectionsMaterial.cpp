@@ -69,9 +69,7 @@ KtStr ImagePath(KtStr name, const KtStr& baseDir) {
 }
 
 KtStr WrittenPath(const KtStr& name) {
-    KtStr path = name.isNull() ? KtStr("") : name;
-    KtCollapseEnvPath(path, KtDataDirVariableName(), nullptr);
-    return path;
+    return KtCollapsedEnvPath(name.isNull() ? KtStr("") : name, KtDataDirVariableName());
 }
 
 // Reads one colour or number entry of `key`; false when `key` is none.
