@@ -21,8 +21,7 @@ const char* const kBadComponent[3] = {"Invalid X component", "Invalid Y componen
 template <class T>
 bool ScanFront(KtStr& text, T& value) {
     KtISStream in(text.isNull() ? "" : text.c_str());
-    KtNumberScan scan(in, KtNumberScan::kWithNonFinite);
-    scan >> value;
+    KtNumberScan(in, KtNumberScan::kWithNonFinite) >> value;
     if (in.fail()) return false;
     // The text is read in place, so what is left of it is what the buffer
     // still holds.
@@ -85,7 +84,7 @@ bool KaMDParsePoint(KtStr& text, float point[3]) {
     float read[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (!KaMDParseFloat(text, read[i])) {
-            KtAddError(kBadComponent[i]);
+            KtAddError(KtStr(kBadComponent[i]));
             return false;
         }
     }
