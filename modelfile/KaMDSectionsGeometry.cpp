@@ -2,9 +2,9 @@
 
 #include <istream>
 #include <ostream>
-#include <type_traits>
 #include <vector>
 
+#include "modelfile/KaMDNumberOut.h"
 #include "modelfile/KaMDSectionsVertices.h"
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtSStream.h"
@@ -290,23 +290,35 @@ void CheckTextureIndices(const KaMDGeometry& geometry) {
     }
 }
 
+template <class Out>
+void WriteIndices(Out& out, const int* indices, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i) out << ' ';
+        out << indices[i];
+    }
+}
+
+template <class Out>
+void WriteIndices(Out& out, const KaMDTVertexIndex* indices, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i) out << ' ';
+        out << indices[i].vertex << '/' << indices[i].textureCoordinate;
+    }
+}
+
 template <class T>
 void WriteKind(const KaMDPrimitiveList<T>& list, const char* key, std::ostream& out, bool& failed) {
     if (failed || list.primitiveCount() == 0) return;
     out << "    " << key << " {\n";
-    for (int k = 0; k < list.primitiveCount(); ++k) {
+    const auto primitive = [&list](KaMDNumberOut& numbers, int k) {
         const KaMDIndexSpan<T> span = list.span(k);
-        out << "      ";
-        if constexpr (std::is_same<T, int>::value) {
-            KaWriteMDIndices(span.first, static_cast<int>(span.count), out);
-        } else {
-            KaWriteMDTexturedIndices(span.first, static_cast<int>(span.count), out);
-        }
-        out << '\n';
-        if (out.fail()) {
-            failed = true;
-            return;
-        }
+        numbers << "      ";
+        WriteIndices(numbers, span.first, static_cast<int>(span.count));
+        numbers << '\n';
+    };
+    if (!KaMDWriteLines(out, list.primitiveCount(), primitive)) {
+        failed = true;
+        return;
     }
     out << "    }\n";
 }
@@ -395,18 +407,12 @@ void KaReadMDGeometry(KaMDGeometry& geometry, std::istream& text, const KtDArray
 
 void KaWriteMDIndices(const int* indices, int count, std::ostream& out) {
     KtNumberWriter writer(out);
-    for (int i = 0; i < count; ++i) {
-        if (i) writer << ' ';
-        writer << indices[i];
-    }
+    WriteIndices(writer, indices, count);
 }
 
 void KaWriteMDTexturedIndices(const KaMDTVertexIndex* indices, int count, std::ostream& out) {
     KtNumberWriter writer(out);
-    for (int i = 0; i < count; ++i) {
-        if (i) writer << ' ';
-        writer << indices[i].vertex << '/' << indices[i].textureCoordinate;
-    }
+    WriteIndices(writer, indices, count);
 }
 
 void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, bool writeBones,
@@ -443,13 +449,13 @@ void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool wri
     }
     if (geometry.textureCoordinates.count() > 0) {
         out << "  TEXTURE_COORDINATES {\n";
-        for (int i = 0; i < geometry.textureCoordinates.count(); ++i) {
-            KtWriteFloat(out << "    ", geometry.textureCoordinates[i].u) << ' ';
-            KtWriteFloat(out, geometry.textureCoordinates[i].v) << '\n';
-            if (out.fail()) {
-                KtAddError(status, kWriteFailed);
-                return;
-            }
+        const auto coordinate = [&geometry](KaMDNumberOut& numbers, int i) {
+            numbers << "    " << geometry.textureCoordinates[i].u << ' ' << geometry.textureCoordinates[i].v
+                    << '\n';
+        };
+        if (!KaMDWriteLines(out, geometry.textureCoordinates.count(), coordinate)) {
+            KtAddError(status, kWriteFailed);
+            return;
         }
         out << "  }\n";
     }

@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "modelfile/KaMDNumberOut.h"
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
@@ -113,9 +114,6 @@ bool VerticesExist(const KaMDEffects& effects, int count) {
     }
     return true;
 }
-
-// Writes a float with nine significant digits.
-std::ostream& Float(std::ostream& out, float value) { return KtWriteFloat(out, value); }
 
 }  // namespace
 
@@ -298,12 +296,12 @@ void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
 
 void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStatus* status) {
     out << "    FLEX {\n      BODY: " << KaMDText(flex.bodyName) << "\n      WEIGHTS {\n";
-    for (int i = 0; i < flex.weights.count(); ++i) {
-        Float(out << "        ", flex.weights[i].weight) << ' ' << flex.weights[i].vertex << '\n';
-        if (out.fail()) {
-            KtAddError(status, kWriteFailed);
-            return;
-        }
+    const auto weight = [&flex](KaMDNumberOut& numbers, int i) {
+        numbers << "        " << flex.weights[i].weight << ' ' << flex.weights[i].vertex << '\n';
+    };
+    if (!KaMDWriteLines(out, flex.weights.count(), weight)) {
+        KtAddError(status, kWriteFailed);
+        return;
     }
     out << "      }\n    }\n";
     if (out.fail()) KtAddError(status, kWriteFailed);
@@ -312,15 +310,13 @@ void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStat
 void KaWriteMDBlendEffect(const KaMDBlendVEffects& blend, std::ostream& out, KtStatus* status) {
     out << "    BLEND {\n      SLIDER_GROUP: " << KaMDText(blend.sliderGroupName)
         << "\n      SLIDER_NAME: " << KaMDText(blend.sliderName) << "\n      VECTORS {\n";
-    for (int i = 0; i < blend.vectors.count(); ++i) {
+    const auto vector = [&blend](KaMDNumberOut& numbers, int i) {
         const KaMDBlendVEffects::Vector& v = blend.vectors[i];
-        Float(out << "        ", v.x) << ' ';
-        Float(out, v.y) << ' ';
-        Float(out, v.z) << ' ' << v.vertex << '\n';
-        if (out.fail()) {
-            KtAddError(status, kWriteFailed);
-            return;
-        }
+        numbers << "        " << v.x << ' ' << v.y << ' ' << v.z << ' ' << v.vertex << '\n';
+    };
+    if (!KaMDWriteLines(out, blend.vectors.count(), vector)) {
+        KtAddError(status, kWriteFailed);
+        return;
     }
     out << "      }\n    }\n";
     if (out.fail()) KtAddError(status, kWriteFailed);
@@ -352,15 +348,13 @@ void KaWriteMDVertices(const KaMDVertices& vertices, std::ostream& out, KtStatus
     if (!vertices.name.isNull()) out << "  NAME: " << vertices.name << '\n';
     if (vertices.coordinates.count() > 0) {
         out << "  COORDINATES {\n";
-        for (int i = 0; i < vertices.coordinates.count(); ++i) {
+        const auto point = [&vertices](KaMDNumberOut& numbers, int i) {
             const KtPoint& p = vertices.coordinates[i];
-            Float(out << "    ", p.x) << ' ';
-            Float(out, p.y) << ' ';
-            Float(out, p.z) << '\n';
-            if (out.fail()) {
-                KtAddError(status, kWriteFailed);
-                return;
-            }
+            numbers << "    " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+        };
+        if (!KaMDWriteLines(out, vertices.coordinates.count(), point)) {
+            KtAddError(status, kWriteFailed);
+            return;
         }
         out << "  }\n";
     }

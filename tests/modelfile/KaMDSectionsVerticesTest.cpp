@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -210,6 +211,22 @@ TEST_F(VerticesRead, BlendIsWrittenBeforeFlexAndReadsBackExactly) {
     std::ostringstream second;
     KaWriteMDVertices(*again.vertices[0], second);
     EXPECT_EQ(second.str(), kWritten);
+}
+
+TEST_F(VerticesRead, NumbersAreWrittenAsKtWriteFloatWritesThem) {
+    KaMDVertices set;
+    const float inf = std::numeric_limits<float>::infinity();
+    set.coordinates.append(KtPoint(inf, -inf, std::numeric_limits<float>::quiet_NaN()));
+    set.coordinates.append(KtPoint(1e-7f, 123456789.0f, -0.0f));
+    std::ostringstream out;
+    // The stream's own settings neither show nor stay changed.
+    out << std::fixed;
+    out.precision(2);
+    KaWriteMDVertices(set, out);
+    EXPECT_EQ(out.str(),
+              "VERTICES {\n  COORDINATES {\n    inf -inf nan\n    1.00000001e-07 123456792 -0\n  }\n}\n");
+    EXPECT_EQ(out.precision(), 2);
+    EXPECT_EQ(out.flags() & std::ios::floatfield, std::ios::fixed);
 }
 
 TEST_F(VerticesRead, AnEmptySetWritesItsBracesAlone) {
