@@ -417,7 +417,10 @@ void KaWriteMDTexturedIndices(const KaMDTVertexIndex* indices, int count, std::o
 
 void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, bool writeBones,
                             KtStatus* status) {
-    out << "  MATERIAL_GROUP {\n    MATERIAL: " << KaMDText(group.materialName) << '\n';
+    // A group read without MATERIAL is written without it, so that it reads
+    // back as it was (an empty name would have to name a material).
+    out << "  MATERIAL_GROUP {\n";
+    if (!group.materialName.isNull()) out << "    MATERIAL: " << group.materialName << '\n';
     if (writeBones && group.bones.count() > 0) {
         out << "    BONES {\n";
         for (int i = 0; i < group.bones.count(); ++i) {
@@ -441,7 +444,8 @@ void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, b
 }
 
 void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool writeBones, KtStatus* status) {
-    out << "GEOMETRY {\n  BODY: " << KaMDText(geometry.bodyName) << '\n';
+    out << "GEOMETRY {\n";
+    if (!geometry.bodyName.isNull()) out << "  BODY: " << geometry.bodyName << '\n';
     if (!geometry.verticesName.isNull()) out << "  VERTICES: " << geometry.verticesName << '\n';
     if (out.fail()) {
         KtAddError(status, kWriteFailed);

@@ -21,7 +21,8 @@
 // normal end of the GEOMETRY section.
 //
 // The writers write with two spaces of indent per nesting level, floats
-// with nine significant digits, and never LINE_WIDTH; a failed stream
+// with nine significant digits, no BODY or MATERIAL line for a name that
+// was not given (so the record reads back as it was), and never LINE_WIDTH; a failed stream
 // gives "Unable to write file." on the status they are given (null:
 // KtGlobalStatus).
 //

@@ -295,7 +295,9 @@ void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
 }
 
 void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStatus* status) {
-    out << "    FLEX {\n      BODY: " << KaMDText(flex.bodyName) << "\n      WEIGHTS {\n";
+    out << "    FLEX {\n";
+    if (!flex.bodyName.isNull()) out << "      BODY: " << flex.bodyName << '\n';
+    out << "      WEIGHTS {\n";
     const auto weight = [&flex](KaMDNumberOut& numbers, int i) {
         numbers << "        " << flex.weights[i].weight << ' ' << flex.weights[i].vertex << '\n';
     };

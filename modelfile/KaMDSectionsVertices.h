@@ -16,7 +16,8 @@
 // section every weight and vector names a vertex of its coordinates.
 //
 // The writers write with two spaces of indent per nesting level, floats
-// with nine significant digits, BLEND blocks before FLEX blocks, and report
+// with nine significant digits, BLEND blocks before FLEX blocks (a FLEX
+// without body without its BODY line), and report
 // a failed stream ("Unable to write file.") to the status they are given
 // (null: KtGlobalStatus).
 //

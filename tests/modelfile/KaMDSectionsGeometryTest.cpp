@@ -327,6 +327,19 @@ TEST_F(GeometryRead, TheRowWriterLeavesOutBodylessGeometryWhenBodiesAreExternal)
     EXPECT_NE(out.str().find("BODY: arm"), std::string::npos);
 }
 
+TEST_F(GeometryRead, NamesNotGivenAreNotWrittenAndReadBackAlike) {
+    KaModelData data;
+    AddMaterials(data);
+    ASSERT_TRUE(ReadSection(data, "MATERIAL_GROUP {\nPOLYGONS {\n1 2 3\n}\n}\n"));
+    std::ostringstream out;
+    KaWriteMDGeometry(*data.geometry[0], out, true);
+    EXPECT_EQ(out.str(), "GEOMETRY {\n  MATERIAL_GROUP {\n    POLYGONS {\n      1 2 3\n    }\n  }\n}\n");
+    KaModelData again;
+    AddMaterials(again);
+    ASSERT_TRUE(ReadSection(again, out.str().substr(11, out.str().size() - 13)));
+    EXPECT_EQ(Lines(*again.geometry[0]), Lines(*data.geometry[0]));
+}
+
 TEST_F(GeometryRead, AFailedStreamIsReported) {
     std::ostringstream out;
     out.setstate(std::ios::badbit);

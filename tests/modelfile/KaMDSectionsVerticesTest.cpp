@@ -229,6 +229,15 @@ TEST_F(VerticesRead, NumbersAreWrittenAsKtWriteFloatWritesThem) {
     EXPECT_EQ(out.flags() & std::ios::floatfield, std::ios::fixed);
 }
 
+TEST_F(VerticesRead, AFlexWithoutBodyIsWrittenWithoutBodyLine) {
+    KaMDEffects effects;
+    KaMDFlexVEffects flex;
+    effects.addFlex(flex);
+    std::ostringstream out;
+    KaWriteMDEffects(effects, out);
+    EXPECT_EQ(out.str(), "    FLEX {\n      WEIGHTS {\n      }\n    }\n");
+}
+
 TEST_F(VerticesRead, AnEmptySetWritesItsBracesAlone) {
     std::ostringstream out;
     KaWriteMDVertices(KaMDVertices(), out);
