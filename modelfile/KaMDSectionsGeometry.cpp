@@ -54,12 +54,12 @@ bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 
 // A name entry: a value without blanks. False after the messages.
 bool ReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name) {
     if (!isValue) {
-        KtAddError(bad);
+        KtAddError(KtStr(bad));
         return false;
     }
     if (KaMDHasBlank(value)) {
-        KtAddError(blank);
-        KtAddError(bad);
+        KtAddError(KtStr(blank));
+        KtAddError(KtStr(bad));
         return false;
     }
     name = value;

@@ -60,12 +60,12 @@ bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 
 // A name entry: a value without blanks. False after the messages.
 bool ReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name) {
     if (!isValue) {
-        KtAddError(bad);
+        KtAddError(KtStr(bad));
         return false;
     }
     if (KaMDHasBlank(value)) {
-        KtAddError(blank);
-        KtAddError(bad);
+        KtAddError(KtStr(blank));
+        KtAddError(KtStr(bad));
         return false;
     }
     name = value;
@@ -81,7 +81,7 @@ bool ReadPoint(KtNumberScan& scan, KtPoint& point) {
         // Only a text that has nothing more before the first number ends
         // the list; a number read whole at the very end is kept.
         if (i == 0 && scan.stream().eof()) return false;
-        KtAddError(kBadComponent[i]);
+        KtAddError(KtStr(kBadComponent[i]));
         return false;
     }
     point = KtPoint(static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2]));
