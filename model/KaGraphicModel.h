@@ -19,18 +19,27 @@
 // that cannot be had ("Memory allocation error."; the textured polygon and
 // the triangle mesh return null without it). A refused add leaves the
 // model as it was. writeBodies reports the failed record and "Unable to
-// write body.". The lookups skip null entries. Nothing else reports.
+// write body.". The lookups skip null entries. The editing and merging
+// operations refuse a call that names no body, or would leave a body
+// unlinked or undeleted, with one error on the given status (null: the
+// global one) and change nothing; each says what it refuses. Nothing else
+// reports.
 //
 // The operations live by concept: lifecycle in KaGraphicModel.cpp, the body
 // table and tree in KaGraphicModelBodies.cpp, element adds and vertices in
 // KaGraphicModelElements.cpp, materials and lights in
 // KaGraphicModelMaterials.cpp, slider groups in
 // KaGraphicModelSliderGroups.cpp, record support in
-// KaGraphicModelRecords.cpp.
+// KaGraphicModelRecords.cpp, editing a body's geometry and identity in
+// KaGraphicModelEditing.cpp, triangulation and geometry-object meshes in
+// KaGraphicModelTriangulate.cpp, material usage in
+// KaGraphicModelMaterialUsage.cpp and moving body trees in
+// KaGraphicModelMerge.cpp.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -41,6 +50,8 @@
 #include "toolkit/core/KtStr.h"
 
 class KaBone;
+template <class T>
+class KaElementIndexer;
 class KaFlexiblePolygon;
 class KaLight;
 class KaLightingModel;
@@ -54,6 +65,7 @@ class KaTexturedTriangleMesh;
 class KaTriangleMesh;
 class KaVertex;
 class KtStatus;
+class Kt_GeoObj;
 
 class KaGraphicModel : public KaBodyNames {
 public:
@@ -119,6 +131,173 @@ public:
     // `vertices` becomes pointers to those vertices, in that order of lists
     // and each element's vertices in order.
     void collectVertices(KtArray<KaVertex*>& vertices);
+
+    // Editing body geometry --------------------------------------------------
+    // The operations that take a body id refuse an id without a body with
+    // "No body with id %d." (and change nothing), except the per-kind
+    // removals, which are silent then.
+
+    // take: every model-wide element of that body id moves, in list order,
+    // to the end of `out`; the body's own list still points at them.
+    void takeBodyPolygons(std::vector<KaPolygon*>& out, int bodyId);
+    void takeBodyTexturedPolygons(std::vector<KaTexturedPolygon*>& out, int bodyId);
+    void takeBodyFlexiblePolygons(std::vector<KaFlexiblePolygon*>& out, int bodyId);
+    void takeBodyTriangleMeshes(std::vector<KaTriangleMesh*>& out, int bodyId);
+    void takeBodyTexturedTriangleMeshes(std::vector<KaTexturedTriangleMesh*>& out, int bodyId);
+    void takeBodyBones(std::vector<KaBone*>& out, int bodyId);
+
+    // remove: when a body is stored at the id, its list of the kind is
+    // emptied and the model-wide elements of that id are deleted.
+    void removeBodyPolygons(int bodyId);
+    void removeBodyTexturedPolygons(int bodyId);
+    void removeBodyFlexiblePolygons(int bodyId);
+    void removeBodyTriangleMeshes(int bodyId);
+    void removeBodyTexturedTriangleMeshes(int bodyId);
+    void removeBodyBones(int bodyId);
+
+    // add: copies given the body id (a mesh's flex2 effects on its old body
+    // follow) are appended to the model-wide list and to the body. The
+    // given elements stay the caller's; null entries are skipped. All or
+    // nothing: a copy that cannot be made adds "Memory allocation error."
+    // before any list changes.
+    [[nodiscard]] bool addBodyPolygons(int bodyId, const std::vector<KaPolygon*>& elements,
+                                       KtStatus* status = nullptr);
+    [[nodiscard]] bool addBodyTexturedPolygons(int bodyId, const std::vector<KaTexturedPolygon*>& elements,
+                                               KtStatus* status = nullptr);
+    [[nodiscard]] bool addBodyTriangleMeshes(int bodyId, const std::vector<KaTriangleMesh*>& elements,
+                                             KtStatus* status = nullptr);
+    [[nodiscard]] bool addBodyTexturedTriangleMeshes(int bodyId,
+                                                     const std::vector<KaTexturedTriangleMesh*>& elements,
+                                                     KtStatus* status = nullptr);
+
+    // set: copies, body ids as they are (the caller gives elements of that
+    // body), are appended to the model-wide list and replace the body's list
+    // of the kind. The previous elements stay in the model-wide list: the
+    // caller removes them first. All or nothing, as add.
+    [[nodiscard]] bool setBodyPolygons(int bodyId, const std::vector<KaPolygon*>& elements,
+                                       KtStatus* status = nullptr);
+    [[nodiscard]] bool setBodyTexturedPolygons(int bodyId, const std::vector<KaTexturedPolygon*>& elements,
+                                               KtStatus* status = nullptr);
+    [[nodiscard]] bool setBodyFlexiblePolygons(int bodyId, const std::vector<KaFlexiblePolygon*>& elements,
+                                               KtStatus* status = nullptr);
+
+    // Removes entry `index` of the body's polygon list (the body's last
+    // polygon moves into its slot) and deletes the polygon. The indexer
+    // tells its model-wide position; the model's last polygon moves there
+    // and the indexer is told (setIndex). A polygon the indexer does not
+    // place rightly is looked up in the list itself, so nothing is left
+    // pointing at it. A null indexer searches the list. An index outside
+    // the body's list: "Body %d has no polygon %d." (textured: "Body %d has
+    // no textured polygon %d."), nothing changed.
+    [[nodiscard]] bool removePolygon(int bodyId, int index, KaElementIndexer<KaPolygon>* indexer,
+                                     KtStatus* status = nullptr);
+    [[nodiscard]] bool removeTexturedPolygon(int bodyId, int index,
+                                             KaElementIndexer<KaTexturedPolygon>* indexer,
+                                             KtStatus* status = nullptr);
+    // The same with a search indexer, reporting to the global status.
+    [[nodiscard]] bool removePolygon(int bodyId, int index);
+    [[nodiscard]] bool removeTexturedPolygon(int bodyId, int index);
+
+    // Every body's polygon, textured-polygon, flexible-polygon and both mesh
+    // lists emptied and those elements deleted; lines, bones and muscles
+    // stay.
+    void clearGeometry();
+    // Every body's bone list emptied and every bone deleted.
+    void clearBones();
+
+    // Takes a body other than the root out of the model: its bones are
+    // deleted, its children become children of its parent with its parent
+    // id (their own ids stay), it is deleted and the table is shortened to
+    // its last body (slot 0 kept). Its other elements stay in the
+    // model-wide lists: the caller removes them first with the per-kind
+    // removals. Refused: a body not stored in this model ("Unable to remove
+    // body: it is not in the model."), the root or a body without parent
+    // ("Unable to remove body %d: it has no parent.").
+    [[nodiscard]] bool removeBody(KaBody* body, KtStatus* status = nullptr);
+    // The body, its elements and its children's parent ids take the new id;
+    // over the whole model, polygons and meshes (and their flex2 effects),
+    // bones, flexible polygons and muscles naming the old id name the new
+    // one (lines are not visited). The body moves to its new slot and the
+    // table is shortened to its last body. Refused: a body not in the model,
+    // an id outside 0 .. KaMaxBodyId ("Invalid body id %d.") and an id
+    // taken by another body ("Unable to change body id %d to %d: the id is
+    // taken."). The same id is no change.
+    [[nodiscard]] bool changeBodyId(KaBody* body, int newId, KtStatus* status = nullptr);
+    [[nodiscard]] bool changeBodyId(int oldId, int newId, KtStatus* status = nullptr);
+    // The bodies at a and b exchange ids and slots; their places in the
+    // tree and their own parent ids stay, their elements and children
+    // follow. Flex2 effects of other bodies and muscles are not updated.
+    [[nodiscard]] bool swapBodyIds(int a, int b, KtStatus* status = nullptr);
+
+    // Splits the body's polygons, textured polygons and flexible polygons of
+    // more than three vertices into fans (p0, pi, pi+1). A polygon triangle
+    // whose cross product has length 0 is dropped, a textured one with two
+    // equal points too; flexible triangles are all kept. Fails only on
+    // memory ("Memory allocation error."); the passes done before stay, the
+    // failed one changes nothing.
+    [[nodiscard]] bool triangulateBody(KaBody* body, KtStatus* status = nullptr);
+    // triangulateBody for every body in slot order; stops at the first
+    // failure.
+    [[nodiscard]] bool triangulate(KtStatus* status = nullptr);
+    // One triangle mesh per mesh entry of the object, its points placed by
+    // the object's matrix, in material `materialId`, added to the body; the
+    // swap flags are the entry's integers, one per point (0 where the entry
+    // has none). A null object: "No geometry object given.".
+    [[nodiscard]] bool addGeoObjMeshes(int bodyId, int materialId, const Kt_GeoObj* object,
+                                       KtStatus* status = nullptr);
+    // addNewBody with these values, then addGeoObjMeshes for it; reports
+    // to the global status. Null when the body cannot be added, or when its
+    // meshes cannot, in which case the body is taken out again.
+    KaBody* addGeoObjBody(int id, int parentId, const char* name, const float* matrix, int materialId,
+                          const Kt_GeoObj* object);
+
+    // Material usage and moving body trees -----------------------------------
+    // An element uses the material whose id it carries; an id naming no
+    // material keeps none alive.
+
+    // Every material (list order, null entries skipped) appended to `used`
+    // when an element of any list carries its id, else to `unused`.
+    void partitionMaterials(KtList<KaMaterial*>& used, KtList<KaMaterial*>& unused) const;
+    void collectUsedMaterials(KtList<KaMaterial*>& used) const;
+    void collectUnusedMaterials(KtList<KaMaterial*>& unused) const;
+    // Deletes the unused materials. With `renumber`, and only when any was
+    // deleted, the rest in ascending order of their ids take the ids 1, 2,
+    // 3, ... (one that is already at or below its count keeps it), and
+    // every element follows its material; the list keeps its order.
+    void removeUnusedMaterials(bool renumber);
+    // Every material (list order) that an element of the body's own seven
+    // lists carries; muscles are not per body.
+    void collectBodyMaterials(KtList<KaMaterial*>& used, int bodyId) const;
+
+    // Moves the body at `bodyId` with its descendants and their elements
+    // (muscles excepted) into `target`, under its root (created when
+    // missing), the bodies keeping their ids. Each material the tree uses
+    // maps to the target's namesake of a non-zero id, or is copied; a copy
+    // keeps its id when the target has no material of that id and takes
+    // nextFreeMaterialId otherwise, and one whose name the target has under
+    // id 0 is named "<name>_<k>" for the first free k from 2. With
+    // bakeWorldMatrix the body's matrix becomes its world matrix, so its
+    // placement stays. Flex2 effects toward bodies outside the tree are
+    // deleted with the warning "Removed invalid vertex effects that were
+    // flexing to bodies that do not exist.". Refused, changing nothing: the
+    // target being this model ("Unable to move body tree into its own
+    // model."), no body at the id ("No body with id %d."), the root or a
+    // body without parent ("Unable to move body tree of body %d: it has no
+    // parent."), an id of the tree taken in the target ("Unable to move
+    // body tree of body %d: the target has a body with id %d.") and a
+    // material id naming no material ("Unable to move body tree of body %d:
+    // no material with id %d."); a material copy that cannot be made gives
+    // "Memory allocation error.".
+    [[nodiscard]] bool moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeWorldMatrix,
+                                    KtStatus* status = nullptr);
+    // Over the body and its descendants, depth first: each id into `bodyIds`,
+    // *largestId raised to it, and the material id of every element but the
+    // muscles into `materialIds`.
+    void collectSubtreeIds(const KaBody* body, std::set<int>& bodyIds, int* largestId,
+                           std::set<int>& materialIds) const;
+    // Every element of the body and its descendants (muscles excepted)
+    // whose material id the map holds takes the mapped id.
+    void remapMaterialIds(KaBody* body, const std::map<int, int>& idMap) const;
 
     // Materials and lights ---------------------------------------------------
 
@@ -195,6 +374,38 @@ private:
     // The body an element of body `bodyId` with its own id `elementBodyId`
     // is added to; null with an error when it cannot be.
     KaBody* bodyForElement(int bodyId, int elementBodyId) const;
+    // The material id of every element of the body's seven lists.
+    static void insertBodyMaterialIds(const KaBody& body, std::set<int>& ids);
+    // Whether the body is stored in this model's table at its id.
+    bool holdsBody(const KaBody* body) const;
+    // The body at the id, or null with "No body with id %d.".
+    KaBody* existingBody(int bodyId, KtStatus* status) const;
+    // The table shortened to end at its last body, slot 0 kept.
+    void trimBodyTable();
+    // Every element of the kinds but the muscles whose body id is in the
+    // set moves, in list order, to the end of the target's list of its
+    // kind; the bodies are the caller's to move.
+    void transferBodyElements(KaGraphicModel& target, const std::set<int>& bodyIds);
+    // moveBodyTree's material step: the map from each source material id to
+    // the target's; copies appended to the target. False, with the target's
+    // materials as they were, when a copy cannot be made.
+    bool mapMaterials(KaGraphicModel& target, const std::set<int>& materialIds, std::map<int, int>& idMap,
+                      KtStatus* status) const;
     void copyBodies(const KaGraphicModel& other);
     void copyElements(const KaGraphicModel& other);
 };
+
+// Moving body trees: the steps that work on bodies alone.
+
+// When the body's id is not 0: m = m times the body's matrix (affine
+// product), then the same for its parent and on up to, not including, the
+// body of id 0; a body without a parent ends the walk. From the identity
+// this gives the body's world matrix.
+void KaAccumulateBodyMatrices(float* m, const KaGenericBody* body);
+// For the body and its descendants: the source slot of its id becomes null
+// and the target slot holds the body. Both tables must cover the ids.
+void KaMoveBodySlots(KtDArray<KaBody*>& source, KtDArray<KaBody*>& target, KaBody* body);
+// Over the body and its descendants, every vertex of the polygons, textured
+// polygons and both mesh kinds: each flex2 effect on a body outside the set
+// is removed and deleted. True when any was.
+bool KaRemoveForeignFlexEffects(KaBody* body, const std::set<int>& bodyIds);

@@ -1,8 +1,9 @@
-// Channel lists of ASF nodes and the warnings that name nodes.
 #include "skeleton/KaAMCChannels.h"
 
 #include "skeleton/KaASFSkeleton.h"
 #include "toolkit/core/KtStatus.h"
+
+// Channel lists of ASF nodes and the warnings that name nodes.
 
 namespace {
 

@@ -1,19 +1,16 @@
-// The AMC header: construction, copies and reset, reading (the text itself
-// is parsed in KaAMCHeaderReader.cpp) and loading its skeletons, the header
-// text, and the lookups and edits of its entries and constants.
 #include "skeleton/KaAMCHeader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
-#include "skeleton/KaAMCHeaderReader.h"
-#include "skeleton/KaASFReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaASFWriter.h"
 #include "toolkit/core/KtNameMap.h"
@@ -23,6 +20,10 @@
 #include "toolkit/geometry/KtPoint.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
+
+// Construction, copies and reset, the header text, and the lookups and
+// edits of its entries and constants; reading the text and loading its
+// skeletons are the reader's (KaAMCHeaderReader.cpp).
 
 namespace {
 
@@ -139,10 +140,6 @@ const char* const kNodeNotNumeric = "Expecting numeric value for \"%s\" constant
 const char* const kNotNumericConstant = "Expecting numeric value for constant \"%s\".";
 const char* const kNodeBadBoolean = "Invalid boolean value \"%s\" for \"%s\" constant \"%s\".";
 const char* const kBadBoolean = "Invalid boolean value \"%s\" for constant \"%s\".";
-const char* const kBadASF = "Unable to read the ASF file specified in the AMC.";
-const char* const kBadReference = "Unable to read ASF reference specified in the AMC.";
-const char* const kNoOpeningQuote = "Expected beginning double quote for string value.";
-const char* const kNoClosingQuote = "Expected ending double quote for string value.";
 
 }  // namespace
 
@@ -243,6 +240,15 @@ void KaAMCHeader::deleteASF() {
 void KaAMCHeader::deleteReferenceASF() {
     delete referenceASF;
     referenceASF = nullptr;
+}
+
+void KaAMCHeader::setEffectiveUnits(const KaASFSkeleton& skeleton) {
+    KaAMCEffectiveUnits units;
+    KaMakeAMCEffectiveUnits(units, skeleton, *this);
+    if (effectiveUnits)
+        *effectiveUnits = units;
+    else
+        effectiveUnits = new KaAMCEffectiveUnits(units);
 }
 
 void KaAMCHeader::setASF(const KaASFSkeleton& skeleton) {
@@ -617,41 +623,17 @@ void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skel
 }
 
 // ---------------------------------------------------------------------------
-// Reading
-
-void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
-    reset();
-    KaReadAMCHeaderText(*this, in, baseDir, skipASF);
-}
-
-void KaAMCHeader::loadASFs() {
-    if (version < 2.1f) return;
-    deleteASF();
-    deleteReferenceASF();
-    if (!asfPath.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        KaReadASFFile(*skeleton, asfPath.value.c_str());
-        if (KtIsError()) {
-            KtAddError(kBadASF);
-            delete skeleton;
-            return;
-        }
-        asf = skeleton;
-    }
-    if (!referenceASFText.unset) {
-        KaASFSkeleton* skeleton = new KaASFSkeleton;
-        std::istringstream text(referenceASFText.value);
-        KaReadASF(*skeleton, text, referenceBaseDir.toKtStr());
-        if (KtIsError()) {
-            KtAddError(kBadReference);
-            delete skeleton;
-            return;
-        }
-        referenceASF = skeleton;
-    }
-}
+// Constant type checks
 
 bool KaAMCHeader::checkConstantTypes() {
+    // The first constant of each (name, node), as findConstant would find
+    // it, looked up without searching the whole list for every declaration.
+    std::map<std::tuple<std::string, bool, std::string>, KaAMCConstant*> firstOf;
+    for (KaAMCConstant* c : constants)
+        if (c && !c->name.isNull())
+            firstOf.emplace(std::make_tuple(std::string(c->name.c_str()), !c->node.isNull(),
+                                            std::string(c->node.isNull() ? "" : c->node.c_str())),
+                            c);
     for (const KaAMCConstant* c : constants) {
         if (!c || !c->isTypeDeclaration()) continue;
         if (!c->isString()) {
@@ -660,7 +642,9 @@ bool KaAMCHeader::checkConstantTypes() {
         }
         KtStr base = c->declaredName();
         if (base.length() == 0) continue;
-        KaAMCConstant* b = findConstant(base, c->node);
+        auto found = firstOf.find(std::make_tuple(std::string(base.c_str()), !c->node.isNull(),
+                                                  std::string(c->node.isNull() ? "" : c->node.c_str())));
+        KaAMCConstant* b = found == firstOf.end() ? nullptr : found->second;
         if (!b || !b->isString()) continue;
         KtStr declared = static_cast<const KaAMCStrConstant*>(c)->value;
         KtStr value = static_cast<const KaAMCStrConstant*>(b)->value;
@@ -681,28 +665,6 @@ bool KaAMCHeader::checkConstantTypes() {
         }
     }
     return false;
-}
-
-void KaReadQuotedString(std::istream& in, KtStr& out) {
-    out = KtStr("");
-    in >> std::ws;
-    if (in.peek() != '"') {
-        KtAddError(kNoOpeningQuote);
-        return;
-    }
-    std::string text;
-    char prev = 0;
-    int c;
-    while ((c = in.get()) != std::char_traits<char>::eof()) {
-        text += char(c);
-        if (c == '"' && text.size() > 1 && prev != '\\') {
-            out = KtStr(text.c_str());
-            return;
-        }
-        prev = char(c);
-    }
-    out = KtStr(text.c_str());
-    KtAddError(kNoClosingQuote);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,22 +3,26 @@
 // The header of an AMC motion: version, name, documentation, the ASF
 // skeleton it names (and the reference skeleton it may embed), sample rate,
 // offsets, frame range, units, data format, timecode specifications, scale
-// and offset entries and constants; the reader of the header text, the
-// header writer, and the lookups and edits of its entries.
+// and offset entries and constants; the header writer, and the lookups and
+// edits of its entries.
 //
 // The header owns its skeletons, effective units, list entries and
-// constants. The reader reports every error to KtGlobalStatus and stops at
-// the first (a read has failed when the newest message is an error); it
-// starts from the reset state, so a failed read leaves a partly filled
-// header that the caller resets. Lookups answer null, -1 or false and
-// report nothing.
+// constants. Reading is the header text's own form: `read` and `loadASFs`
+// are defined with the reader (skeleton/KaAMCHeaderReader.h), which reports
+// every error to KtGlobalStatus and stops at the first (a read has failed
+// when it added an error); it starts from the reset state, so a failed read
+// leaves a partly filled header that the caller resets. Lookups answer
+// null, -1 or false and report nothing.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
 
-#include "skeleton/KaAMCHeaderEntries.h"
+#include "skeleton/KaAMCConstant.h"
+#include "skeleton/KaAMCDescription.h"
+#include "skeleton/KaAMCScaleEntries.h"
+#include "skeleton/KaAMCTimecodeSpec.h"
 #include "skeleton/KaOptionalString.h"
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtList.h"
@@ -75,14 +79,19 @@ public:
     // Replace the skeleton by a new copy of the given one.
     void setASF(const KaASFSkeleton& skeleton);
     void setReferenceASF(const KaASFSkeleton& skeleton);
+    // The units that apply from now on: those the header gives, else the
+    // skeleton's (KaMakeAMCEffectiveUnits).
+    void setEffectiveUnits(const KaASFSkeleton& skeleton);
     void clearConstants();
     void clearConstantOverrides();
 
     // Reads one header from the current position of `in`, resetting first.
     // Relative :asf paths are taken against baseDir (null: unknown); with
     // skipASF the skeletons are not loaded. Errors: KtGlobalStatus.
+    // Defined in KaAMCHeaderReader.cpp.
     void read(std::istream& in, const KtStr* baseDir, bool skipASF);
     // Reads the :asf skeleton and the embedded reference (2.1 and later).
+    // Defined in KaAMCHeaderReader.cpp.
     void loadASFs();
     // Checks the :const type declarations; true when it reported an error.
     bool checkConstantTypes();
@@ -174,14 +183,7 @@ public:
     std::vector<KaAMCConstant*> constantOverrides;
 };
 
-// A double-quoted string from the stream, quotes and escapes kept as read.
-// "Expected beginning double quote for string value." / "Expected ending
-// double quote for string value." (what was read is kept).
-void KaReadQuotedString(std::istream& in, KtStr& out);
 // The units that apply: each from the header when it gives that unit, else
 // from the skeleton's header.
 void KaMakeAMCEffectiveUnits(KaAMCEffectiveUnits& out, const KaASFSkeleton& skeleton,
                              const KaAMCHeader& header);
-
-// The readers of header texts and files.
-#include "skeleton/KaAMCHeaderReader.h"

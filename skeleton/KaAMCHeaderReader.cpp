@@ -1,27 +1,32 @@
-// The header text itself: keyword lines, their sections, the preamble and
-// the checks at the end of the header; the skeletons are then loaded by the
-// header.
 #include "skeleton/KaAMCHeaderReader.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaASFFields.h"
+#include "skeleton/KaASFReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaASFTokenizer.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtPathName.h"
+
+// The header text: one reader per keyword and its section, the preamble,
+// the checks at the end of the header, and then the skeletons it names or
+// embeds.
 
 namespace {
 
@@ -94,6 +99,10 @@ const char* const kNoAngle = "Expecting :degrees or :radians.";
 const char* const kNoSamples = "Expecting :samples.";
 const char* const kCannotOpen = "Unable to open \"%s\".";
 const char* const kCannotRead = "Unable to read \"%s\".";
+const char* const kBadASF = "Unable to read the ASF file specified in the AMC.";
+const char* const kBadReference = "Unable to read ASF reference specified in the AMC.";
+const char* const kNoOpeningQuote = "Expected beginning double quote for string value.";
+const char* const kNoClosingQuote = "Expected ending double quote for string value.";
 
 const char* const kDelimiters = " \t\n\r";
 const int kNameTokenSize = 81;
@@ -124,191 +133,189 @@ void LineTokens(KaASFTokenizer& tok, std::vector<std::string>& out, int size) {
     }
 }
 
-// One keyword line's reading state.
-class HeaderReader {
-public:
-    HeaderReader(KaAMCHeader& h, std::istream& s, const KtStr* base) : header(h), in(s), baseDir(base) {}
-
-    // False after an error.
-    bool keyword(const KtStr& word, const KtStr& argument, bool& samplesSeen);
-    bool formatGiven = false;
-    bool angleGiven = false;
-
-private:
-    bool fail(const char* text) {
-        KtAddError("%s", text);
-        return false;
-    }
-    bool sectionFailed() {
-        KtAddError(kBadSection, kw);
-        return false;
-    }
-    KaASFTokenizer& tokenizer() {
-        tok.reset(new KaASFTokenizer(in));
-        tok->sectionOpen = 1;
-        tok->quiet = 1;
-        tok->version = header.version;
-        return *tok;
-    }
-    bool readVersion(const KtStr& argument);
-    bool readAsf(const KtStr& argument);
-    bool readFrameRange(const KtStr& argument);
-    bool readTimecodeSpecs();
-    bool readReference();
-    bool readScaleLine(const KtStr& argument, bool asfScale, float& factor, KtStr& name);
-    bool readScale(const KtStr& argument);
-    bool readASFScale(const KtStr& argument);
-    bool readOffset(const KtStr& argument, bool rotate);
-    bool readConstants(bool override);
-
+// What every section reader is given: the header it fills, the stream
+// after the keyword line, the folder relative paths are taken against, and
+// the keyword as written (the messages quote it) with the rest of its line.
+struct Keyword {
     KaAMCHeader& header;
     std::istream& in;
     const KtStr* baseDir;
-    const char* kw = "";
-    std::unique_ptr<KaASFTokenizer> tok;
+    const char* word;
+    const KtStr& argument;
 };
 
-bool HeaderReader::keyword(const KtStr& word, const KtStr& argument, bool& samplesSeen) {
-    kw = word.c_str();
-    bool v2 = header.version >= 2.1f;
-    if (Is(word, "version")) return readVersion(argument);
-    if (Is(word, "samples-per-second")) {
-        float v = 0.0f;
-        if (!WholeFloat(argument, v) || v <= 0.0f) return fail(kBadSampleRate);
-        header.samplesPerSecond = v;
-        return true;
-    }
-    if (v2 && Is(word, "sample-offset")) {
-        int v = 0;
-        if (argument.isNull() || !argument.toInt(v)) return fail(kBadSampleOffset);
-        header.sampleOffset = v;
-        return true;
-    }
-    if (Is(word, "fully-specified")) {
-        header.dataFormat = KaAMCHeader::FullySpecified;
-        formatGiven = true;
-        return true;
-    }
-    if (Is(word, "fully-specified-by-channel")) {
-        header.dataFormat = KaAMCHeader::FullySpecifiedByChannel;
-        formatGiven = true;
-        return true;
-    }
-    if (Is(word, "custom-specified")) return fail(kCustomFormat);
-    if (header.version == 1.1f && (Is(word, "degrees") || Is(word, "radians"))) {
-        header.angleUnit = KaASFUnit(1.0f, 1, Is(word, "degrees") ? KaASFDegree : KaASFRadian);
-        angleGiven = true;
-        return true;
-    }
-    if (v2 && Is(word, "units")) {
-        KaASFUnit mass(1.0f, 1, 0), length(1.0f, 1, 0), angle(1.0f, 1, 0);
-        KaParseUnitsSection(tokenizer(), mass, length, angle);
-        if (KtIsError()) return fail(kBadUnits);
-        header.massUnit = mass;
-        header.lengthUnit = length;
-        header.angleUnit = angle;
-        return true;
-    }
-    if (v2 && Is(word, "name")) {
-        header.name.set(argument);
-        return true;
-    }
-    if (v2 && Is(word, "asf")) return readAsf(argument);
-    if (v2 && Is(word, "frame-range")) return readFrameRange(argument);
-    if (v2 && Is(word, "documentation")) {
-        KtStr text;
-        KaReadDocumentation(tokenizer(), text);
-        if (KtIsError()) return sectionFailed();
-        header.documentation.set(text);
-        return true;
-    }
-    if (v2 && Is(word, "timecode-specification")) return readTimecodeSpecs();
-    if (v2 && Is(word, "asf-reference-begin")) return readReference();
-    if (v2 && Is(word, "scale")) return readScale(argument);
-    if (v2 && Is(word, "rotate-offset")) return readOffset(argument, true);
-    if (v2 && Is(word, "translate-offset")) return readOffset(argument, false);
-    if (Is(word, "asf-scale")) return readASFScale(argument);
-    if (v2 && Is(word, "samples")) {
-        samplesSeen = true;
-        return true;
-    }
-    if (v2 && Is(word, "const")) {
-        if (!readConstants(false)) return false;
-        if (header.checkConstantTypes()) {
-            header.clearConstants();
-            return false;
-        }
-        return true;
-    }
-    if (v2 && Is(word, "const-override")) return readConstants(true);
-    KtAddError(kUnrecognized, kw);
+// What the end-of-header checks need to know of the keywords read.
+struct KeywordsSeen {
+    bool format = false;
+    bool angle = false;
+    bool samples = false;
+};
+
+bool Fail(const char* text) {
+    KtAddError("%s", text);
     return false;
 }
 
-bool HeaderReader::readVersion(const KtStr& argument) {
+bool SectionFailed(const Keyword& k) {
+    KtAddError(kBadSection, k.word);
+    return false;
+}
+
+// A double-quoted string, quotes and escapes kept as read; what was read
+// is kept when the closing quote is missing.
+bool ReadQuotedString(std::istream& in, KtStr& out) {
+    out = KtStr("");
+    in >> std::ws;
+    if (in.peek() != '"') return Fail(kNoOpeningQuote);
+    std::string text;
+    char prev = 0;
+    int c;
+    while ((c = in.get()) != std::char_traits<char>::eof()) {
+        text += char(c);
+        if (c == '"' && text.size() > 1 && prev != '\\') {
+            out = KtStr(text.c_str());
+            return true;
+        }
+        prev = char(c);
+    }
+    out = KtStr(text.c_str());
+    return Fail(kNoClosingQuote);
+}
+
+// A section's words are read quietly: the header's own messages say where.
+void PrepareTokenizer(KaASFTokenizer& t, const KaAMCHeader& header) {
+    t.sectionOpen = 1;
+    t.quiet = 1;
+    t.version = header.version;
+}
+
+bool ReadVersion(const Keyword& k) {
     float v = 0.0f;
-    if (!WholeFloat(argument, v)) return fail(kBadVersion);
+    if (!WholeFloat(k.argument, v)) return Fail(kBadVersion);
     if (v != 1.1f && v != 2.1f && v != 2.2f) {
         KtAddError(kUnsupportedVersion, double(v));
         return false;
     }
-    header.version = v;
+    k.header.version = v;
     return true;
 }
 
-bool HeaderReader::readAsf(const KtStr& argument) {
+bool ReadSampleRate(const Keyword& k) {
+    float v = 0.0f;
+    if (!WholeFloat(k.argument, v) || v <= 0.0f) return Fail(kBadSampleRate);
+    k.header.samplesPerSecond = v;
+    return true;
+}
+
+bool ReadSampleOffset(const Keyword& k) {
+    int v = 0;
+    if (k.argument.isNull() || !k.argument.toInt(v)) return Fail(kBadSampleOffset);
+    k.header.sampleOffset = v;
+    return true;
+}
+
+bool ReadUnits(const Keyword& k) {
+    KaASFTokenizer t(k.in);
+    PrepareTokenizer(t, k.header);
+    KaASFUnit mass(1.0f, 1, 0), length(1.0f, 1, 0), angle(1.0f, 1, 0);
+    KtStatusMark mark;
+    KaParseUnitsSection(t, mass, length, angle);
+    if (mark.errorSince()) return Fail(kBadUnits);
+    k.header.massUnit = mass;
+    k.header.lengthUnit = length;
+    k.header.angleUnit = angle;
+    return true;
+}
+
+bool ReadDocumentation(const Keyword& k) {
+    KaASFTokenizer t(k.in);
+    PrepareTokenizer(t, k.header);
+    KtStr text;
+    KtStatusMark mark;
+    KaReadDocumentation(t, text);
+    if (mark.errorSince()) return SectionFailed(k);
+    k.header.documentation.set(text);
+    return true;
+}
+
+bool ReadAsf(const Keyword& k) {
     // A keyword without its path is refused like the other keywords whose
     // argument is missing; nothing is expanded or resolved.
-    if (argument.isNull()) {
-        KtAddError(kNoASFPath, kw);
+    if (k.argument.isNull()) {
+        KtAddError(kNoASFPath, k.word);
         return false;
     }
-    KtStr path = KtExpandEnvPath(argument);
+    KtStr path = KtExpandEnvPath(k.argument);
     if (path.isNull() || path.length() == 0 || path[0] != '/') {
-        if (!baseDir || baseDir->isNull()) {
+        if (!k.baseDir || k.baseDir->isNull()) {
             KtAddError(kNoCurrentDir);
             KtAddError(kNoBaseDir);
             KtAddError(kNoASFValue);
             return false;
         }
         KtStatus local;
-        path = KtAbsolutePath(path.isNull() ? KtStr("") : path, *baseDir, &local);
+        path = KtAbsolutePath(path.isNull() ? KtStr("") : path, *k.baseDir, &local);
     }
-    if (!path.isNull()) header.asfPath.set(path);
+    if (!path.isNull()) k.header.asfPath.set(path);
     return true;
 }
 
-bool HeaderReader::readFrameRange(const KtStr& argument) {
-    KtStr rest = argument.isNull() ? KtStr("") : argument;
+// One bound of :frame-range: a number or "unknown".
+bool ReadFrameBound(KtStr& rest, const Keyword& k, const char* missing, const char* invalid, float& value,
+                    bool& unknown) {
+    KtStr t = rest.extractToken(kDelimiters);
+    if (t.isNull() || t.length() == 0) return KtAddError(missing, k.word), false;
+    if (Is(t, "unknown"))
+        unknown = true;
+    else if (!WholeFloat(t, value))
+        return KtAddError(invalid, k.word), false;
+    return true;
+}
+
+bool ReadFrameRange(const Keyword& k) {
+    KtStr rest = k.argument.isNull() ? KtStr("") : k.argument;
     bool startUnknown = false, endUnknown = false;
     float start = 0.0f, end = 0.0f, fps = 0.0f;
+    if (!ReadFrameBound(rest, k, kNoStart, kBadStart, start, startUnknown)) return false;
+    if (!ReadFrameBound(rest, k, kNoEnd, kBadEnd, end, endUnknown)) return false;
+    if (!startUnknown && !endUnknown && start > end) return KtAddError(kEndBeforeStart, k.word), false;
     KtStr t = rest.extractToken(kDelimiters);
-    if (t.isNull() || t.length() == 0) return KtAddError(kNoStart, kw), false;
-    if (Is(t, "unknown"))
-        startUnknown = true;
-    else if (!WholeFloat(t, start))
-        return KtAddError(kBadStart, kw), false;
-    t = rest.extractToken(kDelimiters);
-    if (t.isNull() || t.length() == 0) return KtAddError(kNoEnd, kw), false;
-    if (Is(t, "unknown"))
-        endUnknown = true;
-    else if (!WholeFloat(t, end))
-        return KtAddError(kBadEnd, kw), false;
-    if (!startUnknown && !endUnknown && start > end) return KtAddError(kEndBeforeStart, kw), false;
-    t = rest.extractToken(kDelimiters);
-    if (t.isNull() || t.length() == 0) return KtAddError(kNoFps, kw), false;
-    if (!WholeFloat(t, fps)) return KtAddError(kBadFps, kw), false;
-    if (fps <= 0.0f) return KtAddError(kFpsNotPositive, kw), false;
-    header.start = start;
-    header.startUnknown = startUnknown ? 1 : 0;
-    header.end = end;
-    header.endUnknown = endUnknown ? 1 : 0;
-    header.fps = fps;
+    if (t.isNull() || t.length() == 0) return KtAddError(kNoFps, k.word), false;
+    if (!WholeFloat(t, fps)) return KtAddError(kBadFps, k.word), false;
+    if (fps <= 0.0f) return KtAddError(kFpsNotPositive, k.word), false;
+    KaAMCHeader& h = k.header;
+    h.start = start;
+    h.startUnknown = startUnknown ? 1 : 0;
+    h.end = end;
+    h.endUnknown = endUnknown ? 1 : 0;
+    h.fps = fps;
     return true;
 }
 
-bool HeaderReader::readTimecodeSpecs() {
-    KaASFTokenizer& t = tokenizer();
+// The base rate of a specification: "unknown", or a rate with an optional
+// "df" (drop frame) or "--" (drop frame unknown) after it.
+bool ParseBaseRate(const char* rate, KaAMCTimecodeSpec& spec) {
+    KtStr text(rate);
+    if (Is(text, "unknown")) return true;
+    spec.rateUnknown = 0;
+    spec.dropFrameUnknown = 0;
+    int n = text.length();
+    if (n > 2) {
+        KtStr last = text.right(2);
+        if (Is(last, "df")) {
+            spec.dropFrame = 1;
+            text = text.left(n - 2);
+        } else if (last == "--") {
+            spec.dropFrameUnknown = 1;
+            text = text.left(n - 2);
+        }
+    }
+    return WholeFloat(text, spec.rate) && spec.rate > 0.0f;
+}
+
+bool ReadTimecodeSpecs(const Keyword& k) {
+    KaASFTokenizer t(k.in);
+    PrepareTokenizer(t, k.header);
     std::vector<KaAMCTimecodeSpec> specs;
     char name[kNameTokenSize], rate[kNameTokenSize];
     for (;;) {
@@ -317,54 +324,40 @@ bool HeaderReader::readTimecodeSpecs() {
         t.readToken(rate, kNameTokenSize);
         if (rate[0] == '\0' && t.atEnd()) {
             KtAddError(kEndOfInput);
-            return sectionFailed();
+            return SectionFailed(k);
         }
         if (KaIsEndOfLine(rate) || KaIsEndOfSection(rate)) {
             KtAddError(kNoBaseRate);
-            return sectionFailed();
+            return SectionFailed(k);
         }
         KaAMCTimecodeSpec spec;
         spec.name = name;
-        KtStr text(rate);
-        if (!Is(text, "unknown")) {
-            spec.rateUnknown = 0;
-            spec.dropFrameUnknown = 0;
-            int n = text.length();
-            if (n > 2) {
-                KtStr last = text.right(2);
-                if (Is(last, "df")) {
-                    spec.dropFrame = 1;
-                    text = text.left(n - 2);
-                } else if (last == "--") {
-                    spec.dropFrameUnknown = 1;
-                    text = text.left(n - 2);
-                }
-            }
-            if (!WholeFloat(text, spec.rate) || spec.rate <= 0.0f) {
-                KtAddError(kBadBaseRate, rate);
-                return sectionFailed();
-            }
+        if (!ParseBaseRate(rate, spec)) {
+            KtAddError(kBadBaseRate, rate);
+            return SectionFailed(k);
         }
         std::vector<std::string> words;
         LineTokens(t, words, kNameTokenSize);
         for (const std::string& w : words) spec.nodes.push_back(KtStr(w.c_str()));
         specs.push_back(spec);
     }
-    header.timecodeSpecs = specs;
+    k.header.timecodeSpecs = specs;
     return true;
 }
 
-bool HeaderReader::readReference() {
-    if (!header.referenceASFText.unset) {
-        KtAddError(kTwoReferences, kw);
-        return sectionFailed();
+// The embedded skeleton's lines, kept as text up to ":asf-reference-end".
+bool ReadReference(const Keyword& k) {
+    if (!k.header.referenceASFText.unset) {
+        KtAddError(kTwoReferences, k.word);
+        return SectionFailed(k);
     }
+    std::istream& in = k.in;
     std::string text, line;
     for (;;) {
         if (!std::getline(in, line)) {
             if (in.bad()) {
                 KtAddError(kStreamError);
-                return sectionFailed();
+                return SectionFailed(k);
             }
             in.clear(in.rdstate() & ~std::ios::failbit);
             break;
@@ -375,15 +368,17 @@ bool HeaderReader::readReference() {
         text += '\n';
         if (in.eof()) break;
     }
-    if (!text.empty()) header.referenceASFText.set(text);
+    if (!text.empty()) k.header.referenceASFText.set(text);
     return true;
 }
 
-bool HeaderReader::readScaleLine(const KtStr& argument, bool asfScale, float& factor, KtStr& node) {
-    if (argument.isNull()) return KtAddError(kNoFactor, kw), false;
-    KtStr rest(argument);
+// The "factor [node]" line of :scale and :asf-scale; refuses a second
+// entry for the same node (or a second global one).
+bool ReadScaleLine(const Keyword& k, bool asfScale, float& factor, KtStr& node) {
+    if (k.argument.isNull()) return KtAddError(kNoFactor, k.word), false;
+    KtStr rest(k.argument);
     KtStr first = rest.extractToken(kDelimiters);
-    if (!WholeFloat(first, factor) || factor <= 0.0f) return KtAddError(kBadFactor, kw), false;
+    if (!WholeFloat(first, factor) || factor <= 0.0f) return KtAddError(kBadFactor, k.word), false;
     KtStr second = rest.extractToken(kDelimiters);
     if (!second.isNull() && second.length() > 0) node = second;
     if (!rest.isNull()) {
@@ -391,24 +386,19 @@ bool HeaderReader::readScaleLine(const KtStr& argument, bool asfScale, float& fa
         rest.trimRight();
         if (rest.length() > 0) return KtAddError(kUnexpectedText, rest.c_str()), false;
     }
-    bool taken = false;
-    if (asfScale) {
-        taken = header.findASFScale(node) != nullptr;
-    } else {
-        taken = header.findScale(node) != nullptr;
-    }
+    bool taken = asfScale ? k.header.findASFScale(node) != nullptr : k.header.findScale(node) != nullptr;
     if (taken) {
-        if (node.isNull()) return fail(kGlobalScaleTwice);
+        if (node.isNull()) return Fail(kGlobalScaleTwice);
         KtAddError(kScaleTwice, node.c_str());
         return false;
     }
     return true;
 }
 
-bool HeaderReader::readScale(const KtStr& argument) {
+bool ReadScale(const Keyword& k) {
     KaAMCScale entry;
-    if (!readScaleLine(argument, false, entry.factor, entry.node)) return false;
-    header.scales.append(entry);
+    if (!ReadScaleLine(k, false, entry.factor, entry.node)) return false;
+    k.header.scales.append(entry);
     return true;
 }
 
@@ -422,147 +412,176 @@ bool OperationValue(const std::string& token, const char* what, const char* kw, 
     return false;
 }
 
-bool HeaderReader::readASFScale(const KtStr& argument) {
-    KaAMCASFScale entry;
-    if (!readScaleLine(argument, true, entry.factor, entry.root)) return false;
-    KaASFTokenizer& t = tokenizer();
-    std::vector<char> buf(kBlockTokenSize, '\0');
-    bool inBlock = false, named = false, compensated = false;
+// The begin/end block of :asf-scale being read.
+struct BoneBlock {
+    bool open = false;
+    bool named = false;
+    bool compensated = false;
     KaAMCASFScale::BoneEntry bone;
+};
+
+// "factor" (one or three values) or "direction" (three), appended to the
+// block's operations in order.
+bool ReadScaleOperation(const Keyword& k, KaASFTokenizer& t, bool factor, KaAMCASFScale::BoneEntry& bone) {
     std::vector<std::string> words;
+    LineTokens(t, words, kBlockTokenSize);
+    if (factor ? (words.size() != 1 && words.size() != 3) : words.size() != 3) {
+        KtAddError(factor ? kFactorCount : kDirectionCount, k.word);
+        return SectionFailed(k);
+    }
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (!OperationValue(words[i], factor ? "factor" : "direction", k.word, v[i])) return SectionFailed(k);
+        if (factor && v[i] == 0.0f) {
+            KtAddError(kZeroFactor, words[i].c_str(), k.word);
+            return SectionFailed(k);
+        }
+    }
+    if (!factor)
+        bone.operations.push_back(new KaAMCASFScale::Direction(v[0], v[1], v[2]));
+    else if (words.size() == 1)
+        bone.operations.push_back(new KaAMCASFScale::UniformFactor(v[0]));
+    else
+        bone.operations.push_back(new KaAMCASFScale::NonUniformFactor(v[0], v[1], v[2]));
+    return true;
+}
+
+bool ReadScaleCompensate(const Keyword& k, KaASFTokenizer& t, BoneBlock& block) {
+    if (block.compensated) {
+        KtAddError(kCompensateTwice, k.word);
+        return SectionFailed(k);
+    }
+    std::vector<std::string> words;
+    LineTokens(t, words, kBlockTokenSize);
+    if (words.empty()) {
+        KtAddError(kNoCompensate, k.word);
+        return SectionFailed(k);
+    }
+    if (words.size() > 1) {
+        KtAddError(kExtraCompensate, words[1].c_str(), k.word);
+        return SectionFailed(k);
+    }
+    const char* w = words[0].c_str();
+    if (Is(w, "parent"))
+        block.bone.compensate = KaAMCASFScale::CompensateParent;
+    else if (Is(w, "child"))
+        block.bone.compensate = KaAMCASFScale::CompensateChild;
+    else if (Is(w, "both"))
+        block.bone.compensate = KaAMCASFScale::CompensateBoth;
+    else {
+        KtAddError(kBadCompensate, w, k.word);
+        return SectionFailed(k);
+    }
+    block.compensated = true;
+    return true;
+}
+
+// One word inside an open begin/end block; `buf` holds it and may be
+// reused for the bone's name. A finished block goes to `entry`.
+bool ReadBlockWord(const Keyword& k, KaASFTokenizer& t, std::vector<char>& buf, BoneBlock& block,
+                   KaAMCASFScale& entry) {
+    const char* token = buf.data();
+    if (token[0] == '\0') {
+        KtAddError(kUnexpectedToken, token, k.word);
+        return SectionFailed(k);
+    }
+    if (Is(token, "begin")) {
+        KtAddError(kNoEndKeyword, k.word);
+        return SectionFailed(k);
+    }
+    if (Is(token, "end")) {
+        if (!block.named) {
+            KtAddError(kNoBlockName, k.word);
+            return SectionFailed(k);
+        }
+        if (block.bone.operations.empty()) {
+            KtAddError(kNoOperation, k.word);
+            return SectionFailed(k);
+        }
+        entry.bones.push_back(block.bone);
+        block.open = false;
+        return true;
+    }
+    if (Is(token, "name")) {
+        if (block.named) {
+            KtAddError(kNameTwice, k.word);
+            return SectionFailed(k);
+        }
+        t.readTokenSkipNewlines(buf.data(), kBlockTokenSize);
+        block.bone.name = buf.data();
+        block.named = true;
+        return true;
+    }
+    if (Is(token, "factor") || Is(token, "direction"))
+        return ReadScaleOperation(k, t, Is(token, "factor"), block.bone);
+    if (Is(token, "scale-compensate")) return ReadScaleCompensate(k, t, block);
+    KtAddError(kUnexpectedToken, token, k.word);
+    return SectionFailed(k);
+}
+
+bool ReadASFScale(const Keyword& k) {
+    KaAMCASFScale entry;
+    if (!ReadScaleLine(k, true, entry.factor, entry.root)) return false;
+    KaASFTokenizer t(k.in);
+    PrepareTokenizer(t, k.header);
+    std::vector<char> buf(kBlockTokenSize, '\0');
+    BoneBlock block;
     for (;;) {
         t.readTokenSkipNewlines(buf.data(), kBlockTokenSize);
         const char* token = buf.data();
         if (KaIsEndOfSection(token)) {
-            if (inBlock) {
-                KtAddError(kNoEndKeyword, kw);
-                return sectionFailed();
+            if (block.open) {
+                KtAddError(kNoEndKeyword, k.word);
+                return SectionFailed(k);
             }
             break;
         }
-        if (!inBlock) {
-            if (!Is(token, "begin") || token[0] == '\0') {
-                KtAddError(Is(token, "end") && token[0] ? kStrayEnd : kOutsideBlock, kw);
-                return sectionFailed();
-            }
-            inBlock = true;
-            named = compensated = false;
-            bone = KaAMCASFScale::BoneEntry();
+        if (block.open) {
+            if (!ReadBlockWord(k, t, buf, block, entry)) return false;
             continue;
         }
-        if (token[0] == '\0') {
-            KtAddError(kUnexpectedToken, token, kw);
-            return sectionFailed();
+        if (!Is(token, "begin") || token[0] == '\0') {
+            KtAddError(Is(token, "end") && token[0] ? kStrayEnd : kOutsideBlock, k.word);
+            return SectionFailed(k);
         }
-        if (Is(token, "begin")) {
-            KtAddError(kNoEndKeyword, kw);
-            return sectionFailed();
-        }
-        if (Is(token, "end")) {
-            if (!named) {
-                KtAddError(kNoBlockName, kw);
-                return sectionFailed();
-            }
-            if (bone.operations.empty()) {
-                KtAddError(kNoOperation, kw);
-                return sectionFailed();
-            }
-            entry.bones.push_back(bone);
-            inBlock = false;
-            continue;
-        }
-        if (Is(token, "name")) {
-            if (named) {
-                KtAddError(kNameTwice, kw);
-                return sectionFailed();
-            }
-            t.readTokenSkipNewlines(buf.data(), kBlockTokenSize);
-            bone.name = buf.data();
-            named = true;
-            continue;
-        }
-        if (Is(token, "factor") || Is(token, "direction")) {
-            bool factor = Is(token, "factor");
-            LineTokens(t, words, kBlockTokenSize);
-            if (factor ? (words.size() != 1 && words.size() != 3) : words.size() != 3) {
-                KtAddError(factor ? kFactorCount : kDirectionCount, kw);
-                return sectionFailed();
-            }
-            float v[3] = {0.0f, 0.0f, 0.0f};
-            for (size_t i = 0; i < words.size(); ++i) {
-                if (!OperationValue(words[i], factor ? "factor" : "direction", kw, v[i]))
-                    return sectionFailed();
-                if (factor && v[i] == 0.0f) {
-                    KtAddError(kZeroFactor, words[i].c_str(), kw);
-                    return sectionFailed();
-                }
-            }
-            if (!factor)
-                bone.operations.push_back(new KaAMCASFScale::Direction(v[0], v[1], v[2]));
-            else if (words.size() == 1)
-                bone.operations.push_back(new KaAMCASFScale::UniformFactor(v[0]));
-            else
-                bone.operations.push_back(new KaAMCASFScale::NonUniformFactor(v[0], v[1], v[2]));
-            continue;
-        }
-        if (Is(token, "scale-compensate")) {
-            if (compensated) {
-                KtAddError(kCompensateTwice, kw);
-                return sectionFailed();
-            }
-            LineTokens(t, words, kBlockTokenSize);
-            if (words.empty()) {
-                KtAddError(kNoCompensate, kw);
-                return sectionFailed();
-            }
-            if (words.size() > 1) {
-                KtAddError(kExtraCompensate, words[1].c_str(), kw);
-                return sectionFailed();
-            }
-            const char* w = words[0].c_str();
-            if (Is(w, "parent"))
-                bone.compensate = KaAMCASFScale::CompensateParent;
-            else if (Is(w, "child"))
-                bone.compensate = KaAMCASFScale::CompensateChild;
-            else if (Is(w, "both"))
-                bone.compensate = KaAMCASFScale::CompensateBoth;
-            else {
-                KtAddError(kBadCompensate, w, kw);
-                return sectionFailed();
-            }
-            compensated = true;
-            continue;
-        }
-        KtAddError(kUnexpectedToken, token, kw);
-        return sectionFailed();
+        block = BoneBlock();
+        block.open = true;
     }
-    header.asfScales.append(entry);
+    k.header.asfScales.append(entry);
     return true;
 }
 
-bool HeaderReader::readOffset(const KtStr& argument, bool rotate) {
-    KtStr rest = argument.isNull() ? KtStr("") : argument;
-    float v[3];
+// The x, y and z of an offset line.
+bool ReadOffsetVector(KtStr& rest, const Keyword& k, float v[3]) {
     const char* names[3] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i) {
         KtStr t = rest.extractToken(kDelimiters);
         if (t.isNull() || t.length() == 0) {
             KtAddError(kNoComponent, names[i]);
-            KtAddError(kBadOffset, kw);
+            KtAddError(kBadOffset, k.word);
             return false;
         }
         if (!WholeFloat(t, v[i])) {
             KtAddError(kBadComponent, names[i]);
-            KtAddError(kBadOffset, kw);
+            KtAddError(kBadOffset, k.word);
             return false;
         }
     }
+    return true;
+}
+
+// "x y z [order] [node]" of :rotate-offset (with the order) and
+// :translate-offset; one entry per node and one default.
+bool ReadOffset(const Keyword& k, bool rotate) {
+    KtStr rest = k.argument.isNull() ? KtStr("") : k.argument;
+    float v[3];
+    if (!ReadOffsetVector(rest, k, v)) return false;
     KtArray<int> order;
     if (rotate) {
         KtStr t = rest.extractToken(kDelimiters);
-        if (t.isNull() || t.length() == 0) return KtAddError(kNoOrder, kw), false;
+        if (t.isNull() || t.length() == 0) return KtAddError(kNoOrder, k.word), false;
         order = KaParseAxisOrder(t.c_str(), "rotation order");
-        if (order.count() == 0) return KtAddError(kBadOrder, kw), false;
+        if (order.count() == 0) return KtAddError(kBadOrder, k.word), false;
     }
     KtStr node = rest.extractToken(kDelimiters);
     if (!node.isNull() && node.length() == 0) node = KtStr();
@@ -570,17 +589,17 @@ bool HeaderReader::readOffset(const KtStr& argument, bool rotate) {
         rest.trimLeft();
         rest.trimRight();
         if (rest.length() > 0) {
-            KtAddError(rotate ? kRotateExtra : kTranslateExtra, rest.c_str(), kw);
+            KtAddError(rotate ? kRotateExtra : kTranslateExtra, rest.c_str(), k.word);
             return false;
         }
     }
-    bool taken =
-        rotate ? header.findRotateOffset(node) != nullptr : header.findTranslateOffset(node) != nullptr;
+    KaAMCHeader& h = k.header;
+    bool taken = rotate ? h.findRotateOffset(node) != nullptr : h.findTranslateOffset(node) != nullptr;
     if (taken) {
         if (node.isNull())
-            KtAddError(kDefaultTwice, kw);
+            KtAddError(kDefaultTwice, k.word);
         else
-            KtAddError(kNodeTwice, kw, node.c_str());
+            KtAddError(kNodeTwice, k.word, node.c_str());
         return false;
     }
     if (rotate) {
@@ -588,142 +607,288 @@ bool HeaderReader::readOffset(const KtStr& argument, bool rotate) {
         e.x = v[0], e.y = v[1], e.z = v[2];
         e.node = node;
         e.axisOrder = order;
-        header.rotateOffsets.append(e);
+        h.rotateOffsets.append(e);
     } else {
         KaAMCTranslateOffset e;
         e.x = v[0], e.y = v[1], e.z = v[2];
         e.node = node;
-        header.translateOffsets.append(e);
+        h.translateOffsets.append(e);
     }
     return true;
 }
 
-// Sets (name, node) to a numeric or a string value in `constants`.
-void SetConstant(std::vector<KaAMCConstant*>& constants, const KtStr& name, const KtStr& node, bool isString,
-                 float number, const KtStr& text) {
-    KaAMCConstant* made;
-    if (isString) {
-        KaAMCStrConstant* s = new KaAMCStrConstant;
-        s->value = text;
-        made = s;
-    } else {
-        KaAMCFloatConstant* f = new KaAMCFloatConstant;
-        f->value = number;
-        made = f;
-    }
-    made->name = name;
-    made->node = node;
-    for (KaAMCConstant*& c : constants) {
-        if (c->name == name && c->node == node) {
-            delete c;
-            c = made;
+// The constants of one section as they are read: a later line for the
+// same (name, node) replaces the value in its place. The index keeps a
+// section of many constants from comparing each with all before it.
+struct SectionConstants {
+    std::vector<std::unique_ptr<KaAMCConstant>> list;
+    // (name, whether a node is given, node) to the place in `list`.
+    std::map<std::tuple<std::string, bool, std::string>, size_t> index;
+
+    void set(const KtStr& name, const KtStr& node, bool isString, float number, const KtStr& text) {
+        std::unique_ptr<KaAMCConstant> made;
+        if (isString) {
+            auto s = std::make_unique<KaAMCStrConstant>();
+            s->value = text;
+            made = std::move(s);
+        } else {
+            auto f = std::make_unique<KaAMCFloatConstant>();
+            f->value = number;
+            made = std::move(f);
+        }
+        made->name = name;
+        made->node = node;
+        auto key = std::make_tuple(std::string(name.c_str()), !node.isNull(),
+                                   std::string(node.isNull() ? "" : node.c_str()));
+        auto known = index.find(key);
+        if (known != index.end()) {
+            list[known->second] = std::move(made);
             return;
         }
+        index.emplace(key, list.size());
+        list.push_back(std::move(made));
     }
-    constants.push_back(made);
+};
+
+// The value of a constant line: a quoted text (quotes dropped, escapes
+// undone) or a number; `kept` receives the rest of the line.
+bool ReadConstantValue(const KtStr& rest, const char* name, bool& isString, float& number, KtStr& text,
+                       KtStr& kept) {
+    isString = rest[0] == '"';
+    if (!isString) {
+        kept = rest;
+        KtStr first = kept.extractToken(kDelimiters);
+        if (!WholeFloat(first, number)) {
+            KtAddError(kNotNumeric, name);
+            return false;
+        }
+        return true;
+    }
+    KtISStream s(rest.c_str());
+    if (!ReadQuotedString(s, text)) return false;
+    if (text == "\"\"") {
+        text = "";
+    } else {
+        text = text.substr(1, text.length() - 2);
+        text.replaceAll("\\\\", "\\");
+        text.replaceAll("\\\"", "\"");
+    }
+    std::string after;
+    std::getline(s, after, '\0');
+    kept = after.c_str();
+    return true;
 }
 
-bool HeaderReader::readConstants(bool override) {
-    KaASFTokenizer& t = tokenizer();
-    std::vector<KaAMCConstant*> fresh;
-    auto failWith = [&](bool own) {
-        for (KaAMCConstant* c : fresh) delete c;
-        return own ? sectionFailed() : false;
-    };
+// One "name value [node ...]" line of :const or :const-override.
+bool ReadConstantLine(KaASFTokenizer& t, const char* name, bool override, SectionConstants& fresh) {
+    KtStr constName(name);
+    KtStr rest;
+    if (!t.readRestOfLine(rest, false)) return Fail(kEndOfInput);
+    if (rest.isNull()) rest = "";
+    int hash = 0;
+    if (rest.find('#', &hash)) rest = rest.left(hash);
+    rest.trimRight();
+    if (override && constName.find('.')) {
+        KtAddError(kOverrideAttribute, name);
+        return false;
+    }
+    rest.trimLeft();
+    if (rest.length() == 0) {
+        KtAddError(kNoConstantValue, name);
+        return false;
+    }
+    bool isString = false;
+    float number = 0.0f;
+    KtStr text, kept;
+    if (!ReadConstantValue(rest, name, isString, number, text, kept)) return false;
+    std::vector<KtStr> nodes;
+    if (!kept.isNull()) {
+        for (KtStr n = kept.extractToken(kDelimiters); !n.isNull(); n = kept.extractToken(kDelimiters)) {
+            if (n.length() > kNodeTokenSize - 1) n = n.left(kNodeTokenSize - 1);
+            if (n.length() > 0) nodes.push_back(n);
+            if (kept.isNull()) break;
+        }
+    }
+    if (nodes.empty()) {
+        if (override) {
+            KtAddError(kNoOverrideNode, name);
+            return false;
+        }
+        fresh.set(constName, KtStr(), isString, number, text);
+    } else {
+        for (const KtStr& node : nodes) fresh.set(constName, node, isString, number, text);
+    }
+    return true;
+}
+
+// The whole section replaces the header's constants (or overrides) only
+// once every line has been read.
+bool ReadConstants(const Keyword& k, bool override) {
+    KaASFTokenizer t(k.in);
+    PrepareTokenizer(t, k.header);
+    SectionConstants fresh;
     char name[kNameTokenSize];
     for (;;) {
         t.readTokenSkipNewlines(name, kNameTokenSize);
         if (KaIsEndOfSection(name) || (name[0] == '\0' && t.atEnd())) break;
-        KtStr constName(name);
-        KtStr rest;
-        if (!t.readRestOfLine(rest, false)) {
-            KtAddError(kEndOfInput);
-            return failWith(true);
-        }
-        if (rest.isNull()) rest = "";
-        int hash = 0;
-        if (rest.find('#', &hash)) rest = rest.left(hash);
-        rest.trimRight();
-        if (override && constName.find('.')) {
-            KtAddError(kOverrideAttribute, name);
-            return failWith(true);
-        }
-        rest.trimLeft();
-        if (rest.length() == 0) {
-            KtAddError(kNoConstantValue, name);
-            return failWith(true);
-        }
-        bool isString = rest[0] == '"';
-        float number = 0.0f;
-        KtStr text, kept;
-        if (isString) {
-            KtISStream s(rest.c_str());
-            KaReadQuotedString(s, text);
-            if (KtIsError()) return failWith(true);
-            if (text == "\"\"") {
-                text = "";
-            } else {
-                text = text.substr(1, text.length() - 2);
-                text.replaceAll("\\\\", "\\");
-                text.replaceAll("\\\"", "\"");
-            }
-            std::string after;
-            std::getline(s, after, '\0');
-            kept = after.c_str();
-        } else {
-            kept = rest;
-            KtStr first = kept.extractToken(kDelimiters);
-            if (!WholeFloat(first, number)) {
-                KtAddError(kNotNumeric, name);
-                return failWith(true);
-            }
-        }
-        std::vector<KtStr> nodes;
-        if (!kept.isNull()) {
-            for (KtStr n = kept.extractToken(kDelimiters); !n.isNull(); n = kept.extractToken(kDelimiters)) {
-                if (n.length() > kNodeTokenSize - 1) n = n.left(kNodeTokenSize - 1);
-                if (n.length() > 0) nodes.push_back(n);
-                if (kept.isNull()) break;
-            }
-        }
-        if (nodes.empty()) {
-            if (override) {
-                KtAddError(kNoOverrideNode, name);
-                return failWith(true);
-            }
-            SetConstant(fresh, constName, KtStr(), isString, number, text);
-        } else {
-            for (const KtStr& node : nodes) SetConstant(fresh, constName, node, isString, number, text);
-        }
+        if (!ReadConstantLine(t, name, override, fresh)) return SectionFailed(k);
     }
-    std::vector<KaAMCConstant*>& target = override ? header.constantOverrides : header.constants;
+    std::vector<KaAMCConstant*>& target = override ? k.header.constantOverrides : k.header.constants;
     for (KaAMCConstant* c : target) delete c;
-    target.swap(fresh);
+    target.clear();
+    for (std::unique_ptr<KaAMCConstant>& c : fresh.list) target.push_back(c.release());
     return true;
 }
 
-}  // namespace
+bool ReadConst(const Keyword& k) {
+    if (!ReadConstants(k, false)) return false;
+    if (k.header.checkConstantTypes()) {
+        k.header.clearConstants();
+        return false;
+    }
+    return true;
+}
 
-void KaReadAMCHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* baseDir, bool skipASF) {
+bool SetDataFormat(const Keyword& k, uint32_t format, KeywordsSeen& seen) {
+    k.header.dataFormat = format;
+    seen.format = true;
+    return true;
+}
+
+// The 1.1 form's angle keyword.
+bool SetAngleUnit(const Keyword& k, KeywordsSeen& seen) {
+    k.header.angleUnit = KaASFUnit(1.0f, 1, Is(k.word, "degrees") ? KaASFDegree : KaASFRadian);
+    seen.angle = true;
+    return true;
+}
+
+// One keyword line and its section; false after an error. The keywords of
+// the 2.x forms are unknown to a 1.1 header.
+bool ReadKeyword(const Keyword& k, KeywordsSeen& seen) {
+    const KtStr word(k.word);
+    bool v2 = k.header.version >= 2.1f;
+    if (Is(word, "version")) return ReadVersion(k);
+    if (Is(word, "samples-per-second")) return ReadSampleRate(k);
+    if (v2 && Is(word, "sample-offset")) return ReadSampleOffset(k);
+    if (Is(word, "fully-specified")) return SetDataFormat(k, KaAMCHeader::FullySpecified, seen);
+    if (Is(word, "fully-specified-by-channel"))
+        return SetDataFormat(k, KaAMCHeader::FullySpecifiedByChannel, seen);
+    if (Is(word, "custom-specified")) return Fail(kCustomFormat);
+    if (k.header.version == 1.1f && (Is(word, "degrees") || Is(word, "radians")))
+        return SetAngleUnit(k, seen);
+    if (v2 && Is(word, "units")) return ReadUnits(k);
+    if (v2 && Is(word, "name")) {
+        k.header.name.set(k.argument);
+        return true;
+    }
+    if (v2 && Is(word, "asf")) return ReadAsf(k);
+    if (v2 && Is(word, "frame-range")) return ReadFrameRange(k);
+    if (v2 && Is(word, "documentation")) return ReadDocumentation(k);
+    if (v2 && Is(word, "timecode-specification")) return ReadTimecodeSpecs(k);
+    if (v2 && Is(word, "asf-reference-begin")) return ReadReference(k);
+    if (v2 && Is(word, "scale")) return ReadScale(k);
+    if (v2 && Is(word, "rotate-offset")) return ReadOffset(k, true);
+    if (v2 && Is(word, "translate-offset")) return ReadOffset(k, false);
+    if (Is(word, "asf-scale")) return ReadASFScale(k);
+    if (v2 && Is(word, "samples")) {
+        seen.samples = true;
+        return true;
+    }
+    if (v2 && Is(word, "const")) return ReadConst(k);
+    if (v2 && Is(word, "const-override")) return ReadConstants(k, true);
+    KtAddError(kUnrecognized, k.word);
+    return false;
+}
+
+// A comment line before the first keyword or right after one is part of
+// the preamble; later comments are passed over.
+void ReadCommentLine(std::istream& in, bool keep, std::string& preamble) {
+    if (!keep) {
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        return;
+    }
+    KtStr line;
+    line.readLine(in);
+    preamble += "#";
+    if (!line.isNull()) preamble += line.c_str();
+    preamble += "\n";
+}
+
+// The rest of a ':' line cut into its keyword and its argument (null when
+// the line has none); false after an error.
+bool SplitKeywordLine(std::istream& in, KtStr& word, KtStr& argument) {
+    KtStr line;
+    line.readLine(in);
+    if (in.bad()) return Fail(kReadError);
+    if (line.isNull()) line = "";
+    line.trimLeft();
+    line.trimRight();
+    int hash = 0;
+    if (line.find('#', &hash)) line = line.left(hash);
+    line.trimRight();
+    argument = line;
+    word = argument.extractToken(kDelimiters);
+    if (word.isNull() || word.length() == 0) return Fail(kNoKeyword);
+    if (!argument.isNull()) {
+        argument.trimLeft();
+        if (argument.length() == 0) argument = KtStr();
+    }
+    return true;
+}
+
+// What can only be judged once the header has ended.
+bool CheckHeaderEnd(const KaAMCHeader& header, const KeywordsSeen& seen) {
+    std::set<KtStr> bones;
+    for (KtListIterator<KaAMCASFScale> it(header.asfScales); !it.atEnd(); it.next()) {
+        for (const KaAMCASFScale::BoneEntry& b : it.data()->bones) {
+            if (!bones.insert(b.name).second) {
+                KtAddError(kBoneInTwoScales, b.name.c_str());
+                return false;
+            }
+        }
+    }
+    if (header.version == 1.1f) {
+        if (!seen.format) return Fail(kNoFormat);
+        if (!seen.angle) return Fail(kNoAngle);
+    }
+    return true;
+}
+
+// The :asf skeleton and the embedded reference (2.1 and later); false
+// after an error.
+bool LoadASFs(KaAMCHeader& header) {
+    if (header.version < 2.1f) return true;
+    header.deleteASF();
+    header.deleteReferenceASF();
+    if (!header.asfPath.unset) {
+        auto skeleton = std::make_unique<KaASFSkeleton>();
+        KtStatusMark mark;
+        KaReadASFFile(*skeleton, header.asfPath.value.c_str());
+        if (mark.errorSince()) return Fail(kBadASF);
+        header.asf = skeleton.release();
+    }
+    if (!header.referenceASFText.unset) {
+        auto skeleton = std::make_unique<KaASFSkeleton>();
+        std::istringstream text(header.referenceASFText.value);
+        KtStatusMark mark;
+        KaReadASF(*skeleton, text, header.referenceBaseDir.toKtStr());
+        if (mark.errorSince()) return Fail(kBadReference);
+        header.referenceASF = skeleton.release();
+    }
+    return true;
+}
+
+// The header text from the current position of `in` into a header that
+// was just reset, up to the first sample (or ":samples").
+bool ReadHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* baseDir, bool skipASF) {
     std::string preambleText;
-    bool keywordSeen = false, commentSeen = false, samplesSeen = false;
-    HeaderReader reader(header, in, baseDir);
+    bool keywordSeen = false, commentSeen = false;
+    KeywordsSeen seen;
     for (;;) {
         char c = 0;
-        if (!(in >> c)) {
-            KtAddError(kReadError);
-            return;
-        }
+        if (!(in >> c)) return Fail(kReadError);
         if (c == '#') {
-            if (keywordSeen && commentSeen) {
-                in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-            } else {
-                KtStr line;
-                line.readLine(in);
-                preambleText += "#";
-                if (!line.isNull()) preambleText += line.c_str();
-                preambleText += "\n";
-            }
+            ReadCommentLine(in, !(keywordSeen && commentSeen), preambleText);
             commentSeen = true;
             continue;
         }
@@ -731,64 +896,34 @@ void KaReadAMCHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* bas
             in.unget();
             break;
         }
-        KtStr line;
-        line.readLine(in);
-        if (in.bad()) {
-            KtAddError(kReadError);
-            return;
-        }
-        if (line.isNull()) line = "";
-        line.trimLeft();
-        line.trimRight();
-        int hash = 0;
-        if (line.find('#', &hash)) line = line.left(hash);
-        line.trimRight();
-        KtStr argument(line);
-        KtStr word = argument.extractToken(kDelimiters);
-        if (word.isNull() || word.length() == 0) {
-            KtAddError(kNoKeyword);
-            return;
-        }
-        if (!argument.isNull()) {
-            argument.trimLeft();
-            if (argument.length() == 0) argument = KtStr();
-        }
-        if (!reader.keyword(word, argument, samplesSeen)) return;
+        KtStr word, argument;
+        if (!SplitKeywordLine(in, word, argument)) return false;
+        if (!ReadKeyword(Keyword{header, in, baseDir, word.c_str(), argument}, seen)) return false;
         keywordSeen = true;
-        if (samplesSeen) break;
+        if (seen.samples) break;
     }
-
-    std::set<KtStr> bones;
-    for (KtListIterator<KaAMCASFScale> it(header.asfScales); !it.atEnd(); it.next()) {
-        for (const KaAMCASFScale::BoneEntry& b : it.data()->bones) {
-            if (!bones.insert(b.name).second) {
-                KtAddError(kBoneInTwoScales, b.name.c_str());
-                return;
-            }
-        }
-    }
-    if (header.version == 1.1f) {
-        if (!reader.formatGiven) {
-            KtAddError(kNoFormat);
-            return;
-        }
-        if (!reader.angleGiven) {
-            KtAddError(kNoAngle);
-            return;
-        }
-    }
+    if (!CheckHeaderEnd(header, seen)) return false;
     if (!preambleText.empty()) header.preamble.set(preambleText);
-    if (header.version >= 2.1f && !samplesSeen) {
-        KtAddError(kNoSamples);
-        return;
-    }
-    if (!skipASF) header.loadASFs();
+    if (header.version >= 2.1f && !seen.samples) return Fail(kNoSamples);
+    return skipASF || LoadASFs(header);
 }
+
+}  // namespace
+
+void KaAMCHeader::read(std::istream& in, const KtStr* baseDir, bool skipASF) {
+    reset();
+    (void)ReadHeaderText(*this, in, baseDir, skipASF);
+}
+
+void KaAMCHeader::loadASFs() { (void)LoadASFs(*this); }
+
+void KaReadQuotedString(std::istream& in, KtStr& out) { (void)ReadQuotedString(in, out); }
 
 bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir, bool skipASF) {
     KaAMCHeader scratch;
-    (header ? *header : scratch).read(in, baseDir, skipASF);
-    return !KtIsError();
+    KaAMCHeader& target = header ? *header : scratch;
+    target.reset();
+    return ReadHeaderText(target, in, baseDir, skipASF);
 }
 
 bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF) {
@@ -798,20 +933,15 @@ bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF) {
         KtAddError(kCannotOpen, path);
         return false;
     }
-    KtStr base = KaAMCBaseDirectory(KtStr(path));
+    // A folder that cannot be found leaves relative :asf paths unresolved,
+    // which the header's own message reports.
+    KtStr base;
+    KtStatus quiet;
+    (void)KtAbsoluteFolder(path, base, &quiet);
     bool ok = KaReadAMCHeader(in, header, base.isNull() ? nullptr : &base, skipASF);
-    if (in.isCompressed()) {
-        char piece[1024];
-        while (in.read(piece, sizeof piece).gcount() == std::streamsize(sizeof piece)) {}
-    }
-    in.close();
+    // The header of a compressed file that does not decompress whole is not
+    // taken for the file's.
+    if (!in.finish()) ok = false;
     if (!ok) KtAddError(kCannotRead, path);
     return ok;
-}
-
-KtStr KaAMCBaseDirectory(const KtStr& path) {
-    KtStatus local;
-    KtStr dir = KtDirName(path.c_str());
-    if (dir.isNull()) return KtCurrentDir(&local);
-    return KtAbsolutePath(dir, &local);
 }

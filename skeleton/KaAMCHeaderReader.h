@@ -2,9 +2,10 @@
 //
 // Reading the header of an AMC text: the ':' keyword lines and their
 // multi-line sections, the comment lines kept as preamble, and, once the
-// header is complete, the ASF skeletons it names or embeds. Every error
-// goes to KtGlobalStatus and stops the read at once; a read has failed when
-// the newest message is an error. KaAMCHeader.h includes this header.
+// header is complete, the ASF skeletons it names or embeds. The header's
+// own `read` and `loadASFs` are defined with these readers. Every error
+// goes to KtGlobalStatus and stops the read at once; a read judges by its
+// own errors, never by one already in the status when it was called.
 #pragma once
 
 #include <istream>
@@ -13,15 +14,14 @@
 
 class KaAMCHeader;
 
-// The text from the current position of `in` into a header that was just
-// reset: KaAMCHeader::read is this after its reset.
-void KaReadAMCHeaderText(KaAMCHeader& header, std::istream& in, const KtStr* baseDir, bool skipASF);
 // Reads into `header`, or into a temporary header when it is null (a syntax
 // check); true unless the read ended with an error.
 bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir, bool skipASF);
 // The same from a file (plain or compressed), relative paths taken against
-// the file's folder. "Unable to open \"%s\"." / "Unable to read \"%s\".".
+// the file's folder; a compressed file must decompress whole. "Unable to
+// open \"%s\"." / "Unable to read \"%s\".".
 bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF);
-// The absolute folder of `path` (the current one when it has none); null
-// when it cannot be determined. Reports nothing.
-KtStr KaAMCBaseDirectory(const KtStr& path);
+// A double-quoted string from the stream, quotes and escapes kept as read.
+// "Expected beginning double quote for string value." / "Expected ending
+// double quote for string value." (what was read is kept).
+void KaReadQuotedString(std::istream& in, KtStr& out);

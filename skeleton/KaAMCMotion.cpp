@@ -1,8 +1,3 @@
-// The AMC motion: construction and copies, sample lookups and edits, name
-// maps and timecode fractions, writing and saving, and reading: the header,
-// then the samples (thinned or limited on request), kept in ascending
-// sample-number order, checked against the reference channels and repaired
-// where their timecodes contradict their specifications.
 #include "skeleton/KaAMCMotion.h"
 
 #include <algorithm>
@@ -11,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <set>
@@ -18,14 +14,24 @@
 #include <vector>
 
 #include "skeleton/KaAMCChannels.h"
+#include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaASFSkeleton.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtNameMap.h"
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
+#include "toolkit/system/KtPathName.h"
+
+// The AMC motion: construction and copies, sample lookups and edits, name
+// maps and timecode fractions, writing and saving, and reading: the header,
+// then the samples (thinned or limited on request), kept in ascending
+// sample-number order, checked against the reference channels and repaired
+// where their timecodes contradict their specifications.
 
 namespace {
 
@@ -41,11 +47,6 @@ const char* const kInvalidValues =
     "The AMC data has one or more invalid floating point values, save aborted.";
 const char* const kCannotCreate = "Unable to create \"%s\".";
 const char* const kCannotWrite = "Unable to write \"%s\".";
-
-// Whether an error was added on top of `before`.
-bool AddedError(const KtStatus* status, const KtMessage* before) {
-    return status->newest() != before && status->isError();
-}
 
 KaAMCTimecodeValue* TimecodeAt(KaAMCSample& sample, int i) {
     KtDLListNode* node = sample.timecodes.nodeAt(i);
@@ -74,19 +75,19 @@ bool WriteFile(const KaAMCMotion& motion, const char* path, KtStatus* status) {
         KtAddError(status, kCannotCreate, path);
         return false;
     }
-    const KtMessage* before = status->newest();
+    KtStatusMark writing(status);
     errno = 0;
     motion.write(out, status);
-    bool ok = !AddedError(status, before);
+    bool ok = !writing.errorSince();
     if (ok) out.flush();
     if (ok && out.fail()) {
         if (errno != 0) KtAddSystemError(status, errno);
         ok = false;
     }
-    before = status->newest();
+    KtStatusMark closing(status);
     errno = 0;
     if (!out.close() && ok) {
-        if (!AddedError(status, before) && errno != 0) KtAddSystemError(status, errno);
+        if (!closing.errorSince() && errno != 0) KtAddSystemError(status, errno);
         ok = false;
     }
     if (!ok) KtAddError(status, kCannotWrite, path);
@@ -166,8 +167,7 @@ int KaAMCMotion::nearestSampleNumber(int number, int direction) const {
     if (toPrevious < toNext) return p;
     if (direction == 0) return q;
     if (direction == 1) return p;
-    std::fputs("Invalid search direction.\n", stderr);
-    std::abort();
+    KtProgrammingError("Invalid search direction.");
 }
 
 KaAMCSample* KaAMCMotion::appendSample(int number) {
@@ -300,14 +300,14 @@ void KaAMCMotion::applyNameMap(const KtNameMap& map) {
 
 void KaAMCMotion::write(std::ostream& out, KtStatus* status) const {
     if (!status) status = &KtGlobalStatus;
-    const KtMessage* before = status->newest();
+    KtStatusMark headerMark(status);
     header.write(out, status);
-    if (AddedError(status, before)) return;
+    if (headerMark.errorSince()) return;
     for (int i = 0; i < samples.count(); ++i) {
-        before = status->newest();
-        const KtMessage* globalBefore = KtGlobalStatus.newest();
+        KtStatusMark mark(status);
+        KtStatusMark globalMark;
         samples[i].write(out, header, status);
-        if (AddedError(status, before) || AddedError(&KtGlobalStatus, globalBefore)) {
+        if (mark.errorSince() || globalMark.errorSince()) {
             KtAddError(kCannotWriteSample);
             return;
         }
@@ -327,8 +327,8 @@ bool KaAMCMotion::checkValues(KtStatus* status) const {
 bool KaAMCMotion::save(const char* path, KtStatus* status) {
     if (!status) status = &KtGlobalStatus;
     if (!KtCheckWritable(path, status)) return false;
-    const KtMessage* globalBefore = KtGlobalStatus.newest();
-    if (checkValues(status) || AddedError(&KtGlobalStatus, globalBefore)) {
+    KtStatusMark globalMark;
+    if (checkValues(status) || globalMark.errorSince()) {
         if (KtFileExists(path))
             KtAddError(status, kInvalidOverExisting, path);
         else
@@ -395,13 +395,6 @@ const char* const kCannotRead = "Unable to read \"%s\".";
 const char* const kCannotOpenQuoted = "Unable to open '%s'.";
 const char* const kCannotReadQuoted = "Unable to read '%s'.";
 
-// Reads and drops whatever is left, so that a decompressor feeding the
-// stream can finish.
-void Drain(std::istream& in) {
-    char piece[1024];
-    while (in.read(piece, sizeof piece).gcount() == std::streamsize(sizeof piece)) {}
-}
-
 // The sample numbers read so far. Takes list them in ascending order, so a
 // number above every earlier one is new without a lookup; only the others
 // are searched.
@@ -452,6 +445,9 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
     SeenNumbers seen;
     bool adjusted = false;
     bool failed = false;
+    // Every error of the samples stops the read at once, so one mark
+    // serves the whole loop.
+    KtStatusMark samplesMark;
     for (;;) {
         if (kept >= samples.count()) samples.setSize(kept + 250);
         int next = 0;
@@ -459,7 +455,7 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
         // never binds names its groups cannot hold, even after an empty
         // first sample.
         bool found = samples[kept].readSample(in, header, nodes, adjusted, pending, &next, kept == 0);
-        if (KtIsError()) {
+        if (samplesMark.errorSince()) {
             KtAddError(kCannotReadSample);
             failed = true;
             break;
@@ -484,7 +480,7 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
         bool ended = false;
         while (float(consumed) * keep < float(kept)) {
             KaAMCSample::skip(in, pending, &next);
-            if (KtIsError()) {
+            if (samplesMark.errorSince()) {
                 KtAddError(kCannotSkipSample);
                 failed = true;
                 break;
@@ -510,13 +506,14 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
 
     if (adjusted) KtAddWarning(kAdjusted);
     if (header.dataFormat == KaAMCHeader::FullySpecifiedByChannel) {
+        KtStatusMark channelsMark;
         if (header.referenceASF)
             checkASFReferenceChannels(*header.referenceASF, false);
         else if (header.asf)
             checkASFReferenceChannels(*header.asf, true);
         // A channel list that contradicts the reference fails the read,
         // whatever warnings would follow.
-        if (KtIsError()) {
+        if (channelsMark.errorSince()) {
             clear();
             return;
         }
@@ -530,22 +527,38 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
     }
 }
 
+namespace {
+
+// The folder that relative :asf paths of the file are taken against; null
+// when it cannot be found, which the header's own message then reports.
+KtStr BaseFolder(const char* path) {
+    KtStr folder;
+    KtStatus quiet;
+    (void)KtAbsoluteFolder(path, folder, &quiet);
+    return folder;
+}
+
+}  // namespace
+
 void KaAMCMotion::readFile(const char* path, float thinning) {
     KtCompIFStream in;
-    const KtMessage* before = KtGlobalStatus.newest();
+    KtStatusMark opening;
     in.open(path, &KtGlobalStatus);
-    if (KtGlobalStatus.newest() != before && KtIsError()) return;
+    if (opening.errorSince()) return;
     if (!in.good()) {
         KtAddError(kCannotOpen, path);
         return;
     }
-    KtStr base = KaAMCBaseDirectory(KtStr(path));
+    KtStr base = BaseFolder(path);
+    KtStatusMark reading;
     read(in, base.isNull() ? nullptr : &base, 0, thinning);
-    bool failed = KtIsError();
-    if (!failed && in.isCompressed()) Drain(in);
+    bool failed = reading.errorSince();
     // A decompressor that failed leaves a short stream: the motion read from
-    // it is not the file's.
-    if (!in.close() && !failed) {
+    // it is not the file's. After the read's own error only the file is
+    // closed.
+    if (failed) {
+        in.close();
+    } else if (!in.finish()) {
         clear();
         failed = true;
     }
@@ -554,7 +567,7 @@ void KaAMCMotion::readFile(const char* path, float thinning) {
 
 void KaAMCMotion::readHeaderAndFirstSample(std::istream& in, const KtStr* baseDir) {
     read(in, baseDir, 1, 0.0f);
-    Drain(in);
+    in.ignore(std::numeric_limits<std::streamsize>::max());
 }
 
 void KaAMCMotion::readFileHeaderAndFirstSample(const char* path) {
@@ -564,10 +577,11 @@ void KaAMCMotion::readFileHeaderAndFirstSample(const char* path) {
         KtAddError(kCannotOpenQuoted, path);
         return;
     }
-    KtStr base = KaAMCBaseDirectory(KtStr(path));
-    readHeaderAndFirstSample(in, base.isNull() ? nullptr : &base);
-    bool failed = KtIsError();
-    if (!in.close() && !failed) {
+    KtStr base = BaseFolder(path);
+    KtStatusMark reading;
+    read(in, base.isNull() ? nullptr : &base, 1, 0.0f);
+    bool failed = reading.errorSince();
+    if (!in.finish() && !failed) {
         clear();
         failed = true;
     }
@@ -743,11 +757,9 @@ int ChannelPosition(const KaASFNode& node, const KtStr& channel) {
 }  // namespace
 
 void KaAMCMotion::validateAgainstASF(const KaASFSkeleton& skeleton) {
-    KaAMCEffectiveUnits* units = new KaAMCEffectiveUnits;
-    KaMakeAMCEffectiveUnits(*units, skeleton, header);
-    delete header.effectiveUnits;
-    header.effectiveUnits = units;
+    header.setEffectiveUnits(skeleton);
 
+    KtStatusMark mark;
     for (KtListIterator<KaAMCASFScale> it(header.asfScales); !it.atEnd(); it.next()) {
         const KaAMCASFScale& entry = *it.data();
         if (!entry.root.isNull() && !skeleton.findRoot(entry.root.c_str())) {
@@ -766,7 +778,7 @@ void KaAMCMotion::validateAgainstASF(const KaASFSkeleton& skeleton) {
                 break;
             }
         }
-        if (KtIsError()) return;
+        if (mark.errorSince()) return;
     }
     convertAttributeValues(header.referenceASF ? *header.referenceASF : skeleton);
 }
@@ -776,10 +788,7 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
     skeleton.getNodes(skeletonNodes);
     bool rootsRenamed = false;
     if (header.version < 2.1f) {
-        if (skeleton.header.version == KaASFNoVersion) {
-            std::fputs("Invalid case.\n", stderr);
-            std::abort();
-        }
+        if (skeleton.header.version == KaASFNoVersion) KtProgrammingError("Invalid case.");
         rootsRenamed = KaIsASFVersionCompatible(skeleton, KaASFVersion21);
     }
     bool byChannel = header.dataFormat == KaAMCHeader::FullySpecifiedByChannel;

@@ -10,7 +10,8 @@
 // standing for it). A failed header read leaves the motion unchanged; a
 // failure among the samples clears it; either way the status holds the
 // cause under the reader's summary ("Unable to read AMC header.", "Unable
-// to read sample."). A save refuses non-finite numbers before touching any
+// to read sample."). A read judges by the errors it added itself, never by
+// one already in the status when it was called. A save refuses non-finite numbers before touching any
 // file, and replaces an existing file only once the new one is complete.
 // An invalid search direction given to nearestSampleNumber is a programming
 // error: it prints "Invalid search direction.\n" and aborts.

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "skeleton/KaAMCChannels.h"
-#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaAMCConversion.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
                       KaIsASFVersionCompatible(skeleton, KaASFVersion21) && skeleton.roots.count() > 0;
     KtStr rootByReference, rootRenamed, ignored;
     std::vector<std::vector<ChannelSlot>> slots(amc.nodes.names.size());
+    KtStatusMark mark;
     for (size_t j = 0; j < amc.nodes.names.size(); ++j) {
         const KtStr& amcName = amc.nodes.names[j];
         const char* name = amcName.isNull() ? "" : amcName.c_str();
@@ -205,7 +207,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
         if (reference && !refNode) refNode = KaFindAMCNode(*reference, NameOf(*node));
         if (!BuildSlots(slots[j], *node, refNode, *map)) return;
     }
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     if (!rootByReference.isNull()) KtAddWarning(kRootByReference, rootByReference.c_str());
     if (!ignored.isNull()) KtAddWarning(KtStr(kIgnoredNodes) + ignored + ".");
     if (!rootRenamed.isNull()) KtAddWarning(kRootRenamed, rootRenamed.c_str());
@@ -230,6 +232,9 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
             for (int k = 0; k < n && k < m; ++k) {
                 const ChannelSlot& c = slot[size_t(k)];
                 const KaAMCChannelValue& v = group.values[k];
+                // A position of the reference's line that the node has no
+                // dof or attribute for: its value goes nowhere.
+                if (!c.node) continue;
                 if (c.sysVarId <= 0) {
                     remembered.push_back({&v, c.attributeName, c.node});
                     continue;

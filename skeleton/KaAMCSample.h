@@ -6,11 +6,13 @@
 // node table that a motion owns and every sample refers to (node lookups
 // ignore case through its upper-cased index).
 //
-// Readers and writers report to KtGlobalStatus unless a status is passed
-// (a null status pointer stands for KtGlobalStatus) and return at the first
-// error, adding their context ("Unable to read values for ..."); the
-// caller then tests KtIsError. A sample refers to its motion's table
-// without owning it; whatever rebuilds or moves the table rebinds samples.
+// The readers are defined in KaAMCSampleReader.cpp and the writers in
+// KaAMCSampleWriter.cpp, so that the model carries neither file form. They
+// report to KtGlobalStatus unless a status is passed (a null status
+// pointer stands for KtGlobalStatus) and return at the first error, adding
+// their context ("Unable to read values for ..."); a read has failed when it
+// added an error. A sample refers to its motion's table without owning it;
+// whatever rebuilds or moves the table rebinds samples.
 #pragma once
 
 #include <cstdint>

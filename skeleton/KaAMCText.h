@@ -1,10 +1,11 @@
 // skeleton/KaAMCText.h
 //
-// The number texts of AMC files, shared by the AMC reader and writers of
-// this folder only: floats with 9 and doubles with 16 significant digits
-// (the texts "%.9g" and "%.16g" give), and the reading of one value word
-// exactly as the C library's strtod reads a whole word. Nothing here
-// reports or allocates beyond the caller's string.
+// The number texts of AMC files, shared by the AMC reader and writers:
+// floats with 9 and doubles with 16 significant digits (the texts "%.9g"
+// and "%.16g" give), the reading of one value word exactly as the C
+// library's strtod reads a whole word, and of a sample number. Used only
+// inside skeleton/. Nothing here reports or allocates beyond the caller's
+// string.
 #pragma once
 
 #include <string>
@@ -15,3 +16,8 @@ void KaAppendDouble(std::string& out, double value);
 // Reads the whole of [first, last) as a number (non-finite values
 // included); false when the word is not entirely a number.
 bool KaParseWholeDouble(const char* first, const char* last, double& value);
+
+// The `length` characters at `text` are an optional '-' and then only
+// decimal digits, and the number fits an int; it is stored when `value` is
+// given.
+bool KaParseIntegerText(const char* text, int length, int* value);

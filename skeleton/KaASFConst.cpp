@@ -1,4 +1,3 @@
-// skeleton/KaASFConst.cpp
 #include "skeleton/KaASFConst.h"
 
 #include <cfloat>

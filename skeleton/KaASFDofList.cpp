@@ -1,12 +1,8 @@
-// skeleton/KaASFDofList.cpp
 #include "skeleton/KaASFDofList.h"
 
 #include <cfloat>
 #include <cstddef>
 #include <iostream>
-
-#include "skeleton/KaASFSkeleton.h"
-#include "skeleton/KaASFWriter.h"
 
 namespace {
 
@@ -133,26 +129,6 @@ KtDArray<int> KaASFDofList::rotationAxes() const {
     for (int i = 0; i < entries.count(); ++i)
         if (KaASFIsRotationDof(entries[i]->code)) axes.append(entries[i]->code - KaASFDofRx + 1);
     return axes;
-}
-
-void KaASFDofList::writeAsGroup(std::ostream& out, const KaASFHeader& header) const {
-    out << "  begin\n";
-    out << "    name " << (name.isNull() ? "" : name.c_str()) << "\n";
-    out << "    dof";
-    KaWriteDofList(out, *this);
-    out << "\n";
-    if (hasOwnDofs()) {
-        out << "    limits ";
-        bool first = true;
-        for (int i = 0; i < entries.count(); ++i) {
-            const KaASFDofEntry* e = entries[i];
-            if (e->group) continue;
-            if (!first) out << "           ";
-            first = false;
-            KaWriteLimits(&e->lower, out, KaASFIsRotationDof(e->code), header);
-        }
-    }
-    out << "  end\n";
 }
 
 int KaASFDofCode(const char* dofName, float version) {

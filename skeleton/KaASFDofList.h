@@ -80,7 +80,8 @@ public:
     KtDArray<int> rotationAxes() const;
 
     // Writes the list as a named dof group block ("begin", name, dof,
-    // limits, "end") in the header's units.
+    // limits, "end") in the header's units. Defined with the ASF writer
+    // (KaASFWriter.cpp).
     void writeAsGroup(std::ostream& out, const KaASFHeader& header) const;
 
     // The name of a named group; null for a node's own list.

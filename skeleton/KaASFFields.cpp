@@ -1,4 +1,3 @@
-// skeleton/KaASFFields.cpp
 #include "skeleton/KaASFFields.h"
 
 #include <cctype>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/text/KtTextUtil.h"
 
 namespace {
@@ -36,6 +36,7 @@ int UnitCode(const UnitName* table, const KtStr& name) {
 
 void KaParseUnitScale(KaASFTokenizer& tok, const KtStr& kind, KtStr& unitName, uint8_t* multiply,
                       float* factor) {
+    KtStatusMark mark;
     *multiply = 1;
     *factor = 1.0f;
     char buf[KaASFUnitTokenSize];
@@ -61,7 +62,7 @@ void KaParseUnitScale(KaASFTokenizer& tok, const KtStr& kind, KtStr& unitName, u
         number = 0.0f;
     }
     *factor = number;
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KtAddError("Unable to read scale factor for %s in :units section.", kind.c_str());
         tok.addLineToMessage(0);
     } else if (!(*factor > 0.0f)) {
@@ -71,6 +72,7 @@ void KaParseUnitScale(KaASFTokenizer& tok, const KtStr& kind, KtStr& unitName, u
 }
 
 void KaParseUnitsSection(KaASFTokenizer& tok, KaASFUnit& mass, KaASFUnit& length, KaASFUnit& angle) {
+    KtStatusMark mark;
     struct Clause {
         const char* key;
         KaASFUnit* record;
@@ -103,7 +105,7 @@ void KaParseUnitsSection(KaASFTokenizer& tok, KaASFUnit& mass, KaASFUnit& length
         uint8_t multiply;
         float factor;
         KaParseUnitScale(tok, clause->key, unitName, &multiply, &factor);
-        if (KtIsError()) return;
+        if (mark.errorSince()) return;
         int code = UnitCode(clause->units, unitName);
         if (code == 0) {
             KtAddError("Invalid %s unit type \"%s\" in :units section.", clause->key, unitName.c_str());
@@ -116,11 +118,12 @@ void KaParseUnitsSection(KaASFTokenizer& tok, KaASFUnit& mass, KaASFUnit& length
 }
 
 void KaParseLengthUnit(KaASFTokenizer& tok, KaASFUnit& unit) {
+    KtStatusMark mark;
     KtStr unitName;
     uint8_t multiply;
     float factor;
     KaParseUnitScale(tok, "length", unitName, &multiply, &factor);
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     int code = UnitCode(kLengthUnits, unitName);
     if (code == 0) {
         KtAddError("Invalid length unit type \"%s\".", unitName.c_str());
@@ -150,6 +153,7 @@ void KaReadDocumentation(KaASFTokenizer& tok, KtStr& text) {
 }
 
 bool KaReadVersionSection(KaASFTokenizer& tok, float* version) {
+    KtStatusMark mark;
     char buf[KaASFTokenSize];
     auto read = [&]() {
         tok.readTokenSkipNewlines(buf, sizeof buf);
@@ -165,7 +169,7 @@ bool KaReadVersionSection(KaASFTokenizer& tok, float* version) {
     }
     if (!read()) return false;
     float value = KaParseFloat(buf, nullptr);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KtAddError("Invalid value \"%s\" for :version.", buf);
         tok.addLineToMessage(0);
         return false;

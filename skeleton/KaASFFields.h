@@ -6,7 +6,8 @@
 // limit values and boolean words. They read through a KaASFTokenizer and
 // report through the global message status (unless a status is passed):
 // each adds its message, with the "Line %d:  " prefix where the form calls
-// for it, and the caller tests KtIsError afterwards.
+// for it, and the caller judges by whether an error was added during the
+// call (an error already in the status does not count).
 #pragma once
 
 #include <cstdint>

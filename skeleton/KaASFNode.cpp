@@ -1,4 +1,3 @@
-// skeleton/KaASFNode.cpp
 #include "skeleton/KaASFNode.h"
 
 #include <strings.h>

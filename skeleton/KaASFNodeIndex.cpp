@@ -1,4 +1,3 @@
-// skeleton/KaASFNodeIndex.cpp
 #include "skeleton/KaASFNodeIndex.h"
 
 void KaASFNodeIndex::update(const KtDArray<KaASFRoot*>& roots, const KtDArray<KaASFBone*>& bones) {

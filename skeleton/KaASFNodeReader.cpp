@@ -1,11 +1,13 @@
-// skeleton/KaASFNodeReader.cpp
 #include "skeleton/KaASFNodeReader.h"
 
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "skeleton/KaASFFields.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -30,11 +32,12 @@ void ToIntArray(KtDArray<int>& out, const KtArray<int>& in) {
 
 // Three numbers, each read on its own (they may run over lines).
 bool ReadThree(KaASFTokenizer& tok, float out[3]) {
+    KtStatusMark mark;
     char buf[KaASFTokenSize];
     for (int i = 0; i < 3; ++i) {
         tok.readTokenSkipNewlines(buf, sizeof buf);
         out[i] = KaParseFloat(buf, nullptr);
-        if (KtIsError()) return false;
+        if (mark.errorSince()) return false;
     }
     return true;
 }
@@ -57,24 +60,54 @@ bool ConflictsWithRotationOrder(const KaASFNode& node, const KaASFDofList& list)
     return !KaIsOrderedSubset(list.rotationAxes(), node.rotationOrder);
 }
 
+// One order rule of a keyword: when `broken`, the keyword is refused with
+// `message`.
+struct OrderRule {
+    bool broken;
+    const char* message;
+};
+
+// The check every keyword of a node block that is given at most once goes
+// through: its order rules in turn, then that it was not given before. Marks
+// it given; false after the error.
+bool GivenOnceInOrder(KaASFTokenizer& tok, std::initializer_list<OrderRule> rules, bool& given,
+                      const char* duplicate) {
+    for (const OrderRule& rule : rules) {
+        if (rule.broken) {
+            KaAddLineError(tok, "%s", rule.message);
+            return false;
+        }
+    }
+    if (given) {
+        KaAddLineError(tok, "%s", duplicate);
+        return false;
+    }
+    given = true;
+    return true;
+}
+
+// Three numbers into `out`; `message` after a bad one.
+bool ReadVector(KaASFTokenizer& tok, float out[3], const char* message) {
+    if (ReadThree(tok, out)) return true;
+    KaAddLineError(tok, "%s", message);
+    return false;
+}
+
 // "bodymass" or "cofmass" of a node of `section` (":root", ":bonedata");
 // the value is kept as read.
 bool ReadMass(KaASFTokenizer& tok, KaASFNode& node, bool body, bool nameSeen, bool& seen,
               const char* section) {
+    KtStatusMark mark;
     const char* key = body ? "bodymass" : "cofmass";
-    if (!nameSeen) {
-        KaAddLineError(tok, "%s defined before name in %s section.", body ? "Bodymass" : "Cofmass", section);
-        return false;
-    }
-    if (seen) {
-        KaAddLineError(tok, "Duplicate %s specification in %s section.", key, section);
-        return false;
-    }
-    seen = true;
+    char early[128], twice[128];
+    std::snprintf(early, sizeof early, "%s defined before name in %s section.", body ? "Bodymass" : "Cofmass",
+                  section);
+    std::snprintf(twice, sizeof twice, "Duplicate %s specification in %s section.", key, section);
+    if (!GivenOnceInOrder(tok, {{!nameSeen, early}}, seen, twice)) return false;
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
     float v = KaParseFloat(value, nullptr);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KaAddLineError(tok, "Invalid value for %s in %s section.", key, section);
         return false;
     }
@@ -85,19 +118,36 @@ bool ReadMass(KaASFTokenizer& tok, KaASFNode& node, bool body, bool nameSeen, bo
 // "rotorder", which must come before the node's dof list (`listKeyword`).
 bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool& seen, const char* section,
                        const char* listKeyword) {
-    if (listSeen) {
-        KaAddLineError(tok, "The \"rotorder\" cannot be specified after \"%s\" in %s section.", listKeyword,
-                       section);
-        return false;
-    }
-    if (seen) {
-        KaAddLineError(tok, "Duplicate rotorder keyword in %s section.", section);
-        return false;
-    }
-    seen = true;
+    char late[128], twice[128];
+    std::snprintf(late, sizeof late, "The \"rotorder\" cannot be specified after \"%s\" in %s section.",
+                  listKeyword, section);
+    std::snprintf(twice, sizeof twice, "Duplicate rotorder keyword in %s section.", section);
+    if (!GivenOnceInOrder(tok, {{listSeen, late}}, seen, twice)) return false;
     KtArray<int> order;
     if (!ReadAxisOrder(tok, "rotorder", order)) return false;
     ToIntArray(node.rotationOrder, order);
+    return true;
+}
+
+// The dof list of "dof" (bones) or "order" (roots), which must agree with
+// an earlier "rotorder". On return `buf` holds the word that ended it.
+bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, char* buf, const char* unreadable, bool lineNumbered,
+                  const char* conflict) {
+    KtStatusMark mark;
+    KaASFDofList list;
+    KaReadDofList(tok, list, buf);
+    if (mark.errorSince()) {
+        if (lineNumbered)
+            KaAddLineError(tok, "%s", unreadable);
+        else
+            KtAddError("%s", unreadable);
+        return false;
+    }
+    if (ConflictsWithRotationOrder(node, list)) {
+        KaAddLineError(tok, "%s", conflict);
+        return false;
+    }
+    node.dofs = list;
     return true;
 }
 
@@ -125,6 +175,7 @@ void ParseParentScaleCompensate(KaASFTokenizer& tok, KaASFBone& bone) {
 // The limit pairs after "limits", one per own dof in order. On return `buf`
 // holds the word that ended them.
 void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header, char* buf) {
+    KtStatusMark mark;
     int next = 0;
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
@@ -133,7 +184,7 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
         if (scratch.isError()) return;
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
         float upper = KaParseLimitValue(buf, nullptr);
-        if (KtIsError()) {
+        if (mark.errorSince()) {
             KaAddLineError(tok, "Invalid value for upper limit in :bonedata section.");
             return;
         }
@@ -170,170 +221,145 @@ struct BoneFlags {
     }
 };
 
+bool ReadBoneId(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& index) {
+    KtStatusMark mark;
+    char value[KaASFTokenSize];
+    tok.readTokenSkipNewlines(value, sizeof value);
+    int id = KaParseInt(value);
+    if (mark.errorSince() || id < 1) {
+        KaAddLineError(tok, "Invalid value for 'id' in :bonedata section.");
+        return false;
+    }
+    if (index.hasBoneId(id)) {
+        KaAddLineError(tok, "Multiple bones have id %d.", id);
+        return false;
+    }
+    if (index.hasRootId(id)) {
+        KaAddLineError(tok, "A root uses id %d.", id);
+        return false;
+    }
+    bone.id = id;
+    return true;
+}
+
+bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& index) {
+    char value[KaASFTokenSize];
+    tok.readTokenSkipNewlines(value, sizeof value);
+    if (index.root(value)) {
+        KaAddLineError(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
+        return false;
+    }
+    if (index.bone(value)) {
+        KaAddLineError(tok, "More than one bone is named \"%s\".", value);
+        return false;
+    }
+    bone.name.set(KtStr(value));
+    return true;
+}
+
+bool ReadBoneLength(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header) {
+    KtStatusMark mark;
+    char value[KaASFTokenSize];
+    tok.readTokenSkipNewlines(value, sizeof value);
+    float v = KaParseFloat(value, nullptr);
+    if (mark.errorSince()) {
+        KaAddLineError(tok, "Invalid value for length in :bonedata section.");
+        return false;
+    }
+    bone.length = header.length.toInches(v);
+    return true;
+}
+
+bool ReadBoneAxis(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header) {
+    float angles[3];
+    if (!ReadVector(tok, angles, "Invalid value for axis in :bonedata section.")) return false;
+    bone.axis.setSize(3);
+    for (int i = 0; i < 3; ++i) bone.axis[i] = AngleToRadians(header, angles[i]);
+    return ReadAxisOrder(tok, "axis orient order", bone.axisOrder);
+}
+
+// The keywords of a bone that may follow it any number of times.
+bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, bool& known) {
+    KtStatusMark mark;
+    const float version = tok.version;
+    known = true;
+    if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
+        KaParseConstants(tok, bone);
+    } else if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
+        KaParseAttributes(tok, bone);
+    } else if (version >= KaASFFormat22 && KaTokenIs(buf, "parent-scale-compensate")) {
+        ParseParentScaleCompensate(tok, bone);
+    } else {
+        known = false;
+        return true;
+    }
+    return !mark.errorSince();
+}
+
 // One keyword inside a bone block; false after an error. `reuse` is set
 // when `buf` already holds the next keyword.
 bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bone, BoneFlags& seen,
                       const KaASFNodeIndex& index, const KaASFHeader& header) {
-    const float version = tok.version;
-    char value[KaASFTokenSize];
-    if (KaTokenIs(buf, "id")) {
-        if (seen.dataSeen()) {
-            KaAddLineError(tok, "The id must come before all other data except name in :bonedata section.");
-            return false;
-        }
-        if (seen.id) {
-            KaAddLineError(tok, "Duplicate id specification in :bonedata section.");
-            return false;
-        }
-        seen.id = true;
-        tok.readTokenSkipNewlines(value, sizeof value);
-        int id = KaParseInt(value);
-        if (KtIsError() || id < 1) {
-            KaAddLineError(tok, "Invalid value for 'id' in :bonedata section.");
-            return false;
-        }
-        if (index.hasBoneId(id)) {
-            KaAddLineError(tok, "Multiple bones have id %d.", id);
-            return false;
-        }
-        if (index.hasRootId(id)) {
-            KaAddLineError(tok, "A root uses id %d.", id);
-            return false;
-        }
-        bone.id = id;
-    } else if (KaTokenIs(buf, "name")) {
-        if (seen.dataSeen()) {
-            KaAddLineError(tok,
-                           "Name must come before all other attributes except id in the :bonedata section.");
-            return false;
-        }
-        if (seen.name) {
-            KaAddLineError(tok, "Duplicate name specification in :bonedata section.");
-            return false;
-        }
-        seen.name = true;
-        tok.readTokenSkipNewlines(value, sizeof value);
-        if (index.root(value)) {
-            KaAddLineError(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
-            return false;
-        }
-        if (index.bone(value)) {
-            KaAddLineError(tok, "More than one bone is named \"%s\".", value);
-            return false;
-        }
-        bone.name.set(KtStr(value));
-    } else if (KaTokenIs(buf, "direction")) {
-        if (!seen.name) {
-            KaAddLineError(tok, "Direction specification defined before name in :bonedata section.");
-            return false;
-        }
-        if (seen.direction) {
-            KaAddLineError(tok, "Duplicate direction specification in :bonedata section.");
-            return false;
-        }
-        seen.direction = true;
-        if (!ReadThree(tok, bone.direction)) {
-            KaAddLineError(tok, "Invalid value for direction in :bonedata section.");
-            return false;
-        }
-    } else if (KaTokenIs(buf, "length")) {
-        if (!seen.name) {
-            KaAddLineError(tok, "Length specification defined before name in :bonedata section.");
-            return false;
-        }
-        if (seen.length) {
-            KaAddLineError(tok, "Duplicate length specification in :bonedata section.");
-            return false;
-        }
-        seen.length = true;
-        tok.readTokenSkipNewlines(value, sizeof value);
-        float v = KaParseFloat(value, nullptr);
-        if (KtIsError()) {
-            KaAddLineError(tok, "Invalid value for length in :bonedata section.");
-            return false;
-        }
-        bone.length = header.length.toInches(v);
-    } else if (KaTokenIs(buf, "axis")) {
-        if (!seen.name) {
-            KaAddLineError(tok, "Axis defined before name in :bonedata section.");
-            return false;
-        }
-        if (seen.axis) {
-            KaAddLineError(tok, "Duplicate axis specification in :bonedata section.");
-            return false;
-        }
-        seen.axis = true;
-        float angles[3];
-        if (!ReadThree(tok, angles)) {
-            KaAddLineError(tok, "Invalid value for axis in :bonedata section.");
-            return false;
-        }
-        bone.axis.setSize(3);
-        for (int i = 0; i < 3; ++i) bone.axis[i] = AngleToRadians(header, angles[i]);
-        if (!ReadAxisOrder(tok, "axis orient order", bone.axisOrder)) return false;
-    } else if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
+    KtStatusMark mark;
+    if (KaTokenIs(buf, "id"))
+        return GivenOnceInOrder(
+                   tok,
+                   {{seen.dataSeen(),
+                     "The id must come before all other data except name in :bonedata section."}},
+                   seen.id, "Duplicate id specification in :bonedata section.") &&
+               ReadBoneId(tok, bone, index);
+    if (KaTokenIs(buf, "name"))
+        return GivenOnceInOrder(
+                   tok,
+                   {{seen.dataSeen(),
+                     "Name must come before all other attributes except id in the :bonedata section."}},
+                   seen.name, "Duplicate name specification in :bonedata section.") &&
+               ReadBoneName(tok, bone, index);
+    if (KaTokenIs(buf, "direction"))
+        return GivenOnceInOrder(
+                   tok, {{!seen.name, "Direction specification defined before name in :bonedata section."}},
+                   seen.direction, "Duplicate direction specification in :bonedata section.") &&
+               ReadVector(tok, bone.direction, "Invalid value for direction in :bonedata section.");
+    if (KaTokenIs(buf, "length"))
+        return GivenOnceInOrder(
+                   tok, {{!seen.name, "Length specification defined before name in :bonedata section."}},
+                   seen.length, "Duplicate length specification in :bonedata section.") &&
+               ReadBoneLength(tok, bone, header);
+    if (KaTokenIs(buf, "axis"))
+        return GivenOnceInOrder(tok, {{!seen.name, "Axis defined before name in :bonedata section."}},
+                                seen.axis, "Duplicate axis specification in :bonedata section.") &&
+               ReadBoneAxis(tok, bone, header);
+    if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
         bool body = KaTokenIs(buf, "bodymass");
-        if (!ReadMass(tok, bone, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":bonedata"))
-            return false;
-    } else if (version >= KaASFFormat21 && KaTokenIs(buf, "rotorder")) {
-        if (!ReadRotationOrder(tok, bone, seen.dof, seen.rotorder, ":bonedata", "dof")) return false;
-    } else if (KaTokenIs(buf, "dof")) {
-        if (seen.limits) {
-            KaAddLineError(tok, "Limits defined before dof in :bonedata section.");
-            return false;
-        }
-        if (!seen.name) {
-            KaAddLineError(tok, "Dof defined before name in :bonedata section.");
-            return false;
-        }
-        if (seen.dof) {
-            KaAddLineError(tok, "Duplicate dof specification in :bonedata section.");
-            return false;
-        }
-        seen.dof = true;
-        KaASFDofList list;
-        KaReadDofList(tok, list, buf);
-        if (KtIsError()) {
-            KaAddLineError(tok, "Unable to read dof in :bonedata section.");
-            return false;
-        }
-        if (ConflictsWithRotationOrder(bone, list)) {
-            KaAddLineError(tok, "The \"dof\" order conflicts with \"rotorder\" in :bonedata section.");
-            return false;
-        }
-        bone.dofs = list;
-        reuse = true;
-    } else if (KaTokenIs(buf, "limits")) {
-        if (!seen.dof) {
-            KaAddLineError(tok, "Limits defined without the definition of dof in :bonedata section.");
-            return false;
-        }
-        if (!seen.name) {
-            KaAddLineError(tok, "Limits defined before name in :bonedata section.");
-            return false;
-        }
-        if (seen.limits) {
-            KaAddLineError(tok, "Duplicate limits specification in :bonedata section.");
-            return false;
-        }
-        seen.limits = true;
-        ParseLimits(tok, bone, header, buf);
-        if (KtIsError()) return false;
-        reuse = true;
-    } else if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
-        KaParseConstants(tok, bone);
-        if (KtIsError()) return false;
-    } else if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
-        KaParseAttributes(tok, bone);
-        if (KtIsError()) return false;
-    } else if (version >= KaASFFormat22 && KaTokenIs(buf, "parent-scale-compensate")) {
-        ParseParentScaleCompensate(tok, bone);
-        if (KtIsError()) return false;
-    } else {
-        KaAddLineError(tok, "Unexpected '%s' encountered in :bonedata section.", buf);
-        return false;
+        return ReadMass(tok, bone, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":bonedata");
     }
-    return true;
+    if (tok.version >= KaASFFormat21 && KaTokenIs(buf, "rotorder"))
+        return ReadRotationOrder(tok, bone, seen.dof, seen.rotorder, ":bonedata", "dof");
+    if (KaTokenIs(buf, "dof")) {
+        reuse = true;
+        return GivenOnceInOrder(tok,
+                                {{seen.limits, "Limits defined before dof in :bonedata section."},
+                                 {!seen.name, "Dof defined before name in :bonedata section."}},
+                                seen.dof, "Duplicate dof specification in :bonedata section.") &&
+               ReadNodeDofs(tok, bone, buf, "Unable to read dof in :bonedata section.", true,
+                            "The \"dof\" order conflicts with \"rotorder\" in :bonedata section.");
+    }
+    if (KaTokenIs(buf, "limits")) {
+        reuse = true;
+        if (!GivenOnceInOrder(
+                tok,
+                {{!seen.dof, "Limits defined without the definition of dof in :bonedata section."},
+                 {!seen.name, "Limits defined before name in :bonedata section."}},
+                seen.limits, "Duplicate limits specification in :bonedata section."))
+            return false;
+        ParseLimits(tok, bone, header, buf);
+        return !mark.errorSince();
+    }
+    bool known = false;
+    bool ok = ParseBoneListKeyword(tok, buf, bone, known);
+    if (known) return ok;
+    KaAddLineError(tok, "Unexpected '%s' encountered in :bonedata section.", buf);
+    return false;
 }
 
 }  // namespace
@@ -349,12 +375,108 @@ struct RootFlags {
     bool dataSeen() const { return axis || rotorder || order || position || orientation || scale; }
 };
 
+bool ReadRootId(KaASFTokenizer& tok, KaASFRoot& root) {
+    KtStatusMark mark;
+    char value[KaASFTokenSize];
+    tok.readTokenSkipNewlines(value, sizeof value);
+    int id = KaParseInt(value);
+    if (mark.errorSince() || id < 1) {
+        KaAddLineError(tok, "Invalid value for \"id\" in :root section.");
+        return false;
+    }
+    root.id = id;
+    return true;
+}
+
+bool ReadRootName(KaASFTokenizer& tok, KaASFRoot& root) {
+    char value[KaASFTokenSize];
+    tok.readTokenSkipNewlines(value, sizeof value);
+    root.name.set(KtStr(value));
+    return true;
+}
+
+bool ReadRootPosition(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
+    float v[3];
+    if (!ReadVector(tok, v, "Invalid value for position in :root section.")) return false;
+    for (int i = 0; i < 3; ++i) root.position[i] = header.length.toInches(v[i]);
+    return true;
+}
+
+bool ReadRootOrientation(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
+    float v[3];
+    if (!ReadVector(tok, v, "Invalid value for orientation in :root section.")) return false;
+    for (int i = 0; i < 3; ++i) v[i] = AngleToRadians(header, v[i]);
+    root.setOrientation(v);
+    return true;
+}
+
+bool ReadRootScale(KaASFTokenizer& tok, KaASFRoot& root) {
+    float v[3];
+    if (!ReadVector(tok, v, "Invalid value for scale in :root section.")) return false;
+    root.scale.setSize(3);
+    for (int i = 0; i < 3; ++i) root.scale[i] = v[i];
+    return true;
+}
+
+// One keyword of a :root section; false after an error. `reuse` is set
+// when `buf` already holds the next keyword.
+bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& root, RootFlags& seen,
+                      const KaASFHeader& header) {
+    KtStatusMark mark;
+    const float version = tok.version;
+    if (version >= KaASFFormat21 && KaTokenIs(buf, "id"))
+        return GivenOnceInOrder(tok,
+                                {{seen.dataSeen(),
+                                  "The id must come before all other data except name in :root section."}},
+                                seen.id, "Duplicate id specification in :root section.") &&
+               ReadRootId(tok, root);
+    if (version >= KaASFFormat21 && KaTokenIs(buf, "name"))
+        return GivenOnceInOrder(tok,
+                                {{seen.dataSeen(),
+                                  "Name must come before all other attributes except id in :root section."}},
+                                seen.name, "Duplicate name specification in :root section.") &&
+               ReadRootName(tok, root);
+    if (KaTokenIs(buf, "axis"))
+        return GivenOnceInOrder(tok, {}, seen.axis, "Duplicate axis keyword in :root section.") &&
+               ReadAxisOrder(tok, "axis", root.axisOrder);
+    if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
+        bool body = KaTokenIs(buf, "bodymass");
+        return ReadMass(tok, root, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":root");
+    }
+    if (version >= KaASFFormat21 && KaTokenIs(buf, "rotorder"))
+        return ReadRotationOrder(tok, root, seen.order, seen.rotorder, ":root", "order");
+    if (KaTokenIs(buf, "order")) {
+        reuse = true;
+        return GivenOnceInOrder(tok, {}, seen.order, "Duplicate order keyword in :root section.") &&
+               ReadNodeDofs(tok, root, buf, "Unable to read order in :root section.", false,
+                            "The \"order\" conflicts with \"rotorder\" in :root section.");
+    }
+    if (KaTokenIs(buf, "position"))
+        return GivenOnceInOrder(tok, {}, seen.position, "Duplicate position keyword in :root section.") &&
+               ReadRootPosition(tok, root, header);
+    if (KaTokenIs(buf, "orientation"))
+        return GivenOnceInOrder(tok, {}, seen.orientation,
+                                "Duplicate orientation keyword in :root section.") &&
+               ReadRootOrientation(tok, root, header);
+    if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
+        KaParseConstants(tok, root);
+        return !mark.errorSince();
+    }
+    if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
+        KaParseAttributes(tok, root);
+        return !mark.errorSince();
+    }
+    if (version >= KaASFFormat22 && KaTokenIs(buf, "scale"))
+        return GivenOnceInOrder(tok, {}, seen.scale, "Duplicate scale keyword in :root section.") &&
+               ReadRootScale(tok, root);
+    KaAddLineError(tok, "Unexpected '%s' encountered in :root section.", buf);
+    return false;
+}
+
 // The keywords of one :root section; false after an error.
 bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
-    const float version = tok.version;
     RootFlags seen;
     char buf[KaASFTokenSize];
-    char value[KaASFTokenSize];
     bool reuse = false;
     for (;;) {
         if (!reuse) tok.readTokenSkipNewlines(buf, sizeof buf);
@@ -374,114 +496,7 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
             }
             return true;
         }
-        if (version >= KaASFFormat21 && KaTokenIs(buf, "id")) {
-            if (seen.dataSeen()) {
-                KaAddLineError(tok, "The id must come before all other data except name in :root section.");
-                return false;
-            }
-            if (seen.id) {
-                KaAddLineError(tok, "Duplicate id specification in :root section.");
-                return false;
-            }
-            seen.id = true;
-            tok.readTokenSkipNewlines(value, sizeof value);
-            int id = KaParseInt(value);
-            if (KtIsError() || id < 1) {
-                KaAddLineError(tok, "Invalid value for \"id\" in :root section.");
-                return false;
-            }
-            root.id = id;
-        } else if (version >= KaASFFormat21 && KaTokenIs(buf, "name")) {
-            if (seen.dataSeen()) {
-                KaAddLineError(tok, "Name must come before all other attributes except id in :root section.");
-                return false;
-            }
-            if (seen.name) {
-                KaAddLineError(tok, "Duplicate name specification in :root section.");
-                return false;
-            }
-            seen.name = true;
-            tok.readTokenSkipNewlines(value, sizeof value);
-            root.name.set(KtStr(value));
-        } else if (KaTokenIs(buf, "axis")) {
-            if (seen.axis) {
-                KaAddLineError(tok, "Duplicate axis keyword in :root section.");
-                return false;
-            }
-            seen.axis = true;
-            if (!ReadAxisOrder(tok, "axis", root.axisOrder)) return false;
-        } else if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
-            bool body = KaTokenIs(buf, "bodymass");
-            if (!ReadMass(tok, root, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":root"))
-                return false;
-        } else if (version >= KaASFFormat21 && KaTokenIs(buf, "rotorder")) {
-            if (!ReadRotationOrder(tok, root, seen.order, seen.rotorder, ":root", "order")) return false;
-        } else if (KaTokenIs(buf, "order")) {
-            if (seen.order) {
-                KaAddLineError(tok, "Duplicate order keyword in :root section.");
-                return false;
-            }
-            seen.order = true;
-            KaASFDofList list;
-            KaReadDofList(tok, list, buf);
-            if (KtIsError()) {
-                KtAddError("Unable to read order in :root section.");
-                return false;
-            }
-            if (ConflictsWithRotationOrder(root, list)) {
-                KaAddLineError(tok, "The \"order\" conflicts with \"rotorder\" in :root section.");
-                return false;
-            }
-            root.dofs = list;
-            reuse = true;
-        } else if (KaTokenIs(buf, "position")) {
-            if (seen.position) {
-                KaAddLineError(tok, "Duplicate position keyword in :root section.");
-                return false;
-            }
-            seen.position = true;
-            float v[3];
-            if (!ReadThree(tok, v)) {
-                KaAddLineError(tok, "Invalid value for position in :root section.");
-                return false;
-            }
-            for (int i = 0; i < 3; ++i) root.position[i] = header.length.toInches(v[i]);
-        } else if (KaTokenIs(buf, "orientation")) {
-            if (seen.orientation) {
-                KaAddLineError(tok, "Duplicate orientation keyword in :root section.");
-                return false;
-            }
-            seen.orientation = true;
-            float v[3];
-            if (!ReadThree(tok, v)) {
-                KaAddLineError(tok, "Invalid value for orientation in :root section.");
-                return false;
-            }
-            for (int i = 0; i < 3; ++i) v[i] = AngleToRadians(header, v[i]);
-            root.setOrientation(v);
-        } else if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
-            KaParseConstants(tok, root);
-            if (KtIsError()) return false;
-        } else if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
-            KaParseAttributes(tok, root);
-            if (KtIsError()) return false;
-        } else if (version >= KaASFFormat22 && KaTokenIs(buf, "scale")) {
-            if (seen.scale) {
-                KaAddLineError(tok, "Duplicate scale keyword in :root section.");
-                return false;
-            }
-            seen.scale = true;
-            float v[3];
-            if (!ReadThree(tok, v)) {
-                KaAddLineError(tok, "Invalid value for scale in :root section.");
-                return false;
-            }
-            root.scale.setSize(3);
-            for (int i = 0; i < 3; ++i) root.scale[i] = v[i];
-        } else {
-            KaAddLineError(tok, "Unexpected '%s' encountered in :root section.", buf);
-            return false;
-        }
+        if (!ParseRootKeyword(tok, buf, reuse, root, seen, header)) return false;
     }
 }
 

@@ -1,4 +1,3 @@
-// skeleton/KaASFReader.cpp
 #include "skeleton/KaASFReader.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "skeleton/KaASFNodeIndex.h"
 #include "skeleton/KaASFNodeReader.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtPathName.h"
@@ -57,6 +57,7 @@ void ReadNameSection(KaASFTokenizer& tok, KaASFSkeleton& skel) {
 // --------------------------------------------------------------- :units
 
 void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
+    KtStatusMark mark;
     bool massSeen = false, lengthSeen = false, angleSeen = false;
     char key[KaASFTokenSize];
     char value[KaASFTokenSize];
@@ -74,7 +75,7 @@ void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
             seen = true;
             tok.readTokenSkipNewlines(value, sizeof value);
             float v = KaParseFloat(value, nullptr);
-            if (KtIsError()) {
+            if (mark.errorSince()) {
                 KaAddLineError(tok, "Unable to read %s data in :units section.", mass ? "mass" : "length");
                 return;
             }
@@ -104,9 +105,10 @@ void ReadUnits11(KaASFTokenizer& tok, KaASFHeader& header) {
 }
 
 void ReadUnits2x(KaASFTokenizer& tok, KaASFHeader& header) {
+    KtStatusMark mark;
     KaASFUnit mass(1.0f, 1, 0), length(1.0f, 1, 0), angle(1.0f, 1, 0);
     KaParseUnitsSection(tok, mass, length, angle);
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     const char* missing = mass.unit == 0     ? "No mass units specified."
                           : length.unit == 0 ? "No length units specified."
                           : angle.unit == 0  ? "No angle units specified."
@@ -125,6 +127,7 @@ void ReadUnits2x(KaASFTokenizer& tok, KaASFHeader& header) {
 // False when the keyword does not stand alone on its line; that error
 // carries no section message.
 bool ReadDocumentationSection(KaASFTokenizer& tok, KaASFHeader& header) {
+    KtStatusMark mark;
     if (!tok.skipBlanks(true)) {
         char buf[KaASFTokenSize];
         tok.readToken(buf, sizeof buf);
@@ -133,7 +136,7 @@ bool ReadDocumentationSection(KaASFTokenizer& tok, KaASFHeader& header) {
     }
     KtStr text;
     KaReadDocumentation(tok, text);
-    if (!KtIsError()) header.documentation = text;
+    if (!mark.errorSince()) header.documentation = text;
     return true;
 }
 
@@ -215,8 +218,9 @@ bool CheckBonesAttached(const KaASFSkeleton& skel, KaASFNodeIndex& index) {
 // --------------------------------------------------------------- :skin
 
 void ReadSkinFiles(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir) {
+    KtStatusMark mark;
     KtStr base = BaseDirectory(baseDir);
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     char buf[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(buf, sizeof buf);
@@ -250,13 +254,14 @@ void AssignIds(KaASFSkeleton& skel) {
 
 // The sections of one text after :version; false after an error.
 bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir, KaASFNodeIndex& index) {
+    KtStatusMark mark;
     char key[KaASFTokenSize];
     for (;;) {
         tok.readTokenSkipNewlines(key, sizeof key);
         if (KaIsEndOfInput(tok, key)) return true;
         if (KaTokenIs(key, ":name")) {
             ReadNameSection(tok, skel);
-            if (KtIsError()) {
+            if (mark.errorSince()) {
                 KtAddError("Unable to read :name section.");
                 return false;
             }
@@ -265,28 +270,28 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
                 ReadUnits11(tok, skel.header);
             else
                 ReadUnits2x(tok, skel.header);
-            if (KtIsError()) {
+            if (mark.errorSince()) {
                 KtAddError("Unable to read :units section.");
                 return false;
             }
         } else if (KaTokenIs(key, ":documentation")) {
             if (!ReadDocumentationSection(tok, skel.header)) return false;
-            if (KtIsError()) {
+            if (mark.errorSince()) {
                 KtAddError("Unable to read :documentation section.");
                 return false;
             }
         } else if (KaTokenIs(key, ":root")) {
             KaParseRootSection(tok, skel, index);
-            if (KtIsError()) return false;
+            if (mark.errorSince()) return false;
         } else if (KaTokenIs(key, ":bonedata")) {
             KaParseBoneData(tok, skel.roots, skel.bones, skel.header, index);
-            if (KtIsError()) {
+            if (mark.errorSince()) {
                 KtAddError("Unable to read :bonedata section.");
                 return false;
             }
         } else if (KaTokenIs(key, ":hierarchy")) {
             ReadHierarchySection(tok, skel, index);
-            if (KtIsError()) {
+            if (mark.errorSince()) {
                 KtAddError("Unable to read :hierarchy section.");
                 return false;
             }
@@ -296,7 +301,7 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
                 ReadSkinFiles(tok, skel, baseDir);
             else
                 KaParseSkinSection(tok, skel.skinEntries, baseDir);
-            if (KtIsError()) {
+            if (mark.errorSince()) {
                 KtAddError("Unable to read :skin section.");
                 return false;
             }
@@ -341,19 +346,24 @@ void KaReadASF(KaASFSkeleton& skel, std::istream& in, const KtStr& baseDir) {
 
 void KaReadASFFile(KaASFSkeleton& skel, const char* path) {
     KtCompIFStream in;
+    KtStatusMark mark;
     in.open(path, &KtGlobalStatus);
-    if (KtIsError() || !in.is_open() || in.fail()) {
-        if (!KtIsError()) KtAddError("Unable to open '%s'.", path ? path : "");
+    if (mark.errorSince() || !in.is_open() || in.fail()) {
+        if (!mark.errorSince()) KtAddError("Unable to open '%s'.", path ? path : "");
         skel.clear();
         return;
     }
-    KtStr dir = KtDirName(path);
-    KtStr baseDir = dir.isNull() ? KtCurrentDir(&KtGlobalStatus) : KtAbsolutePath(dir, &KtGlobalStatus);
-    if (!KtIsError()) KaReadASF(skel, in, baseDir);
-    // Closing judges a decompressor: a cut or corrupt file fails here even
-    // when the text that came through parsed.
-    bool closed = in.close();
-    if (KtIsError() || !closed) {
+    KtStr baseDir;
+    if (KtAbsoluteFolder(path, baseDir)) KaReadASF(skel, in, baseDir);
+    // Finishing judges a decompressor: a cut or corrupt file fails here even
+    // when the text that came through parsed. After the read's own error
+    // only the file is closed.
+    bool failed = mark.errorSince();
+    if (failed)
+        in.close();
+    else if (!in.finish())
+        failed = true;
+    if (failed) {
         skel.clear();
         KtAddError("Unable to read '%s'.", path);
     }
@@ -374,14 +384,8 @@ bool KaReadASFVersionFile(const char* path, float* version) {
     KaASFTokenizer tok(in);
     float value = 0.0f;
     bool ok = KaReadVersionSection(tok, &value);
-    // A decompressor stopped halfway would take the early close for a
-    // failure: let it finish the file.
-    if (in.isCompressed()) {
-        char drop[1024];
-        while (in.read(drop, sizeof drop) || in.gcount() > 0) {}
-    }
     // A corrupt compressed file is not taken for one whose version is known.
-    if (!in.close()) ok = false;
+    if (!in.finish()) ok = false;
     if (!ok)
         KtAddError("Unable to read \"%s\".", path);
     else if (version)
@@ -406,6 +410,7 @@ bool ReadSkinValue(KaASFTokenizer& tok, char* buf, const char* what) {
 
 // A renaming rule: two double-quoted texts.
 bool ReadSkinRule(KaASFTokenizer& tok, const char* kind, KtStr& from, KtStr& to) {
+    KtStatusMark mark;
     char buf[KaASFTokenSize];
     KtStr* targets[2] = {&from, &to};
     const char* which[2] = {"source", "target"};
@@ -415,7 +420,7 @@ bool ReadSkinRule(KaASFTokenizer& tok, const char* kind, KtStr& from, KtStr& to)
         if (!ReadSkinValue(tok, buf, what.c_str())) return false;
         KtStr text(buf);
         KtStr value;
-        if (!KtParseQuotedString(text, value, &KtGlobalStatus) || KtIsError()) {
+        if (!KtParseQuotedString(text, value, &KtGlobalStatus) || mark.errorSince()) {
             KaAddLineError(tok, "Expecting double quoted value for %s.", kind);
             return false;
         }
@@ -431,6 +436,7 @@ struct SkinFlags {
 // One key inside an entry; false after an error.
 bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, SkinFlags& seen,
                  const KtStr& base, bool& done) {
+    KtStatusMark mark;
     char buf[KaASFTokenSize];
     done = false;
     if (KaTokenIs(key, "begin")) {
@@ -457,7 +463,7 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
         seen.units = true;
         KaASFUnit unit(1.0f, 1, 0);
         KaParseLengthUnit(tok, unit);
-        if (KtIsError()) {
+        if (mark.errorSince()) {
             KtAddError("Unable to read units from :skin section.");
             return false;
         }
@@ -514,8 +520,9 @@ bool ReadSkinKey(KaASFTokenizer& tok, const char* key, KaASFSkinEntry& entry, Sk
 }  // namespace
 
 void KaParseSkinSection(KaASFTokenizer& tok, KtList<KaASFSkinEntry*>& entries, const KtStr& baseDir) {
+    KtStatusMark mark;
     KtStr base = BaseDirectory(baseDir);
-    if (KtIsError()) return;
+    if (mark.errorSince()) return;
     KaASFSkinEntry* entry = nullptr;
     SkinFlags seen;
     char key[KaASFTokenSize];

@@ -9,10 +9,11 @@
 // After the last section every node without an id gets the smallest free
 // one.
 //
-// Failure: every message goes to the global status and the outcome is
-// KtIsError() afterwards. A failed read leaves the skeleton without nodes,
-// skin data, name or documentation (version code and units keep what was
-// read; an unsupported version leaves it empty). A text is refused when any
+// Failure: every message goes to the global status; a read has failed when
+// it added an error (an error already in the status does not count). A
+// failed read leaves the skeleton without nodes, skin data, name or
+// documentation (version code and units keep what was read; an
+// unsupported version leaves it empty). A text is refused when any
 // bone does not hang from a root through the :hierarchy section.
 #pragma once
 

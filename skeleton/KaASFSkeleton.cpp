@@ -1,4 +1,3 @@
-// skeleton/KaASFSkeleton.cpp
 #include "skeleton/KaASFSkeleton.h"
 
 #include <cstdlib>
@@ -6,6 +5,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "toolkit/core/KtProgrammingError.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ bool NameIs(const KaOptionalString& name, const char* text) {
 
 bool NameIs(const KaOptionalString& name, const KtStr& text) { return NameIs(name, text.c_str()); }
 
-[[noreturn]] void InvalidCase() {
-    std::cerr << "Invalid case.\n";
-    std::abort();
-}
+[[noreturn]] void InvalidCase() { KtProgrammingError("Invalid case."); }
 
 // The skin paths a skeleton of this version keeps: plain files in 1.1,
 // entry paths in 2.x.

@@ -1,4 +1,3 @@
-// skeleton/KaASFTokenizer.cpp
 #include "skeleton/KaASFTokenizer.h"
 
 #include <strings.h>

@@ -1,9 +1,10 @@
-// skeleton/KaASFUnit.cpp
 #include "skeleton/KaASFUnit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+#include "toolkit/core/KtProgrammingError.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ const char* const kAngleNames[] = {nullptr, "deg", "rad"};
 // A code of 0 only exists while a :units section is being read; reaching a
 // conversion with it means a caller skipped the section's checks.
 void RequireCode(int code) {
-    if (code == 0) {
-        std::cerr << "Invalid case.\n";
-        std::abort();
-    }
+    if (code == 0) KtProgrammingError("Invalid case.");
 }
 
 float Scaled(const KaASFUnit& u, float v) { return u.multiply ? v * u.factor : v * (1.0f / u.factor); }

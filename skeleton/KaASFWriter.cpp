@@ -1,4 +1,3 @@
-// skeleton/KaASFWriter.cpp
 #include "skeleton/KaASFWriter.h"
 
 #include <algorithm>
@@ -14,8 +13,10 @@
 #include <vector>
 
 #include "skeleton/KaASFTokenizer.h"
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
@@ -61,10 +62,7 @@ void WriteBound(std::ostream& out, float v, bool isRotation, const KaASFHeader& 
 
 bool Failed(const std::ostream& out) { return out.fail() || out.bad(); }
 
-[[noreturn]] void InvalidCase() {
-    std::cerr << "Invalid case.\n";
-    std::abort();
-}
+[[noreturn]] void InvalidCase() { KtProgrammingError("Invalid case."); }
 
 // Whether the scale of a 2.2 root is worth a line.
 bool ScaleDiffers(const KaASFRoot& root) {
@@ -431,6 +429,26 @@ void KaWriteDofList(std::ostream& out, const KaASFDofList& list) {
     }
 }
 
+void KaASFDofList::writeAsGroup(std::ostream& out, const KaASFHeader& header) const {
+    out << "  begin\n";
+    out << "    name " << (name.isNull() ? "" : name.c_str()) << "\n";
+    out << "    dof";
+    KaWriteDofList(out, *this);
+    out << "\n";
+    if (hasOwnDofs()) {
+        out << "    limits ";
+        bool first = true;
+        for (int i = 0; i < entries.count(); ++i) {
+            const KaASFDofEntry* e = entries[i];
+            if (e->group) continue;
+            if (!first) out << "           ";
+            first = false;
+            KaWriteLimits(&e->lower, out, KaASFIsRotationDof(e->code), header);
+        }
+    }
+    out << "  end\n";
+}
+
 void KaWriteDocumentation(std::ostream& out, const KtStr& text) {
     out << ":documentation\n";
     KtDArray<KtStr> lines = KtSplitLines(text);
@@ -466,14 +484,15 @@ void KaWriteAttributes(std::ostream& out, const KtList<KaASFAttr*>& attributes) 
 }
 
 void KaWriteASF(const KaASFSkeleton& skel, std::ostream& out) {
+    KtStatusMark mark;
     KaWriteASFHeader(skel, out);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KtAddError("Unable to write header info.");
         return;
     }
     for (int i = 0; i < skel.roots.count(); ++i) {
         KaWriteASFRoot(*skel.roots[i], out, skel);
-        if (KtIsError() || Failed(out)) {
+        if (mark.errorSince() || Failed(out)) {
             KtAddError("Unable to write root.");
             return;
         }
@@ -482,7 +501,7 @@ void KaWriteASF(const KaASFSkeleton& skel, std::ostream& out) {
         out << ":bonedata\n";
         for (int i = 0; i < skel.bones.count(); ++i) {
             KaWriteASFBone(*skel.bones[i], out, skel);
-            if (KtIsError() || Failed(out)) {
+            if (mark.errorSince() || Failed(out)) {
                 KtAddError("Unable to write bone.");
                 return;
             }
@@ -502,8 +521,9 @@ void KaWriteASFFile(const KaASFSkeleton& skel, const char* path) {
     // The whole text exists before any file is touched, so a skeleton that
     // cannot be written leaves the file as it was.
     std::ostringstream text;
+    KtStatusMark mark;
     KaWriteASF(skel, text);
-    if (KtIsError()) {
+    if (mark.errorSince()) {
         KtAddError("Unable to write '%s'.", path);
         return;
     }

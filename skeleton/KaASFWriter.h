@@ -8,7 +8,8 @@
 // and written again stays the same (an angle in degrees may move by one
 // float step per cycle). A skeleton without a name is written without a
 // :name section. The pieces are public for the AMC writer, which embeds a
-// skeleton and its units in its own header.
+// skeleton and its units in its own header. KaASFDofList::writeAsGroup is
+// defined with these writers.
 //
 // Failure: messages go to the global status. The stream is checked after
 // each part; a failing stream adds the part's message. The file writer

@@ -1,4 +1,3 @@
-// skeleton/KaOptionalString.cpp
 #include "skeleton/KaOptionalString.h"
 
 KaOptionalString& KaOptionalString::set(const KtStr& text) {

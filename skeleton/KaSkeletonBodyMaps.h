@@ -9,7 +9,8 @@
 //
 // An 'l' dof is reported as an error in KtGlobalStatus and left out; an
 // invalid or unsupported dof code (which no file can give) is reported the
-// same way. The build always runs to its end: the caller tests KtIsError.
+// same way. The build always runs to its end; it has failed when it added
+// an error.
 #pragma once
 
 #include "bodymap/KaMapping.h"

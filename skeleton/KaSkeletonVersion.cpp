@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "toolkit/core/KtProgrammingError.h"
+
 bool KaIsASFVersionCompatible(const KaASFSkeleton& skeleton, int versionCode) {
     switch (skeleton.header.version) {
         case KaASFVersion11:
@@ -12,8 +14,7 @@ bool KaIsASFVersionCompatible(const KaASFSkeleton& skeleton, int versionCode) {
         case KaASFVersion22:
             return true;
         case KaASFNoVersion:
-            std::fputs("Invalid case.\n", stderr);
-            std::abort();
+            KtProgrammingError("Invalid case.");
         default:
             return false;
     }

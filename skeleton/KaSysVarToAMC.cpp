@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "motion/KaScaleVariable.h"
-#include "skeleton/KaAMCToSysVar.h"
+#include "skeleton/KaAMCConversion.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
@@ -161,6 +161,175 @@ bool IdWithin(int id, const KaFrame& frame, const KtStr& node, KtStatus* status)
     return false;
 }
 
+// The per-node pass: one record per skeleton node that has channels, in
+// the skeleton's node order; false after an error.
+bool BuildRecords(std::vector<NodeChannelRecord>& records, const KaASFSkeleton& skeleton,
+                  const KaASFSkeleton* reference, const KaMapping& mapping, bool named, KtStatus* status) {
+    KtList<KaASFNode*> nodes;
+    skeleton.getNodes(nodes);
+    for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
+        const KaASFNode& node = **it.data();
+        int dofs = 0, attrs = 0, numeric = 0;
+        KaCountNodeChannels(node, dofs, attrs, numeric);
+        if (node.dofs.count() + attrs == 0) continue;
+        const KaASFNode* refNode = reference ? KaFindAMCNode(*reference, NameOf(node)) : nullptr;
+        const KaUnlockedBodyMap* map = KaNodeBodyMap(mapping, node);
+        if (map) {
+            records.emplace_back();
+            if (!BuildRecord(records.back(), node, refNode, *map, named, status)) return false;
+            continue;
+        }
+        if (node.dofs.count() > 0 || numeric > 0) {
+            KtAddError(status, kNoMapping, node.id);
+            KtAddError(status, kChannelCount, node.isRoot() ? "root" : "bone", NameOf(node));
+            return false;
+        }
+        // Only attributes without variables: their values come from tags.
+        KaUnlockedBodyMap empty;
+        records.emplace_back();
+        if (!BuildRecord(records.back(), node, refNode, empty, named, status)) return false;
+    }
+    return true;
+}
+
+// The value of a dof channel in the AMC's units; false after an error.
+bool DofValue(KaAMCChannelValue& value, const Channel& c, const KaFrame& frame, const NodeChannelRecord& rec,
+              const KaAMCEffectiveUnits& u, KtStatus* status) {
+    // Dof values are floats: the check against the skeleton below makes
+    // them so, but finds no line for a root that a reference names
+    // otherwise.
+    value.type = KaAMCChannelValue::Float;
+    value.channel = c.name;
+    if (!c.transform) {
+        if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return false;
+        float scale = 1.0f;
+        KaGetScaleVariable(frame, c.scaleId, &scale);
+        value.value = scale;
+        return true;
+    }
+    if (c.transform->isSimple()) {
+        if (!IdWithin(KaSimpleSysVarId(*c.transform), frame, rec.nodeName, status)) return false;
+    } else {
+        KtDArray<int> ids = c.transform->sysVarIds();
+        for (int i = 0; i < ids.count(); ++i)
+            if (!IdWithin(ids[i], frame, rec.nodeName, status)) return false;
+    }
+    float v = c.transform->value(frame);
+    if (c.isRotation) {
+        v = u.angle.multiply ? v / u.angle.factor : v * u.angle.factor;
+        if (u.angle.unit == KaASFDegree) v *= 57.295776f;
+    } else if (u.length.unit != 0) {
+        v = u.length.fromInches(v);
+    }
+    value.value = v;
+    return true;
+}
+
+// The node line of one record for one frame; false after an error.
+bool FillGroup(KaAMCDOFGroup& group, const NodeChannelRecord& rec, const KaFrame& frame,
+               const KaAMCEffectiveUnits& u, KtStatus* status) {
+    group.values.setSize(int(rec.channels.size() + rec.attributes.size()));
+    int slot = 0;
+    for (const Channel& c : rec.channels)
+        if (!DofValue(group.values[slot++], c, frame, rec, u, status)) return false;
+    for (size_t a = 0; a < rec.attributes.size(); ++a) {
+        const KaBodyMapAttribute* ba = rec.mapAttributes[a];
+        KaAMCChannelValue& value = group.values[slot++];
+        if (ba && ba->sysVarId >= 1) {
+            if (!IdWithin(ba->sysVarId, frame, rec.nodeName, status)) return false;
+            value = NumberValue(frame.values[ba->sysVarId - 1].value);
+        } else {
+            value = TagValue(frame, rec.attributes[a]->name, rec.typeNames[a]);
+        }
+        value.channel = rec.attributes[a]->name;
+    }
+    return true;
+}
+
+// One timecode value per specification: the master timecode, or the
+// frame's tag of the track; unknown where the frame has none.
+void FillTimecodes(KaAMCSample& sample, const KaFrame& frame, const std::vector<KaAMCTimecodeSpec>& specs,
+                   KtStatus* status) {
+    for (const KaAMCTimecodeSpec& spec : specs) {
+        KaAMCTimecodeValue tc;
+        tc.unknown = 1;
+        bool specKnown = !spec.rateUnknown && !spec.dropFrameUnknown;
+        tc.dropFrame = specKnown ? spec.dropFrame : 0;
+        if (spec.name == KaMasterTrack) {
+            if (!frame.noMasterTimecode) {
+                tc.unknown = 0;
+                tc.timecode = frame.masterTimecode;
+                if (frame.masterFraction > 0.0f && frame.masterFraction < 1.0f)
+                    tc.fraction = frame.masterFraction;
+            }
+        } else {
+            KtStr text = frame.tags ? frame.tags->value(KtStr(KaTimecodeTagPrefix) + spec.name) : KtStr();
+            if (!text.isNull()) {
+                KaAMCTimecodeValue parsed;
+                bool adjusted = false;
+                KtISStream in(text.c_str());
+                if (parsed.parse(in, spec, adjusted, status)) {
+                    tc = parsed;
+                    if (specKnown) tc.dropFrame = spec.dropFrame;
+                }
+            }
+        }
+        sample.timecodes.append(tc);
+    }
+}
+
+// The frame's own tags; the internal ones ("$$...") stay behind.
+void CopyFrameTags(KaAMCSample& sample, const KaFrame& frame) {
+    if (!frame.tags) return;
+    for (KtListIterator<KaTagValue> it(*frame.tags); !it.atEnd(); it.next()) {
+        const KaTagValue& pair = *it.data();
+        if (pair.tag.comparePrefix("$$") == 0) continue;
+        if (!sample.meta) sample.meta = new KaTagValueList;
+        sample.meta->setTag(pair.tag, pair.value);
+    }
+}
+
+// The per-frame pass: one sample per frame; false after an error or a
+// cancel.
+bool MakeSamples(KaAMCMotion& out, const KaMotion& motion, const std::vector<NodeChannelRecord>& records,
+                 KtStatus* status) {
+    const KaAMCEffectiveUnits& u = *out.header.effectiveUnits;
+    // The samples are made in place: a take is large, and a copy of all of
+    // them would double what the run holds.
+    KtDArray<KaAMCSample>& samples = out.samples;
+    samples.setSize(motion.frames.count());
+    for (int f = 0; f < motion.frames.count(); ++f) {
+        if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return false;
+        const KaFrame& frame = *motion.frames[f];
+        KaAMCSample& sample = samples[f];
+        sample.number = frame.number;
+        sample.setGroupCount(int(records.size()));
+        for (size_t r = 0; r < records.size(); ++r)
+            if (!FillGroup(sample.groups[int(r)], records[r], frame, u, status)) return false;
+        FillTimecodes(sample, frame, out.header.timecodeSpecs, status);
+        CopyFrameTags(sample, frame);
+    }
+    return true;
+}
+
+// The node table of the output: the records' names, except that an AMC
+// 1.x written for a 2.x skeleton calls its first root "root".
+void NameNodes(KaAMCMotion& out, const KaASFSkeleton& skeleton,
+               const std::vector<NodeChannelRecord>& records) {
+    KtDArray<KtStr> names;
+    for (const NodeChannelRecord& rec : records) names.append(rec.nodeName);
+    if (out.header.version < 2.1f && skeleton.header.version != KaASFNoVersion &&
+        KaIsASFVersionCompatible(skeleton, KaASFVersion21) && skeleton.roots.count() > 0) {
+        KtStr first(NameOf(*skeleton.roots[0]));
+        for (int i = 0; i < names.count(); ++i)
+            if (names[i] == first) {
+                names[i] = "root";
+                break;
+            }
+    }
+    out.setNames(names);
+}
+
 }  // namespace
 
 KtStr KaAxisSlotName(int slot, bool lowerCase) {
@@ -280,154 +449,19 @@ void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const 
                          const KaMotion& motion, KtStatus* status) {
     if (!status) status = &KtGlobalStatus;
     out.header = source.header;
-    KaAMCEffectiveUnits* units = new KaAMCEffectiveUnits;
-    KaMakeAMCEffectiveUnits(*units, *skeleton, out.header);
-    delete out.header.effectiveUnits;
-    out.header.effectiveUnits = units;
+    out.header.setEffectiveUnits(*skeleton);
     KaWriteAMCTimecodeTracks(out, tracks, motion);
 
     // Nodes that share a variable through a dof group cannot each get
     // their own value back.
     if (!KaCheckNoDofGroups(*skeleton, status)) return;
 
-    const KaASFSkeleton* reference = out.header.referenceASF;
-    bool named = out.header.version >= 2.1f;
     std::vector<NodeChannelRecord> records;
-    KtList<KaASFNode*> nodes;
-    skeleton->getNodes(nodes);
-    for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
-        const KaASFNode& node = **it.data();
-        int dofs = 0, attrs = 0, numeric = 0;
-        KaCountNodeChannels(node, dofs, attrs, numeric);
-        if (node.dofs.count() + attrs == 0) continue;
-        const KaUnlockedBodyMap* map = KaNodeBodyMap(mapping, node);
-        if (!map) {
-            if (node.dofs.count() > 0 || numeric > 0) {
-                KtAddError(status, kNoMapping, node.id);
-                KtAddError(status, kChannelCount, node.isRoot() ? "root" : "bone", NameOf(node));
-                return;
-            }
-            // Only attributes without variables: their values come from tags.
-            KaUnlockedBodyMap empty;
-            records.emplace_back();
-            if (!BuildRecord(records.back(), node,
-                             reference ? KaFindAMCNode(*reference, NameOf(node)) : nullptr, empty, named,
-                             status))
-                return;
-            continue;
-        }
-        records.emplace_back();
-        const KaASFNode* refNode = reference ? KaFindAMCNode(*reference, NameOf(node)) : nullptr;
-        if (!BuildRecord(records.back(), node, refNode, *map, named, status)) return;
-    }
-
-    const KaAMCEffectiveUnits& u = *out.header.effectiveUnits;
-    // The samples are made in place: a take is large, and a copy of all of
-    // them would double what the run holds.
-    KtDArray<KaAMCSample>& samples = out.samples;
-    samples.setSize(motion.frames.count());
-    for (int f = 0; f < motion.frames.count(); ++f) {
-        if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return Fail(out);
-        const KaFrame& frame = *motion.frames[f];
-        KaAMCSample& sample = samples[f];
-        sample.number = frame.number;
-        sample.setGroupCount(int(records.size()));
-        for (size_t r = 0; r < records.size(); ++r) {
-            const NodeChannelRecord& rec = records[r];
-            KaAMCDOFGroup& group = sample.groups[int(r)];
-            group.values.setSize(int(rec.channels.size() + rec.attributes.size()));
-            int slot = 0;
-            for (const Channel& c : rec.channels) {
-                // Dof values are floats: the check against the skeleton
-                // below makes them so, but finds no line for a root that a
-                // reference names otherwise.
-                KaAMCChannelValue& value = group.values[slot++];
-                value.type = KaAMCChannelValue::Float;
-                if (c.transform) {
-                    if (c.transform->isSimple()) {
-                        if (!IdWithin(KaSimpleSysVarId(*c.transform), frame, rec.nodeName, status))
-                            return Fail(out);
-                    } else {
-                        KtDArray<int> ids = c.transform->sysVarIds();
-                        for (int i = 0; i < ids.count(); ++i)
-                            if (!IdWithin(ids[i], frame, rec.nodeName, status)) return Fail(out);
-                    }
-                    float v = c.transform->value(frame);
-                    if (c.isRotation) {
-                        v = u.angle.multiply ? v / u.angle.factor : v * u.angle.factor;
-                        if (u.angle.unit == KaASFDegree) v *= 57.295776f;
-                    } else if (u.length.unit != 0) {
-                        v = u.length.fromInches(v);
-                    }
-                    value.value = v;
-                } else {
-                    if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return Fail(out);
-                    float scale = 1.0f;
-                    KaGetScaleVariable(frame, c.scaleId, &scale);
-                    value.value = scale;
-                }
-                value.channel = c.name;
-            }
-            for (size_t a = 0; a < rec.attributes.size(); ++a) {
-                const KaBodyMapAttribute* ba = rec.mapAttributes[a];
-                KaAMCChannelValue& value = group.values[slot++];
-                if (ba && ba->sysVarId >= 1) {
-                    if (!IdWithin(ba->sysVarId, frame, rec.nodeName, status)) return Fail(out);
-                    value = NumberValue(frame.values[ba->sysVarId - 1].value);
-                } else {
-                    value = TagValue(frame, rec.attributes[a]->name, rec.typeNames[a]);
-                }
-                value.channel = rec.attributes[a]->name;
-            }
-        }
-        for (const KaAMCTimecodeSpec& spec : out.header.timecodeSpecs) {
-            KaAMCTimecodeValue tc;
-            tc.unknown = 1;
-            bool specKnown = !spec.rateUnknown && !spec.dropFrameUnknown;
-            tc.dropFrame = specKnown ? spec.dropFrame : 0;
-            if (spec.name == KaMasterTrack) {
-                if (!frame.noMasterTimecode) {
-                    tc.unknown = 0;
-                    tc.timecode = frame.masterTimecode;
-                    if (frame.masterFraction > 0.0f && frame.masterFraction < 1.0f)
-                        tc.fraction = frame.masterFraction;
-                }
-            } else {
-                KtStr text = frame.tags ? frame.tags->value(KtStr(KaTimecodeTagPrefix) + spec.name) : KtStr();
-                if (!text.isNull()) {
-                    KaAMCTimecodeValue parsed;
-                    bool adjusted = false;
-                    KtISStream in(text.c_str());
-                    if (parsed.parse(in, spec, adjusted, status)) {
-                        tc = parsed;
-                        if (specKnown) tc.dropFrame = spec.dropFrame;
-                    }
-                }
-            }
-            sample.timecodes.append(tc);
-        }
-        if (frame.tags) {
-            for (KtListIterator<KaTagValue> it(*frame.tags); !it.atEnd(); it.next()) {
-                const KaTagValue& pair = *it.data();
-                if (pair.tag.comparePrefix("$$") == 0) continue;
-                if (!sample.meta) sample.meta = new KaTagValueList;
-                sample.meta->setTag(pair.tag, pair.value);
-            }
-        }
-    }
-
-    KtDArray<KtStr> names;
-    for (const NodeChannelRecord& rec : records) names.append(rec.nodeName);
-    if (out.header.version < 2.1f && skeleton->header.version != KaASFNoVersion &&
-        KaIsASFVersionCompatible(*skeleton, KaASFVersion21) && skeleton->roots.count() > 0) {
-        KtStr first(NameOf(*skeleton->roots[0]));
-        for (int i = 0; i < names.count(); ++i)
-            if (names[i] == first) {
-                names[i] = "root";
-                break;
-            }
-    }
-    out.setNames(names);
+    if (!BuildRecords(records, *skeleton, out.header.referenceASF, mapping, out.header.version >= 2.1f,
+                      status))
+        return;
+    if (!MakeSamples(out, motion, records, status)) return Fail(out);
+    NameNodes(out, *skeleton, records);
     out.validateAgainstASF(*skeleton);
 
     KtDArray<KtStr> fractions;

@@ -30,12 +30,15 @@
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertex.h"
 #include "model/KaVertexEffect.h"
+#include "tests/model/GraphicModelTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 
 namespace {
 
+using kttest::BodyChildren;
+using kttest::BodyTable;
 using kttest::Messages;
 using kttest::Show;
 using Texts = std::vector<std::string>;
@@ -43,25 +46,6 @@ using Texts = std::vector<std::string>;
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class KaGraphicModelTest : public kttest::StatusTest {};
-
-// "id:name<parent id" for each non-null slot, "-" for a null one.
-std::string Table(const KaGraphicModel& m) {
-    std::string text;
-    for (int i = 0; i < m.bodies.count(); ++i) {
-        const KaBody* b = m.bodies[i];
-        if (!text.empty()) text += " ";
-        text +=
-            b ? std::to_string(b->id()) + ":" + Show(b->name()) + "<" + std::to_string(b->parentId()) : "-";
-    }
-    return text;
-}
-
-// "name(child child)" of a body's children, by name.
-std::string Children(const KaBody* b) {
-    std::string text = Show(b->name()) + "(";
-    for (int i = 0; i < b->numChildren(); ++i) text += (i ? " " : "") + Show(b->child(i)->name());
-    return text + ")";
-}
 
 std::string ParentName(const KaBody* b) { return b->parent() ? Show(b->parent()->name()) : "<none>"; }
 
@@ -114,7 +98,7 @@ TEST_F(KaGraphicModelTest, NewModelHasNoBodiesUntilTheRootIsAdded) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(m.bodies.count(), 1);
     EXPECT_EQ(m.bodies[0], root);
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1");
     EXPECT_EQ(root->parent(), nullptr);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(root->matrix()[i], kIdentity[i]) << i;
     EXPECT_EQ(m.numBodies(), 0);
@@ -128,10 +112,10 @@ TEST_F(KaGraphicModelTest, BodiesAreStoredAtTheirIdsAndLinkedToTheirParents) {
     m.addRootBody();
     KaBody* five = m.addNewBody(5, 0, "five", kIdentity);
     ASSERT_NE(five, nullptr);
-    EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 - - - - 5:five<0");
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 - - - - 5:five<0");
     EXPECT_EQ(m.numBodies(), 1);
     EXPECT_EQ(five->parent(), m.bodies[0]);
-    EXPECT_EQ(Children(m.bodies[0]), "ReferenceSystemZero(five)");
+    EXPECT_EQ(BodyChildren(m.bodies[0]), "ReferenceSystemZero(five)");
 
     struct Case {
         const char* name;
@@ -154,7 +138,7 @@ TEST_F(KaGraphicModelTest, BodiesAreStoredAtTheirIdsAndLinkedToTheirParents) {
         EXPECT_EQ(ParentName(b), c.parent);
         EXPECT_EQ(m.findBody(c.name), b);
     }
-    EXPECT_EQ(Children(five), "five(below five)");
+    EXPECT_EQ(BodyChildren(five), "five(below five)");
     EXPECT_EQ(m.numBodies(), 6);
     EXPECT_EQ(m.findBody("nobody"), nullptr);
 }
@@ -200,10 +184,10 @@ TEST_F(KaGraphicModelTest, RefusedBodiesLeaveTheModelAsItWas) {
         KaBody* arm = m.bodies[1];
         EXPECT_EQ(m.addNewBody(c.id, 0, "intruder", kIdentity), nullptr);
         EXPECT_EQ(Messages(), Texts{c.message});
-        EXPECT_EQ(Table(m), "0:ReferenceSystemZero<-1 1:arm<0 2:hand<1");
+        EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:arm<0 2:hand<1");
         EXPECT_EQ(m.bodies[1], arm);
-        EXPECT_EQ(Children(m.bodies[0]), "ReferenceSystemZero(arm)");
-        EXPECT_EQ(Children(arm), "arm(hand)");
+        EXPECT_EQ(BodyChildren(m.bodies[0]), "ReferenceSystemZero(arm)");
+        EXPECT_EQ(BodyChildren(arm), "arm(hand)");
     }
 }
 
@@ -275,7 +259,7 @@ TEST_F(KaGraphicModelTest, BuildBodyTreeLinksByParentIdInIdOrder) {
                                    "b4",     "ReferenceSystemZero"};
     for (int id = 0; id < 7; ++id) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(Children(m.bodies[id]), children[id]);
+        EXPECT_EQ(BodyChildren(m.bodies[id]), children[id]);
         EXPECT_EQ(ParentName(m.bodies[id]), parents[id]);
     }
     EXPECT_EQ(m.bodies[2]->polygons().length(), m.bodies[2]->polygons().count());
@@ -328,7 +312,7 @@ TEST_F(KaGraphicModelTest, WriteBodiesWritesEveryBodyOnceTreeFirst) {
         ASSERT_NE(back.addBody(record), nullptr);
     }
     back.buildBodyTree();
-    EXPECT_EQ(Table(back), Table(m));
+    EXPECT_EQ(BodyTable(back), BodyTable(m));
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -773,11 +757,11 @@ std::unique_ptr<KaGraphicModel> FullModel() {
 // separately.
 std::string Describe(const KaGraphicModel& m) {
     std::ostringstream out;
-    out << "v" << m.fileVersion << " n" << m.combineVertexNormals << " [" << Table(m) << "]";
+    out << "v" << m.fileVersion << " n" << m.combineVertexNormals << " [" << BodyTable(m) << "]";
     for (int i = 0; i < m.bodies.count(); ++i) {
         const KaBody* b = m.bodies[i];
         if (!b) continue;
-        out << " " << Children(b) << "/" << ParentName(b) << " s" << b->scale() << " p"
+        out << " " << BodyChildren(b) << "/" << ParentName(b) << " s" << b->scale() << " p"
             << b->polygons().count() << " t" << b->texturedPolygons().count() << " f"
             << b->flexiblePolygons().count() << " m" << b->triangleMeshes().count() << " M"
             << b->texturedTriangleMeshes().count() << " l" << b->lines().count() << " b" << b->bones().count()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
+#include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "tests/support/StatusTexts.h"
 #include "toolkit/core/KtStatus.h"

@@ -1,4 +1,5 @@
 #include "skeleton/KaAMCHeader.h"
+#include "skeleton/KaAMCHeaderReader.h"
 
 #include <gtest/gtest.h>
 
@@ -383,11 +384,14 @@ TEST(KaAMCHeader, WritesCompensationWithoutOperations) {
 TEST(KaAMCHeader, GroupsConstantLines) {
     KaAMCHeader h;
     h.version = 2.1f;
+    // 0 and -0 are one value; a NaN equals nothing, not even itself.
     h.constants = {Float("w", "A", 3.0f),     Float("w", "B", 3.0f),    Float("w", nullptr, 3.0f),
-                   Float("f", nullptr, 2.5f), Str("s", "A", "a\\b\"c"), Float("w", "C", 4.0f)};
+                   Float("f", nullptr, 2.5f), Str("s", "A", "a\\b\"c"), Float("w", "C", 4.0f),
+                   Float("z", "A", 0.0f),     Float("z", "B", -0.0f),   Float("n", "A", NAN),
+                   Float("n", "B", NAN),      Str("s", "D", "a\\b\"c")};
     EXPECT_EQ(WrittenHeader(h),
               ":version 2.10\n:fully-specified\n:const\n  w 3 A B\n  w 3\n  f 2.5\n"
-              "  s \"a\\\\b\\\"c\" A\n  w 4 C\n:samples\n");
+              "  s \"a\\\\b\\\"c\" A D\n  w 4 C\n  z 0 A B\n  n nan A\n  n nan B\n:samples\n");
 }
 
 TEST(KaAMCHeader, ConstantLookupsAndMerges) {

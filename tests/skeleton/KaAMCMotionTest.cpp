@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaASFSkeleton.h"
+#include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
@@ -471,6 +474,40 @@ TEST(KaAMCMotion, HeaderFileAlone) {
     KtGlobalStatus.clear();
 }
 
+// The header ends long before the file does; what follows still comes
+// through the decompressor, whose verdict covers the whole file.
+TEST(KaAMCMotion, HeaderOfACompressedFileIsJudgedOnTheWholeFile) {
+    const KtToolResult gzip = kttest::RunProgram({"gzip", "-c"}, FullTakeText() + std::string(100000, '\n'));
+    if (gzip.status != 0) GTEST_SKIP() << "gzip is not installed";
+    std::string checksum = gzip.out;
+    checksum[checksum.size() - 6] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"sound", gzip.out, true},
+        {"checksum wrong", checksum, false},
+        {"trailer cut off", gzip.out.substr(0, gzip.out.size() - 8), false},
+    };
+    kttest::TempDir dir;
+    const std::string path = dir / "take.amc.gz";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kttest::WriteFile(path, c.bytes));
+        KtGlobalStatus.clear();
+        KaAMCHeader h;
+        EXPECT_EQ(KaReadAMCHeaderFile(path.c_str(), &h, true), c.sound);
+        std::vector<std::string> expected;
+        if (!c.sound)
+            expected = {"Unable to read \"" + path + "\".", "Unable to decompress file.",
+                        "Command 'gunzip' failed with exit status 1 while uncompressing\n'" + path + "'."};
+        EXPECT_EQ(Messages(), expected);
+    }
+    KtGlobalStatus.clear();
+}
+
 TEST(KaAMCMotion, ChannelListsAgainstTheReference) {
     KtGlobalStatus.clear();
     // Sample 1 names femur's channels out of order, carries a timecode beyond
@@ -734,6 +771,84 @@ TEST(KaAMCMotion, SaveReplacesTheFileWhole) {
     KtGlobalStatus.clear();
     EXPECT_FALSE(m.save((dir / "missing/take.amc").c_str(), nullptr));
     EXPECT_EQ(Messages().back(), "Parent directory \"" + dir.path() + "/missing\" does not exist.");
+    KtGlobalStatus.clear();
+}
+
+// Something the read calls on reports an error and, later, a warning: the
+// warning on top must not pass the read off as a success.
+bool ErrorThenWarning(void*) {
+    KtAddError("A step of the read failed.");
+    KtAddWarning("A later step warned.");
+    return false;
+}
+
+TEST(KaAMCMotion, AWarningAfterAnErrorDoesNotHideIt) {
+    kttest::TempDir dir;
+    std::string text = ":FULLY-SPECIFIED\n:DEGREES\n";
+    for (int n = 1; n <= 25; ++n) text += std::to_string(n) + "\nroot " + std::to_string(n) + "\n";
+    const std::string path = dir / "take.amc";
+    ASSERT_TRUE(kttest::WriteFile(path, text));
+    KtGlobalStatus.clear();
+    KtCancelHook = ErrorThenWarning;
+    KaAMCMotion m;
+    m.readFile(path.c_str(), 0.0f);
+    KtCancelHook = nullptr;
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Unable to read \"" + path + "\".", "Unable to read sample.",
+                                        "A later step warned.", "A step of the read failed."}));
+    ExpectEmpty(m);
+    KtGlobalStatus.clear();
+}
+
+// An error left in the status by earlier work (the tool reports an
+// operation's bad argument only after the read) is not the read's: each
+// reader of the AMC road succeeds on a good take and leaves that error as
+// the only message.
+TEST(KaAMCMotion, ReadsJudgeByTheirOwnResultNotByAnEarlierError) {
+    const std::string take = kDataDir + "/amc_full_22.amc";
+    const std::string earlier = "Invalid frame range \"5x\".";
+    struct Case {
+        const char* name;
+        std::function<bool()> read;
+    };
+    const Case cases[] = {
+        {"readFile",
+         [&] {
+             KaAMCMotion m;
+             m.readFile(take.c_str(), 0.0f);
+             return Numbers(m) == std::vector<int>{1, 2} && m.header.asf && m.header.referenceASF;
+         }},
+        {"read",
+         [&] {
+             KaAMCMotion m;
+             ReadText(m, FullTakeText());
+             return Numbers(m) == std::vector<int>{1, 2};
+         }},
+        {"readFileHeaderAndFirstSample",
+         [&] {
+             KaAMCMotion m;
+             m.readFileHeaderAndFirstSample(take.c_str());
+             return Numbers(m) == std::vector<int>{1};
+         }},
+        {"KaReadAMCHeaderFile",
+         [&] {
+             KaAMCHeader h;
+             return KaReadAMCHeaderFile(take.c_str(), &h, false) && h.asf && h.referenceASF;
+         }},
+        {"KaReadAMCHeader",
+         [&] {
+             std::istringstream in(FullTakeText());
+             KtStr base(kDataDir.c_str());
+             return KaReadAMCHeader(in, nullptr, &base, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KtAddError("%s", earlier.c_str());
+        EXPECT_TRUE(c.read());
+        EXPECT_EQ(Messages(), std::vector<std::string>{earlier});
+    }
     KtGlobalStatus.clear();
 }
 

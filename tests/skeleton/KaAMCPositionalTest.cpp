@@ -114,19 +114,29 @@ TEST(AMCPositional, ShortAndLongLinesAndUnknownNodes) {
     }
 }
 
+// A take of the stretch skeleton whose embedded reference lists arm's dofs
+// rz sx sy and names arm's attribute `attribute`; one sample, hips's line
+// and then `armLines`.
+std::string StretchTake(const char* attribute, const char* armLines) {
+    return std::string(
+               ":version 2.2\n:asf amcsv_stretch22.asf\n:fully-specified\n:asf-reference-begin\n:version "
+               "2.2\n"
+               ":units\n  mass kg\n  length in\n  angle deg\n"
+               ":root\n  id 1\n  name hips\n  axis XYZ\n  order SX TX TY TZ RX RY RZ\n  position 0 0 0\n"
+               "  orientation 0 0 0\n  attr mood\n  const mood.type \"string\"\n"
+               ":bonedata\n  begin\n    id 2\n    name arm\n    direction 1 0 0\n    length 10\n"
+               "    axis 0 0 0 XYZ\n    dof rz sx sy\n    attr ") +
+           attribute +
+           "\n  end\n:hierarchy\n  begin\n    hips arm\n  end\n:asf-reference-end\n:samples\n"
+           "1\nhips 2 1 2 3 0 0 0 \"happy\"\n" +
+           armLines;
+}
+
 TEST(AMCPositional, ReferenceOrderDecidesThePositions) {
     // The own skeleton lists arm's dofs sy rz sx; the embedded reference
     // rz sx sy, and the values stand in the reference's order.
     KaMotion motion;
-    Convert(motion,
-            ":version 2.2\n:asf amcsv_stretch22.asf\n:fully-specified\n:asf-reference-begin\n:version 2.2\n"
-            ":units\n  mass kg\n  length in\n  angle deg\n"
-            ":root\n  id 1\n  name hips\n  axis XYZ\n  order SX TX TY TZ RX RY RZ\n  position 0 0 0\n"
-            "  orientation 0 0 0\n  attr mood\n  const mood.type \"string\"\n"
-            ":bonedata\n  begin\n    id 2\n    name arm\n    direction 1 0 0\n    length 10\n"
-            "    axis 0 0 0 XYZ\n    dof rz sx sy\n    attr stiffness\n  end\n"
-            ":hierarchy\n  begin\n    hips arm\n  end\n:asf-reference-end\n:samples\n"
-            "1\nhips 2 1 2 3 0 0 0 \"happy\"\narm 90 0.5 1.5 2\n");
+    Convert(motion, StretchTake("stiffness", "arm 90 0.5 1.5 2\n"));
     EXPECT_EQ(Messages(),
               std::vector<std::string>{"The ASF dof order for \"arm\" does not match the Reference ASF."});
     ASSERT_EQ(motion.frames.count(), 1);
@@ -138,6 +148,31 @@ TEST(AMCPositional, ReferenceOrderDecidesThePositions) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << "variable " << i + 1;
     ASSERT_NE(motion.frames[0]->tags, nullptr);
     EXPECT_EQ(std::string(motion.frames[0]->tags->value(KtStr("$$a_mood")).c_str()), "happy");
+}
+
+TEST(AMCPositional, AReferenceAttributeTheNodeLacksTakesNoValue) {
+    // The reference names arm's attribute "stiffnews": its place in the
+    // line has nothing of the node behind it, and its value goes nowhere,
+    // also on a second line of arm, whose values the typing pass leaves as
+    // read.
+    KaMotion motion;
+    Convert(motion, StretchTake("stiffnews", "arm 90 0.5 1.5 2\narm -45 2 1 0.25\n"));
+    EXPECT_EQ(
+        Messages(),
+        (std::vector<std::string>{
+            "The number of attributes (0) for \"arm\" in the Reference ASF does not match the original ASF "
+            "(1).",
+            "The ASF dof order for \"arm\" does not match the Reference ASF.",
+            "The number of attributes (0) for \"arm\" in the Reference ASF does not match the original ASF "
+            "(1).",
+            "The ASF dof order for \"arm\" does not match the Reference ASF."}));
+    ASSERT_EQ(motion.frames.count(), 1);
+    // As in the reference-order case, arm's values from its last line, and
+    // stiffness (11) given no value.
+    std::vector<float> want = {1, 2, 3, 0, 0, 0, 1, -0.7853982f, 0, 1, 0};
+    std::vector<float> got = Values(motion, 0);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << "variable " << i + 1;
 }
 
 TEST(AMCPositional, OldDataOnANewSkeletonGoesToItsFirstRoot) {

@@ -178,13 +178,18 @@ TEST(AMCToSysVar, DofGroupsAreRefused) {
     KtGlobalStatus.clear();
 }
 
-TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
-    kttest::TempDir dir;
+// A one-sample take in the folder, beside the skeleton it names.
+void WriteTakeOfOneSample(const kttest::TempDir& dir) {
     kttest::WriteFile(dir.file("amcsv_T.asf"), kttest::ReadFile(kDataDir + "/amcsv_T.asf"));
     kttest::WriteFile(dir.file("take.amc"),
                       ":version 2.1\n:asf amcsv_T.asf\n:samples-per-second 60\n:timecode-specification\n"
                       "  master 30 root\n:fully-specified\n:samples\n1 10:00:00:00.5\nroot 0 0 0 0 0 0\n"
                       "femur 1 2 3\n");
+}
+
+TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
+    kttest::TempDir dir;
+    WriteTakeOfOneSample(dir);
     KtGlobalStatus.clear();
     KaMotion motion;
     KaAMCHeader header;
@@ -210,27 +215,23 @@ TEST(AMCToSysVar, LoadingAFileGivesItsHeaderAndTracks) {
     KtGlobalStatus.clear();
 }
 
-TEST(AMCToSysVar, ChannelNamesAndTypes) {
-    const char* const names[] = {"X Translation", "Y Translation", "Z Translation", "X Rotation",
-                                 "Y Rotation",    "Z Rotation",    nullptr,         "X Scale",
-                                 "Y Scale",       "Z Scale"};
-    for (int code = 0; code <= 11; ++code) {
-        KtStr n = KaDofChannelName(code);
-        const char* want = code >= 1 && code <= 10 ? names[code - 1] : nullptr;
-        if (want)
-            EXPECT_EQ(std::string(n.c_str()), want) << code;
-        else
-            EXPECT_TRUE(n.isNull()) << code;
-    }
-    KaASFSkeleton skeleton;
+// An error already in the status (an operation's bad argument, reported
+// only after the read) is not the conversion's: the take loads and that
+// error stays the only message.
+TEST(AMCToSysVar, AnEarlierErrorIsNotTheLoadersOwn) {
+    kttest::TempDir dir;
+    WriteTakeOfOneSample(dir);
     KtGlobalStatus.clear();
-    KaReadASFFile(skeleton, (kDataDir + "/amcsv_stretch22.asf").c_str());
-    ASSERT_FALSE(KtIsError());
-    int dofs = 0, attrs = 0, numeric = 0;
-    KaCountNodeChannels(*skeleton.roots[0], dofs, attrs, numeric);
-    EXPECT_EQ(std::vector<int>({dofs, attrs, numeric}), std::vector<int>({6, 1, 0}));
-    KaCountNodeChannels(*skeleton.bones[0], dofs, attrs, numeric);
-    EXPECT_EQ(std::vector<int>({dofs, attrs, numeric}), std::vector<int>({1, 1, 1}));
+    KtAddError("Invalid frame range \"5x\".");
+    KaMotion motion;
+    KaAMCHeader header;
+    KtDArray<KtTimecodeStream> tracks;
+    KaLoadAMCAsSysVarMotion(motion, dir.file("take.amc").c_str(), nullptr, &header, &tracks, 0.0f);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Invalid frame range \"5x\"."});
+    EXPECT_EQ(motion.frames.count(), 1);
+    EXPECT_EQ(header.samplesPerSecond, 60.0f);
+    EXPECT_EQ(tracks.count(), 1);
+    KtGlobalStatus.clear();
 }
 
 }  // namespace

@@ -815,4 +815,28 @@ TEST_F(KaASFReaderFile, CompressedFiles) {
     EXPECT_EQ(skel.bones.count(), 0);
 }
 
+// An error already in the status (left by earlier work) is not the
+// reader's: every form of the text reads, and that error stays the only
+// message.
+TEST_F(KaASFReaderFile, AnEarlierErrorIsNotTheReaders) {
+    const std::string earlier = "Invalid frame range \"5x\".";
+    const char* const fixtures[] = {"asf_full21.asf", "asf_full22.asf", "asf_public11.asf"};
+    for (const char* name : fixtures) {
+        SCOPED_TRACE(name);
+        KtGlobalStatus.clear();
+        KtAddError("%s", earlier.c_str());
+        KaASFSkeleton fromFile;
+        KaReadASFFile(fromFile, Fixture(name).c_str());
+        EXPECT_GT(fromFile.roots.count(), 0);
+        KaASFSkeleton fromText;
+        std::istringstream in(kttest::ReadFile(Fixture(name)));
+        KaReadASF(fromText, in, KtStr(KT_TEST_DATA_DIR));
+        EXPECT_EQ(fromText.bones.count(), fromFile.bones.count());
+        float version = 0.0f;
+        EXPECT_TRUE(KaReadASFVersionFile(Fixture(name).c_str(), &version));
+        EXPECT_EQ(MessagesOldestFirst(), Strings{earlier});
+    }
+    KtGlobalStatus.clear();
+}
+
 }  // namespace

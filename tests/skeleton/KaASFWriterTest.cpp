@@ -549,6 +549,18 @@ TEST_F(KaASFWriterFile, WritesPlainAndCompressedFiles) {
     EXPECT_EQ(again.bones.count(), 2);
 }
 
+// An error already in the status (left by earlier work) is not the
+// writer's: the file is written and that error stays the only message.
+TEST_F(KaASFWriterFile, AnEarlierErrorIsNotTheWriters) {
+    KaASFSkeleton skel;
+    ASSERT_TRUE(Read(skel, kttest::ReadFile(Fixture("asf_small11.asf"))));
+    KtAddError("Invalid frame range \"5x\".");
+    std::string path = dir / "out.asf";
+    KaWriteASFFile(skel, path.c_str());
+    EXPECT_EQ(MessagesOldestFirst(), Strings{"Invalid frame range \"5x\"."});
+    EXPECT_EQ(kttest::ReadFile(path), kSmallWritten);
+}
+
 TEST_F(KaASFWriterFile, AFullDiskIsReported) {
     if (!kttest::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     KaASFSkeleton skel;

@@ -1,40 +1,19 @@
-// skeleton/KaAMCHeaderEntries.h
+// skeleton/KaAMCScaleEntries.h
 //
-// The records an AMC header holds besides its plain fields: timecode
-// specifications, :scale, :translate-offset and :rotate-offset entries,
+// The scale and offset entries of an AMC header: :scale, :translate-offset
+// and :rotate-offset entries (one per node and one global or default), and
 // the :asf-scale entries with their begin/end bone blocks and scale
-// operations, :const constants and the lines the writer groups them into,
-// the units that apply to a motion and the documentation-and-frame-range
-// description. Each record owns what it holds (operations and constants
-// are deleted through their virtual destructors).
-//
-// Nothing here reports errors except the writers, which leave a failed
-// stream to their callers; the comparisons answer through their flags.
+// operations, with the comparisons of such lists. Each entry owns what it
+// holds (operations are deleted through their virtual destructors).
+// Nothing here reports; the comparisons answer through their flags.
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <vector>
 
-#include "skeleton/KaASFUnit.h"
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtList.h"
 #include "toolkit/core/KtStr.h"
-
-// One :timecode-specification line. The i-th timecode value of every sample
-// belongs to the i-th specification.
-struct KaAMCTimecodeSpec {
-    KtStr name;
-    uint8_t rateUnknown = 1;
-    float rate = 0.0f;
-    uint8_t dropFrameUnknown = 1;
-    uint8_t dropFrame = 0;
-    // The further words of the line; name maps rename them like node names.
-    std::vector<KtStr> nodes;
-
-    // Name, rate text and node names, without indentation or line end.
-    void write(std::ostream& out) const;
-};
 
 // A :scale entry; a null node is the global entry.
 struct KaAMCScale {
@@ -135,72 +114,6 @@ struct KaAMCRotateOffset {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     KtStr node;
     KtArray<int> axisOrder;
-};
-
-// A :const or :const-override constant; a null node is tied to no node.
-class KaAMCConstant {
-public:
-    virtual ~KaAMCConstant();
-    virtual bool isFloat() const;
-    virtual bool isString() const;
-    virtual KaAMCConstant* clone() const = 0;
-
-    // The name has a dot that is neither its first nor its last character
-    // and exactly "type" after its first dot: it declares the type of the
-    // constant named by the text before that dot.
-    bool isTypeDeclaration() const;
-    // The text before the first dot of a type declaration.
-    KtStr declaredName() const;
-
-    KtStr name;
-    KtStr node;
-};
-
-class KaAMCFloatConstant : public KaAMCConstant {
-public:
-    bool isFloat() const override;
-    KaAMCConstant* clone() const override;
-    float value = 0.0f;
-};
-
-class KaAMCStrConstant : public KaAMCConstant {
-public:
-    bool isString() const override;
-    KaAMCConstant* clone() const override;
-    KtStr value;
-};
-
-// One written constant line: a name, the nodes that share one value, and
-// the constant that gives the value (not owned).
-struct KaAMCConstantLine {
-    KtStr name;
-    std::vector<KtStr> nodes;
-    const KaAMCConstant* constant = nullptr;
-
-    // "  " + name + " " + value, then " " + each node, then "\n".
-    void write(std::ostream& out) const;
-};
-
-// Groups constants of one name, class and value that are tied to nodes into
-// one line each; a constant without a node gets a line of its own.
-void KaGroupAMCConstants(std::vector<KaAMCConstantLine>& out, const std::vector<KaAMCConstant*>& constants);
-
-// The units that apply to a motion: each from the header when it gives that
-// unit, else from the skeleton.
-struct KaAMCEffectiveUnits {
-    KaASFUnit length;
-    KaASFUnit angle;
-    KaASFUnit mass;
-};
-
-// Documentation and frame range of a header, exchanged as one record.
-struct KaAMCDescription {
-    KtStr documentation;
-    uint8_t startUnknown = 1;
-    float start = 0.0f;
-    uint8_t endUnknown = 1;
-    float end = 0.0f;
-    float fps = 0.0f;
 };
 
 // For every entry of a, the entry of b with the same node: other values set
