@@ -4,6 +4,7 @@
 #include <cmath>
 #include <istream>
 
+#include "modelfile/KaModelData.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -40,6 +41,26 @@ bool Empty(KtStr text) {
 }
 
 }  // namespace
+
+KaMDBodyLookup::KaMDBodyLookup(const KaModelData& data) {
+    for (int i = 0; i < data.bodies.count(); ++i)
+        if (data.bodies[i]) add(*data.bodies[i]);
+}
+
+bool KaMDBodyLookup::hasName(const KtStr& name) const {
+    if (name.isNull()) return m_nullName;
+    return m_names.count(std::string(name.c_str(), static_cast<size_t>(name.length()))) != 0;
+}
+
+bool KaMDBodyLookup::hasId(int id) const { return m_ids.count(id) != 0; }
+
+void KaMDBodyLookup::add(const KaMDBody& body) {
+    if (body.name.isNull())
+        m_nullName = true;
+    else
+        m_names.insert(std::string(body.name.c_str(), static_cast<size_t>(body.name.length())));
+    if (!body.id.unset) m_ids.insert(body.id.value);
+}
 
 bool KaMDNextEntry(std::istream& in, KtStr& key, KtStr& value, bool& isValue) {
     key = KtStr();

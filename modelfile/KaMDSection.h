@@ -23,11 +23,34 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <unordered_set>
 
 #include "toolkit/core/KtStr.h"
 
+class KaMDBody;
 class KaModelData;
 class KtStatus;
+
+// The names and ids of the bodies of model data, for the checks of a new
+// body against those before it in constant time: a model of many bodies is
+// read in time linear in its size.
+class KaMDBodyLookup {
+public:
+    // The bodies the data holds already.
+    explicit KaMDBodyLookup(const KaModelData& data);
+
+    // Whether a body of that name (null equals null only) or id is held.
+    bool hasName(const KtStr& name) const;
+    bool hasId(int id) const;
+    // Takes in a body that was appended; an unset id is not kept.
+    void add(const KaMDBody& body);
+
+private:
+    std::unordered_set<std::string> m_names;
+    bool m_nullName = false;
+    std::unordered_set<int> m_ids;
+};
 
 // What a row's reader may need besides its text.
 class KaMDSectionContext {
@@ -37,6 +60,9 @@ public:
     // The folder that relative file names of the section are completed
     // against; null leaves them as written.
     KtStr baseDir;
+    // The bodies of the data being read, kept up to date by the BODY row;
+    // the top-level reader sets it for the whole parse.
+    KaMDBodyLookup* bodies = nullptr;
 };
 
 typedef bool (*KaMDSectionReader)(KaModelData& data, std::istream& text, const KaMDSectionContext& context);
