@@ -92,6 +92,22 @@ TEST(KaFrameCopies, OutMayBeIn) {
     EXPECT_EQ(FrameNumbers(rest), (std::vector<int>{1, 2, 3, 4}));
 }
 
+// A motion in memory may hold two frames of one number; the copies step
+// over the repeat instead of standing on it for ever.
+TEST(KaFrameCopies, ARepeatedNumberIsCopiedOnce) {
+    const KaMotion in = NumberedMotion({1, 2, 2, 3});
+    KaMotion range;
+    EXPECT_EQ(KaCopyFrameRange(range, in, 1, 3), -1);
+    EXPECT_EQ(FrameNumbers(range), (std::vector<int>{1, 2, 3}));
+    KaMotion rest;
+    int frameNumber = 1;
+    int outNumber = 5;
+    KaCopyRemainingFrames(frameNumber, in, outNumber, rest);
+    EXPECT_EQ(frameNumber, -1);
+    EXPECT_EQ(FrameNumbers(rest), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(Sources(rest), (std::vector<int>{1, 2, 3}));
+}
+
 class KaInBetweenFrameTest : public kttest::StatusTest {
 protected:
     // tx on variable 1, ty on 2: blended linearly.
