@@ -161,7 +161,8 @@ void BM_ModelPositions(benchmark::State& state) {
 }
 
 void Summary(const kabench::RunTimes& times) {
-    std::printf("\nEach job as a ratio to placing every vertex once, and its growth from 100k to 1M vertices\n");
+    std::printf(
+        "\nEach job as a ratio to placing every vertex once, and its growth from 100k to 1M vertices\n");
     std::printf("(the vertex count grows %.2f times):\n",
                 static_cast<double>(VertexCount(SheetSide(1000000))) / VertexCount(SheetSide(100000)));
     for (const char* job : {"BM_FlexCoincident", "BM_SpreadFlexEffects"}) {

@@ -13,7 +13,9 @@
 // here fails or reports.
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "model/KaBody.h"
@@ -70,7 +72,26 @@ struct KaLinkCell {
     std::vector<KaLinkCell*> neighbours;
 };
 
-typedef std::map<KaGridKey, KaLinkCell, KaGridKeyLess> KaLinkGrid;
+struct KaGridKeyHash {
+    std::size_t operator()(const KaGridKey& k) const {
+        return (static_cast<std::size_t>(static_cast<unsigned>(k.x)) * 73856093u) ^
+               (static_cast<std::size_t>(static_cast<unsigned>(k.y)) * 19349663u) ^
+               (static_cast<std::size_t>(static_cast<unsigned>(k.z)) * 83492791u);
+    }
+};
+
+struct KaGridKeyEqual {
+    bool operator()(const KaGridKey& a, const KaGridKey& b) const {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    }
+};
+
+// Hashed rather than ordered: what spreading gives a vertex does not hang
+// on the order of the cells (only vertices without effects change, and
+// only the effects of vertices that had some before are read), and a
+// body's grid then stays as fast to fill at a million vertices as at a
+// thousand.
+typedef std::unordered_map<KaGridKey, KaLinkCell, KaGridKeyHash, KaGridKeyEqual> KaLinkGrid;
 
 // The body's polygons (each vertex's cell linked to the one before it,
 // vertex 0's to the last's), then its textured polygons.
