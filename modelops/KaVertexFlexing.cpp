@@ -5,6 +5,10 @@
 #include <set>
 #include <vector>
 
+#include "model/KaPolygon.h"
+#include "model/KaTexturedPolygon.h"
+#include "model/KaTexturedTriangleMesh.h"
+#include "model/KaTriangleMesh.h"
 #include "modelops/KaFlexGrid.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
@@ -37,6 +41,19 @@ bool IsFlexed(const KaVertex& v) {
         if (type == Ka_VertexEffect::kFlex || type == Ka_VertexEffect::kFlex2) return true;
     }
     return false;
+}
+
+template <class T>
+int ListVertexCount(const KaBodyElementList<T>& list) {
+    int n = 0;
+    for (int i = 0; i < list.count(); ++i) n += list[i]->vertices.count();
+    return n;
+}
+
+// The vertices of the body's polygons and meshes: no more cells than that.
+int BodyVertexCount(const KaBody& body) {
+    return ListVertexCount(body.polygons()) + ListVertexCount(body.texturedPolygons()) +
+           ListVertexCount(body.triangleMeshes()) + ListVertexCount(body.texturedTriangleMeshes());
 }
 
 // One search pass: each record of a neighbour cell with a larger or equal
@@ -162,6 +179,7 @@ void KaSpreadBodyFlexEffects(KaBody& body) {
     }
     const int parentId = parent->id();
     KaLinkGrid grid;
+    grid.reserve(static_cast<std::size_t>(BodyVertexCount(body)));
     KaLinkPolygonCells(grid, body, tolerance);
     KaLinkStripCells(grid, body, tolerance);
     for (auto& cell : grid)
