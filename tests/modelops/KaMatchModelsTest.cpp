@@ -14,7 +14,7 @@ namespace {
 
 using kttest::BodyRow;
 using kttest::BuildModel;
-using kttest::Dofs;
+using kttest::DofPairs;
 using kttest::MapBody;
 
 typedef std::map<std::string, std::string> Names;
@@ -25,8 +25,8 @@ Names Plain(const std::map<KtStr, KtStr>& names) {
     return out;
 }
 
-const Dofs kRotations = {{6, 1}, {5, 2}, {4, 3}};
-const Dofs kTranslationAndRotation = {{1, 1}, {2, 2}, {3, 3}, {6, 4}};
+const DofPairs kRotations = {{6, 1}, {5, 2}, {4, 3}};
+const DofPairs kTranslationAndRotation = {{1, 1}, {2, 2}, {3, 3}, {6, 4}};
 
 // root -> arm (mapped) -> hand (mapped); root -> leg -> foot -> toe, none
 // mapped. The names can be changed per test.
@@ -78,7 +78,7 @@ TEST(KaMatchModels, MismatchesGiveZeroAndLeaveTheNamesAlone) {
     struct Case {
         const char* name;
         std::vector<BodyRow> rowsB;
-        Dofs armMapB;  // empty: no body map for arm in B
+        DofPairs armMapB;  // empty: no body map for arm in B
         bool lockB;
     };
     std::vector<BodyRow> moreChildren = Figure();
@@ -130,7 +130,7 @@ TEST(KaMatchModels, PlacementTolerance) {
         const char* name;
         float dx, dy, dz;
         float dAngle;
-        const Dofs& armMap;
+        const DofPairs& armMap;
         bool ignoreMappedPositions;
         int expected;
     };

@@ -41,11 +41,11 @@ inline void BuildModel(KaGraphicModel& model, const std::vector<BodyRow>& rows) 
     }
 }
 
-typedef std::vector<std::pair<int, int>> Dofs;
+typedef std::vector<std::pair<int, int>> DofPairs;
 
 // Adds to the mapping a body map of the body id with one simple transform
 // per (dof code, id) pair.
-inline void MapBody(KaMapping& mapping, int bodyId, const Dofs& dofs) {
+inline void MapBody(KaMapping& mapping, int bodyId, const DofPairs& dofs) {
     KaUnlockedBodyMap bodyMap;
     bodyMap.bodyId = bodyId;
     for (const auto& d : dofs) bodyMap.append(d.first, d.second);
