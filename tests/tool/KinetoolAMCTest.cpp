@@ -543,6 +543,29 @@ TEST(KinetoolAMC, ASkeletonThatIsNoRegularFileIsRefused) {
     }
 }
 
+// A sample numbered beyond the largest frame number a system-variable file
+// may hold is refused before any frame is made: the frames up to it would
+// take gigabytes.
+TEST(KinetoolAMC, ASampleNumberBeyondTheLargestFrameNumberIsRefused) {
+    Take take(
+        {{"B.amc",
+          std::string(":version 2.1\n:asf T.asf\n:fully-specified\n:samples\n2147483646\nroot 0 0 0 0 0 0\n"
+                      "femur 1 2 3\n2147483647\nroot 0 0 0 0 0 0\nfemur 1 2 3\n")}});
+    const std::vector<std::string> runs[] = {
+        {"checkframes", "1-3", "B.amc"},
+        {"deleteoddframes", "B.amc", "O.amc"},
+        {"eraseframes", "1-2147483647", "B.amc", "O.amc"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(Joined(args));
+        KtToolResult r = take.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, Report("Invalid frame id 2147483646."));
+        EXPECT_FALSE(FileExists(take.dir.file("O.amc")));
+    }
+}
+
 // A take with a skeleton and an embedded reference whose root line holds
 // fewer places than the skeleton's, a string where the skeleton has its
 // attribute, and two lines of one node: the reference's places the node
