@@ -9,48 +9,20 @@
 // the end gives each job's time as a ratio to its least work.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "bench/KaBenchNumbers.h"
 #include "bench/KaBenchTimes.h"
 #include "model/KaPolygon.h"
 #include "model/KaTriangleMesh.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
-
-// An input buffer over a text in place, read as a file's buffer would be.
-class TextSource : public std::streambuf {
-public:
-    TextSource(const std::string& text) {
-        char* p = const_cast<char*>(text.data());
-        setg(p, p, p + text.size());
-    }
-};
-
-// An output buffer into a block reserved once, so the writers' time is
-// not the growth of a string.
-class TextSink : public std::streambuf {
-public:
-    explicit TextSink(size_t room) : m_block(room) { setp(m_block.data(), m_block.data() + m_block.size()); }
-    size_t size() const { return static_cast<size_t>(pptr() - pbase()); }
-    void reset() { setp(m_block.data(), m_block.data() + m_block.size()); }
-
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-
-private:
-    std::vector<char> m_block;
-};
 
 struct Elements {
     std::vector<std::unique_ptr<KaPolygon>> polygons;
@@ -116,18 +88,12 @@ Elements Generate(int vertices) {
     return e;
 }
 
-// The bytes the allocator has handed out and not taken back.
-double HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
-}
-
 // Writes every element; with `peak`, the most heap in use above the start,
 // sampled after each record.
 void WriteAll(const Elements& e, std::ostream& out, double* peak = nullptr) {
-    const double start = peak ? HeapInUse() : 0;
+    const double start = peak ? kabench::HeapInUse() : 0;
     const auto sample = [&]() {
-        if (peak && HeapInUse() - start > *peak) *peak = HeapInUse() - start;
+        if (peak && kabench::HeapInUse() - start > *peak) *peak = kabench::HeapInUse() - start;
     };
     for (const auto& p : e.polygons) {
         p->write(out);
@@ -140,13 +106,11 @@ void WriteAll(const Elements& e, std::ostream& out, double* peak = nullptr) {
 }
 
 // One generated job per size: the elements, their text, and the numbers
-// of the text in order, floats and integers apart, for the least work.
+// of the text in order, for the least work.
 struct Job {
     Elements elements;
     std::string text;
-    std::vector<double> floats;
-    std::vector<int> ints;
-    std::vector<char> isFloat;
+    kabench::TextNumbers numbers;
 };
 
 const Job& JobOf(int vertices) {
@@ -158,33 +122,15 @@ const Job& JobOf(int vertices) {
     std::ostringstream out;
     WriteAll(job->elements, out);
     job->text = out.str();
-    const char* p = job->text.data();
-    const char* end = p + job->text.size();
-    while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\n')) ++p;
-        const char* token = p;
-        while (p < end && *p != ' ' && *p != '\n') ++p;
-        if (token == p || (*token >= 'A' && *token <= 'Z')) continue;
-        const bool real = std::memchr(token, '.', static_cast<size_t>(p - token)) != nullptr;
-        job->isFloat.push_back(real);
-        if (real) {
-            double d = 0;
-            std::from_chars(token, p, d);
-            job->floats.push_back(d);
-        } else {
-            int i = 0;
-            std::from_chars(token, p, i);
-            job->ints.push_back(i);
-        }
-    }
+    job->numbers.collect(job->text.data(), job->text.data() + job->text.size());
     return *job;
 }
 
 // Reads every record of the text into `read`; with `peak`, the most heap
 // in use above the start, sampled after each record.
 bool ReadAll(const std::string& text, Elements& read, double* peak) {
-    const double start = peak ? HeapInUse() : 0;
-    TextSource source(text);
+    const double start = peak ? kabench::HeapInUse() : 0;
+    kabench::TextSource source(text);
     std::istream in(&source);
     char letter;
     bool ok = true;
@@ -196,7 +142,7 @@ bool ReadAll(const std::string& text, Elements& read, double* peak) {
             read.meshes.emplace_back(new KaTriangleMesh);
             ok = read.meshes.back()->read(in);
         }
-        if (peak && HeapInUse() - start > *peak) *peak = HeapInUse() - start;
+        if (peak && kabench::HeapInUse() - start > *peak) *peak = kabench::HeapInUse() - start;
     }
     return ok && !KtGlobalStatus.isSet();
 }
@@ -225,7 +171,7 @@ void BM_ReadRecords(benchmark::State& state) {
 
 void BM_WriteRecords(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    TextSink sink(job.text.size() + 4096);
+    kabench::TextSink sink(job.text.size() + 4096);
     for (auto _ : state) {
         sink.reset();
         std::ostream out(&sink);
@@ -247,46 +193,14 @@ void BM_WriteRecords(benchmark::State& state) {
 // The least work of reading: every number of the text parsed in place.
 void BM_ParseNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const char* p = job.text.data();
-        const char* end = p + job.text.size();
-        double sum = 0;
-        while (p < end) {
-            while (p < end && (*p == ' ' || *p == '\n')) ++p;
-            if (p < end && *p >= 'A' && *p <= 'Z') {
-                while (p < end && *p != ' ') ++p;
-                continue;
-            }
-            double d = 0;
-            std::from_chars_result r = std::from_chars(p, end, d);
-            sum += d;
-            p = r.ptr == p ? p + 1 : r.ptr;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+    kabench::TimeParse(state, job.text, job.text.data());
 }
 
 // The least work of writing: the same numbers formatted in order, six
 // decimals for the floats, each followed by one separator.
 void BM_FormatNumbers(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
-    std::vector<char> block(job.text.size() + 4096);
-    for (auto _ : state) {
-        char* p = block.data();
-        char* end = p + block.size();
-        size_t f = 0, i = 0;
-        for (char real : job.isFloat) {
-            std::to_chars_result r = real
-                                         ? std::to_chars(p, end, job.floats[f++], std::chars_format::fixed, 6)
-                                         : std::to_chars(p, end, job.ints[i++]);
-            p = r.ptr;
-            *p++ = ' ';
-        }
-        benchmark::DoNotOptimize(p);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+    kabench::TimeFormat(state, job.text, job.numbers);
 }
 
 // Each job's time as a ratio to its least work.
