@@ -3,6 +3,7 @@
 #include <climits>
 #include <istream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
@@ -216,7 +217,17 @@ bool StartsWithBlankOrEnd(const KtStr& t) {
     return t.length() == 0 || IsBlank(static_cast<unsigned char>(t[0]));
 }
 
+// The name with its ASCII letters in upper case, as compareNoCase sees it.
+std::string UpperCase(const KtStr& name) {
+    std::string upper(name.c_str(), size_t(name.length()));
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
+}
+
 bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out) {
+    // `out` arrives empty: every channel of the line is in `seen`.
+    std::unordered_set<std::string> seen;
     std::string cut(line);
     CutAtHash(cut);
     TrimRight(cut);
@@ -237,11 +248,11 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             if (more.isNull()) return false;
             name += more;
         }
-        for (const KaAMCChannelValue& earlier : out) {
-            if (earlier.channel.compareNoCase(name.c_str()) == 0) {
-                KtAddError(kChannelTwice, name.c_str());
-                return false;
-            }
+        // Channel names are told apart without regard to ASCII case; a
+        // set of their upper-case forms keeps the check linear in the line.
+        if (!seen.insert(UpperCase(name)).second) {
+            KtAddError(kChannelTwice, name.c_str());
+            return false;
         }
         if (!KtExpectString(text, "=", nullptr)) return false;
         text.trimLeft();
