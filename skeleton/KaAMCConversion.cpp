@@ -99,16 +99,8 @@ float KaAMCChannelToSysVar(const KaAMCChannelValue& value, const KaAMCEffectiveU
 const KaASFNode* KaFindAMCNode(const KaASFSkeleton& skeleton, const char* name) {
     if (const KaASFNode* bone = skeleton.findBone(name)) return bone;
     if (const KaASFNode* root = skeleton.findRoot(name)) return root;
-    const KaASFNode* found = nullptr;
-    for (int i = 0; i < skeleton.bones.count() && !found; ++i) {
-        const KaASFNode* b = skeleton.bones[skeleton.bones.count() - 1 - i];
-        if (!b->name.unset && KtStr(b->name.value.c_str()).compareNoCase(name) == 0) found = b;
-    }
-    for (int i = 0; i < skeleton.roots.count() && !found; ++i) {
-        const KaASFNode* r = skeleton.roots[skeleton.roots.count() - 1 - i];
-        if (!r->name.unset && KtStr(r->name.value.c_str()).compareNoCase(name) == 0) found = r;
-    }
-    return found;
+    if (const KaASFNode* bone = skeleton.findBoneNoCase(name)) return bone;
+    return skeleton.findRootNoCase(name);
 }
 
 const KaUnlockedBodyMap* KaNodeBodyMap(const KaMapping& mapping, const KaASFNode& node) {
