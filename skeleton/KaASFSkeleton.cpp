@@ -274,7 +274,8 @@ bool KaASFSkeleton::isBoneBelow(const KtStr& boneName, const KtStr& ancestorName
     for (int steps = 0; b && steps <= bones.count(); ++steps) {
         if (!b->parent) return b->root && NameIs(b->root->name, ancestorName);
         if (NameIs(b->parent->name, ancestorName)) return true;
-        b = b->parent->name.unset ? nullptr : findBone(b->parent->name.value.c_str());
+        if (b->parent->name.unset) return false;
+        b = b->parent;
     }
     return false;
 }

@@ -106,9 +106,10 @@ public:
     void getChildren(const char* parentName, KtList<KaASFBone*>& out) const;
     // Appends every bone whose parent bone has that id (1 or more).
     void getChildrenById(int parentId, KtList<KaASFBone*>& out) const;
-    // Whether ancestorName names a node on the bone's path to its root.
-    // False for a name that names no bone, and on a path that ends without
-    // a root or runs in a circle.
+    // Whether ancestorName names a node on the bone's path to its root,
+    // walked by the parent links. False for a name that names no bone, and
+    // on a path that ends without a root, reaches a parent without a name
+    // or runs in a circle.
     bool isBoneBelow(const KtStr& boneName, const KtStr& ancestorName) const;
 
     // Appends a deep copy; its links are copied as they stand.

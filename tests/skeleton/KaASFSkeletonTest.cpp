@@ -215,6 +215,20 @@ TEST(KaASFSkeleton, RootlessBonesAreSafe) {
     EXPECT_EQ(children.count(), 0);
 }
 
+// The walk follows the parent links: two bones of one name do not send a
+// bone's path to its namesake's parents.
+TEST(KaASFSkeleton, IsBoneBelowFollowsTheParentLinks) {
+    Leg leg;
+    KaASFSkeleton& s = leg.skel;
+    KaASFRoot* other = AddRoot(s, "other", 9);
+    KaASFBone* namesake = AddBone(s, "hip", 6, other, nullptr);
+    (void)namesake;
+    AddBone(s, "foot", 7, leg.r, leg.tibia);
+    EXPECT_TRUE(s.isBoneBelow("foot", "r"));
+    EXPECT_TRUE(s.isBoneBelow("foot", "hip"));
+    EXPECT_FALSE(s.isBoneBelow("foot", "other"));
+}
+
 TEST(KaASFSkeleton, CopyRelinksIntoTheCopy) {
     Leg leg;
     leg.skel.header.version = KaASFVersion21;
