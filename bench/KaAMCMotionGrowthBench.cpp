@@ -5,7 +5,8 @@
 // timed at N and 10N; the time must grow about tenfold, not a hundredfold.
 // Each is quoted against BM_Lines, which only splits the same text into
 // lines (the least any reader of the form must do with it), in the same
-// run.
+// run. The ratio to it is what must stay flat: a single line of a
+// megabyte already costs the line split more per byte than a short one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -120,14 +121,16 @@ void BM_ReadAndConvert(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(files.text.size()));
 }
 
-// The least work: the same text split into lines.
+// The least work: the same take and skeleton split into lines.
 void BM_Lines(benchmark::State& state) {
     Files files(Family(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        std::ifstream in(files.take);
-        std::string line;
         size_t lines = 0;
-        while (std::getline(in, line)) ++lines;
+        for (const std::string* path : {&files.take, &files.skeleton}) {
+            std::ifstream in(*path);
+            std::string line;
+            while (std::getline(in, line)) ++lines;
+        }
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(files.text.size()));
