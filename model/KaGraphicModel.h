@@ -337,6 +337,12 @@ public:
 
     // Record support ---------------------------------------------------------
 
+    // The header check of the record-form model file, defined with that form
+    // in modelfile/KaGraphicModelFile.cpp: KaReadGraphicModelHeader on a
+    // stream, KaCheckGraphicModelFile on a path.
+    int readFileHeader(std::istream& in, float* version);
+    int readFileHeader(const char* path, float* version);
+
     // The next character that is not white space; 0 at the end of the input.
     static char readRecordChar(std::istream& in);
     // The "X" record of every body below the root: the tree in pre-order

@@ -40,13 +40,18 @@ int WalkLength(const KaGenericBody* body) {
     return before + cycle;
 }
 
-// Walks up from `body`, multiplying each body's local matrix (when a
-// mapping is given) and rest matrix onto out.
-void Walk(float out[16], const KaGenericBody* body, const KaMapping* mapping, const KaFrame* frame) {
+// Walks up from `body`, multiplying each body's scale (when asked), local
+// matrix (when a mapping is given) and rest matrix onto out.
+void Walk(float out[16], const KaGenericBody* body, const KaMapping* mapping, const KaFrame* frame,
+          bool scaled) {
     KtMat4Copy(out, KtMat4Identity);
     const int n = WalkLength(body);
     const KaGenericBody* b = body;
     for (int i = 0; i < n; ++i, b = b->parent()) {
+        if (scaled) {
+            const float s = b->scale();
+            KtMat4ScaleColumns(out, s, s, s);
+        }
         if (mapping) {
             const int id = b->id();
             if (id >= 0 && id < mapping->bodyMapsById.count() && mapping->bodyMapsById[id]) {
@@ -63,9 +68,18 @@ void Walk(float out[16], const KaGenericBody* body, const KaMapping* mapping, co
 
 }  // namespace
 
-void KaBodyChainMatrix(float out[16], const KaGenericBody* body) { Walk(out, body, nullptr, nullptr); }
+void KaBodyChainMatrix(float out[16], const KaGenericBody* body) { Walk(out, body, nullptr, nullptr, false); }
 
 void KaBodyWorldMatrix(float out[16], const KaGenericBody* body, const KaMapping& mapping,
                        const KaFrame& frame) {
-    Walk(out, body, &mapping, &frame);
+    Walk(out, body, &mapping, &frame, false);
 }
+
+void KaBodyWorldMatrixScaled(float out[16], const KaFrame& frame, const KaMapping& mapping,
+                             const KaGenericBody* body) {
+    // Neither the scales nor the affine products write column 3, so it
+    // stays the identity's (0, 0, 0, 1).
+    Walk(out, body, &mapping, &frame, true);
+}
+
+void KaComposeBodyMatrices(float out[16], const KaGenericBody* body) { KaBodyChainMatrix(out, body); }

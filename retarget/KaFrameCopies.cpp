@@ -16,11 +16,20 @@ int FirstFrameFrom(const KaMotion& in, int number) {
     return in.getFrame(number) ? number : in.nextFrameNumber(number, 1);
 }
 
+// The next number above f. A motion may hold two frames of one number (only
+// the files refuse them), and stepping by one would then stand still.
+int NextDistinctFrameNumber(const KaMotion& in, int f) {
+    int step = 1;
+    int next = in.nextFrameNumber(f, step);
+    while (next == f) next = in.nextFrameNumber(f, ++step);
+    return next;
+}
+
 int CopyFrameRange(KaMotion& out, const KaMotion& in, int from, int to) {
     int f = FirstFrameFrom(in, from);
     while (f != -1 && f <= to) {
         out.appendFrame(*in.getFrame(f));
-        f = in.nextFrameNumber(f, 1);
+        f = NextDistinctFrameNumber(in, f);
     }
     return f;
 }
@@ -33,7 +42,7 @@ void CopyRemainingFrames(int& frameNumber, const KaMotion& in, int& outNumber, K
             copy.number = outNumber;
             out.appendFrame(copy);
         }
-        const int next = in.nextFrameNumber(frameNumber, 1);
+        const int next = NextDistinctFrameNumber(in, frameNumber);
         // In 64 bits: the distance between two numbers need not fit an int.
         const int64_t d = static_cast<int64_t>(next) - frameNumber;
         outNumber = static_cast<int>(static_cast<int64_t>(outNumber) + d);

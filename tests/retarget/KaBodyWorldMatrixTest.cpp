@@ -1,6 +1,6 @@
-// Chain and world matrices up a body tree, including parent chains that do
-// not reach the root: an unlinked body, cycles of one and two bodies, and a
-// chain that runs into a cycle.
+// Chain, world and scaled world matrices up a body tree, including parent
+// chains that do not reach the root: an unlinked body, cycles of one and two
+// bodies, and a chain that runs into a cycle.
 #include "retarget/KaBodyWorldMatrix.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +131,52 @@ TEST(KaBodyWorldMatrix, BodyIdsOutsideTheMapping) {
     mapping.addBodyMap(BodyMapOf(1, {{1, 1}}));
     const KaFrame frame = FrameOf({9});
     Check({{"negative id under an id beyond the mapping", negative, 0, 1, 1, 0}}, false, &mapping, frame);
+}
+
+// Scales act first inside each body's motion, and a parent's scale scales
+// what lies below it, translations included.
+TEST(KaBodyWorldMatrixScaled, ScalesInsideTheMotion) {
+    BodyTree bodies;
+    KaBodyObj* root = bodies.add(0, "ReferenceSystemZero", nullptr);
+    float m[16];
+    ZPlacement(m, kHalfPi, 1, 2, 3);
+    KaBodyObj* child = bodies.addScaled(1, "child", root, 2.0f, m);
+    ZPlacement(m, 0, 0, 1, 0);
+    KaBodyObj* grandchild = bodies.addScaled(2, "grandchild", child, 3.0f, m);
+    KaBodyObj* self = bodies.addScaled(6, "self", nullptr, 2.0f, m);
+    BodyTree::link(self, self);
+    KaMapping mapping;
+    // The grandchild moves 5 along x; the root's body map is never applied.
+    mapping.addBodyMap(BodyMapOf(0, {{1, 1}}));
+    mapping.addBodyMap(BodyMapOf(2, {{1, 1}}));
+    const KaFrame frame = FrameOf({5});
+    struct Case {
+        const char* name;
+        const KaGenericBody* body;
+        float expected[16];
+    };
+    const Case cases[] = {
+        {"root", root, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"no body", nullptr, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        // diag(2, 2, 2)·[Rz(π/2), (1, 2, 3)]
+        {"root child, no body map", child, {0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1}},
+        // S(3)·T(5, 0, 0)·T(0, 1, 0)·S(2)·[Rz(π/2), (1, 2, 3)]: the
+        // translation (5, 1, 0) doubled and turned is (-2, 10, 0).
+        {"grandchild", grandchild, {0, 6, 0, 0, -6, 0, 0, 0, 0, 0, 6, 0, -1, 12, 3, 1}},
+        // The walk passes the body once.
+        {"its own parent", self, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float out[16];
+        KaBodyWorldMatrixScaled(out, frame, mapping, c.body);
+        kttest::ExpectNear(c.expected, out, 16, 1e-6f, "scaled world matrix");
+        EXPECT_EQ(out[15], 1.0f);
+    }
+    // The rest placement leaves the scales out.
+    float rest[16];
+    KaComposeBodyMatrices(rest, grandchild);
+    kttest::ExpectZPlacement(rest, kHalfPi, 0, 2, 3);
 }
 
 }  // namespace

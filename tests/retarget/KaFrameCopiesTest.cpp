@@ -16,32 +16,9 @@
 
 namespace {
 
-// Frames with the given numbers; value 1 is the frame's number, value 2
-// ten times it, and the tag "n" names it.
-KaMotion MotionOf(const std::vector<int>& numbers) {
-    KaMotion motion;
-    for (int n : numbers) {
-        KaFrame frame(n, 2);
-        frame.values[0].value = static_cast<float>(n);
-        frame.values[1].value = 10.0f * static_cast<float>(n);
-        frame.tags = new KaTagValueList;
-        frame.tags->setTag(KtStr("n"), KtStr(std::to_string(n).c_str()));
-        motion.appendFrame(frame);
-    }
-    return motion;
-}
-
-std::vector<int> Range(int first, int last) {
-    std::vector<int> v;
-    for (int n = first; n <= last; ++n) v.push_back(n);
-    return v;
-}
-
-std::vector<int> Numbers(const KaMotion& motion) {
-    std::vector<int> v;
-    for (int i = 0; i < motion.frames.count(); ++i) v.push_back(motion.frames[i]->number);
-    return v;
-}
+using kttest::FrameNumbers;
+using kttest::NumberedMotion;
+using kttest::Range;
 
 // Where each frame came from: its first value.
 std::vector<int> Sources(const KaMotion& motion) {
@@ -68,12 +45,12 @@ TEST(KaCopyFrameRange, GapsAreSkipped) {
         {"one frame", 2, 2, {2}, 5},
         {"from after to", 5, 2, {}, 5},
     };
-    const KaMotion in = MotionOf({1, 2, 5, 6});
+    const KaMotion in = NumberedMotion({1, 2, 5, 6});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KaMotion out;
         EXPECT_EQ(KaCopyFrameRange(out, in, c.from, c.to), c.next);
-        EXPECT_EQ(Numbers(out), c.copied);
+        EXPECT_EQ(FrameNumbers(out), c.copied);
     }
 }
 
@@ -91,7 +68,7 @@ TEST(KaCopyRemainingFrames, KeepTheGaps) {
         {"from before the first", 5, 3, {5, 6, 8}, {7, 8, 10}},
         {"past the last", 11, 3, {}, {}},
     };
-    const KaMotion in = MotionOf({7, 8, 10});
+    const KaMotion in = NumberedMotion({7, 8, 10});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KaMotion out;
@@ -99,20 +76,36 @@ TEST(KaCopyRemainingFrames, KeepTheGaps) {
         int outNumber = c.outStart;
         KaCopyRemainingFrames(frameNumber, in, outNumber, out);
         EXPECT_EQ(frameNumber, -1);
-        EXPECT_EQ(Numbers(out), c.numbers);
+        EXPECT_EQ(FrameNumbers(out), c.numbers);
         EXPECT_EQ(Sources(out), c.sources);
     }
 }
 
 TEST(KaFrameCopies, OutMayBeIn) {
-    KaMotion motion = MotionOf({1, 2});
+    KaMotion motion = NumberedMotion({1, 2});
     EXPECT_EQ(KaCopyFrameRange(motion, motion, 1, 2), -1);
-    EXPECT_EQ(Numbers(motion), (std::vector<int>{1, 2, 1, 2}));
-    KaMotion rest = MotionOf({1, 2});
+    EXPECT_EQ(FrameNumbers(motion), (std::vector<int>{1, 2, 1, 2}));
+    KaMotion rest = NumberedMotion({1, 2});
     int frameNumber = 1;
     int outNumber = 3;
     KaCopyRemainingFrames(frameNumber, rest, outNumber, rest);
-    EXPECT_EQ(Numbers(rest), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(FrameNumbers(rest), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A motion in memory may hold two frames of one number; the copies step
+// over the repeat instead of standing on it for ever.
+TEST(KaFrameCopies, ARepeatedNumberIsCopiedOnce) {
+    const KaMotion in = NumberedMotion({1, 2, 2, 3});
+    KaMotion range;
+    EXPECT_EQ(KaCopyFrameRange(range, in, 1, 3), -1);
+    EXPECT_EQ(FrameNumbers(range), (std::vector<int>{1, 2, 3}));
+    KaMotion rest;
+    int frameNumber = 1;
+    int outNumber = 5;
+    KaCopyRemainingFrames(frameNumber, in, outNumber, rest);
+    EXPECT_EQ(frameNumber, -1);
+    EXPECT_EQ(FrameNumbers(rest), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(Sources(rest), (std::vector<int>{1, 2, 3}));
 }
 
 class KaInBetweenFrameTest : public kttest::StatusTest {
@@ -126,7 +119,7 @@ protected:
 };
 
 TEST_F(KaInBetweenFrameTest, FramesAtAFraction) {
-    const KaMotion motion = MotionOf(Range(10, 20));
+    const KaMotion motion = NumberedMotion(Range(10, 20));
     {
         SCOPED_TRACE("t 0.25: frames 12 and 13 at 0.5");
         KaFrame out;
@@ -174,7 +167,7 @@ TEST_F(KaInBetweenFrameTest, MissingFramesLeaveOutAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KtGlobalStatus.clear();
-        const KaMotion motion = MotionOf(c.frames);
+        const KaMotion motion = NumberedMotion(c.frames);
         KaFrame out = *motion.getFrame(10);
         const KaFrame before(out);
         KaInBetweenFrame(out, motion, mapping, 10, 20, nullptr, c.t);

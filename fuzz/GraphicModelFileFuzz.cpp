@@ -1,0 +1,73 @@
+// Record-form graphic model files: the header check and the whole reader
+// with its error report. A model that reads must write a version 1.30 file
+// that reads back and writes the same bytes again, unless it holds a value
+// that is not finite (a number beyond the float range reads as infinite),
+// which the body record writes but does not read.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "fuzz/support/KtFuzzScratch.h"
+#include "model/KaGraphicModel.h"
+#include "modelfile/KaGraphicModelFile.h"
+#include "toolkit/core/KtStatus.h"
+
+namespace {
+
+// Takes what the reader says on standard error ("Unsupported Obj type").
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+[[noreturn]] void Fail(const char* what, const std::string& text) {
+    std::fprintf(stderr, "%s:\n%s\n", what, text.c_str());
+    std::abort();
+}
+
+std::string Written(const KaGraphicModel& model) {
+    std::ostringstream out;
+    if (!KaWriteGraphicModel(model, out)) Fail("a model that read does not write", out.str());
+    return out.str();
+}
+
+bool HoldsNonFinite(const std::string& text) {
+    return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static NullBuffer quiet;
+    std::cerr.rdbuf(&quiet);
+    KtFuzzResetStatus();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    {
+        std::istringstream in(input);
+        float version = 0;
+        (void)KaReadGraphicModelHeader(in, &version);
+        KtFuzzResetStatus();
+    }
+    KaGraphicModel model;
+    std::istringstream in(input);
+    const bool read = KaReadGraphicModel(model, in, ".");
+    KtFuzzResetStatus();
+    if (!read) {
+        if (!model.isEmpty()) Fail("a failed read left a model", input);
+        return 0;
+    }
+    const std::string text = Written(model);
+    KtFuzzResetStatus();
+    if (HoldsNonFinite(text)) return 0;
+    KaGraphicModel again;
+    std::istringstream back(text);
+    if (!KaReadGraphicModel(again, back, ".")) Fail("written model does not read", text);
+    KtFuzzResetStatus();
+    if (Written(again) != text) Fail("written model writes back otherwise", text);
+    KtFuzzResetStatus();
+    return 0;
+}

@@ -1,0 +1,114 @@
+#include "modelfile/KaMDSection.h"
+
+#include <cfloat>
+#include <cmath>
+#include <istream>
+
+#include "modelfile/KaModelData.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtTaggedText.h"
+
+namespace {
+
+const char kNoValue[] = "No value given.";
+const char kBadFloat[] = "Invalid floating point value.";
+const char kBadInt[] = "Invalid integer value.";
+const char* const kBadComponent[3] = {"Invalid X component", "Invalid Y component", "Invalid Z component"};
+
+// Scans one number from the front of `text` and cuts off what it took.
+// False, with the text untouched, when no number was read.
+template <class T>
+bool ScanFront(KtStr& text, T& value) {
+    KtISStream in(text.isNull() ? "" : text.c_str());
+    KtNumberScan(in, KtNumberScan::kWithNonFinite) >> value;
+    if (in.fail()) return false;
+    // The text is read in place, so what is left of it is what the buffer
+    // still holds.
+    if (in.eof()) {
+        text = "";
+    } else {
+        text = text.fromIndex(text.length() - static_cast<int>(in.rdbuf()->in_avail()));
+    }
+    return true;
+}
+
+bool Empty(KtStr text) {
+    if (text.isNull()) return true;
+    text.trimLeft();
+    return text.length() == 0;
+}
+
+}  // namespace
+
+KaMDBodyLookup::KaMDBodyLookup(const KaModelData& data) {
+    for (int i = 0; i < data.bodies.count(); ++i)
+        if (data.bodies[i]) add(*data.bodies[i]);
+}
+
+bool KaMDBodyLookup::hasName(const KtStr& name) const {
+    if (name.isNull()) return m_nullName;
+    return m_names.count(std::string(name.c_str(), static_cast<size_t>(name.length()))) != 0;
+}
+
+bool KaMDBodyLookup::hasId(int id) const { return m_ids.count(id) != 0; }
+
+void KaMDBodyLookup::add(const KaMDBody& body) {
+    if (body.name.isNull())
+        m_nullName = true;
+    else
+        m_names.insert(std::string(body.name.c_str(), static_cast<size_t>(body.name.length())));
+    if (!body.id.unset) m_ids.insert(body.id.value);
+}
+
+bool KaMDNextEntry(std::istream& in, KtStr& key, KtStr& value, bool& isValue) {
+    key = KtStr();
+    value = KtStr();
+    isValue = false;
+    return KtReadTaggedEntry(in, key, value, &isValue) != 0;
+}
+
+const char* KaMDText(const KtStr& text) { return text.isNull() ? "" : text.c_str(); }
+
+bool KaMDHasBlank(const KtStr& text) { return !text.isNull() && (text.find(' ') || text.find('\t')); }
+
+bool KaMDParseFloat(KtStr& text, float& value) {
+    if (Empty(text)) {
+        KtAddError(kNoValue);
+        return false;
+    }
+    double number = 0.0;
+    KtStr rest = text;
+    // A finite double beyond the float range would become an infinity that
+    // the file never said.
+    if (!ScanFront(rest, number) || (std::isfinite(number) && std::fabs(number) > FLT_MAX)) {
+        KtAddError(kBadFloat);
+        return false;
+    }
+    text = rest;
+    value = static_cast<float>(number);
+    return true;
+}
+
+bool KaMDParseInt(KtStr& text, int& value) {
+    int number = 0;
+    if (!ScanFront(text, number)) {
+        KtAddError(kBadInt);
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+bool KaMDParsePoint(KtStr& text, float point[3]) {
+    float read[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (!KaMDParseFloat(text, read[i])) {
+            KtAddError(KtStr(kBadComponent[i]));
+            return false;
+        }
+    }
+    for (int i = 0; i < 3; ++i) point[i] = read[i];
+    return true;
+}

@@ -1,0 +1,102 @@
+// modelfile/KaMDSection.h
+//
+// What the section readers and writers of the sectioned model file share.
+// A section kind is one row of {key, reader, writer}; the rows stand in one
+// table (modelfile/KaMDSectionTable.h) in the order the writer writes them.
+// A row's reader gets one entry's text (for a block: the text between its
+// braces) as a stream of its own; it makes a fresh record, reads it through
+// the kind's section reader, applies the rules that bind the record to those
+// read before (names and ids that must be unique, parents defined earlier),
+// appends it to the model data and answers true. On failure it has added
+// the section's messages and its own top-level one ("Unable to read BODY
+// section." and the like) to KtGlobalStatus, leaves the data without the
+// record and answers false. A row's writer writes every record of its kind
+// that the data wants written and answers false after adding its messages
+// to the status it is given.
+//
+// Besides the row type, the entry reading and the number parsing of every
+// section loop live here: an entry read whole counts also when it ends the
+// input, and numbers are read as ">>" reads them, with the words "inf",
+// "-inf" and "nan" that the writers print for values that are not finite.
+//
+// Used only inside modelfile/.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <unordered_set>
+
+#include "toolkit/core/KtStr.h"
+
+class KaMDBody;
+class KaModelData;
+class KtStatus;
+
+// The names and ids of the bodies of model data, for the checks of a new
+// body against those before it in constant time: a model of many bodies is
+// read in time linear in its size.
+class KaMDBodyLookup {
+public:
+    // The bodies the data holds already.
+    explicit KaMDBodyLookup(const KaModelData& data);
+
+    // Whether a body of that name (null equals null only) or id is held.
+    bool hasName(const KtStr& name) const;
+    bool hasId(int id) const;
+    // Takes in a body that was appended; an unset id is not kept.
+    void add(const KaMDBody& body);
+
+private:
+    std::unordered_set<std::string> m_names;
+    bool m_nullName = false;
+    std::unordered_set<int> m_ids;
+};
+
+// What a row's reader may need besides its text.
+class KaMDSectionContext {
+public:
+    // The entry's key as the file wrote it, for messages that quote it.
+    KtStr key;
+    // The folder that relative file names of the section are completed
+    // against; null leaves them as written.
+    KtStr baseDir;
+    // The bodies of the data being read, kept up to date by the BODY row;
+    // the top-level reader sets it for the whole parse.
+    KaMDBodyLookup* bodies = nullptr;
+};
+
+typedef bool (*KaMDSectionReader)(KaModelData& data, std::istream& text, const KaMDSectionContext& context);
+typedef bool (*KaMDSectionWriter)(const KaModelData& data, std::ostream& out, KtStatus* status);
+
+class KaMDSectionRow {
+public:
+    // Matched without regard to case.
+    const char* key;
+    KaMDSectionReader read;
+    KaMDSectionWriter write;
+    // After a section of this kind only COMMENT, INCLUDE and END may follow.
+    bool endsRecords;
+};
+
+// Reads the next tagged entry into `key` and `value` (both null first).
+// False after a syntax error, which the tagged reader has reported; true
+// otherwise, with `key` null when the input ended before an entry.
+bool KaMDNextEntry(std::istream& in, KtStr& key, KtStr& value, bool& isValue);
+
+// The text of a name for a message or a file: "" for a null one.
+const char* KaMDText(const KtStr& text);
+
+// Whether the text holds a blank or a tab.
+bool KaMDHasBlank(const KtStr& text);
+
+// Number parsers that take the number from the front of `text` (leading
+// white space skipped) and remove it; what follows is left. A failure
+// leaves the value alone and adds to KtGlobalStatus "No value given." (an
+// empty text) or "Invalid floating point value." (also for a finite number
+// beyond the float range), "Invalid integer value." (no number, or one
+// beyond the int range), and for a point, after the number's message,
+// "Invalid X component", "Invalid Y component" or "Invalid Z component".
+bool KaMDParseFloat(KtStr& text, float& value);
+bool KaMDParseInt(KtStr& text, int& value);
+// The point is stored only when all three numbers were read.
+bool KaMDParsePoint(KtStr& text, float point[3]);

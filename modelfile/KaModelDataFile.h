@@ -1,0 +1,94 @@
+// modelfile/KaModelDataFile.h
+//
+// The sectioned graphic model file, the text form of a KaModelData: the line
+// "Kel Graphic Model File", a version line "v2.00" (only version 2.0 is
+// read), then tagged-text entries up to END or the end of the input: the
+// flags BODIES and MATERIALS (exactly "EXTERNAL") and COMBINE_VERTEX_NORMALS,
+// COMMENT anywhere, and one block per record section, whose kinds stand in
+// the section table (modelfile/KaMDSectionTable.h). After an INCLUDE only
+// COMMENT, INCLUDE and END may follow. Keys are matched without regard to
+// case. Text after END is never read; an entry read whole counts also when
+// it ends the input. Floats are written with nine significant digits and
+// read back exactly, values that are not finite included.
+//
+// Failure: every reader adds its messages to KtGlobalStatus, innermost
+// cause first (the section's, then "Unable to read BODY section." and the
+// like, then "Unable to read '<path>'." when read by path), stops at the
+// first error and answers false. The data is filled in place and never
+// cleared: records read before an error stay, and reading into filled data
+// appends (its records take part in the checks for duplicates). Once the
+// whole text is read, geometry must name defined bodies and existing
+// vertices, and blend effects existing sliders. The writers stop at the
+// first failure, nothing taken back, after adding their message. No
+// model-data cache and no include resolution exist yet: every read parses
+// its text, and INCLUDE records stay in the data as read.
+#pragma once
+
+#include <iosfwd>
+
+#include "modelfile/KaModelData.h"
+#include "toolkit/core/KtStr.h"
+
+class KtStatus;
+
+// "Kel Graphic Model File".
+extern const char KaModelFileId[];
+
+// The id line (at most 79 characters, beginning with KaModelFileId) and the
+// version; the stream is left behind the version number, and the version
+// (narrowed to float) stored when `version` is given. Messages to `status`:
+// "Unable to read from file.", "Invalid datafile type.", "Unable to read
+// version identifier.", "Version identifier not found.", "Unable to read
+// datafile version number.", "Unsupported datafile version <v>.
+// Application supports version 2.00.".
+[[nodiscard]] bool KaReadModelHeaderV2(std::istream& in, float* version, KtStatus* status = nullptr);
+// Opens the path (its messages to `status`) and reads the header; false
+// without a message of its own when the file does not open. A compressed
+// file is read to its end, so that its decompressor is judged whole.
+[[nodiscard]] bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status = nullptr);
+
+// Parses the entries behind the header into `data`, then, when the text
+// ended at END or at its end, checks the result. Messages: the tagged
+// reader's, "Unrecognized key word \"<key>\".", "Invalid value for BODIES
+// section.", "Invalid value for MATERIALS section.", "Invalid value for
+// COMBINE_VERTEX_NORMALS.", "<key> cannot occur after an INCLUDE
+// section.", "Canceled." (the cancel hook is polled every 40 entries), the
+// sections' own, and those of checkGeometryBodies and
+// KaCheckModelBlendSliders.
+[[nodiscard]] bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir);
+
+// KaParseModelText; `resolveIncludes` and `cacheKey` are taken for the
+// include resolution and the model-data cache, which do not exist yet.
+[[nodiscard]] bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir,
+                                   bool resolveIncludes, const KtStr& cacheKey);
+[[nodiscard]] bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir,
+                                   bool resolveIncludes);
+// The header, then KaReadModelData; a bad header adds "File is not a valid
+// Kel Graphic Model File." on top of its own message.
+[[nodiscard]] bool KaReadModelDataWithHeader(KaModelData& data, std::istream& in, const KtStr& baseDir,
+                                             bool resolveIncludes, const KtStr& cacheKey);
+[[nodiscard]] bool KaReadModelDataWithHeader(KaModelData& data, std::istream& in, const KtStr& baseDir,
+                                             bool resolveIncludes);
+// Opens the path (possibly compressed) and reads it with its folder ("."
+// for a bare name) as base directory. Messages: the open's, "Unable to
+// open '<path>'.", and after any failure "Unable to read '<path>'.".
+[[nodiscard]] bool KaReadModelDataFile(KaModelData& data, const char* path, bool resolveIncludes);
+
+// Each blend effect of each vertex set must name a slider of the first
+// slider group of its group name: "Invalid slider name '<slider>' used in
+// the blend effects.".
+[[nodiscard]] bool KaCheckModelBlendSliders(const KaModelData& data, KtStatus* status = nullptr);
+
+// The header and every section, messages to KtGlobalStatus: "Unable to
+// write file." and the sections' messages.
+[[nodiscard]] bool KaWriteModelText(const KaModelData& data, std::ostream& out);
+// Every section without the header: the flags, then the sections in table
+// order (units, bodies unless external, materials unless external, slider
+// groups, vertex sets, geometry, includes). No COMMENT and no END is
+// written. Messages: "Unable to write file.", "Unable to write BODY
+// section." and the like.
+[[nodiscard]] bool KaWriteModelSections(const KaModelData& data, std::ostream& out,
+                                        KtStatus* status = nullptr);
+// Every vertex set, then every geometry record.
+[[nodiscard]] bool KaWriteModelVerticesAndGeometry(const KaModelData& data, std::ostream& out,
+                                                   KtStatus* status = nullptr);

@@ -1,0 +1,339 @@
+// The record-form graphic model file: header, record loop with its error
+// report, the version 1.30 writer and the saving and reading by name.
+#include "modelfile/KaGraphicModelFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/KaBody.h"
+#include "model/KaBone.h"
+#include "model/KaFlexiblePolygon.h"
+#include "model/KaGraphicModel.h"
+#include "model/KaMaterial.h"
+#include "model/KaMuscle.h"
+#include "model/KaPolygon.h"
+#include "model/KaTexturedPolygon.h"
+#include "model/KaTexturedTriangleMesh.h"
+#include "model/KaTriangleMesh.h"
+#include "tests/support/KtTestHelpers.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
+#include "toolkit/core/KtStatus.h"
+
+using kttest::MessagesOldestFirst;
+using kttest::ReadFile;
+using Texts = std::vector<std::string>;
+using kttest::WriteFile;
+
+namespace {
+
+class GraphicModelFile : public kttest::DirTest {};
+
+const std::string kHeader = "Kel Graphic Model File\nv1.30\n";
+const std::string kIdentity =
+    "1.000000   0.000000   0.000000\n0.000000   1.000000   0.000000\n0.000000   0.000000   1.000000\n";
+
+std::string Body(int id, const char* name, int parent) {
+    return "   X\n " + std::string(name) + "\n " + std::to_string(id) + "\n parent\n " +
+           std::to_string(parent) + "\n" + kIdentity + "0.000000   0.000000   0.000000\n";
+}
+
+const std::string kMaterial1 = "M   1  skin\n2   0.200000   0.200000   0.200000\n0\n";
+const std::string kTriangle = "F   1   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n";
+
+std::string Repeated(const std::string& text, int n) {
+    std::string all;
+    for (int i = 0; i < n; ++i) all += text;
+    return all;
+}
+
+std::string FromFixture() { return ReadFile(std::string(KT_TEST_DATA_DIR) + "/modelfile/roundtrip.mdl"); }
+
+bool Read(KaGraphicModel& model, const std::string& text) {
+    std::istringstream in(text);
+    return KaReadGraphicModel(model, in, ".");
+}
+
+std::string Written(const KaGraphicModel& model) {
+    std::ostringstream out;
+    EXPECT_TRUE(KaWriteGraphicModel(model, out));
+    return out.str();
+}
+
+bool IsEmpty(const KaGraphicModel& m) {
+    return m.bodies.count() == 0 && m.materials.count() == 0 && m.lightingModels.count() == 0 &&
+           m.lights.count() == 0 && m.bones.empty() && m.polygons.empty() && m.texturedPolygons.empty() &&
+           m.flexiblePolygons.empty() && m.triangleMeshes.empty() && m.texturedTriangleMeshes.empty() &&
+           m.muscles.empty();
+}
+
+}  // namespace
+
+TEST_F(GraphicModelFile, TheHeaderAloneIsTheRootBody) {
+    for (const char* text : {"Kel Graphic Model File\nv1.30\n", "Kel Graphic Model File and more\n  v1.0",
+                             "Kel Graphic Model File\nv2.0 is not read past its number\n"}) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        float version = 0;
+        EXPECT_EQ(KaReadGraphicModelHeader(in, &version), 1);
+        EXPECT_GE(version, 1.0f);
+    }
+    KaGraphicModel m;
+    EXPECT_TRUE(Read(m, kHeader));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    ASSERT_EQ(m.bodies.count(), 1);
+    EXPECT_EQ(kttest::Show(m.bodies[0]->name()), "ReferenceSystemZero");
+    EXPECT_EQ(m.bodies[0]->id(), 0);
+    EXPECT_EQ(m.bodies[0]->parentId(), -1);
+    EXPECT_FLOAT_EQ(m.fileVersion, 1.3f);
+}
+
+TEST_F(GraphicModelFile, BadFilesGiveTheirWholeChainAndAnEmptyModel) {
+    const std::string notValid = "File is not a valid Kel Graphic Model File.";
+    // The report is appended after a line end of its own.
+    const std::string last = "\n\nThe last successfully read object was:\n";
+    const std::string withBody = kHeader + Body(1, "arm", 0) + kMaterial1;
+    // Bodies are shown before the tree is built, without their parent's name.
+    const std::string armText = "   X\n arm\n 1\n <NOT_YET_ASSIGNED>\n 0\n(subsequent lines omitted)\n";
+    std::string longPolygon = "F   1   1   12\n";
+    for (int i = 0; i < 12; ++i) longPolygon += std::to_string(i) + " 0 0 -1\n";
+    const std::string longPolygonShown =
+        "F   1   1   12\n0.000000   0.000000   0.000000   -1\n1.000000   0.000000   0.000000   -1\n"
+        "2.000000   0.000000   0.000000   -1\n3.000000   0.000000   0.000000   -1\n"
+        "(subsequent lines omitted)\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        Texts messages;
+    };
+    const Case cases[] = {
+        {"empty input", "", {"Unable to read from file.", notValid}},
+        {"three words of the magic", "Kel Graphic Mod\nv1.30\n", {"Invalid datafile type.", notValid}},
+        {"empty first line", "\nv1.30\n", {"Invalid datafile type.", notValid}},
+        {"first line of 80 characters",
+         std::string(80, 'K') + "\nv1.30\n",
+         {"Unable to read from file.", notValid}},
+        {"magic of 80 characters",
+         "Kel Graphic Model File" + std::string(58, ' ') + "\nv1.30\n",
+         {"Unable to read from file.", notValid}},
+        {"no version", "Kel Graphic Model File\n  \n", {"Unable to read version identifier.", notValid}},
+        {"no v", "Kel Graphic Model File\n1.30\n", {"Version identifier not found.", notValid}},
+        {"no number", "Kel Graphic Model File\nvx\n", {"Unable to read datafile version number.", notValid}},
+        {"v2.50",
+         "Kel Graphic Model File\nv2.50\n",
+         {"Unsupported datafile version 2.50. Application supports versions 1.00 through 2f.", notValid}},
+        {"v0.99",
+         "Kel Graphic Model File\nv0.99\n",
+         {"Unsupported datafile version 0.99. Application supports versions 1.00 through 2f.", notValid}},
+        {"v2.0",
+         "Kel Graphic Model File\nv2.0\nUNITS:\n",
+         {"Graphic model files of version 2.00 are not read here."}},
+        {"textured polygon in v1.05",
+         "Kel Graphic Model File\nv1.05\nP   0   0   0\n",
+         {"The datafile version (1.05) does not supporttextured polygons.  Support for textured polygons "
+          "beganwith version 1.10.",
+          "Unable to read first object from file."}},
+        {"mesh in v1.10",
+         "Kel Graphic Model File\nv1.10\nT  0  0  0\n",
+         {"The datafile version (1.10) does not supporttriangle meshes.  Support for triangle meshes "
+          "beganwith version 1.20.",
+          "Unable to read first object from file."}},
+        {"textured mesh in v1.19",
+         "Kel Graphic Model File\nv1.19\nt  0  0  0\n",
+         {"The datafile version (1.19) does not supporttextured triangle meshes.  Support for triangle "
+          "meshes beganwith version 1.20.",
+          "Unable to read first object from file."}},
+        {"body id 0",
+         kHeader + Body(0, "zero", -1),
+         {"Duplicate body id 0.", "Unable to read first object from file."}},
+        {"body id -5",
+         kHeader + Body(-5, "minus", 0),
+         {"Invalid body id -5.", "Unable to read first object from file."}},
+        {"body id 2000000000",
+         kHeader + Body(2000000000, "far", 0),
+         {"Invalid body id 2000000000.", "Unable to read first object from file."}},
+        {"body id one above the limit",
+         kHeader + Body(1000001, "far", 0),
+         {"Invalid body id 1000001.", "Unable to read first object from file."}},
+        {"two bodies of one id",
+         kHeader + Body(1, "arm", 0) + Body(1, "leg", 0),
+         {"Duplicate body id 1." + last + armText}},
+        {"the largest body is shown",
+         kHeader + Body(7, "seven", 0) + Body(3, "three", 0) + "Q",
+         {"Unknown object type 'Q'." + last +
+          "   X\n seven\n 7\n <NOT_YET_ASSIGNED>\n 0\n(subsequent lines omitted)\n"}},
+        {"undefined material",
+         kHeader + Body(1, "arm", 0) + "F   1   9   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
+         {"Polygon has an undefined material id (9)." + last + armText}},
+        {"polygon on a missing body",
+         withBody + "F   4   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
+         {"Polygon has an undefined body id (4)." + last + kMaterial1}},
+        {"polygon on a negative body",
+         withBody + "F   -3   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n",
+         {"Polygon has an undefined body id (-3)." + last + kMaterial1}},
+        {"bone on a missing body",
+         withBody + "B  5  1\n0 0 0 0 1 0\n",
+         {"Bone has an unspecified body id (5)." + last + kMaterial1}},
+        {"bone of a missing material",
+         withBody + "B  1  4\n0 0 0 0 1 0\n",
+         {"Bone of body id (1) uses an unspecified material id (4)." + last + kMaterial1}},
+        {"duplicate material", withBody + kMaterial1, {"Duplicate material id 1." + last + kMaterial1}},
+        {"letter Q", kHeader + "Q\n", {"Unknown object type 'Q'.", "Unable to read first object from file."}},
+        {"after a comment", kHeader + "# a comment\nQ\n", {"Unknown object type 'Q'." + last}},
+        {"twelfth record after a long polygon",
+         withBody + Repeated(kTriangle, 8) + longPolygon + "Z",
+         {"Unknown object type 'Z'." + last + longPolygonShown}},
+        {"flex2 on a missing body",
+         withBody + "F   1   1   3\n0 0 0 3 0.5 8 -1\n1 0 0 -1\n0 1 0 -1\n",
+         {"Polygon has a flex2 vertex effect that references an undefined body. (8)" + last + kMaterial1}},
+        {"record cut off",
+         withBody + "F   1   1   3\n0 0 0 -1\n1 0",
+         {"Unable to read x,y and z.", "Unable to read vertex.",
+          "Unable to read polygon data." + last + kMaterial1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaGraphicModel m;
+        EXPECT_FALSE(Read(m, c.text));
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
+        EXPECT_TRUE(IsEmpty(m));
+    }
+}
+
+TEST_F(GraphicModelFile, RecordsMayComeInAnyOrderOnceTheirBodiesStand) {
+    // A comment longer than 80 characters goes on as records; "V" is no
+    // error; prefixes may repeat and stand apart from their letter.
+    const std::string text = kHeader + "#" + std::string(80, '-') + "M   1  m\n0\n" + Body(3, "first", 0) +
+                             "V\n" + Body(1, "a b c", 3) +
+                             "S S\nF   1   1   3\n0 0 0 -1\n1 0 0 -1\n0 1 0 -1\n";
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, text));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    ASSERT_EQ(m.bodies.count(), 4);
+    EXPECT_EQ(m.bodies[2], nullptr);
+    EXPECT_EQ(kttest::Show(m.bodies[1]->name()), "a_b_c");
+    EXPECT_EQ(m.bodies[1]->parent(), m.bodies[3]);
+    EXPECT_EQ(m.bodies[3]->parent(), m.bodies[0]);
+    ASSERT_EQ(m.polygons.size(), 1u);
+    EXPECT_EQ(m.polygons[0]->sFlag, 1);
+    ASSERT_EQ(m.bodies[1]->polygons().count(), 1);
+    EXPECT_EQ(m.bodies[1]->polygons()[0], m.polygons[0]);
+    EXPECT_EQ(m.materials.count(), 1);
+}
+
+TEST_F(GraphicModelFile, RoundTripIsByteIdentical) {
+    const std::string fixture = FromFixture();
+    ASSERT_FALSE(fixture.empty());
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, fixture));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    ASSERT_EQ(m.bodies.count(), 3);
+    EXPECT_EQ(kttest::Show(m.bodies[1]->name()), "left_arm");
+    EXPECT_EQ(m.bodies[2]->parent(), m.bodies[1]);
+    EXPECT_EQ(m.materials.count(), 2);
+    EXPECT_EQ(m.lightingModels.count(), 1);
+    EXPECT_EQ(m.lights.count(), 1);
+    EXPECT_EQ(m.bones.size(), 1u);
+    EXPECT_EQ(m.triangleMeshes.size(), 1u);
+    EXPECT_EQ(m.texturedTriangleMeshes.size(), 1u);
+    ASSERT_EQ(m.polygons.size(), 2u);
+    EXPECT_EQ(m.polygons[0]->sFlag, 0);
+    EXPECT_EQ(m.polygons[1]->sFlag, 1);
+    ASSERT_EQ(m.texturedPolygons.size(), 1u);
+    EXPECT_EQ(m.texturedPolygons[0]->sFlag, 1);
+    EXPECT_EQ(m.flexiblePolygons.size(), 1u);
+    EXPECT_EQ(m.muscles.size(), 1u);
+    EXPECT_EQ(m.bodies[1]->polygons().count(), 1);
+    EXPECT_EQ(m.bodies[2]->polygons().count(), 1);
+    EXPECT_EQ(m.bodies[1]->bones().count(), 1);
+    EXPECT_EQ(m.bodies[1]->flexiblePolygons().count(), 1);
+    EXPECT_EQ(m.bodies[1]->texturedPolygons().count(), 1);
+
+    const std::string first = Written(m);
+    // The fixture is in the writer's form but for the blank of a name.
+    std::string expected = fixture;
+    expected.replace(expected.find("left arm"), 8, "left_arm");
+    EXPECT_EQ(first, expected);
+    KaGraphicModel again;
+    ASSERT_TRUE(Read(again, first));
+    EXPECT_EQ(Written(again), first);
+
+    for (const char* name : {"model.mdl", "model.mdl.gz"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / name;
+        ASSERT_TRUE(KaSaveGraphicModelFile(m, path.c_str()));
+        KaGraphicModel fromFile;
+        ASSERT_TRUE(KaReadGraphicModelFile(fromFile, path.c_str()));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(Written(fromFile), first);
+        float version = 0;
+        EXPECT_EQ(KaCheckGraphicModelFile(path.c_str(), &version), 1);
+        EXPECT_FLOAT_EQ(version, 1.3f);
+        EXPECT_EQ(fromFile.readFileHeader(path.c_str(), &version), 1);
+    }
+    EXPECT_EQ(kttest::RunProgram({"gzip", "-dc", dir / "model.mdl.gz"}).out, first);
+}
+
+TEST_F(GraphicModelFile, FailedSavesAreReportedAndKeepTheOldFile) {
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, FromFixture()));
+    EXPECT_FALSE(KaSaveGraphicModelFile(m, "/dev/full"));
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"No space left on device", "Unable to write graphic model data.",
+                                            "Unable to write '/dev/full'."}));
+
+    kttest::TempDir bin;
+    ASSERT_TRUE(kttest::WriteScript(bin / "gzip", "cat > /dev/null\nexit 3\n"));
+    kttest::PathGuard path(bin.path(), false);
+    KtGlobalStatus.clear();
+    const std::string p = dir / "old.mdl.gz";
+    ASSERT_TRUE(WriteFile(p, "old bytes"));
+    EXPECT_FALSE(KaSaveGraphicModelFile(m, p.c_str()));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Command 'gzip' failed with exit status 3 while compressing\n'" + p + "'.",
+                     "Unable to compress file.", "Unable to write '" + p + "'."}));
+    EXPECT_EQ(ReadFile(p), "old bytes");
+}
+
+TEST_F(GraphicModelFile, ReadingByName) {
+    const std::string missing = dir / "missing.mdl";
+    KaGraphicModel m;
+    EXPECT_FALSE(KaReadGraphicModelFile(m, missing.c_str()));
+    EXPECT_FALSE(MessagesOldestFirst().empty());
+    EXPECT_EQ(KaCheckGraphicModelFile(missing.c_str(), nullptr), 0);
+
+    KtGlobalStatus.clear();
+    const std::string bad = dir / "bad.mdl";
+    ASSERT_TRUE(WriteFile(bad, kHeader + "Q\n"));
+    EXPECT_FALSE(KaReadGraphicModelFile(m, bad.c_str()));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Unknown object type 'Q'.", "Unable to read first object from file.",
+                     "Unable to read '" + bad + "'."}));
+    EXPECT_TRUE(IsEmpty(m));
+}
+
+TEST_F(GraphicModelFile, ACancelAfterTheFortiethRecordEmptiesTheModel) {
+    const std::string text = kHeader + Body(1, "arm", 0) + kMaterial1 + Repeated(kTriangle, 40);
+    struct Hook {
+        static bool cancel(void* polls) {
+            ++*static_cast<int*>(polls);
+            return true;
+        }
+    };
+    int polls = 0;
+    KtCancelHook = &Hook::cancel;
+    KtCancelContext = &polls;
+    KaGraphicModel m;
+    const bool read = Read(m, text);
+    KtCancelHook = nullptr;
+    KtCancelContext = nullptr;
+    EXPECT_FALSE(read);
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(MessagesOldestFirst(), Texts{"Canceled."});
+    EXPECT_TRUE(IsEmpty(m));
+}
