@@ -217,14 +217,6 @@ bool StartsWithBlankOrEnd(const KtStr& t) {
     return t.length() == 0 || IsBlank(static_cast<unsigned char>(t[0]));
 }
 
-// The name with its ASCII letters in upper case, as compareNoCase sees it.
-std::string UpperCase(const KtStr& name) {
-    std::string upper(name.c_str(), size_t(name.length()));
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return upper;
-}
-
 bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out) {
     // `out` arrives empty: every channel of the line is in `seen`.
     std::unordered_set<std::string> seen;
@@ -250,7 +242,8 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
         }
         // Channel names are told apart without regard to ASCII case; a
         // set of their upper-case forms keeps the check linear in the line.
-        if (!seen.insert(UpperCase(name)).second) {
+        KtStr upper(name);
+        if (!seen.insert(std::string(upper.toUpper().c_str())).second) {
             KtAddError(kChannelTwice, name.c_str());
             return false;
         }
