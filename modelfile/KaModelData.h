@@ -111,6 +111,9 @@ public:
     // Appends the image name of every texture of types 0 to 2 of every
     // material, in material then texture order; duplicates stay.
     void textureImageNames(KtArray<KtStr>& names) const;
+    // The name of the first material equal to `record` as runtime materials
+    // (modelfile/KaModelDataToModel.cpp), else null.
+    KtStr matchingMaterialName(const KaMDMaterial& record, bool compareTextures) const;
 
     // --- Walks over the bodies in array order and their records.
 

@@ -1,0 +1,391 @@
+#include "modelfile/KaBuildModelGeometry.h"
+
+#include <vector>
+
+#include "model/KaBone.h"
+#include "model/KaGraphicModel.h"
+#include "model/KaLine.h"
+#include "model/KaMaterial.h"
+#include "model/KaPolygon.h"
+#include "model/KaTexturedPolygon.h"
+#include "model/KaTexturedTriangleMesh.h"
+#include "model/KaTriangleMesh.h"
+#include "model/KaVertex.h"
+#include "modelfile/KaMDNameIndex.h"
+#include "modelfile/KaMDSection.h"
+#include "modelfile/KaModelData.h"
+#include "toolkit/core/KtStatus.h"
+
+// Names are resolved through indexes made once per build, so a model of
+// many bodies, sets and materials is built in time linear in its size.
+
+namespace {
+
+const char kNoBody[] = "GEOMETRY section specifies a body, \"%s\", that does not exist.";
+const char kNoFlexBody[] = "A flexible vertex effect on body \"%s\" flexes to a non-existing body \"%s\".";
+const char kNoMaterial[] = "MATERIAL_GROUP specifies a material, \"%s\", that does not exist.";
+const char kNoRenamedMaterial[] =
+    "MATERIAL_GROUP specifies a material, \"%s\" (renamed from \"%s\"), that does not exist.";
+const char kDuplicates[] = "Duplicate vertex coordinates in polygon removed.";
+const char kDegeneratePolygon[] = "Degenerate polygon removed";
+const char kDegenerateTexturedPolygon[] = "Degenerate polygon removed.";
+const char kDegenerateLine[] = "Degenerate line removed.";
+const char kNoMemory[] = "Memory allocation error.";
+
+// The sectioned reader's messages for numbers it would not have let in.
+const char kBadVertex[] = "Invlalid vertex in GEOMETRY for body %s.";
+const char kBadTextureIndex[] = "Invalid texture coordinate index.";
+const char kFlexVertexMissing[] = "A FLEX effect references a vertex (%d) that does not exist.";
+const char kBlendVertexMissing[] = "A BLEND effect references a vertex (%d) that does not exist.";
+const char kPolygonVertexMissing[] = "A POLYGON references a vertex (%d) that does not exist.";
+const char kTexturedPolygonVertexMissing[] =
+    "A TEXTURED_POLYGON references a vertex (%d) that does not exist.";
+const char kStripVertexMissing[] = "A TRIANGLE_STRIP references a vertex (%d) that does not exist.";
+const char kTexturedStripVertexMissing[] =
+    "A TEXTURED_TRIANGLE_STRIP references a vertex (%d) that does not exist.";
+const char kLineVertexMissing[] = "A LINE references a vertex (%d) that does not exist.";
+
+int VertexOf(int index) { return index; }
+int VertexOf(const KaMDTVertexIndex& index) { return index.vertex; }
+
+bool Within(int number, int count) { return number >= 1 && number <= count; }
+
+// The first vertex number of the list outside 1 .. count; reports it.
+template <class T>
+bool VerticesWithin(const KaMDPrimitiveList<T>& list, int count, const char* message) {
+    for (int i = 0; i < list.indices.count(); ++i) {
+        const int vertex = VertexOf(list.indices[i]);
+        if (!Within(vertex, count)) {
+            KtAddError(message, vertex);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TexturesWithin(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int count) {
+    for (int i = 0; i < list.indices.count(); ++i) {
+        if (!Within(list.indices[i].textureCoordinate, count)) {
+            KtAddError(kBadTextureIndex);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EffectsWithin(const KaMDEffects& effects, int count) {
+    for (KtListIterator<KaMDFlexVEffects*> it(effects.flexEffects); !it.atEnd(); it.next()) {
+        const KaMDFlexVEffects* flex = *it.data();
+        if (!flex) continue;
+        for (int i = 0; i < flex->weights.count(); ++i) {
+            if (!Within(flex->weights[i].vertex, count)) {
+                KtAddError(kFlexVertexMissing, flex->weights[i].vertex);
+                return false;
+            }
+        }
+    }
+    for (KtListIterator<KaMDBlendVEffects*> it(effects.blendEffects); !it.atEnd(); it.next()) {
+        const KaMDBlendVEffects* blend = *it.data();
+        if (!blend) continue;
+        for (int i = 0; i < blend->vectors.count(); ++i) {
+            if (!Within(blend->vectors[i].vertex, count)) {
+                KtAddError(kBlendVertexMissing, blend->vectors[i].vertex);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool GroupWithin(const KaMDMaterialGroup& group, int vertexCount, int textureCount) {
+    return VerticesWithin(group.polygons, vertexCount, kPolygonVertexMissing) &&
+           VerticesWithin(group.texturedPolygons, vertexCount, kTexturedPolygonVertexMissing) &&
+           VerticesWithin(group.triangleStrips, vertexCount, kStripVertexMissing) &&
+           VerticesWithin(group.texturedTriangleStrips, vertexCount, kTexturedStripVertexMissing) &&
+           VerticesWithin(group.lines, vertexCount, kLineVertexMissing) &&
+           TexturesWithin(group.texturedPolygons, textureCount) &&
+           TexturesWithin(group.texturedTriangleStrips, textureCount);
+}
+
+// Every number the record's build will index with lies in its array.
+bool GeometryWithin(const KaMDGeometry& geometry, const KaMDVertices* set) {
+    const int vertexCount = set ? set->coordinates.count() : 0;
+    bool within = !set || EffectsWithin(set->effects, vertexCount);
+    for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); within && !it.atEnd(); it.next()) {
+        const KaMDMaterialGroup* group = *it.data();
+        if (group) within = GroupWithin(*group, vertexCount, geometry.textureCoordinates.count());
+    }
+    if (!within) KtAddError(kBadVertex, KaMDText(geometry.bodyName));
+    return within;
+}
+
+// One GEOMETRY record's build, once its numbers are known to be in range.
+class GeometryBuild {
+public:
+    GeometryBuild(KaGraphicModel& model, const KaBody& body, const KaMDGeometry& geometry,
+                  const KaMDVertices* set)
+        : m_model(model), m_bodyId(body.id()), m_geometry(geometry),
+          m_coordinates(set ? set->coordinates.data() : nullptr),
+          m_effects(set ? static_cast<size_t>(set->coordinates.count()) : 0) {}
+
+    // The effect lists of the set's vertices, flex before blend; false with
+    // the error when a FLEX names no body.
+    bool makeEffects(const KaMDEffects& effects, const KaBody& body, const KaMDNameIndex<KaBody*>& bodies);
+    // The group's elements in `materialId`; false when the model could not
+    // take one.
+    bool addGroup(const KaMDMaterialGroup& group, int materialId, bool addBones);
+
+private:
+    // Primitive vertex for vertex number k: the coordinate and clones of
+    // its effects.
+    void setVertex(KaVertex& vertex, int k) const;
+    template <class Span>
+    KtDArray<KaVertex> vertices(const Span& span) const;
+    KtDArray<KaTextureCoords> textures(const KaMDIndexSpan<KaMDTVertexIndex>& span) const;
+
+    bool addBones(const KaMDMaterialGroup& group, int materialId);
+    bool addPolygons(const KaMDPrimitiveList<int>& list, int materialId);
+    bool addTexturedPolygons(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId);
+    bool addStrips(const KaMDPrimitiveList<int>& list, int materialId);
+    bool addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId);
+    bool addLines(const KaMDPrimitiveList<int>& list, int materialId);
+
+    KaGraphicModel& m_model;
+    const int m_bodyId;
+    const KaMDGeometry& m_geometry;
+    const KtPoint* m_coordinates;
+    // The list at index i belongs to vertex number i + 1 and owns its
+    // effects until the record is done.
+    std::vector<KaVertexEffects> m_effects;
+};
+
+bool GeometryBuild::makeEffects(const KaMDEffects& effects, const KaBody& body,
+                                const KaMDNameIndex<KaBody*>& bodies) {
+    for (KtListIterator<KaMDFlexVEffects*> it(effects.flexEffects); !it.atEnd(); it.next()) {
+        const KaMDFlexVEffects* flex = *it.data();
+        if (!flex) continue;
+        KaBody* const* other = bodies.find(flex->bodyName);
+        if (!other) {
+            KtAddError(kNoFlexBody, KaMDText(body.name()), KaMDText(flex->bodyName));
+            return false;
+        }
+        const int otherId = (*other)->id();
+        for (int i = 0; i < flex->weights.count(); ++i) {
+            const KaMDFlexVEffects::Weight& w = flex->weights[i];
+            Ka_VertexEffect* effect = otherId == body.parentId()
+                                          ? static_cast<Ka_VertexEffect*>(new KaVertexFlexEffect(w.weight))
+                                          : new KaVertexFlex2Effect(w.weight, otherId);
+            m_effects[w.vertex - 1].append(effect);
+        }
+    }
+    for (KtListIterator<KaMDBlendVEffects*> it(effects.blendEffects); !it.atEnd(); it.next()) {
+        const KaMDBlendVEffects* blend = *it.data();
+        if (!blend) continue;
+        for (int i = 0; i < blend->vectors.count(); ++i) {
+            const KaMDBlendVEffects::Vector& v = blend->vectors[i];
+            KaVertexBlendEffect* effect = new KaVertexBlendEffect;
+            effect->vector[0] = v.x;
+            effect->vector[1] = v.y;
+            effect->vector[2] = v.z;
+            effect->sliderGroupName = blend->sliderGroupName;
+            effect->sliderName = blend->sliderName;
+            m_effects[v.vertex - 1].append(effect);
+        }
+    }
+    return true;
+}
+
+void GeometryBuild::setVertex(KaVertex& vertex, int k) const {
+    const KtPoint& p = m_coordinates[k - 1];
+    vertex.x = p.x;
+    vertex.y = p.y;
+    vertex.z = p.z;
+    vertex.effects = m_effects[k - 1];
+}
+
+template <class Span>
+KtDArray<KaVertex> GeometryBuild::vertices(const Span& span) const {
+    KtDArray<KaVertex> out;
+    out.setSize(static_cast<int>(span.count));
+    for (int i = 0; i < out.count(); ++i) setVertex(out[i], VertexOf(span.first[i]));
+    return out;
+}
+
+KtDArray<KaTextureCoords> GeometryBuild::textures(const KaMDIndexSpan<KaMDTVertexIndex>& span) const {
+    KtDArray<KaTextureCoords> out;
+    out.setSize(static_cast<int>(span.count));
+    for (int i = 0; i < out.count(); ++i)
+        out[i] = m_geometry.textureCoordinates[span.first[i].textureCoordinate - 1];
+    return out;
+}
+
+// Drops repeated vertices (and their texture coordinates) with the
+// warning; whether at least `least` vertices are left.
+bool CleanedKeeps(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* textures, int least,
+                  const char* degenerate) {
+    if (KaRemoveDuplicateVertices(vertices, textures)) KtAddWarning(kDuplicates);
+    if (vertices.count() >= least) return true;
+    KtAddWarning(KtStr(degenerate));
+    return false;
+}
+
+// The model's add returned null: a copy that could not be made. Not every
+// kind says so itself.
+bool Added(const void* element, bool reported) {
+    if (element) return true;
+    if (!reported) KtAddError(kNoMemory);
+    return false;
+}
+
+bool GeometryBuild::addBones(const KaMDMaterialGroup& group, int materialId) {
+    for (int i = 0; i < group.bones.count(); ++i) {
+        const KaMDBone& from = group.bones[i];
+        KaBone bone;
+        bone.bodyId = m_bodyId;
+        bone.materialId = materialId;
+        bone.first[0] = from.firstPoint.x;
+        bone.first[1] = from.firstPoint.y;
+        bone.first[2] = from.firstPoint.z;
+        bone.second[0] = from.secondPoint.x;
+        bone.second[1] = from.secondPoint.y;
+        bone.second[2] = from.secondPoint.z;
+        const size_t before = m_model.bones.size();
+        m_model.addBone(bone);
+        if (m_model.bones.size() == before) return false;
+    }
+    return true;
+}
+
+bool GeometryBuild::addPolygons(const KaMDPrimitiveList<int>& list, int materialId) {
+    for (int k = 0; k < list.primitiveCount(); ++k) {
+        KtDArray<KaVertex> points = vertices(list.span(k));
+        if (!CleanedKeeps(points, nullptr, 3, kDegeneratePolygon)) continue;
+        KaPolygon polygon;
+        polygon.setVertices(points);
+        polygon.materialId = materialId;
+        polygon.setBodyId(m_bodyId);
+        if (!Added(m_model.addPolygon(m_bodyId, polygon), true)) return false;
+    }
+    return true;
+}
+
+bool GeometryBuild::addTexturedPolygons(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
+    for (int k = 0; k < list.primitiveCount(); ++k) {
+        const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
+        KtDArray<KaVertex> points = vertices(span);
+        KtDArray<KaTextureCoords> coords = textures(span);
+        if (!CleanedKeeps(points, &coords, 3, kDegenerateTexturedPolygon)) continue;
+        KaTexturedPolygon polygon;
+        polygon.materialId = materialId;
+        polygon.setBodyId(m_bodyId);
+        polygon.setVertices(points);
+        polygon.setTextureCoords(coords);
+        if (!Added(m_model.addTexturedPolygon(m_bodyId, polygon), false)) return false;
+    }
+    return true;
+}
+
+bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId) {
+    for (int k = 0; k < list.primitiveCount(); ++k) {
+        KaTriangleMesh mesh;
+        mesh.vertices = vertices(list.span(k));
+        mesh.swapFlags.setSize(mesh.vertices.count(), 0);
+        mesh.materialId = materialId;
+        mesh.setBodyId(m_bodyId);
+        if (!Added(m_model.addTriangleMesh(m_bodyId, mesh), false)) return false;
+    }
+    return true;
+}
+
+bool GeometryBuild::addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
+    for (int k = 0; k < list.primitiveCount(); ++k) {
+        const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
+        KaTexturedTriangleMesh mesh;
+        mesh.vertices = vertices(span);
+        mesh.swapFlags.setSize(mesh.vertices.count(), 0);
+        mesh.materialId = materialId;
+        mesh.setBodyId(m_bodyId);
+        mesh.setTextureCoords(textures(span));
+        if (!Added(m_model.addTexturedTriangleMesh(m_bodyId, mesh), true)) return false;
+    }
+    return true;
+}
+
+bool GeometryBuild::addLines(const KaMDPrimitiveList<int>& list, int materialId) {
+    for (int k = 0; k < list.primitiveCount(); ++k) {
+        KtDArray<KaVertex> points = vertices(list.span(k));
+        if (!CleanedKeeps(points, nullptr, 2, kDegenerateLine)) continue;
+        KaLine line;
+        line.setVertices(points);
+        line.materialId = materialId;
+        line.setBodyId(m_bodyId);
+        if (!Added(m_model.addLine(m_bodyId, line), true)) return false;
+    }
+    return true;
+}
+
+bool GeometryBuild::addGroup(const KaMDMaterialGroup& group, int materialId, bool withBones) {
+    return (!withBones || addBones(group, materialId)) && addPolygons(group.polygons, materialId) &&
+           addTexturedPolygons(group.texturedPolygons, materialId) &&
+           addStrips(group.triangleStrips, materialId) &&
+           addTexturedStrips(group.texturedTriangleStrips, materialId) && addLines(group.lines, materialId);
+}
+
+// The material a group binds to, or null with the error.
+const KaMaterial* GroupMaterial(const KaMDMaterialGroup& group, const KaMDNameIndex<KaMaterial*>& materials,
+                                const std::map<KtStr, KtStr>* renames) {
+    KtStr name = group.materialName;
+    bool renamed = false;
+    if (renames && !name.isNull()) {
+        auto it = renames->find(name);
+        if (it != renames->end()) {
+            name = it->second;
+            renamed = true;
+        }
+    }
+    KaMaterial* const* found = materials.find(name);
+    if (found) return *found;
+    if (renamed)
+        KtAddError(kNoRenamedMaterial, KaMDText(name), KaMDText(group.materialName));
+    else
+        KtAddError(kNoMaterial, KaMDText(name));
+    return nullptr;
+}
+
+}  // namespace
+
+void KaBuildModelGeometry(const KaModelData& data, KaGraphicModel& model, bool addBones,
+                          const std::map<KtStr, KtStr>* materialRenames) {
+    // The first of each name, as the model's and the data's own lookups
+    // find them: bodies in id order, materials and sets in list order.
+    KaMDNameIndex<KaBody*> bodies;
+    for (int i = 0; i < model.bodies.count(); ++i)
+        if (model.bodies[i]) bodies.addFirst(model.bodies[i]->name(), model.bodies[i]);
+    KaMDNameIndex<KaMaterial*> materials;
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next())
+        if (*it.data()) materials.addFirst((*it.data())->name, *it.data());
+    KaMDNameIndex<const KaMDVertices*> sets;
+    for (int i = 0; i < data.vertices.count(); ++i)
+        if (data.vertices[i]) sets.addFirst(data.vertices[i]->name, data.vertices[i]);
+
+    for (int g = 0; g < data.geometry.count(); ++g) {
+        const KaMDGeometry* geometry = data.geometry[g];
+        if (!geometry) continue;
+        KaBody* const* body = bodies.find(geometry->bodyName);
+        if (!body) {
+            KtAddError(kNoBody, KaMDText(geometry->bodyName));
+            return;
+        }
+        const KaMDVertices* const* found = sets.find(geometry->verticesName);
+        const KaMDVertices* set = found ? *found : nullptr;
+        if (!GeometryWithin(*geometry, set)) return;
+        GeometryBuild build(model, **body, *geometry, set);
+        if (set && !build.makeEffects(set->effects, **body, bodies)) return;
+        for (KtListIterator<KaMDMaterialGroup*> it(geometry->materialGroups); !it.atEnd(); it.next()) {
+            const KaMDMaterialGroup* group = *it.data();
+            if (!group) continue;
+            const KaMaterial* material = GroupMaterial(*group, materials, materialRenames);
+            if (!material || !build.addGroup(*group, material->id, addBones)) return;
+        }
+    }
+}
