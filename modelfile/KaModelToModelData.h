@@ -5,7 +5,18 @@
 // matrix as a translation and Z Y X rotation angles in radians (no scale);
 // material records carry the first six attribute kinds and the textures.
 //
-// The conversions report nothing. A save writes the file beside its
+// Names are made writable: every character the NAME rule of the file refuses
+// (blanks, tabs and other controls, "\", braces, "#") becomes "_", and a
+// name that then clashes with one before it, or a body name that is the
+// root's word ("GLOBAL", "ReferenceSystemZero", in any case), gets "_2",
+// "_3", ... (the first free); every reference uses the name written. Each
+// body the root does not reach is written below GLOBAL, with one warning.
+// A mesh of fewer than 3 vertices has no triangle and is not written; a mesh
+// with a non-zero swap flag is written as its triangles (polygons), as a
+// strip would read back as other triangles. Elements whose material id
+// names no material are drawn with "default_material".
+//
+// The conversions report nothing else. A save writes the file beside its
 // destination and puts it in place only once whole, so a failed save leaves
 // an existing file as it was; its failures go to the global status.
 #pragma once
@@ -13,7 +24,24 @@
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtArray.h"
 
+class KaGraphicModel;
 class KaMaterial;
+
+// While non-zero, vertices of equal position in a body get one number.
+// Both conversions set it from their argument and back to 1 at the end.
+extern int KaMergeEqualVertices;
+
+// Appends the whole model (bodies, materials, vertex sets, geometry) to
+// `data`, replaces its slider groups and sets its units and combine flag.
+// Lighting, lights, muscles, flexible polygons, morph and bulge effects,
+// texture units and body scales are not carried. Warnings: "Body \"<name>\"
+// is not below the root; it is written below GLOBAL.".
+void KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mergeEqualVertices);
+// Appends one body with the materials it uses (those the data has not by
+// name), its vertex set and its geometry. False, with "There is no body with
+// id <id>." in the global status, when the id names no body.
+[[nodiscard]] bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyId,
+                                     bool mergeEqualVertices);
 
 // The rest coordinate system of a 4x4 matrix: its translation, and the
 // upper-left 3x3 as rotation angles (x, y, z, radians) in the order Z Y X.

@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "model/KaBone.h"
+#include "model/KaGraphicModel.h"
 #include "model/KaMatAttr.h"
 #include "model/KaMaterial.h"
+#include "model/KaPolygon.h"
 #include "model/KaTexture.h"
+#include "model/KaTriangleMesh.h"
+#include "model/KaVertexEffect.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
@@ -172,6 +177,216 @@ TEST(KaSaveModelDataFile, FailuresAddTheirMessageAndCacheNothing) {
     ASSERT_NE(hit, nullptr);
     EXPECT_STREQ(hit->bodies[0]->name.c_str(), "torso");
     KaSetModelDataCache(nullptr);
+    KtGlobalStatus.clear();
+}
+
+// ---------------------------------------------------------------- models
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+KaVertex V(float x, float y, float z) { return KaVertex(x, y, z); }
+
+KaPolygon Polygon(int body, int material, const std::vector<KaVertex>& vertices) {
+    KaPolygon p;
+    KtDArray<KaVertex> list;
+    for (const KaVertex& v : vertices) list.append(v);
+    p.setVertices(list);
+    p.bodyId = body;
+    p.materialId = material;
+    return p;
+}
+
+KaMaterial Material(int id, const char* name) {
+    KaMaterial m;
+    m.id = id;
+    m.name = name;
+    return m;
+}
+
+std::string Indices(const KaMDPrimitiveList<int>& list) {
+    std::string out;
+    for (int k = 0; k < list.primitiveCount(); ++k) {
+        const KaMDIndexSpan<int> span = list.span(k);
+        if (!out.empty()) out += ", ";
+        for (int64_t i = 0; i < span.count; ++i) out += (i ? " " : "") + std::to_string(span.first[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> GroupNames(const KaMDGeometry& g) {
+    std::vector<std::string> names;
+    for (KtListIterator<KaMDMaterialGroup*> it(g.materialGroups); !it.atEnd(); it.next())
+        names.push_back((*it.data())->materialName.c_str());
+    return names;
+}
+
+const KaMDMaterialGroup& FirstGroup(const KaMDGeometry& g) {
+    KtListIterator<KaMDMaterialGroup*> it(g.materialGroups);
+    return **it.data();
+}
+
+TEST(KaModelToModelData, MergingSharedCorners) {
+    struct Case {
+        bool merge;
+        int coordinates;
+        const char* polygons;
+    };
+    const Case cases[] = {{true, 4, "1 2 3, 2 4 3"}, {false, 6, "1 2 3, 2 5 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merge);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        model.addMaterial(Material(1, "skin"));
+        model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+        model.addPolygon(1, Polygon(1, 1, {V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)}));
+        KaModelData data;
+        KaMergeEqualVertices = 7;
+        KaModelToModelData(data, model, c.merge);
+        EXPECT_EQ(KaMergeEqualVertices, 1);
+        ASSERT_EQ(data.vertices.count(), 1);
+        EXPECT_EQ(data.vertices[0]->coordinates.count(), c.coordinates);
+        ASSERT_EQ(data.geometry.count(), 1);
+        EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).polygons), c.polygons);
+    }
+}
+
+TEST(KaModelToModelData, NamesGroupsAndFlexes) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "left arm", kIdentity);
+    model.addNewBody(2, 1, "hand", kIdentity);
+    model.addNewBody(3, 2, "finger", kIdentity);
+    model.addNewBody(7, 0, "other", kIdentity);
+    model.addMaterial(Material(1, "one"));
+    model.addMaterial(Material(3, "three"));
+    KaBone bone;
+    bone.bodyId = 2;
+    bone.materialId = 3;
+    for (int i = 0; i < 3; ++i) bone.first[i] = bone.second[i] = 0;
+    bone.second[0] = 1;
+    model.addBone(bone);
+    model.addPolygon(2, Polygon(2, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.addPolygon(2, Polygon(2, 3, {V(0, 0, 1), V(1, 0, 1), V(0, 1, 1)}));
+    KaBone only = bone;
+    only.bodyId = 1;
+    model.addBone(only);
+    // Flex toward the parent (id 1) and flex2 toward body 7.
+    KaPolygon flexed = Polygon(3, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+    flexed.vertices[0].addFlexEffect(new KaVertexFlexEffect(0.5f));
+    flexed.vertices[1].addFlex2Effect(new KaVertexFlex2Effect(0.25f, 7));
+    model.addPolygon(3, flexed);
+    model.buildBodyTree();
+
+    KaModelData data;
+    KaModelToModelData(data, model, true);
+    std::vector<std::string> bodies;
+    for (int i = 0; i < data.bodies.count(); ++i)
+        bodies.push_back(std::string(data.bodies[i]->name.c_str()) + "<" +
+                         data.bodies[i]->parentName.c_str());
+    EXPECT_EQ(bodies, (Texts{"left_arm<GLOBAL", "hand<left_arm", "finger<hand", "other<GLOBAL"}));
+
+    std::vector<std::string> geometry;
+    for (int i = 0; i < data.geometry.count(); ++i) {
+        const KaMDGeometry& g = *data.geometry[i];
+        geometry.push_back(std::string(g.bodyName.c_str()) + ":" +
+                           (g.verticesName.isNull() ? "-" : g.verticesName.c_str()));
+    }
+    EXPECT_EQ(geometry, (Texts{"left_arm:-", "hand:hand_vertices", "finger:finger_vertices"}));
+    EXPECT_EQ(GroupNames(*data.geometry[1]), (Texts{"three", "one"}));
+
+    const KaMDVertices& finger = *data.findVertices(KtStr("finger_vertices"));
+    std::vector<std::string> flexes;
+    for (KtListIterator<KaMDFlexVEffects*> it(finger.effects.flexEffects); !it.atEnd(); it.next())
+        flexes.push_back(kttest::Show(**it.data()));
+    ASSERT_EQ(flexes.size(), 2u);
+    EXPECT_NE(flexes[0].find("hand"), std::string::npos) << flexes[0];
+    EXPECT_NE(flexes[1].find("other"), std::string::npos) << flexes[1];
+}
+
+TEST(KaModelToModelData, WritableNamesAndSafeElements) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "left arm", kIdentity);
+    model.addNewBody(2, 0, "left_arm", kIdentity);
+    model.addNewBody(3, 0, "global", kIdentity);
+    model.addNewBody(4, 0, "tab\there\\", kIdentity);
+    model.addNewBody(5, 9, "lost", kIdentity);  // parent 9 does not exist
+    model.addMaterial(Material(1, "skin"));
+    model.addMaterial(Material(2, "skin"));
+    // A 2-vertex mesh, and a mesh with a swap flag.
+    KaTriangleMesh small;
+    small.bodyId = 1;
+    small.materialId = 1;
+    small.vertices.append(V(5, 5, 5));
+    small.vertices.append(V(6, 5, 5));
+    model.addTriangleMesh(1, small);
+    KaTriangleMesh swapped;
+    swapped.bodyId = 2;
+    swapped.materialId = 2;
+    for (int i = 0; i < 5; ++i) {
+        swapped.vertices.append(V(static_cast<float>(i), static_cast<float>(i % 2), 0));
+        swapped.swapFlags.append(i == 3 ? 1 : 0);
+    }
+    model.addTriangleMesh(2, swapped);
+    // On a material id that names no material.
+    model.addPolygon(5, Polygon(5, 42, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.buildBodyTree();
+
+    KtGlobalStatus.clear();
+    KaModelData data;
+    KaModelToModelData(data, model, true);
+    EXPECT_EQ(MessagesOldestFirst(),
+              Texts{"Body \"lost\" is not below the root; it is written below GLOBAL."});
+    KtGlobalStatus.clear();
+
+    std::vector<std::string> bodies;
+    for (int i = 0; i < data.bodies.count(); ++i)
+        bodies.push_back(std::string(data.bodies[i]->name.c_str()) + "<" +
+                         data.bodies[i]->parentName.c_str());
+    EXPECT_EQ(bodies, (Texts{"left_arm<GLOBAL", "left_arm_2<GLOBAL", "global_2<GLOBAL", "tab_here_<GLOBAL",
+                             "lost<GLOBAL"}));
+    std::vector<std::string> materials;
+    for (int i = 0; i < data.materials.count(); ++i) materials.push_back(data.materials[i]->name.c_str());
+    EXPECT_EQ(materials, (Texts{"skin", "skin_2", "default_material"}));
+
+    // The 2-vertex mesh is not written; its body keeps an empty geometry.
+    const KaMDGeometry& first = *data.geometry[0];
+    EXPECT_STREQ(first.bodyName.c_str(), "left_arm");
+    EXPECT_EQ(data.findVertices(KtStr("left_arm_vertices"))->coordinates.count(), 0);
+    EXPECT_TRUE(GroupNames(first).empty());
+    // Strip 0..4 with a swap at vertex 3: (0 1 2) (2 1 3) (3 1 4).
+    const KaMDGeometry& second = *data.geometry[1];
+    EXPECT_EQ(GroupNames(second), Texts{"skin_2"});
+    EXPECT_EQ(Indices(FirstGroup(second).polygons), "1 2 3, 3 2 4, 4 2 5");
+    EXPECT_EQ(FirstGroup(second).triangleStrips.primitiveCount(), 0);
+    const KaMDGeometry& third = *data.geometry[2];
+    EXPECT_STREQ(third.bodyName.c_str(), "lost");
+    EXPECT_EQ(GroupNames(third), Texts{"default_material"});
+}
+
+TEST(KaBodyToModelData, OneBodyAndMissingIds) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+    model.addMaterial(Material(2, "unused"));
+    model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.buildBodyTree();
+    KaModelData data;
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaBodyToModelData(data, model, 1, false));
+    ASSERT_TRUE(KaBodyToModelData(data, model, 1, true));
+    EXPECT_EQ(data.bodies.count(), 2);
+    EXPECT_EQ(data.materials.count(), 1) << "a material the data holds by name is not added again";
+    EXPECT_EQ(data.vertices.count(), 2);
+    EXPECT_EQ(KaMergeEqualVertices, 1);
+
+    for (int id : {7, -1, 0}) {
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaBodyToModelData(data, model, id, true));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{"There is no body with id " + std::to_string(id) + "."});
+    }
     KtGlobalStatus.clear();
 }
 
