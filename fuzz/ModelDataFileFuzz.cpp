@@ -33,6 +33,27 @@ bool HoldsUnwritableName(const KaModelData& data) {
         for (int s = 0; s < group.sliderNames.count(); ++s)
             if (BadSlider(group.sliderNames[s])) return true;
     }
+    for (int i = 0; i < data.materials.count(); ++i) {
+        const KaMDMaterial& material = *data.materials[i];
+        if (BadEnd(material.name)) return true;
+        for (int t = 0; t < material.textures.count(); ++t)
+            if (BadEnd(material.textures[t].imageName) || BadEnd(material.textures[t].alphaOverrideImageName))
+                return true;
+    }
+    for (int i = 0; i < data.vertices.count(); ++i) {
+        const KaMDVertices& set = *data.vertices[i];
+        if (BadEnd(set.name)) return true;
+        for (KtListIterator<KaMDFlexVEffects*> it(set.effects.flexEffects); !it.atEnd(); it.next())
+            if (BadEnd((*it.data())->bodyName)) return true;
+        for (KtListIterator<KaMDBlendVEffects*> it(set.effects.blendEffects); !it.atEnd(); it.next())
+            if (BadEnd((*it.data())->sliderGroupName) || BadEnd((*it.data())->sliderName)) return true;
+    }
+    for (int i = 0; i < data.geometry.count(); ++i) {
+        const KaMDGeometry& geometry = *data.geometry[i];
+        if (BadEnd(geometry.bodyName) || BadEnd(geometry.verticesName)) return true;
+        for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); !it.atEnd(); it.next())
+            if (BadEnd((*it.data())->materialName)) return true;
+    }
     for (int i = 0; i < data.includes.count(); ++i)
         if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix)) return true;
     return false;

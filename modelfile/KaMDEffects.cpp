@@ -1,5 +1,7 @@
 #include "modelfile/KaMDEffects.h"
 
+#include <unordered_set>
+
 KaMDEffects::KaMDEffects(const KaMDEffects& other) {
     flexEffects.appendClones(other.flexEffects);
     blendEffects.appendClones(other.blendEffects);
@@ -29,4 +31,24 @@ void KaMDEffects::addBlend(const KaMDBlendVEffects& blend) {
 void KaMDEffects::clear() {
     flexEffects.deleteAll();
     blendEffects.deleteAll();
+}
+
+void KaMDEffects::offsetVertexIndices(int offset) {
+    for (KtListIterator<KaMDFlexVEffects*> it(flexEffects); !it.atEnd(); it.next()) {
+        KaMDFlexVEffects* flex = *it.data();
+        if (!flex) continue;
+        for (int i = 0; i < flex->weights.count(); ++i) flex->weights[i].vertex += offset;
+    }
+    for (KtListIterator<KaMDBlendVEffects*> it(blendEffects); !it.atEnd(); it.next()) {
+        KaMDBlendVEffects* blend = *it.data();
+        if (!blend) continue;
+        for (int i = 0; i < blend->vectors.count(); ++i) blend->vectors[i].vertex += offset;
+    }
+}
+
+bool KaMDFlexVEffects::hasDistinctVertices() const {
+    std::unordered_set<int> seen;
+    for (int i = 0; i < weights.count(); ++i)
+        if (!seen.insert(weights[i].vertex).second) return false;
+    return true;
 }

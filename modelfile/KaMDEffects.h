@@ -23,6 +23,9 @@ public:
         int vertex = 0;
     };
 
+    // Whether no two weights name the same vertex (true for none or one).
+    bool hasDistinctVertices() const;
+
     KtStr bodyName;
     KtDArray<Weight> weights;
 };
@@ -57,6 +60,9 @@ public:
     void append(const KaMDEffects& other);
     void addFlex(const KaMDFlexVEffects& flex);
     void addBlend(const KaMDBlendVEffects& blend);
+    // Adds `offset` to the vertex of every weight and every vector, as when
+    // vertex sets are joined.
+    void offsetVertexIndices(int offset);
     // Deletes every record of both lists.
     void clear();
 

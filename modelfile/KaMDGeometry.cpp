@@ -40,3 +40,36 @@ void KaMDGeometry::renameMaterial(const char* oldName, const char* newName) {
         if (group && group->materialName == from) group->materialName = to;
     }
 }
+
+bool KaMDGeometry::hasPrimitives() const {
+    for (KtListIterator<KaMDMaterialGroup*> it(materialGroups); !it.atEnd(); it.next())
+        if (*it.data() && (*it.data())->hasPrimitives()) return true;
+    return false;
+}
+
+KaMDMaterialGroup* KaMDGeometry::findMaterialGroup(const KtStr& materialName) {
+    for (KtListIterator<KaMDMaterialGroup*> it(materialGroups); !it.atEnd(); it.next())
+        if (*it.data() && (*it.data())->materialName == materialName) return *it.data();
+    return nullptr;
+}
+
+void KaMDGeometry::visitPrimitives(KaMDPrimitiveVisitor& visitor) {
+    for (KtListIterator<KaMDMaterialGroup*> it(materialGroups); !it.atEnd(); it.next()) {
+        const KaMDMaterialGroup* group = *it.data();
+        if (!group) continue;
+        for (int k = 0; k < group->polygons.primitiveCount(); ++k)
+            visitor.visitPolygon(group->polygons.span(k));
+        for (int k = 0; k < group->texturedPolygons.primitiveCount(); ++k)
+            visitor.visitTexturedPolygon(group->texturedPolygons.span(k));
+        for (int k = 0; k < group->triangleStrips.primitiveCount(); ++k)
+            visitor.visitTriangleStrip(group->triangleStrips.span(k));
+        for (int k = 0; k < group->texturedTriangleStrips.primitiveCount(); ++k)
+            visitor.visitTexturedTriangleStrip(group->texturedTriangleStrips.span(k));
+    }
+}
+
+void KaMDGeometry::dropTextureCoordinates() {
+    for (KtListIterator<KaMDMaterialGroup*> it(materialGroups); !it.atEnd(); it.next())
+        if (*it.data()) (*it.data())->dropTextureCoordinates();
+    textureCoordinates.freeElements();
+}

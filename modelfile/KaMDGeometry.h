@@ -16,6 +16,19 @@
 #include "toolkit/core/KtList.h"
 #include "toolkit/core/KtStr.h"
 
+// Called by KaMDGeometry::visitPrimitives with each polygon and strip of
+// each material group; lines and bones are not visited.
+class KaMDPrimitiveVisitor {
+public:
+    virtual void visitPolygon(const KaMDIndexSpan<int>& polygon) = 0;
+    virtual void visitTexturedPolygon(const KaMDIndexSpan<KaMDTVertexIndex>& polygon) = 0;
+    virtual void visitTriangleStrip(const KaMDIndexSpan<int>& strip) = 0;
+    virtual void visitTexturedTriangleStrip(const KaMDIndexSpan<KaMDTVertexIndex>& strip) = 0;
+
+protected:
+    ~KaMDPrimitiveVisitor() = default;
+};
+
 class KaMDGeometry {
 public:
     KaMDGeometry() = default;
@@ -33,6 +46,18 @@ public:
     // Every group whose material name equals `oldName` gets `newName` (null
     // makes it null). The names may point into this geometry's own records.
     void renameMaterial(const char* oldName, const char* newName);
+    // Whether some group holds a polygon, strip or line of any kind (bones
+    // do not count).
+    bool hasPrimitives() const;
+    // The first group whose material name equals `materialName`, or null.
+    KaMDMaterialGroup* findMaterialGroup(const KtStr& materialName);
+    // For each group in order: its polygons, textured polygons, strips and
+    // textured strips, each kind in order.
+    void visitPrimitives(KaMDPrimitiveVisitor& visitor);
+    // Every group's textured primitives become plain ones
+    // (KaMDMaterialGroup::dropTextureCoordinates); then no texture
+    // coordinates.
+    void dropTextureCoordinates();
     // The number of texture coordinates.
     int64_t textureCoordinateCount() const { return textureCoordinates.count(); }
 

@@ -30,6 +30,15 @@ public:
     // Material name null, no bones, every primitive list empty (starts
     // [0]), line width 1.
     void clear();
+    // Whether the group holds a polygon, strip or line of any kind (bones do
+    // not count).
+    bool hasPrimitives() const;
+    // Bones plus primitives of all five kinds.
+    int elementCount() const;
+    // The vertex parts of each textured polygon are appended, in order, as
+    // a polygon, those of each textured strip as a strip; both textured
+    // lists are then empty.
+    void dropTextureCoordinates();
 
     KtStr materialName;
     KtDArray<KaMDBone> bones;

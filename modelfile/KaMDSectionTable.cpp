@@ -1,6 +1,9 @@
 #include "modelfile/KaMDSectionTable.h"
 
 #include "modelfile/KaMDSectionsBody.h"
+#include "modelfile/KaMDSectionsGeometry.h"
+#include "modelfile/KaMDSectionsMaterial.h"
+#include "modelfile/KaMDSectionsVertices.h"
 
 namespace {
 
@@ -10,7 +13,10 @@ namespace {
 const KaMDSectionRow kRows[] = {
     {"UNITS", KaMDReadUnitsSection, KaMDWriteUnitsSection, false},
     {"BODY", KaMDReadBodySection, KaMDWriteBodySections, false},
+    {"MATERIAL", KaMDReadMaterialSection, KaMDWriteMaterialSections, false},
     {"SLIDER_GROUP", KaMDReadSliderGroupSection, KaMDWriteSliderGroupSections, false},
+    {"VERTICES", KaMDReadVerticesSection, KaMDWriteVerticesSections, false},
+    {"GEOMETRY", KaMDReadGeometrySection, KaMDWriteGeometrySections, false},
     {"INCLUDE", KaMDReadIncludeSection, KaMDWriteIncludeSections, true},
 };
 

@@ -6,7 +6,12 @@
 // Nothing here fails.
 #pragma once
 
+#include "toolkit/core/KtStr.h"
+
 // "_vertices".
 extern const char KaVertexSetSuffix[];
 // The length of KaVertexSetSuffix: 9.
 extern const int KaVertexSetSuffixLength;
+
+// The vertex-set name of a body: its name followed by "_vertices".
+KtStr KaVertexSetName(const KtStr& bodyName);

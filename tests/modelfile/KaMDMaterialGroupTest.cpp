@@ -1,4 +1,5 @@
-// Covers modelfile/KaMDMaterialGroup and modelfile/KaMDGeometry.
+// Covers modelfile/KaMDMaterialGroup, modelfile/KaMDGeometry and
+// modelfile/KaVertexSetName.
 #include "modelfile/KaMDMaterialGroup.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "modelfile/KaMDGeometry.h"
+#include "modelfile/KaVertexSetName.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 
 namespace {
@@ -91,6 +93,91 @@ TEST(KaMDGeometry, AddAndRenameMaterialGroups) {
                      "  group hide width 1 bones 0 poly - strip - tpoly - tstrip - line -", "  null"}));
     g.renameMaterial("bone", nullptr);
     EXPECT_EQ(Lines(g)[2], "  group <null> width 1 bones 0 poly [1 2 3] strip - tpoly - tstrip - line -");
+}
+
+TEST(KaMDMaterialGroup, PrimitivesAndElementCounts) {
+    struct Case {
+        const char* name;
+        KaMDMaterialGroup group;
+        bool primitives;
+        int elements;
+    };
+    KaMDMaterialGroup bonesOnly = kttest::Group("bone", {});
+    bonesOnly.bones.setSize(2);
+    KaMDMaterialGroup lineOnly = kttest::Group("wire", {});
+    AddPrimitive(lineOnly.lines, {1, 2});
+    const Case cases[] = {
+        {"empty", kttest::Group("skin", {}), false, 0},
+        {"bones only", bonesOnly, false, 2},
+        {"a line", lineOnly, true, 1},
+        {"every kind", FullGroup(), true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.group.hasPrimitives(), c.primitives);
+        EXPECT_EQ(c.group.elementCount(), c.elements);
+        KaMDGeometry g;
+        g.materialGroups.append(nullptr);
+        g.addMaterialGroup(c.group);
+        EXPECT_EQ(g.hasPrimitives(), c.primitives);
+    }
+}
+
+TEST(KaMDGeometry, DroppingTextureCoordinatesKeepsTheVertices) {
+    KaMDGeometry g;
+    g.textureCoordinates.setSize(3);
+    g.addMaterialGroup(FullGroup());
+    g.materialGroups.append(nullptr);
+    g.dropTextureCoordinates();
+    EXPECT_EQ(Lines(g),
+              (Texts{"geometry <null> set <null> tc 0",
+                     "  group skin width 3 bones 1 poly [1 2 3][1 2 3] strip [1 2 3 4][1 2 3] tpoly - "
+                     "tstrip - line [5 6]",
+                     "  null"}));
+}
+
+TEST(KaMDGeometry, FindMaterialGroupTakesTheFirst) {
+    KaMDGeometry g;
+    g.materialGroups.append(nullptr);
+    g.addMaterialGroup(kttest::Group("skin", {1, 2, 3}));
+    g.addMaterialGroup(kttest::Group("skin", {4, 5, 6}));
+    ASSERT_NE(g.findMaterialGroup("skin"), nullptr);
+    EXPECT_EQ(Show(*g.findMaterialGroup("skin")),
+              "group skin width 1 bones 0 poly [1 2 3] strip - tpoly - tstrip - line -");
+    EXPECT_EQ(g.findMaterialGroup("hair"), nullptr);
+}
+
+// Records each visit as kind and indices.
+class Recorder : public KaMDPrimitiveVisitor {
+public:
+    void visitPolygon(const KaMDIndexSpan<int>& p) override { add("poly", p); }
+    void visitTexturedPolygon(const KaMDIndexSpan<KaMDTVertexIndex>& p) override { add("tpoly", p); }
+    void visitTriangleStrip(const KaMDIndexSpan<int>& p) override { add("strip", p); }
+    void visitTexturedTriangleStrip(const KaMDIndexSpan<KaMDTVertexIndex>& p) override { add("tstrip", p); }
+    Texts seen;
+
+private:
+    template <class T>
+    void add(const char* kind, const KaMDIndexSpan<T>& span) {
+        std::string text = kind;
+        for (int64_t i = 0; i < span.count; ++i) text += " " + kttest::ShowIndex(span.first[i]);
+        seen.push_back(text);
+    }
+};
+
+TEST(KaMDGeometry, VisitPrimitivesGoesGroupByGroupAndKindByKind) {
+    KaMDGeometry g;
+    g.addMaterialGroup(FullGroup());
+    g.materialGroups.append(nullptr);
+    g.addMaterialGroup(kttest::Group("bone", {7, 8, 9}));
+    Recorder recorder;
+    g.visitPrimitives(recorder);
+    EXPECT_EQ(recorder.seen, (Texts{"poly 1 2 3", "tpoly 1/1 2/2 3/3", "strip 1 2 3 4", "tstrip 1/1 2/2 3/3",
+                                    "poly 7 8 9"}));
+}
+
+TEST(KaVertexSetName, IsTheBodyNameWithTheSuffix) {
+    EXPECT_EQ(Show(KaVertexSetName("head")), "head_vertices");
 }
 
 }  // namespace

@@ -1,0 +1,510 @@
+#include "modelfile/KaMDSectionsGeometry.h"
+
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "modelfile/KaMDNumberOut.h"
+#include "modelfile/KaMDSectionsVertices.h"
+#include "modelfile/KaModelData.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
+#include "toolkit/text/KtNumberScan.h"
+#include "toolkit/text/KtNumberWriter.h"
+
+namespace {
+
+const char kUnknownKey[] = "Unrecognized key word \"%s\".";
+const char kWriteFailed[] = "Unable to write file.";
+
+// GEOMETRY.
+const char kBadBody[] = "Invalid value for BODY.";
+const char kBodyBlank[] = "Body names cannot contain spaces.";
+const char kBadVertices[] = "Invalid value for VERTICES.";
+const char kVerticesBlank[] = "Vertex group names cannot contain spaces.";
+const char kBadTextureCoordinate[] = "Error reading texture coordinate.";
+const char kBadGroup[] = "Unable to read MATERIAL_GROUP section.";
+const char kBadNamedGroup[] = "Unable to read MATERIAL_GROUP section \"%s\".";
+const char kBadTextureIndex[] = "Invalid texture coordinate index.";
+const char kCannotWriteGroup[] = "Unable to write MATERIAL_GROUP section.";
+
+// MATERIAL_GROUP.
+const char kBadMaterial[] = "Invalid value for MATERIAL in MATERIAL_GROUP section.";
+const char kMaterialBlank[] = "Material names cannot contain spaces.";
+const char kNoSuchMaterial[] = "Non-existant material '%s' specified in MATERIAL_GROUP section.";
+const char kBadBones[] = "Unable to read BONE coordinates.";
+const char kBadLineWidth[] = "Unable to read LINE_WIDTH.";
+
+// Index lines.
+const char kBelowOne[] = "Indices must be greater than zero.";
+const char kBadIndex[] = "Unable to read vertex index.";
+const char kBadDelimiter[] = "Unable to read delimiter.";
+const char kBadTextureIndexRead[] = "Unable to read texture coordinate index.";
+const char kDuplicate[] = "Duplicate vertex in %s removed.";
+const char kDegenerate[] = "Degenerate %s removed.";
+
+// Top level.
+const char kCannotRead[] = "Unable to read GEOMETRY section.";
+const char kCannotReadNamed[] = "Unable to read GEOMETRY section \"%s\".";
+const char kCannotWrite[] = "Unable to write GEOMETRY section.";
+
+bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 0; }
+
+// A name entry: a value without blanks. False after the messages.
+bool ReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name) {
+    if (!isValue) {
+        KtAddError(KtStr(bad));
+        return false;
+    }
+    if (KaMDHasBlank(value)) {
+        KtAddError(KtStr(blank));
+        KtAddError(KtStr(bad));
+        return false;
+    }
+    name = value;
+    return true;
+}
+
+typedef std::char_traits<char> Traits;
+
+// Skips blanks up to the next character of the line; that character (a
+// line feed or end of input included) is left in the text.
+int SkipBlanks(std::streambuf* buf) {
+    int c = buf->sgetc();
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') c = buf->snextc();
+    return c;
+}
+
+int VertexOf(int index) { return index; }
+int VertexOf(const KaMDTVertexIndex& index) { return index.vertex; }
+
+// Reads one index of a line at a character that can start one; false
+// after the message.
+bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, int& index) {
+    (void)buf;
+    scan >> index;
+    if (scan.fail()) {
+        KtAddError(kBadIndex);
+        return false;
+    }
+    return true;
+}
+
+bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, KaMDTVertexIndex& index) {
+    scan >> index.vertex;
+    if (scan.fail()) {
+        KtAddError(kBadIndex);
+        return false;
+    }
+    int c = SkipBlanks(buf);
+    if (c == '\n' || c == Traits::eof()) {
+        KtAddError(kBadDelimiter);
+        return false;
+    }
+    buf->sbumpc();
+    c = SkipBlanks(buf);
+    if (c == '\n' || c == Traits::eof()) {
+        KtAddError(kBadTextureIndexRead);
+        return false;
+    }
+    scan >> index.textureCoordinate;
+    if (scan.fail()) {
+        KtAddError(kBadTextureIndexRead);
+        return false;
+    }
+    return true;
+}
+
+// The index lines of one block into `list`: one primitive per line, lines
+// without indices skipped. False after an error.
+template <class T>
+bool ReadIndexLines(std::istream& text, KaMDPrimitiveList<T>& list, bool closed, bool isLine,
+                    const KtStr& kind) {
+    KtNumberScan scan(text);
+    std::streambuf* buf = text.rdbuf();
+    const int minimum = isLine ? 2 : 3;
+    std::vector<T> line;
+    while (buf->sgetc() != Traits::eof()) {
+        line.clear();
+        for (;;) {
+            const int c = SkipBlanks(buf);
+            if (c == Traits::eof()) break;
+            if (c == '\n') {
+                buf->sbumpc();
+                break;
+            }
+            T index;
+            if (!ReadIndex(scan, buf, index)) return false;
+            if (VertexOf(index) < 1) {
+                KtAddError(kBelowOne);
+                return false;
+            }
+            if (!line.empty() && VertexOf(line.back()) == VertexOf(index)) {
+                KtAddWarning(kDuplicate, kind.c_str());
+                continue;
+            }
+            line.push_back(index);
+        }
+        if (line.empty()) continue;
+        if (closed && line.size() > 1 && VertexOf(line.front()) == VertexOf(line.back())) {
+            line.pop_back();
+            KtAddWarning(kDuplicate, kind.c_str());
+        }
+        if (static_cast<int>(line.size()) < minimum) {
+            KtAddWarning(kDegenerate, kind.c_str());
+            continue;
+        }
+        list.append(line.data(), static_cast<int>(line.size()));
+    }
+    return true;
+}
+
+bool MaterialExists(const KtDArray<KaMDMaterial*>& materials, const KtStr& name) {
+    for (int i = 0; i < materials.count(); ++i)
+        if (materials[i] && materials[i]->name == name) return true;
+    return false;
+}
+
+void ReadBones(KaMDMaterialGroup& group, const KtStr& value, bool& failed) {
+    KtISStream block(value.c_str());
+    for (;;) {
+        KaMDBone bone;
+        const KtStatusMark reading;
+        if (!KaReadMDPoint(block, bone.firstPoint)) {
+            if (reading.errorSince()) {
+                KtAddError(kBadBones);
+                failed = true;
+            }
+            return;
+        }
+        if (!KaReadMDPoint(block, bone.secondPoint)) {
+            KtAddError(kBadBones);
+            failed = true;
+            return;
+        }
+        group.bones.append(bone);
+    }
+}
+
+// The index-list keys of a material group: key, kind word, message word,
+// the list, whether it is closed and a line.
+struct PlainKind {
+    const char* key;
+    const char* kind;
+    const char* section;
+    KaMDPrimitiveList<int> KaMDMaterialGroup::*list;
+    bool closed;
+    bool isLine;
+};
+const PlainKind kPlainKinds[] = {
+    {"POLYGONS", "polygon", "POLYGON", &KaMDMaterialGroup::polygons, true, false},
+    {"TRIANGLE_STRIPS", "triangle strip", "TRIANGLE_STRIPS", &KaMDMaterialGroup::triangleStrips, false,
+     false},
+    {"LINES", "line", "LINES", &KaMDMaterialGroup::lines, true, true},
+};
+
+struct TexturedKind {
+    const char* key;
+    const char* kind;
+    KaMDPrimitiveList<KaMDTVertexIndex> KaMDMaterialGroup::*list;
+    bool closed;
+};
+const TexturedKind kTexturedKinds[] = {
+    {"TEXTURED_POLYGONS", "textured polygon", &KaMDMaterialGroup::texturedPolygons, true},
+    {"TEXTURED_TRIANGLE_STRIPS", "textured triangle strip", &KaMDMaterialGroup::texturedTriangleStrips,
+     false},
+};
+
+const char kIndexListFailed[] = "Unable to read vertex indices for %s section.";
+
+// Reads an index-list entry of `key`; false when `key` is none.
+bool ReadIndexKey(KaMDMaterialGroup& group, const KtStr& key, const KtStr& value, bool& failed) {
+    for (const PlainKind& k : kPlainKinds) {
+        if (!Is(key, k.key)) continue;
+        KtISStream block(value.c_str());
+        const KtStatusMark reading;
+        KaReadMDIndexList(block, group.*k.list, k.closed, k.isLine, k.kind);
+        if (reading.errorSince()) {
+            KtAddError(kIndexListFailed, k.section);
+            failed = true;
+        }
+        return true;
+    }
+    for (const TexturedKind& k : kTexturedKinds) {
+        if (!Is(key, k.key)) continue;
+        KtISStream block(value.c_str());
+        const KtStatusMark reading;
+        KaReadMDTexturedIndexList(block, group.*k.list, k.closed, false, k.kind);
+        if (reading.errorSince()) {
+            KtAddError(kIndexListFailed, k.key);
+            failed = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ReadTextureCoordinates(KaMDGeometry& geometry, const KtStr& value, bool& failed) {
+    KtISStream block(value.c_str());
+    KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
+    KtDArray<KaTextureCoords> coordinates;
+    for (;;) {
+        double u = 0, v = 0;
+        scan >> u;
+        if (scan.fail()) {
+            if (block.eof()) break;
+            KtAddError(kBadTextureCoordinate);
+            failed = true;
+            return;
+        }
+        scan >> v;
+        if (scan.fail()) {
+            KtAddError(kBadTextureCoordinate);
+            failed = true;
+            return;
+        }
+        coordinates.append(KaTextureCoords(static_cast<float>(u), static_cast<float>(v)));
+    }
+    geometry.textureCoordinates = coordinates;
+}
+
+bool TextureIndicesValid(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int count) {
+    for (int i = 0; i < list.indices.count(); ++i) {
+        const int t = list.indices[i].textureCoordinate;
+        if (t < 1 || t > count) return false;
+    }
+    return true;
+}
+
+void CheckTextureIndices(const KaMDGeometry& geometry) {
+    const int count = static_cast<int>(geometry.textureCoordinateCount());
+    for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); !it.atEnd(); it.next()) {
+        const KaMDMaterialGroup* group = *it.data();
+        if (!group) continue;
+        if (!TextureIndicesValid(group->texturedPolygons, count) ||
+            !TextureIndicesValid(group->texturedTriangleStrips, count)) {
+            KtAddError(kBadTextureIndex);
+            return;
+        }
+    }
+}
+
+template <class Out>
+void WriteIndices(Out& out, const int* indices, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i) out << ' ';
+        out << indices[i];
+    }
+}
+
+template <class Out>
+void WriteIndices(Out& out, const KaMDTVertexIndex* indices, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i) out << ' ';
+        out << indices[i].vertex << '/' << indices[i].textureCoordinate;
+    }
+}
+
+template <class T>
+void WriteKind(const KaMDPrimitiveList<T>& list, const char* key, std::ostream& out, bool& failed) {
+    if (failed || list.primitiveCount() == 0) return;
+    out << "    " << key << " {\n";
+    const auto primitive = [&list](KaMDNumberOut& numbers, int k) {
+        const KaMDIndexSpan<T> span = list.span(k);
+        numbers << "      ";
+        WriteIndices(numbers, span.first, static_cast<int>(span.count));
+        numbers << '\n';
+    };
+    if (!KaMDWriteLines(out, list.primitiveCount(), primitive)) {
+        failed = true;
+        return;
+    }
+    out << "    }\n";
+}
+
+}  // namespace
+
+void KaReadMDIndexList(std::istream& text, KaMDPrimitiveList<int>& list, bool closed, bool isLine,
+                       const KtStr& kind) {
+    ReadIndexLines(text, list, closed, isLine, kind);
+}
+
+void KaReadMDTexturedIndexList(std::istream& text, KaMDPrimitiveList<KaMDTVertexIndex>& list, bool closed,
+                               bool isLine, const KtStr& kind) {
+    ReadIndexLines(text, list, closed, isLine, kind);
+}
+
+void KaReadMDMaterialGroup(KaMDMaterialGroup& group, std::istream& text,
+                           const KtDArray<KaMDMaterial*>* materials) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) return;
+        bool failed = false;
+        if (key == "LINE_WIDTH") {
+            int width = 0;
+            if (!KaMDParseInt(value, width)) {
+                KtAddError(kBadLineWidth);
+                return;
+            }
+            group.lineWidth = width > 0 ? width : 1;
+        } else if (Is(key, "MATERIAL")) {
+            if (!ReadName(value, isValue, kBadMaterial, kMaterialBlank, group.materialName)) return;
+            if (materials && !MaterialExists(*materials, group.materialName)) {
+                KtAddError(kNoSuchMaterial, group.materialName.c_str());
+                return;
+            }
+        } else if (Is(key, "BONES")) {
+            ReadBones(group, value, failed);
+            if (failed) return;
+        } else if (ReadIndexKey(group, key, value, failed)) {
+            if (failed) return;
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+}
+
+void KaReadMDGeometry(KaMDGeometry& geometry, std::istream& text, const KtDArray<KaMDMaterial*>* materials) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) break;
+        bool failed = false;
+        if (Is(key, "BODY")) {
+            if (!ReadName(value, isValue, kBadBody, kBodyBlank, geometry.bodyName)) return;
+        } else if (Is(key, "VERTICES")) {
+            if (!ReadName(value, isValue, kBadVertices, kVerticesBlank, geometry.verticesName)) return;
+        } else if (Is(key, "TEXTURE_COORDINATES")) {
+            ReadTextureCoordinates(geometry, value, failed);
+            if (failed) return;
+        } else if (Is(key, "MATERIAL_GROUP")) {
+            KaMDMaterialGroup* group = new KaMDMaterialGroup;
+            KtISStream block(value.c_str());
+            const KtStatusMark reading;
+            KaReadMDMaterialGroup(*group, block, materials);
+            if (reading.errorSince()) {
+                if (group->materialName.isNull()) {
+                    KtAddError(kBadGroup);
+                } else {
+                    KtAddError(kBadNamedGroup, group->materialName.c_str());
+                }
+                delete group;
+                return;
+            }
+            geometry.materialGroups.append(group);
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+    CheckTextureIndices(geometry);
+}
+
+void KaWriteMDIndices(const int* indices, int count, std::ostream& out) {
+    KtNumberWriter writer(out);
+    WriteIndices(writer, indices, count);
+}
+
+void KaWriteMDTexturedIndices(const KaMDTVertexIndex* indices, int count, std::ostream& out) {
+    KtNumberWriter writer(out);
+    WriteIndices(writer, indices, count);
+}
+
+void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, bool writeBones,
+                            KtStatus* status) {
+    // A group read without MATERIAL is written without it, so that it reads
+    // back as it was (an empty name would have to name a material).
+    out << "  MATERIAL_GROUP {\n";
+    if (!group.materialName.isNull()) out << "    MATERIAL: " << group.materialName << '\n';
+    if (writeBones && group.bones.count() > 0) {
+        out << "    BONES {\n";
+        for (int i = 0; i < group.bones.count(); ++i) {
+            const KtPoint& a = group.bones[i].firstPoint;
+            const KtPoint& b = group.bones[i].secondPoint;
+            const float six[6] = {a.x, a.y, a.z, b.x, b.y, b.z};
+            out << "      ";
+            for (int j = 0; j < 6; ++j) KtWriteFloat(out << (j ? " " : ""), six[j]);
+            out << '\n';
+        }
+        out << "    }\n";
+    }
+    bool failed = out.fail();
+    WriteKind(group.polygons, "POLYGONS", out, failed);
+    WriteKind(group.texturedPolygons, "TEXTURED_POLYGONS", out, failed);
+    WriteKind(group.triangleStrips, "TRIANGLE_STRIPS", out, failed);
+    WriteKind(group.texturedTriangleStrips, "TEXTURED_TRIANGLE_STRIPS", out, failed);
+    WriteKind(group.lines, "LINES", out, failed);
+    if (!failed) out << "  }\n";
+    if (failed || out.fail()) KtAddError(status, kWriteFailed);
+}
+
+void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool writeBones, KtStatus* status) {
+    out << "GEOMETRY {\n";
+    if (!geometry.bodyName.isNull()) out << "  BODY: " << geometry.bodyName << '\n';
+    if (!geometry.verticesName.isNull()) out << "  VERTICES: " << geometry.verticesName << '\n';
+    if (out.fail()) {
+        KtAddError(status, kWriteFailed);
+        return;
+    }
+    if (geometry.textureCoordinates.count() > 0) {
+        out << "  TEXTURE_COORDINATES {\n";
+        const auto coordinate = [&geometry](KaMDNumberOut& numbers, int i) {
+            numbers << "    " << geometry.textureCoordinates[i].u << ' ' << geometry.textureCoordinates[i].v
+                    << '\n';
+        };
+        if (!KaMDWriteLines(out, geometry.textureCoordinates.count(), coordinate)) {
+            KtAddError(status, kWriteFailed);
+            return;
+        }
+        out << "  }\n";
+    }
+    for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); !it.atEnd(); it.next()) {
+        const KaMDMaterialGroup* group = *it.data();
+        if (!group || (!writeBones && !group->hasPrimitives())) continue;
+        const KtStatusMark writing(status);
+        KaWriteMDMaterialGroup(*group, out, writeBones, status);
+        if (writing.errorSince()) {
+            KtAddError(status, kCannotWriteGroup);
+            return;
+        }
+    }
+    out << "}\n";
+    if (out.fail()) KtAddError(status, kWriteFailed);
+}
+
+bool KaMDReadGeometrySection(KaModelData& data, std::istream& text, const KaMDSectionContext&) {
+    // Read in place: a large geometry is not copied into the data.
+    KaMDGeometry* geometry = new KaMDGeometry;
+    const KtStatusMark reading;
+    KaReadMDGeometry(*geometry, text, data.materialsExternal ? nullptr : &data.materials);
+    if (reading.errorSince()) {
+        if (geometry->bodyName.isNull()) {
+            KtAddError(kCannotRead);
+        } else {
+            KtAddError(kCannotReadNamed, geometry->bodyName.c_str());
+        }
+        delete geometry;
+        return false;
+    }
+    data.geometry.append(geometry);
+    return true;
+}
+
+bool KaMDWriteGeometrySections(const KaModelData& data, std::ostream& out, KtStatus* status) {
+    for (int i = 0; i < data.geometry.count(); ++i) {
+        const KaMDGeometry* geometry = data.geometry[i];
+        if (!geometry || (data.bodiesExternal && !geometry->hasPrimitives())) continue;
+        const KtStatusMark writing(status);
+        KaWriteMDGeometry(*geometry, out, !data.bodiesExternal, status);
+        if (writing.errorSince()) {
+            KtAddError(status, kCannotWrite);
+            return false;
+        }
+    }
+    return true;
+}

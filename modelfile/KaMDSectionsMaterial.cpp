@@ -1,0 +1,268 @@
+#include "modelfile/KaMDSectionsMaterial.h"
+
+#include <istream>
+#include <ostream>
+
+#include "modelfile/KaModelData.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
+#include "toolkit/system/KtDirectoryResolver.h"
+#include "toolkit/system/KtEnvPath.h"
+#include "toolkit/system/KtPathName.h"
+
+namespace {
+
+const char kUnknownKey[] = "Unrecognized key word \"%s\".";
+const char kWriteFailed[] = "Unable to write file.";
+
+// MATERIAL.
+const char kBadMaterialName[] = "Invalid value for NAME in MATERIAL section.";
+const char kMaterialBlank[] = "Material names cannot contain spaces.";
+const char kBadValue[] = "Unable to read value for %s.";
+const char kBadTexture[] = "Unable to read TEXTURE section.";
+const char kNoMaterialName[] = "No NAME specified in MATERIAL section.";
+
+// TEXTURE.
+const char kBadTextureName[] = "Invalid value for NAME in TEXTURE section.";
+const char kTextureBlank[] = "TEXTURE names cannot contain spaces.";
+const char kBadAlphaImage[] = "Invalid value for ALPHA_OVERRIDE_IMAGE in TEXTURE section.";
+const char kBadType[] = "Invalid value for TYPE in TEXTURE section.";
+const char kBadUnit[] = "Invalid value for UNIT in TEXTURE section.";
+const char kUnreadableUnit[] = "Unable to read value for UNIT in TEXTURE section.";
+const char kNoTextureName[] = "No NAME specified in TEXTURE section.";
+
+// Top level.
+const char kCannotReadMaterial[] = "Unable to read MATERIAL section.";
+const char kRepeatedMaterial[] = "Multiple materials have name \"%s\".";
+const char kCannotWriteMaterial[] = "Unable to write MATERIAL section.";
+
+bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 0; }
+
+// The colour keys in writing order, with the record member each fills.
+struct ColorKey {
+    const char* key;
+    KaMDOptional<KaMDColor> KaMDMaterial::*member;
+};
+const ColorKey kColors[] = {
+    {"EMISSION", &KaMDMaterial::emission},
+    {"AMBIENT", &KaMDMaterial::ambient},
+    {"DIFFUSE", &KaMDMaterial::diffuse},
+    {"SPECULAR", &KaMDMaterial::specular},
+};
+
+struct FloatKey {
+    const char* key;
+    KaMDOptional<float> KaMDMaterial::*member;
+};
+const FloatKey kFloats[] = {
+    {"SHININESS", &KaMDMaterial::shininess},
+    {"ALPHA", &KaMDMaterial::alpha},
+};
+
+// An image name as stored: "$" references expanded, a relative name put
+// below the base directory.
+KtStr ImagePath(KtStr name, const KtStr& baseDir) {
+    KtExpandEnvPathInPlace(name);
+    if (!baseDir.isNull() && !(name.length() > 0 && name[0] == '/')) name = KtJoinPath(baseDir, name);
+    return name;
+}
+
+KtStr WrittenPath(const KtStr& name) {
+    return KtCollapsedEnvPath(name.isNull() ? KtStr("") : name, KtDataDirVariableName());
+}
+
+// Reads one colour or number entry of `key`; false when `key` is none.
+bool ReadValueKey(KaMDMaterial& material, const KtStr& key, KtStr value, bool& failed) {
+    for (const ColorKey& c : kColors) {
+        if (!Is(key, c.key)) continue;
+        float rgb[3] = {0, 0, 0};
+        if (!KaMDParsePoint(value, rgb)) {
+            KtAddError(kBadValue, c.key);
+            failed = true;
+            return true;
+        }
+        KaMDOptional<KaMDColor>& color = material.*c.member;
+        color.value.r = rgb[0];
+        color.value.g = rgb[1];
+        color.value.b = rgb[2];
+        color.unset = false;
+        return true;
+    }
+    for (const FloatKey& f : kFloats) {
+        if (!Is(key, f.key)) continue;
+        float number = 0;
+        if (!KaMDParseFloat(value, number)) {
+            KtAddError(kBadValue, f.key);
+            failed = true;
+            return true;
+        }
+        (material.*f.member).value = number;
+        (material.*f.member).unset = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void KaReadMDTexture(KaMDTexture& texture, std::istream& text, const KtStr& baseDir) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) break;
+        if (Is(key, "NAME")) {
+            if (!isValue) {
+                KtAddError(kBadTextureName);
+                return;
+            }
+            if (KaMDHasBlank(value)) {
+                KtAddError(kTextureBlank);
+                KtAddError(kBadTextureName);
+                return;
+            }
+            texture.imageName = ImagePath(value, baseDir);
+        } else if (Is(key, "ALPHA_OVERRIDE_IMAGE")) {
+            if (!isValue) {
+                KtAddError(kBadAlphaImage);
+                return;
+            }
+            texture.alphaOverrideImageName = ImagePath(value, baseDir);
+        } else if (Is(key, "TYPE")) {
+            if (!isValue) {
+                KtAddError(kBadType);
+                return;
+            }
+            if (Is(value, "2D_DECAL")) {
+                texture.type = KaMDTexture::kDecal2D;
+            } else if (Is(value, "CUBE_ENV")) {
+                texture.type = KaMDTexture::kCubeEnvironment;
+            } else if (Is(value, "2D_ENV")) {
+                texture.type = KaMDTexture::kEnvironment2D;
+            } else {
+                // The section has failed, but its other entries are still
+                // read.
+                KtAddError(kBadType);
+            }
+        } else if (Is(key, "UNIT")) {
+            if (!isValue) {
+                KtAddError(kBadUnit);
+                return;
+            }
+            int unit = 0;
+            if (!KaMDParseInt(value, unit)) {
+                KtAddError(kUnreadableUnit);
+                return;
+            }
+            texture.unit = unit;
+        } else if (Is(key, "S_ATTRIBUTES") || Is(key, "T_ATTRIBUTES")) {
+            texture.type = KaMDTexture::kEnvironment2D;
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+    if (texture.imageName.isNull()) KtAddError(kNoTextureName);
+}
+
+void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& baseDir) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) break;
+        bool failed = false;
+        if (Is(key, "NAME")) {
+            if (!isValue) {
+                KtAddError(kBadMaterialName);
+                return;
+            }
+            if (KaMDHasBlank(value)) {
+                KtAddError(kMaterialBlank);
+                KtAddError(kBadMaterialName);
+                return;
+            }
+            material.name = value;
+        } else if (ReadValueKey(material, key, value, failed)) {
+            if (failed) return;
+        } else if (Is(key, "TEXTURE")) {
+            KaMDTexture texture;
+            const KtStatusMark reading;
+            KtISStream block(value.c_str());
+            KaReadMDTexture(texture, block, baseDir);
+            if (reading.errorSince()) {
+                KtAddError(kBadTexture);
+                return;
+            }
+            material.textures.append(texture);
+        } else if (Is(key, "VERTEX_SHADER") || Is(key, "FRAGMENT_SHADER")) {
+            // Accepted and not kept.
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+    if (material.name.isNull()) KtAddError(kNoMaterialName);
+}
+
+void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out) {
+    out << "  TEXTURE {\n    NAME: " << WrittenPath(texture.imageName) << '\n';
+    if (!texture.alphaOverrideImageName.isNull())
+        out << "    ALPHA_OVERRIDE_IMAGE: " << WrittenPath(texture.alphaOverrideImageName) << '\n';
+    if (texture.unit > 0) out << "    UNIT: " << texture.unit << '\n';
+    if (texture.type == KaMDTexture::kEnvironment2D) out << "    TYPE: 2D_ENV\n";
+    if (texture.type == KaMDTexture::kCubeEnvironment) out << "    TYPE: CUBE_ENV\n";
+    out << "  }\n";
+}
+
+void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status) {
+    out << "MATERIAL {\n  NAME: " << KaMDText(material.name) << '\n';
+    for (const ColorKey& c : kColors) {
+        const KaMDOptional<KaMDColor>& color = material.*c.member;
+        if (color.unset) continue;
+        out << "  " << c.key << ": ";
+        KtWriteFloat(out, color.value.r) << ' ';
+        KtWriteFloat(out, color.value.g) << ' ';
+        KtWriteFloat(out, color.value.b) << '\n';
+    }
+    for (const FloatKey& f : kFloats) {
+        const KaMDOptional<float>& number = material.*f.member;
+        if (number.unset) continue;
+        out << "  " << f.key << ": ";
+        KtWriteFloat(out, number.value) << '\n';
+    }
+    for (int i = 0; i < material.textures.count(); ++i) KaWriteMDTexture(material.textures[i], out);
+    out << "}\n";
+    if (out.fail()) KtAddError(status, kWriteFailed);
+}
+
+bool KaMDReadMaterialSection(KaModelData& data, std::istream& text, const KaMDSectionContext& context) {
+    KaMDMaterial material;
+    const KtStatusMark reading;
+    KaReadMDMaterial(material, text, context.baseDir);
+    if (reading.errorSince()) {
+        KtAddError(kCannotReadMaterial);
+        return false;
+    }
+    if (data.findMaterial(material.name)) {
+        KtAddError(kRepeatedMaterial, KaMDText(material.name));
+        return false;
+    }
+    data.addMaterial(material);
+    return true;
+}
+
+bool KaMDWriteMaterialSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
+    if (data.materialsExternal) return true;
+    for (int i = 0; i < data.materials.count(); ++i) {
+        if (!data.materials[i]) continue;
+        const KtStatusMark writing(status);
+        KaWriteMDMaterial(*data.materials[i], out, status);
+        if (writing.errorSince()) {
+            KtAddError(status, kCannotWriteMaterial);
+            return false;
+        }
+    }
+    return true;
+}

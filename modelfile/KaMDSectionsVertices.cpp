@@ -1,0 +1,406 @@
+#include "modelfile/KaMDSectionsVertices.h"
+
+#include <istream>
+#include <ostream>
+
+#include "modelfile/KaMDNumberOut.h"
+#include "modelfile/KaModelData.h"
+#include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
+#include "toolkit/text/KtNumberScan.h"
+
+namespace {
+
+const char kUnknownKey[] = "Unrecognized key word \"%s\".";
+const char kWriteFailed[] = "Unable to write file.";
+
+// VERTICES.
+const char kBadName[] = "Invalid value for NAME in VERTICES section.";
+const char kNameBlank[] = "Vertex group names cannot contain spaces.";
+const char kBadCoordinates[] = "Unable to read values for COORDINATES.";
+const char kBadEffects[] = "Unable to read EFFECTS section.";
+const char kFlexVertexMissing[] = "A FLEX effect references a vertex (%d) that does not exist.";
+const char kBlendVertexMissing[] = "A BLEND effect references a vertex (%d) that does not exist.";
+const char* const kBadComponent[3] = {"Error reading X coordinate.", "Error reading Y coordinate.",
+                                      "Error reading Z coordinate."};
+
+// EFFECTS.
+const char kBadFlex[] = "Unable to read FLEX effect.";
+const char kBadBlend[] = "Unable to read BLEND effect.";
+const char kCannotWriteEffects[] = "Unable to write EFFECTS section.";
+const char kCannotWriteFlex[] = "Unable to write FLEX effect.";
+const char kCannotWriteBlend[] = "Unable to write BLEND effect.";
+
+// FLEX.
+const char kBadBody[] = "Invalid value for BODY in FLEX section.";
+const char kBodyBlank[] = "Body names cannot contain spaces.";
+const char kBadWeight[] = "Unable to read weighting in WEIGHTS section.";
+const char kBadWeightVertex[] = "Unable to read vertex index in WEIGHTS section.";
+const char kWeightVertexBelowOne[] = "Invalid vertex index (%d) in WEIGHTS section.";
+
+// BLEND.
+const char kBadGroup[] = "Invalid value for SLIDER_GROUP in BLEND section.";
+const char kGroupBlank[] = "Slider group names cannot contain spaces.";
+const char kBadSlider[] = "Invalid value for SLIDER_NAME in BLEND section.";
+const char kSliderBlank[] = "Slider names cannot contain spaces.";
+const char kBadVector[] = "Unable to read vector in VECTORS section.";
+const char kBadVectorVertex[] = "Unable to read vertex index in VECTORS section.";
+const char kVectorVertexBelowOne[] = "Invalid vertex index (%d) in VECTORS section.";
+const char kNoGroup[] = "No SLIDER_GROUP specified in BLEND section.";
+const char kNoSlider[] = "No SLIDER_NAME specified in BLEND section.";
+
+// Top level.
+const char kCannotRead[] = "Unable to read VERTICES section.";
+const char kCannotReadNamed[] = "Unable to read \"%s\" VERTICES section.";
+const char kCannotWrite[] = "Unable to write VERTICES section.";
+
+bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 0; }
+
+// A name entry: a value without blanks. False after the messages.
+bool ReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name) {
+    if (!isValue) {
+        KtAddError(KtStr(bad));
+        return false;
+    }
+    if (KaMDHasBlank(value)) {
+        KtAddError(KtStr(blank));
+        KtAddError(KtStr(bad));
+        return false;
+    }
+    name = value;
+    return true;
+}
+
+// One point of a block; see KaReadMDPoint.
+bool ReadPoint(KtNumberScan& scan, KtPoint& point) {
+    double xyz[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        scan >> xyz[i];
+        if (!scan.fail()) continue;
+        // Only a text that has nothing more before the first number ends
+        // the list; a number read whole at the very end is kept.
+        if (i == 0 && scan.stream().eof()) return false;
+        KtAddError(KtStr(kBadComponent[i]));
+        return false;
+    }
+    point = KtPoint(static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2]));
+    return true;
+}
+
+// The first weight or vector whose vertex is not one of `count`.
+bool VerticesExist(const KaMDEffects& effects, int count) {
+    for (KtListIterator<KaMDFlexVEffects*> it(effects.flexEffects); !it.atEnd(); it.next()) {
+        const KaMDFlexVEffects* flex = *it.data();
+        if (!flex) continue;
+        for (int i = 0; i < flex->weights.count(); ++i) {
+            const int vertex = flex->weights[i].vertex;
+            if (vertex < 1 || vertex > count) {
+                KtAddError(kFlexVertexMissing, vertex);
+                return false;
+            }
+        }
+    }
+    for (KtListIterator<KaMDBlendVEffects*> it(effects.blendEffects); !it.atEnd(); it.next()) {
+        const KaMDBlendVEffects* blend = *it.data();
+        if (!blend) continue;
+        for (int i = 0; i < blend->vectors.count(); ++i) {
+            const int vertex = blend->vectors[i].vertex;
+            if (vertex < 1 || vertex > count) {
+                KtAddError(kBlendVertexMissing, vertex);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool KaReadMDPoint(std::istream& text, KtPoint& point) {
+    KtNumberScan scan(text, KtNumberScan::kWithNonFinite);
+    return ReadPoint(scan, point);
+}
+
+void KaReadMDCoordinates(KaMDVertices& vertices, std::istream& text) {
+    KtNumberScan scan(text, KtNumberScan::kWithNonFinite);
+    // Storage grows with the points actually read.
+    KtDArray<KtPoint> points;
+    KtPoint point;
+    while (ReadPoint(scan, point)) points.append(point);
+    vertices.coordinates = points;
+}
+
+void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) return;
+        if (Is(key, "BODY")) {
+            if (!ReadName(value, isValue, kBadBody, kBodyBlank, flex.bodyName)) return;
+        } else if (Is(key, "WEIGHTS")) {
+            KtISStream block(value.c_str());
+            KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
+            KtDArray<KaMDFlexVEffects::Weight> weights;
+            for (;;) {
+                double weight = 0;
+                scan >> weight;
+                if (scan.fail()) {
+                    if (block.eof()) break;
+                    KtAddError(kBadWeight);
+                    return;
+                }
+                int vertex = 0;
+                scan >> vertex;
+                if (scan.fail()) {
+                    KtAddError(kBadWeightVertex);
+                    return;
+                }
+                if (vertex < 1) {
+                    KtAddError(kWeightVertexBelowOne, vertex);
+                    return;
+                }
+                KaMDFlexVEffects::Weight w;
+                w.weight = static_cast<float>(weight);
+                w.vertex = vertex;
+                weights.append(w);
+            }
+            flex.weights = weights;
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+}
+
+void KaReadMDBlendEffect(KaMDBlendVEffects& blend, std::istream& text) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) break;
+        if (Is(key, "SLIDER_GROUP")) {
+            if (!ReadName(value, isValue, kBadGroup, kGroupBlank, blend.sliderGroupName)) return;
+        } else if (Is(key, "SLIDER_NAME")) {
+            if (!ReadName(value, isValue, kBadSlider, kSliderBlank, blend.sliderName)) return;
+        } else if (Is(key, "VECTORS")) {
+            KtISStream block(value.c_str());
+            KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
+            KtDArray<KaMDBlendVEffects::Vector> vectors;
+            for (;;) {
+                double xyz[3] = {0, 0, 0};
+                scan >> xyz[0] >> xyz[1] >> xyz[2];
+                if (scan.fail()) {
+                    // An incomplete last vector is dropped.
+                    if (block.eof()) break;
+                    KtAddError(kBadVector);
+                    return;
+                }
+                int vertex = 0;
+                scan >> vertex;
+                if (scan.fail()) {
+                    KtAddError(kBadVectorVertex);
+                    return;
+                }
+                if (vertex < 1) {
+                    KtAddError(kVectorVertexBelowOne, vertex);
+                    return;
+                }
+                KaMDBlendVEffects::Vector v;
+                v.x = static_cast<float>(xyz[0]);
+                v.y = static_cast<float>(xyz[1]);
+                v.z = static_cast<float>(xyz[2]);
+                v.vertex = vertex;
+                vectors.append(v);
+            }
+            blend.vectors = vectors;
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+    if (blend.sliderGroupName.isNull()) {
+        KtAddError(kNoGroup);
+    } else if (blend.sliderName.isNull()) {
+        KtAddError(kNoSlider);
+    }
+}
+
+void KaReadMDEffects(KaMDEffects& effects, std::istream& text) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) return;
+        KtISStream block(value.c_str());
+        const KtStatusMark reading;
+        if (Is(key, "FLEX")) {
+            KaMDFlexVEffects flex;
+            KaReadMDFlexEffect(flex, block);
+            if (reading.errorSince()) {
+                KtAddError(kBadFlex);
+                return;
+            }
+            effects.addFlex(flex);
+        } else if (Is(key, "BLEND")) {
+            KaMDBlendVEffects blend;
+            KaReadMDBlendEffect(blend, block);
+            if (reading.errorSince()) {
+                KtAddError(kBadBlend);
+                return;
+            }
+            effects.addBlend(blend);
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+}
+
+void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
+    for (;;) {
+        KtStr key, value;
+        bool isValue = false;
+        if (!KaMDNextEntry(text, key, value, isValue)) return;
+        if (key.isNull()) break;
+        if (Is(key, "NAME")) {
+            if (!ReadName(value, isValue, kBadName, kNameBlank, vertices.name)) return;
+        } else if (Is(key, "COORDINATES")) {
+            KtISStream block(value.c_str());
+            const KtStatusMark reading;
+            KaReadMDCoordinates(vertices, block);
+            if (reading.errorSince()) {
+                KtAddError(kBadCoordinates);
+                return;
+            }
+        } else if (Is(key, "EFFECTS")) {
+            KtISStream block(value.c_str());
+            const KtStatusMark reading;
+            KaMDEffects effects;
+            KaReadMDEffects(effects, block);
+            if (reading.errorSince()) {
+                KtAddError(kBadEffects);
+                return;
+            }
+            vertices.effects = effects;
+        } else {
+            KtAddError(kUnknownKey, key.c_str());
+            return;
+        }
+    }
+    // The geometry build files each effect at its vertex's slot, so a
+    // vertex beyond the coordinates would be written outside them.
+    VerticesExist(vertices.effects, vertices.coordinates.count());
+}
+
+void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStatus* status) {
+    out << "    FLEX {\n";
+    if (!flex.bodyName.isNull()) out << "      BODY: " << flex.bodyName << '\n';
+    out << "      WEIGHTS {\n";
+    const auto weight = [&flex](KaMDNumberOut& numbers, int i) {
+        numbers << "        " << flex.weights[i].weight << ' ' << flex.weights[i].vertex << '\n';
+    };
+    if (!KaMDWriteLines(out, flex.weights.count(), weight)) {
+        KtAddError(status, kWriteFailed);
+        return;
+    }
+    out << "      }\n    }\n";
+    if (out.fail()) KtAddError(status, kWriteFailed);
+}
+
+void KaWriteMDBlendEffect(const KaMDBlendVEffects& blend, std::ostream& out, KtStatus* status) {
+    out << "    BLEND {\n      SLIDER_GROUP: " << KaMDText(blend.sliderGroupName)
+        << "\n      SLIDER_NAME: " << KaMDText(blend.sliderName) << "\n      VECTORS {\n";
+    const auto vector = [&blend](KaMDNumberOut& numbers, int i) {
+        const KaMDBlendVEffects::Vector& v = blend.vectors[i];
+        numbers << "        " << v.x << ' ' << v.y << ' ' << v.z << ' ' << v.vertex << '\n';
+    };
+    if (!KaMDWriteLines(out, blend.vectors.count(), vector)) {
+        KtAddError(status, kWriteFailed);
+        return;
+    }
+    out << "      }\n    }\n";
+    if (out.fail()) KtAddError(status, kWriteFailed);
+}
+
+void KaWriteMDEffects(const KaMDEffects& effects, std::ostream& out, KtStatus* status) {
+    for (KtListIterator<KaMDBlendVEffects*> it(effects.blendEffects); !it.atEnd(); it.next()) {
+        if (!*it.data()) continue;
+        const KtStatusMark writing(status);
+        KaWriteMDBlendEffect(**it.data(), out, status);
+        if (writing.errorSince()) {
+            KtAddError(status, kCannotWriteBlend);
+            return;
+        }
+    }
+    for (KtListIterator<KaMDFlexVEffects*> it(effects.flexEffects); !it.atEnd(); it.next()) {
+        if (!*it.data()) continue;
+        const KtStatusMark writing(status);
+        KaWriteMDFlexEffect(**it.data(), out, status);
+        if (writing.errorSince()) {
+            KtAddError(status, kCannotWriteFlex);
+            return;
+        }
+    }
+}
+
+void KaWriteMDVertices(const KaMDVertices& vertices, std::ostream& out, KtStatus* status) {
+    out << "VERTICES {\n";
+    if (!vertices.name.isNull()) out << "  NAME: " << vertices.name << '\n';
+    if (vertices.coordinates.count() > 0) {
+        out << "  COORDINATES {\n";
+        const auto point = [&vertices](KaMDNumberOut& numbers, int i) {
+            const KtPoint& p = vertices.coordinates[i];
+            numbers << "    " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+        };
+        if (!KaMDWriteLines(out, vertices.coordinates.count(), point)) {
+            KtAddError(status, kWriteFailed);
+            return;
+        }
+        out << "  }\n";
+    }
+    if (vertices.effects.flexEffects.count() > 0 || vertices.effects.blendEffects.count() > 0) {
+        out << "  EFFECTS {\n";
+        const KtStatusMark writing(status);
+        KaWriteMDEffects(vertices.effects, out, status);
+        if (writing.errorSince()) {
+            KtAddError(status, kCannotWriteEffects);
+            return;
+        }
+        out << "  }\n";
+    }
+    out << "}\n";
+    if (out.fail()) KtAddError(status, kWriteFailed);
+}
+
+bool KaMDReadVerticesSection(KaModelData& data, std::istream& text, const KaMDSectionContext&) {
+    // Read in place: a large vertex set is not copied into the data.
+    KaMDVertices* vertices = new KaMDVertices;
+    const KtStatusMark reading;
+    KaReadMDVertices(*vertices, text);
+    if (reading.errorSince()) {
+        if (vertices->name.isNull()) {
+            KtAddError(kCannotRead);
+        } else {
+            KtAddError(kCannotReadNamed, vertices->name.c_str());
+        }
+        delete vertices;
+        return false;
+    }
+    data.vertices.append(vertices);
+    return true;
+}
+
+bool KaMDWriteVerticesSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
+    for (int i = 0; i < data.vertices.count(); ++i) {
+        if (!data.vertices[i]) continue;
+        const KtStatusMark writing(status);
+        KaWriteMDVertices(*data.vertices[i], out, status);
+        if (writing.errorSince()) {
+            KtAddError(status, kCannotWrite);
+            return false;
+        }
+    }
+    return true;
+}
