@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "model/KaVertexEffect.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
+#include "modelfile/KaModelDataToModel.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
@@ -388,6 +391,98 @@ TEST(KaBodyToModelData, OneBodyAndMissingIds) {
         EXPECT_EQ(MessagesOldestFirst(), Texts{"There is no body with id " + std::to_string(id) + "."});
     }
     KtGlobalStatus.clear();
+}
+
+// Everything the conversion writes reads back without a message, as the
+// same tree and geometry.
+TEST(KaModelToModelData, SavedModelsReadBack) {
+    struct Case {
+        const char* name;
+        std::function<void(KaGraphicModel&)> build;
+    };
+    auto tri = [](int body, int material, float z) {
+        return Polygon(body, material, {V(0, 0, z), V(1, 0, z), V(0, 1, z)});
+    };
+    const Case cases[] = {
+        {"plain", [&](KaGraphicModel& m) { m.addPolygon(1, tri(1, 1, 0)); }},
+        {"2-vertex mesh",
+         [&](KaGraphicModel& m) {
+             KaTriangleMesh small;
+             small.bodyId = 1;
+             small.materialId = 1;
+             small.vertices.append(V(5, 5, 5));
+             small.vertices.append(V(6, 5, 5));
+             m.addTriangleMesh(1, small);
+             m.addPolygon(1, tri(1, 1, 0));
+             m.addNewBody(2, 1, "only small", kIdentity);
+             small.bodyId = 2;
+             m.addTriangleMesh(2, small);
+         }},
+        {"swap flags",
+         [&](KaGraphicModel& m) {
+             KaTriangleMesh mesh;
+             mesh.bodyId = 1;
+             mesh.materialId = 1;
+             for (int i = 0; i < 5; ++i) {
+                 mesh.vertices.append(V(static_cast<float>(i), static_cast<float>(i % 2), 0));
+                 mesh.swapFlags.append(i == 3 ? 1 : 0);
+             }
+             m.addTriangleMesh(1, mesh);
+         }},
+        {"missing material", [&](KaGraphicModel& m) { m.addPolygon(1, tri(1, 42, 0)); }},
+        {"awkward names",
+         [&](KaGraphicModel& m) {
+             m.addNewBody(2, 1, "a b", kIdentity);
+             m.addNewBody(3, 1, "a_b", kIdentity);
+             m.addNewBody(4, 0, "tab\tend\\", kIdentity);
+             m.addNewBody(5, 0, "global", kIdentity);
+             m.addNewBody(6, 0, "GLOBAL", kIdentity);
+             m.addMaterial(Material(2, "skin"));
+             m.addMaterial(Material(3, "my skin"));
+             m.addPolygon(2, tri(2, 2, 0));
+             m.addPolygon(3, tri(3, 3, 0));
+         }},
+        {"unreachable body",
+         [&](KaGraphicModel& m) {
+             m.addNewBody(5, 9, "lost", kIdentity);
+             m.addNewBody(6, 5, "below lost", kIdentity);
+             m.addPolygon(6, tri(6, 1, 0));
+         }},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        float moved[16];
+        std::copy(kIdentity, kIdentity + 16, moved);
+        moved[12] = 2.5f;
+        model.addNewBody(1, 0, "torso", moved);
+        model.addMaterial(Material(1, "skin"));
+        c.build(model);
+        model.buildBodyTree();
+
+        KtGlobalStatus.clear();
+        KaModelData data;
+        KaModelToModelData(data, model, true);
+        KtGlobalStatus.clear();  // the warnings of unreachable bodies
+        const std::string path = dir / "model.kel";
+        ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str()));
+        KaModelData back;
+        ASSERT_TRUE(KaReadModelDataFile(back, path.c_str(), false)) << kttest::ReadFile(path);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(back.bodies.count(), model.numBodies());
+        EXPECT_EQ(back.geometry.count(), data.geometry.count());
+        KaGraphicModel again;
+        KaModelDataToModel(back, again);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{}) << kttest::ReadFile(path);
+        EXPECT_EQ(again.numBodies(), model.numBodies());
+        // Saved, read and saved again: the same bytes.
+        const std::string first = kttest::ReadFile(path);
+        ASSERT_TRUE(KaSaveModelDataFile(back, path.c_str()));
+        EXPECT_EQ(kttest::ReadFile(path), first);
+        KtGlobalStatus.clear();
+    }
 }
 
 }  // namespace
