@@ -19,10 +19,12 @@
 #include "model/KaMatAttr.h"
 #include "model/KaMaterial.h"
 #include "model/KaPolygon.h"
+#include "model/KaTexture.h"
 #include "model/KaTexturedPolygon.h"
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
+#include "modelfile/KaMDSection.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaStandardMaterials.h"
@@ -157,6 +159,41 @@ namespace {
 const char kNoBody[] = "There is no body with id %d.";
 const char kDetached[] = "Body \"%s\" is not below the root; it is written below GLOBAL.";
 const char kDefaultMaterial[] = "default_material";
+const char kTextureBlank[] = "TEXTURE names cannot contain spaces.";
+const char kGroupBlank[] = "Slider group names cannot contain spaces.";
+const char kSliderBlank[] = "Slider names cannot contain spaces.";
+
+// Image paths and slider names are named by other files and are not
+// changed: one the reader would refuse fails the conversion instead.
+bool WritableTextures(const KaMaterial& material) {
+    for (int i = 0; i < material.textures.count(); ++i) {
+        const KaTexture& t = material.textures[i];
+        if (KaMDHasBlank(t.imageName) || KaMDHasBlank(t.alphaOverrideImageName)) {
+            KtAddError(kTextureBlank);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WritableReferences(const KaGraphicModel& model) {
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next())
+        if (*it.data() && !WritableTextures(**it.data())) return false;
+    for (KtListIterator<KaMDSliderGroup*> it(model.sliderGroups); !it.atEnd(); it.next()) {
+        const KaMDSliderGroup* group = *it.data();
+        if (!group) continue;
+        if (KaMDHasBlank(group->name)) {
+            KtAddError(kGroupBlank);
+            return false;
+        }
+        for (int i = 0; i < group->sliderNames.count(); ++i)
+            if (KaMDHasBlank(group->sliderNames[i])) {
+                KtAddError(kSliderBlank);
+                return false;
+            }
+    }
+    return true;
+}
 
 bool WritableNameChar(unsigned char c) {
     if (!std::isalnum(c) && !std::ispunct(c)) return false;
@@ -608,7 +645,8 @@ void AddGeometry(KaModelData& data, const KaBody& body, const KaBodyVertexIndex*
 
 }  // namespace
 
-void KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mergeEqualVertices) {
+bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mergeEqualVertices) {
+    if (!WritableReferences(model)) return false;
     KaMergeEqualVertices = mergeEqualVertices;
     data.combineVertexNormals = model.combineVertexNormals;
     KtDArray<KaMDSliderGroup> groups;
@@ -644,6 +682,7 @@ void KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mer
             AddGeometry(data, *body, indexes[i].get(), names);
     }
     KaMergeEqualVertices = 1;
+    return true;
 }
 
 bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyId, bool mergeEqualVertices) {
@@ -652,10 +691,12 @@ bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyI
         KtAddError(kNoBody, bodyId);
         return false;
     }
-    const ModelNames names = NameModel(model);
-    AddBodyRecord(data, *body, names, body->parentId() == 0 || !body->parent());
     KtList<KaMaterial*> used;
     model.collectBodyMaterials(used, bodyId);
+    for (KtListIterator<KaMaterial*> it(used); !it.atEnd(); it.next())
+        if (*it.data() && !WritableTextures(**it.data())) return false;
+    const ModelNames names = NameModel(model);
+    AddBodyRecord(data, *body, names, body->parentId() == 0 || !body->parent());
     for (KtListIterator<KaMaterial*> it(used); !it.atEnd(); it.next()) {
         const KaMaterial* material = *it.data();
         if (!material) continue;

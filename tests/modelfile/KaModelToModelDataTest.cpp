@@ -13,6 +13,7 @@
 
 #include "model/KaBone.h"
 #include "model/KaGraphicModel.h"
+#include "model/KaMDSliderGroup.h"
 #include "model/KaMatAttr.h"
 #include "model/KaMaterial.h"
 #include "model/KaPolygon.h"
@@ -245,7 +246,7 @@ TEST(KaModelToModelData, MergingSharedCorners) {
         model.addPolygon(1, Polygon(1, 1, {V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)}));
         KaModelData data;
         KaMergeEqualVertices = 7;
-        KaModelToModelData(data, model, c.merge);
+        ASSERT_TRUE(KaModelToModelData(data, model, c.merge));
         EXPECT_EQ(KaMergeEqualVertices, 1);
         ASSERT_EQ(data.vertices.count(), 1);
         EXPECT_EQ(data.vertices[0]->coordinates.count(), c.coordinates);
@@ -282,7 +283,7 @@ TEST(KaModelToModelData, NamesGroupsAndFlexes) {
     model.buildBodyTree();
 
     KaModelData data;
-    KaModelToModelData(data, model, true);
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
     std::vector<std::string> bodies;
     for (int i = 0; i < data.bodies.count(); ++i)
         bodies.push_back(std::string(data.bodies[i]->name.c_str()) + "<" +
@@ -338,7 +339,7 @@ TEST(KaModelToModelData, WritableNamesAndSafeElements) {
 
     KtGlobalStatus.clear();
     KaModelData data;
-    KaModelToModelData(data, model, true);
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
     EXPECT_EQ(MessagesOldestFirst(),
               Texts{"Body \"lost\" is not below the root; it is written below GLOBAL."});
     KtGlobalStatus.clear();
@@ -464,7 +465,7 @@ TEST(KaModelToModelData, SavedModelsReadBack) {
 
         KtGlobalStatus.clear();
         KaModelData data;
-        KaModelToModelData(data, model, true);
+        ASSERT_TRUE(KaModelToModelData(data, model, true));
         KtGlobalStatus.clear();  // the warnings of unreachable bodies
         const std::string path = dir / "model.kel";
         ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str()));
@@ -481,6 +482,47 @@ TEST(KaModelToModelData, SavedModelsReadBack) {
         const std::string first = kttest::ReadFile(path);
         ASSERT_TRUE(KaSaveModelDataFile(back, path.c_str()));
         EXPECT_EQ(kttest::ReadFile(path), first);
+        KtGlobalStatus.clear();
+    }
+}
+
+TEST(KaModelToModelData, NamesOtherFilesUseAreNotChanged) {
+    struct Case {
+        const char* name;
+        const char* image;
+        const char* group;
+        const char* slider;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"image with a blank", "my skin.rgb", "face", "smile", "TEXTURE names cannot contain spaces."},
+        {"group with a blank", "skin.rgb", "my face", "smile", "Slider group names cannot contain spaces."},
+        {"slider with a blank", "skin.rgb", "face", "big smile", "Slider names cannot contain spaces."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        KaMaterial skin = Material(1, "skin");
+        KaTexture texture;
+        texture.imageName = c.image;
+        skin.textures.append(texture);
+        model.addMaterial(skin);
+        model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+        KaMDSliderGroup group;
+        group.name = c.group;
+        group.sliderNames.append(KtStr(c.slider));
+        KtList<KaMDSliderGroup*> groups;  // the model takes copies
+        groups.append(&group);
+        model.appendSliderGroups(groups);
+        model.buildBodyTree();
+
+        KtGlobalStatus.clear();
+        KaModelData data;
+        EXPECT_FALSE(KaModelToModelData(data, model, true));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{c.message});
+        EXPECT_TRUE(data.isEmpty());
         KtGlobalStatus.clear();
     }
 }
