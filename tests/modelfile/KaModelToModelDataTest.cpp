@@ -458,6 +458,7 @@ TEST(KaModelToModelData, SavedModelsReadBack) {
         float moved[16];
         std::copy(kIdentity, kIdentity + 16, moved);
         moved[12] = 2.5f;
+        moved[13] = 1.0f / 3.0f;
         model.addNewBody(1, 0, "torso", moved);
         model.addMaterial(Material(1, "skin"));
         c.build(model);
@@ -478,6 +479,16 @@ TEST(KaModelToModelData, SavedModelsReadBack) {
         KaModelDataToModel(back, again);
         EXPECT_EQ(MessagesOldestFirst(), Texts{}) << kttest::ReadFile(path);
         EXPECT_EQ(again.numBodies(), model.numBodies());
+        // Nine digits carry a float to well within 1e-5 of itself.
+        for (int id = 1; id < model.bodies.count(); ++id) {
+            if (!model.bodies[id]) continue;
+            ASSERT_LT(id, again.bodies.count());
+            ASSERT_NE(again.bodies[id], nullptr) << id;
+            float m0[16], m1[16];
+            model.bodies[id]->getMatrix(m0);
+            again.bodies[id]->getMatrix(m1);
+            for (int k = 0; k < 16; ++k) EXPECT_NEAR(m1[k], m0[k], 1e-5) << id << " " << k;
+        }
         // Saved, read and saved again: the same bytes.
         const std::string first = kttest::ReadFile(path);
         ASSERT_TRUE(KaSaveModelDataFile(back, path.c_str()));
