@@ -203,7 +203,8 @@ bool WritableNameChar(unsigned char c) {
 // Gives each name a writable form unique among the names given before.
 class NameTable {
 public:
-    void reserve(const char* word) { m_taken.insert(Lower(word)); }
+    // A word no name may take, in any case.
+    void reserve(const char* word) { m_reserved.insert(Lower(word)); }
     KtStr add(const KtStr& name) {
         std::string base = name.isNull() ? std::string() : std::string(name.c_str());
         for (char& c : base)
@@ -211,22 +212,21 @@ public:
         if (base.empty()) base = "_";
         std::string written = base;
         char suffix[32];
-        for (int n = 2; m_taken.count(Lower(written)); ++n) {
+        for (int n = 2; m_taken.count(written) || m_reserved.count(Lower(written)); ++n) {
             std::snprintf(suffix, sizeof suffix, "_%d", n);
             written = base + suffix;
         }
-        m_taken.insert(Lower(written));
+        m_taken.insert(written);
         return KtStr(written.c_str());
     }
 
 private:
-    // The reader compares names exactly, but the root's words without
-    // regard to case; clashes are judged the stricter way for both.
     static std::string Lower(std::string s) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     }
     std::set<std::string> m_taken;
+    std::set<std::string> m_reserved;
 };
 
 // The written names of a model's bodies (by id) and materials (by the id of
