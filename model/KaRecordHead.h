@@ -1,7 +1,7 @@
 // model/KaRecordHead.h
 //
 // The head that the polygon and mesh records share: body id, material id
-// and vertex count. Used only inside model/, by the record readers.
+// and vertex count, read by the record readers. Used only inside model/.
 //
 // Failure: the first field that does not read adds its message ("Unable to
 // read body id.", "Unable to read material id." or the record's own count

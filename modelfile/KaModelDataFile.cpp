@@ -9,6 +9,7 @@
 
 #include "modelfile/KaMDSection.h"
 #include "modelfile/KaMDSectionTable.h"
+#include "modelfile/KaModelDataCache.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
@@ -173,11 +174,18 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
 
 bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir, bool resolveIncludes,
                      const KtStr& cacheKey) {
-    // Until a model-data cache and include resolution exist, a read is the
-    // parse alone and INCLUDE records stay in the data.
+    // Until include resolution exists, INCLUDE records stay in the data.
     (void)resolveIncludes;
-    (void)cacheKey;
-    return KaParseModelText(data, in, baseDir);
+    KaModelDataCache* cache = KaGetModelDataCache();
+    if (cache && !cacheKey.isNull()) {
+        if (const KaModelData* cached = cache->find(cacheKey.c_str())) {
+            data.copyFrom(*cached);
+            return true;
+        }
+    }
+    if (!KaParseModelText(data, in, baseDir)) return false;
+    KaCacheModelData(cacheKey, data);
+    return true;
 }
 
 bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir, bool resolveIncludes) {

@@ -19,9 +19,11 @@
 // appends (its records take part in the checks for duplicates). Once the
 // whole text is read, geometry must name defined bodies and existing
 // vertices, and blend effects existing sliders. The writers stop at the
-// first failure, nothing taken back, after adding their message. No
-// model-data cache and no include resolution exist yet: every read parses
-// its text, and INCLUDE records stay in the data as read.
+// first failure, nothing taken back, after adding their message. A read
+// with a cache key consults the installed model-data cache
+// (modelfile/KaModelDataCache.h): a hit replaces the data by the cached copy
+// without parsing, and a successful parse is stored. No include resolution
+// exists yet: INCLUDE records stay in the data as read.
 #pragma once
 
 #include <iosfwd>
@@ -57,8 +59,10 @@ extern const char KaModelFileId[];
 // KaCheckModelBlendSliders.
 [[nodiscard]] bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir);
 
-// KaParseModelText; `resolveIncludes` and `cacheKey` are taken for the
-// include resolution and the model-data cache, which do not exist yet.
+// With a non-null `cacheKey` and a cache installed, a cached entry for the
+// key replaces `data` whole; otherwise KaParseModelText, and after a
+// successful parse the data is stored under the key. `resolveIncludes` is
+// taken for the include resolution, which does not exist yet.
 [[nodiscard]] bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir,
                                    bool resolveIncludes, const KtStr& cacheKey);
 [[nodiscard]] bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir,

@@ -1,8 +1,13 @@
 #include "skeleton/KaAMCConversion.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "motion/KaTagValueList.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/timecode/KtTimecode.h"
 
 // The pieces both conversions share: node lookups, value orders, unit
 // conversion of one value, frame tags and the per-conversion state.
@@ -99,16 +104,8 @@ float KaAMCChannelToSysVar(const KaAMCChannelValue& value, const KaAMCEffectiveU
 const KaASFNode* KaFindAMCNode(const KaASFSkeleton& skeleton, const char* name) {
     if (const KaASFNode* bone = skeleton.findBone(name)) return bone;
     if (const KaASFNode* root = skeleton.findRoot(name)) return root;
-    const KaASFNode* found = nullptr;
-    for (int i = 0; i < skeleton.bones.count() && !found; ++i) {
-        const KaASFNode* b = skeleton.bones[skeleton.bones.count() - 1 - i];
-        if (!b->name.unset && KtStr(b->name.value.c_str()).compareNoCase(name) == 0) found = b;
-    }
-    for (int i = 0; i < skeleton.roots.count() && !found; ++i) {
-        const KaASFNode* r = skeleton.roots[skeleton.roots.count() - 1 - i];
-        if (!r->name.unset && KtStr(r->name.value.c_str()).compareNoCase(name) == 0) found = r;
-    }
-    return found;
+    if (const KaASFNode* bone = skeleton.findBoneNoCase(name)) return bone;
+    return skeleton.findRootNoCase(name);
 }
 
 const KaUnlockedBodyMap* KaNodeBodyMap(const KaMapping& mapping, const KaASFNode& node) {
@@ -181,6 +178,12 @@ KtStr KaAttributeTagName(const KtStr& name) { return KtStr("$$a_") + name; }
 void KaSetFrameTimecodesFromAMCSample(KaFrame& frame, KtArray<bool>& fractionGiven,
                                       const std::vector<KaAMCTimecodeSpec>& specs,
                                       const KaAMCSample& sample) {
+    // The tracks' tags are gathered first, so that a frame without tags takes
+    // them in one pass instead of a search of its tags for each. A track
+    // named twice keeps its first place and its last value, as setting them
+    // one after the other gives.
+    std::vector<KaTagValue> tags;
+    std::unordered_map<std::string, size_t> tagAt;
     int i = 0;
     for (KtListIterator<KaAMCTimecodeValue> it(sample.timecodes); !it.atEnd() && size_t(i) < specs.size();
          it.next(), ++i) {
@@ -192,10 +195,24 @@ void KaSetFrameTimecodesFromAMCSample(KaFrame& frame, KtArray<bool>& fractionGiv
             frame.masterTimecode = tc.timecode;
             frame.noMasterTimecode = false;
             if (fraction) frame.masterFraction = tc.fraction;
-        } else {
-            frame.setTimecode(specs[size_t(i)].name, tc.timecode, fraction ? tc.fraction : 0.0f);
+            continue;
         }
+        KaTagValue pair;
+        pair.tag = KtStr(KaTimecodeTagPrefix) + specs[size_t(i)].name;
+        pair.value = KtFormatTimecode(tc.timecode, false, false, fraction ? tc.fraction : 0.0f);
+        auto placed = tagAt.emplace(std::string(pair.tag.c_str()), tags.size());
+        if (placed.second)
+            tags.push_back(pair);
+        else
+            tags[placed.first->second].value = pair.value;
     }
+    if (tags.empty()) return;
+    if (frame.tags) {
+        for (const KaTagValue& pair : tags) frame.tags->setTag(pair.tag, pair.value);
+        return;
+    }
+    frame.tags = new KaTagValueList;
+    for (const KaTagValue& pair : tags) frame.tags->append(pair);
 }
 
 void KaCopyAMCSampleTags(KaFrame& frame, const KaAMCSample& sample) {
@@ -208,6 +225,17 @@ void KaCopyAMCSampleTags(KaFrame& frame, const KaAMCSample& sample) {
 }
 
 void KaAssignMissingFractions(KaMotion& motion, const KaAMCMotion& amc, const KtArray<bool>& fractionGiven) {
+    // When no track had a fraction, every track the conversion gave its
+    // frames needs them (the master only where a specification names it),
+    // and one walk over the frames spreads them all; a pass per track would
+    // search each frame's tags once for every track.
+    bool anyGiven = false;
+    for (int i = 0; i < fractionGiven.count() && i < int(amc.header.timecodeSpecs.size()); ++i)
+        anyGiven = anyGiven || fractionGiven[i];
+    if (!anyGiven) {
+        KaAssignAllSubframeFractions(motion);
+        return;
+    }
     for (size_t i = 0; i < amc.header.timecodeSpecs.size(); ++i)
         if (int(i) >= fractionGiven.count() || !fractionGiven[int(i)])
             KaAssignSubframeFractions(motion, amc.header.timecodeSpecs[i].name);

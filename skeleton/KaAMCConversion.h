@@ -36,6 +36,8 @@ void KaCountNodeChannels(const KaASFNode& node, int& dofs, int& attributes, int&
 void KaSetFrameTimecodesFromAMCSample(KaFrame& frame, KtArray<bool>& fractionGiven,
                                       const std::vector<KaAMCTimecodeSpec>& specs, const KaAMCSample& sample);
 void KaCopyAMCSampleTags(KaFrame& frame, const KaAMCSample& sample);
+// Spreads sub-frame fractions over the tracks whose samples gave none;
+// the motion's frames are the ones the conversion made.
 void KaAssignMissingFractions(KaMotion& motion, const KaAMCMotion& amc, const KtArray<bool>& fractionGiven);
 
 // What one conversion carries from sample to sample: the units that apply,

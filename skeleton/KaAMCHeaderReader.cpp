@@ -21,7 +21,9 @@
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtEnvPath.h"
+#include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtPathName.h"
 
 // The header text: one reader per keyword and its section, the preamble,
@@ -101,6 +103,7 @@ const char* const kCannotOpen = "Unable to open \"%s\".";
 const char* const kCannotRead = "Unable to read \"%s\".";
 const char* const kBadASF = "Unable to read the ASF file specified in the AMC.";
 const char* const kBadReference = "Unable to read ASF reference specified in the AMC.";
+const char* const kNotRegular = "'%s' is not a regular file.";
 const char* const kNoOpeningQuote = "Expected beginning double quote for string value.";
 const char* const kNoClosingQuote = "Expected ending double quote for string value.";
 
@@ -861,6 +864,15 @@ bool LoadASFs(KaAMCHeader& header) {
     header.deleteASF();
     header.deleteReferenceASF();
     if (!header.asfPath.unset) {
+        // A name from inside a take is not trusted to be a file: a device
+        // would never end the reading and a named pipe would block it.
+        const KtStr path(header.asfPath.value.c_str());
+        const KtStr opened =
+            KtCompressedExtension(path.c_str(), nullptr) ? path : KtCompressedVariant(path.c_str());
+        if (KtExistsButNotRegular(opened.c_str())) {
+            KtAddError(kNotRegular, opened.c_str());
+            return Fail(kBadASF);
+        }
         auto skeleton = std::make_unique<KaASFSkeleton>();
         KtStatusMark mark;
         KaReadASFFile(*skeleton, header.asfPath.value.c_str());

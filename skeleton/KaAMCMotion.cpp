@@ -268,25 +268,43 @@ void KaAMCMotion::clearTimecodeFraction(const KtStr& specName) {
 }
 
 void KaAMCMotion::keepTimecodeFractions(const KtArray<KtStr>& specNames) {
-    std::vector<KtStr> clear;
+    // A name stands for its first specification, as clearTimecodeFraction
+    // takes it; the samples' values are walked once, not once per name.
+    std::set<KtStr> kept;
+    for (int i = 0; i < specNames.count(); ++i) kept.insert(specNames[i]);
+    std::map<KtStr, int> firstOfName;
+    for (size_t i = 0; i < header.timecodeSpecs.size(); ++i)
+        firstOfName.emplace(header.timecodeSpecs[i].name, int(i));
+    std::vector<bool> clear(header.timecodeSpecs.size(), false);
+    bool any = false;
     for (const KaAMCTimecodeSpec& spec : header.timecodeSpecs) {
-        bool kept = false;
-        for (int i = 0; i < specNames.count() && !kept; ++i) kept = specNames[i] == spec.name;
-        if (!kept) clear.push_back(spec.name);
+        if (kept.count(spec.name)) continue;
+        clear[size_t(firstOfName[spec.name])] = true;
+        any = true;
     }
-    for (const KtStr& name : clear) clearTimecodeFraction(name);
+    if (!any) return;
+    for (int s = 0; s < samples.count(); ++s) {
+        size_t i = 0;
+        for (KtDLListNode* n = samples[s].timecodes.head(); n && i < clear.size(); n = n->next) {
+            if (n->deleted) continue;
+            if (clear[i++]) static_cast<KaAMCTimecodeValue*>(n->item)->fraction = -1.0f;
+        }
+    }
 }
 
 void KaAMCMotion::specsWithFractions(KtDArray<KtStr>& out) const {
     out.setSize(0);
-    for (size_t i = 0; i < header.timecodeSpecs.size(); ++i) {
-        bool found = false;
-        for (int s = 0; s < samples.count() && !found; ++s) {
-            KaAMCTimecodeValue* v = TimecodeAt(const_cast<KaAMCSample&>(samples[s]), int(i));
-            found = v && v->fraction > 0.0f;
+    std::vector<bool> found(header.timecodeSpecs.size(), false);
+    for (int s = 0; s < samples.count(); ++s) {
+        size_t i = 0;
+        for (const KtDLListNode* n = samples[s].timecodes.head(); n && i < found.size(); n = n->next) {
+            if (n->deleted) continue;
+            if (static_cast<const KaAMCTimecodeValue*>(n->item)->fraction > 0.0f) found[i] = true;
+            ++i;
         }
-        if (found) out.append(header.timecodeSpecs[i].name);
     }
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i]) out.append(header.timecodeSpecs[i].name);
 }
 
 void KaAMCMotion::applyNameMap(const KtNameMap& map) {

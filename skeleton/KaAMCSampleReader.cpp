@@ -3,6 +3,7 @@
 #include <climits>
 #include <istream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
@@ -217,6 +218,8 @@ bool StartsWithBlankOrEnd(const KtStr& t) {
 }
 
 bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out) {
+    // `out` arrives empty: every channel of the line is in `seen`.
+    std::unordered_set<std::string> seen;
     std::string cut(line);
     CutAtHash(cut);
     TrimRight(cut);
@@ -237,11 +240,12 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             if (more.isNull()) return false;
             name += more;
         }
-        for (const KaAMCChannelValue& earlier : out) {
-            if (earlier.channel.compareNoCase(name.c_str()) == 0) {
-                KtAddError(kChannelTwice, name.c_str());
-                return false;
-            }
+        // Channel names are told apart without regard to ASCII case; a
+        // set of their upper-case forms keeps the check linear in the line.
+        KtStr upper(name);
+        if (!seen.insert(std::string(upper.toUpper().c_str())).second) {
+            KtAddError(kChannelTwice, name.c_str());
+            return false;
         }
         if (!KtExpectString(text, "=", nullptr)) return false;
         text.trimLeft();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "motion/KaFrame.h"
 #include "skeleton/KaAMCChannels.h"
 #include "skeleton/KaAMCConversion.h"
 #include "skeleton/KaAMCPositional.h"
@@ -23,6 +24,7 @@ const char kUnexpectedAttrs[] = "Ignoring unexpected AMC attribute names:";
 const char kBadFloatAttrs[] = "AMC float attributes with incorect type set to 0:";
 const char kBadStringAttrs[] = "AMC string attributes with incorect value type:";
 const char kExtraValues[] = "Ignoring extra AMC values specified for:";
+const char kInvalidFrameId[] = "Invalid frame id %d.";
 
 void WarnNames(const char* heading, const std::set<KtStr>& names) {
     if (!names.empty()) KtAddWarning(KtStr(heading) + " " + KaJoinNames(names));
@@ -184,6 +186,18 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
     WarnNames(kExtraValues, extra);
 }
 
+// A sample numbered beyond what a system-variable file may hold would make
+// a motion of that many frames; it is refused before any frame is made.
+bool SampleNumbersFit(const KaAMCMotion& amc) {
+    for (int s = 0; s < amc.samples.count(); ++s) {
+        if (amc.samples[s].number > KaMaxFrameNumber) {
+            KtAddError(kInvalidFrameId, amc.samples[s].number);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void KaAMCToSysVarMotion(KaMotion& motion, const KaASFSkeleton* skeleton, KaAMCMotion& amc,
@@ -203,6 +217,7 @@ void KaAMCToSysVarMotion(KaMotion& motion, const KaASFSkeleton* skeleton, KaAMCM
 void KaBuildSysVarMotionFromAMC(KaMotion& motion, const KaASFSkeleton& skeleton,
                                 const KaASFSkeleton* reference, KaAMCMotion& amc, bool withAttributes) {
     if (!KaCheckNoDofGroups(skeleton, nullptr)) return;
+    if (!SampleNumbersFit(amc)) return;
     KaMapping mapping;
     KtStatusMark mark;
     KaBuildExtBodyMapsFromASF(mapping, skeleton, withAttributes);

@@ -13,7 +13,10 @@
 // conversion that stops keeps the frames made so far in the motion. A
 // skeleton whose dofs stand for named dof groups is refused before any
 // frame is made: its nodes share variables, so values could not be carried
-// back into the node lines they came from.
+// back into the node lines they came from. So is a take with a sample
+// numbered above KaMaxFrameNumber ("Invalid frame id %d.", the
+// system-variable readers' own limit and message): its motion would hold
+// that many frames.
 #pragma once
 
 #include "motion/KaMotion.h"

@@ -1,11 +1,11 @@
 // skeleton/KaASFNodeIndex.h
 //
-// Used only inside this folder, by the ASF readers: what one read knows of
-// the nodes read so far (root and bone names and ids, and which bones hang
-// from a root). It takes in the nodes a skeleton gained since it last
-// looked, so that each name or id check and each hierarchy look-up costs the
-// same however many nodes came before, and a whole read stays linear in the
-// size of its text. Nothing here reports or fails.
+// What one ASF read knows of the nodes read so far (root and bone names and
+// ids, and which bones hang from a root). It takes in the nodes a skeleton
+// gained since it last looked, so that each name or id check and each
+// hierarchy look-up costs the same however many nodes came before, and a whole
+// read stays linear in the size of its text. Nothing here reports or fails.
+// Used only inside skeleton/.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/core/KtProgrammingError.h"
@@ -38,12 +39,23 @@ std::vector<KtPath*> SkinPaths(const KaASFSkeleton& skel) {
     return paths;
 }
 
+// The name with its ASCII letters in upper case, as compareNoCase sees it.
+std::string UpperCase(const std::string& name) {
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
+}
+
+// The last position of each name wins, as in a walk from the front.
 template <class Node>
-Node* FindLastByName(const KtDArray<Node*>& nodes, const char* name) {
-    Node* found = nullptr;
-    for (int i = 0; i < nodes.count(); ++i)
-        if (NameIs(nodes[i]->name, name)) found = nodes[i];
-    return found;
+void IndexNames(const KtDArray<Node*>& nodes, std::unordered_map<std::string, int>& byName,
+                std::unordered_map<std::string, int>& byUpper) {
+    for (int i = 0; i < nodes.count(); ++i) {
+        if (nodes[i]->name.unset) continue;
+        byName[nodes[i]->name.value] = i;
+        byUpper[UpperCase(nodes[i]->name.value)] = i;
+    }
 }
 
 template <class Node>
@@ -74,6 +86,8 @@ int CountWith(const KtDArray<Node*>& nodes, bool ownOnly) {
 
 KaASFHeader::KaASFHeader()
     : mass(1.0f, 1, KaASFKilogram), length(1.0f, 1, KaASFInch), angle(1.0f, 1, KaASFDegree) {}
+
+KaASFSkeleton::KaASFSkeleton() = default;
 
 KaASFSkeleton::KaASFSkeleton(const KaASFSkeleton& other) { *this = other; }
 
@@ -138,11 +152,64 @@ void KaASFSkeleton::clear() {
     }
     header.name.release();
     header.documentation.release();
+    reindexNames();
 }
 
-KaASFRoot* KaASFSkeleton::findRoot(const char* name) const { return FindLastByName(roots, name); }
+// Positions of the last node of each name, exact and in upper case, for
+// the arrays as they stood at the given sizes.
+struct KaASFSkeleton::NameIndex {
+    int rootCount = 0;
+    int boneCount = 0;
+    std::unordered_map<std::string, int> rootsByName, bonesByName, rootsByUpper, bonesByUpper;
+};
 
-KaASFBone* KaASFSkeleton::findBone(const char* name) const { return FindLastByName(bones, name); }
+const KaASFSkeleton::NameIndex& KaASFSkeleton::nameIndex() const {
+    if (m_names && m_names->rootCount == roots.count() && m_names->boneCount == bones.count())
+        return *m_names;
+    auto index = std::make_unique<NameIndex>();
+    index->rootCount = roots.count();
+    index->boneCount = bones.count();
+    IndexNames(roots, index->rootsByName, index->rootsByUpper);
+    IndexNames(bones, index->bonesByName, index->bonesByUpper);
+    m_names = std::move(index);
+    return *m_names;
+}
+
+template <class Node>
+Node* KaASFSkeleton::findIndexed(const KtDArray<Node*>& nodes, bool ofBones, bool noCase,
+                                 const char* name) const {
+    if (!name) return nullptr;
+    const std::string key = noCase ? UpperCase(name) : std::string(name);
+    // A found node that no longer carries the name was renamed or replaced
+    // since the index was built: build it again and look once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const NameIndex& index = nameIndex();
+        const std::unordered_map<std::string, int>& names =
+            ofBones ? (noCase ? index.bonesByUpper : index.bonesByName)
+                    : (noCase ? index.rootsByUpper : index.rootsByName);
+        auto it = names.find(key);
+        if (it == names.end()) return nullptr;
+        Node* node = nodes[it->second];
+        if (!node->name.unset && (noCase ? UpperCase(node->name.value) : node->name.value) == key)
+            return node;
+        reindexNames();
+    }
+    return nullptr;
+}
+
+void KaASFSkeleton::reindexNames() const { m_names.reset(); }
+
+KaASFRoot* KaASFSkeleton::findRoot(const char* name) const { return findIndexed(roots, false, false, name); }
+
+KaASFBone* KaASFSkeleton::findBone(const char* name) const { return findIndexed(bones, true, false, name); }
+
+KaASFRoot* KaASFSkeleton::findRootNoCase(const char* name) const {
+    return findIndexed(roots, false, true, name);
+}
+
+KaASFBone* KaASFSkeleton::findBoneNoCase(const char* name) const {
+    return findIndexed(bones, true, true, name);
+}
 
 KaASFNode* KaASFSkeleton::findNode(const char* name) const {
     if (KaASFRoot* r = findRoot(name)) return r;
@@ -207,7 +274,8 @@ bool KaASFSkeleton::isBoneBelow(const KtStr& boneName, const KtStr& ancestorName
     for (int steps = 0; b && steps <= bones.count(); ++steps) {
         if (!b->parent) return b->root && NameIs(b->root->name, ancestorName);
         if (NameIs(b->parent->name, ancestorName)) return true;
-        b = b->parent->name.unset ? nullptr : findBone(b->parent->name.value.c_str());
+        if (b->parent->name.unset) return false;
+        b = b->parent;
     }
     return false;
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "skeleton/KaASFNode.h"
 #include "skeleton/KaASFUnit.h"
@@ -57,7 +58,7 @@ struct KaASFSkinEntry {
 
 class KaASFSkeleton {
 public:
-    KaASFSkeleton() = default;
+    KaASFSkeleton();
     KaASFSkeleton(const KaASFSkeleton& other);
     KaASFSkeleton& operator=(const KaASFSkeleton& other);
     ~KaASFSkeleton();
@@ -67,11 +68,21 @@ public:
     // reverseBoneDofOrder stay.
     void clear();
 
-    // Exact name comparison; the last match when several.
+    // Exact name comparison; the last match when several. The name lookups
+    // share one index of the node names, built at the first lookup and
+    // rebuilt when a node array changed size or a found node no longer
+    // carries the name; a node renamed in place to a name not looked up
+    // since is found after reindexNames(). Not for lookups from two threads
+    // at once.
     KaASFRoot* findRoot(const char* name) const;
     KaASFBone* findBone(const char* name) const;
     // findRoot, else findBone.
     KaASFNode* findNode(const char* name) const;
+    // The same with the ASCII letters of the names compared without case.
+    KaASFRoot* findRootNoCase(const char* name) const;
+    KaASFBone* findBoneNoCase(const char* name) const;
+    // Drops the name index; the next lookup builds it again.
+    void reindexNames() const;
     // The first node of that kind with that id (ids of 1 or more only).
     KaASFRoot* findRootById(int id) const;
     KaASFBone* findBoneById(int id) const;
@@ -95,9 +106,10 @@ public:
     void getChildren(const char* parentName, KtList<KaASFBone*>& out) const;
     // Appends every bone whose parent bone has that id (1 or more).
     void getChildrenById(int parentId, KtList<KaASFBone*>& out) const;
-    // Whether ancestorName names a node on the bone's path to its root.
-    // False for a name that names no bone, and on a path that ends without
-    // a root or runs in a circle.
+    // Whether ancestorName names a node on the bone's path to its root,
+    // walked by the parent links. False for a name that names no bone, and
+    // on a path that ends without a root, reaches a parent without a name
+    // or runs in a circle.
     bool isBoneBelow(const KtStr& boneName, const KtStr& ancestorName) const;
 
     // Appends a deep copy; its links are copied as they stand.
@@ -124,4 +136,12 @@ public:
     KtDArray<KtPath> skinFiles;
     // Owned; the skin entries of a 2.x file.
     KtList<KaASFSkinEntry*> skinEntries;
+
+private:
+    struct NameIndex;
+    const NameIndex& nameIndex() const;
+    template <class Node>
+    Node* findIndexed(const KtDArray<Node*>& nodes, bool bones, bool noCase, const char* name) const;
+
+    mutable std::unique_ptr<NameIndex> m_names;
 };

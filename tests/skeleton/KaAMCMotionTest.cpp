@@ -695,6 +695,25 @@ TEST(KaAMCMotion, TimecodeFractions) {
     EXPECT_EQ(Show(with[0]), "b");
     m.clearTimecodeFraction(KtStr("b"));
     EXPECT_FALSE(m.samples[0].hasFractionalTimecode());
+
+    // Fractions on different tracks in different samples.
+    KaAMCMotion spread;
+    ReadText(spread,
+             ":version 2.1\n:timecode-specification\n  a 30\n  b 30\n  c 30\n:samples\n"
+             "1 01:00:00:00.5 01:00:00:00 01:00:00:00\nr 1\n2 01:00:00:01 01:00:00:01 01:00:00:01.5\nr 1\n");
+    ASSERT_EQ(Messages(), std::vector<std::string>{});
+    spread.specsWithFractions(with);
+    ASSERT_EQ(with.count(), 2);
+    EXPECT_EQ(Show(with[0]), "a");
+    EXPECT_EQ(Show(with[1]), "c");
+    KtDArray<KtStr> keepC;
+    keepC.append(KtStr("c"));
+    spread.keepTimecodeFractions(keepC);
+    spread.specsWithFractions(with);
+    ASSERT_EQ(with.count(), 1);
+    EXPECT_EQ(Show(with[0]), "c");
+    EXPECT_FALSE(spread.samples[0].hasFractionalTimecode());
+    EXPECT_TRUE(spread.samples[1].hasFractionalTimecode());
 }
 
 TEST(KaAMCMotion, DropFrameFlagsFollowTheirSpecification) {

@@ -178,6 +178,45 @@ TEST(AMCToSysVar, DofGroupsAreRefused) {
     KtGlobalStatus.clear();
 }
 
+// Each track keeps its own timecode in its own tag, and tracks without
+// fractions get them spread alike: the tracks a and b carry the master's
+// timecodes and so get the master's fractions. A sample numbered above the
+// largest frame number makes no frame at all.
+TEST(AMCToSysVar, TimecodeTracksAndTheirFractions) {
+    KaMotion motion;
+    Convert(motion,
+            ":version 2.1\n:asf amcsv_T.asf\n:timecode-specification\n  master 30\n  a 30\n  b 30\n"
+            ":fully-specified\n:samples\n"
+            "1 10:00:00:00 10:00:00:00 11:00:00:00\nroot 0 0 0 0 0 0\n"
+            "2 10:00:00:01 10:00:00:01 11:00:00:01\nroot 0 0 0 0 0 0\n"
+            "3 10:00:00:01 10:00:00:01 11:00:00:01\nroot 0 0 0 0 0 0\n"
+            "4 10:00:00:02 10:00:00:02 11:00:00:02\nroot 0 0 0 0 0 0\n");
+    ASSERT_EQ(motion.frames.count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const KaFrame& frame = *motion.frames[i];
+        ASSERT_NE(frame.tags, nullptr);
+        EXPECT_EQ(frame.tags->count(), 2);
+        uint32_t a = 0, b = 0;
+        float fa = -1.0f, fb = -1.0f;
+        ASSERT_TRUE(frame.getTimecode(KtStr("a"), a, fa));
+        ASSERT_TRUE(frame.getTimecode(KtStr("b"), b, fb));
+        EXPECT_NE(b, a);
+        EXPECT_EQ(fa, frame.masterFraction);
+        EXPECT_EQ(fb, frame.masterFraction);
+    }
+    // The run of two frames on 10:00:00:01 is spread over that frame.
+    EXPECT_LT(motion.frames[1]->masterFraction, motion.frames[2]->masterFraction);
+
+    KaMotion none;
+    Convert(none,
+            ":version 2.1\n:asf amcsv_T.asf\n:fully-specified\n:samples\n1\nroot 0 0 0 0 0 0\n"
+            "10000000\nroot 0 0 0 0 0 0\n10000001\nroot 0 0 0 0 0 0\n");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Invalid frame id 10000001."});
+    EXPECT_EQ(none.frames.count(), 0);
+    KtGlobalStatus.clear();
+}
+
 // A one-sample take in the folder, beside the skeleton it names.
 void WriteTakeOfOneSample(const kttest::TempDir& dir) {
     kttest::WriteFile(dir.file("amcsv_T.asf"), kttest::ReadFile(kDataDir + "/amcsv_T.asf"));

@@ -115,6 +115,58 @@ TEST(KaASFSkeleton, Lookups) {
     EXPECT_EQ(*static_cast<KaASFNode**>(withAttributes[1]), leg.femur);
 }
 
+// The lookups answer from an index of the names: it must follow a skeleton
+// that grows, is cleared and read anew, or has a node renamed.
+TEST(KaASFSkeleton, LookupsFollowTheSkeletonsChanges) {
+    Leg leg;
+    KaASFSkeleton& s = leg.skel;
+    EXPECT_EQ(s.findBone("femur"), leg.femur);
+    KaASFBone* late = AddBone(s, "late", 6, leg.r, leg.tibia);
+    EXPECT_EQ(s.findBone("late"), late);
+    EXPECT_EQ(s.findNode("late"), late);
+
+    // A found bone that lost its name is not given for it.
+    leg.femur->name.set(std::string("thigh"));
+    EXPECT_EQ(s.findBone("femur"), nullptr);
+    EXPECT_EQ(s.findBone("thigh"), leg.femur);
+    // A name given in place is found once the index is dropped.
+    leg.hip2->name.set(std::string("spine"));
+    s.reindexNames();
+    EXPECT_EQ(s.findBone("spine"), leg.hip2);
+    EXPECT_EQ(s.findBone("hip2"), nullptr);
+
+    // As many nodes as before, but other ones.
+    s.clear();
+    KaASFRoot* r = AddRoot(s, "pelvis", 1);
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i) AddBone(s, names[i], i + 2, r, nullptr);
+    EXPECT_EQ(s.findRoot("r"), nullptr);
+    EXPECT_EQ(s.findRoot("pelvis"), r);
+    EXPECT_EQ(s.findBone("femur"), nullptr);
+    EXPECT_EQ(s.findBone("c"), s.bones[2]);
+}
+
+TEST(KaASFSkeleton, LookupsWithoutCase) {
+    Leg leg;
+    KaASFSkeleton& s = leg.skel;
+    KaASFBone* shout = AddBone(s, "FEMUR", 6, leg.r, nullptr);
+    struct Case {
+        const char* name;
+        const KaASFNode* bone;
+        const KaASFNode* root;
+    };
+    const Case cases[] = {
+        {"Femur", shout, nullptr},  // the last of the names that match
+        {"TIBIA", leg.tibia, nullptr}, {"R", nullptr, leg.r},       {"femu", nullptr, nullptr},
+        {"femurs", nullptr, nullptr},  {nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "null");
+        EXPECT_EQ(s.findBoneNoCase(c.name), c.bone);
+        EXPECT_EQ(s.findRootNoCase(c.name), c.root);
+    }
+}
+
 TEST(KaASFSkeleton, DofCounts) {
     Leg leg;
     KaASFDofList group;
@@ -161,6 +213,20 @@ TEST(KaASFSkeleton, RootlessBonesAreSafe) {
     KtList<KaASFBone*> children;
     s.getRootChildren("r", children);
     EXPECT_EQ(children.count(), 0);
+}
+
+// The walk follows the parent links: two bones of one name do not send a
+// bone's path to its namesake's parents.
+TEST(KaASFSkeleton, IsBoneBelowFollowsTheParentLinks) {
+    Leg leg;
+    KaASFSkeleton& s = leg.skel;
+    KaASFRoot* other = AddRoot(s, "other", 9);
+    KaASFBone* namesake = AddBone(s, "hip", 6, other, nullptr);
+    (void)namesake;
+    AddBone(s, "foot", 7, leg.r, leg.tibia);
+    EXPECT_TRUE(s.isBoneBelow("foot", "r"));
+    EXPECT_TRUE(s.isBoneBelow("foot", "hip"));
+    EXPECT_FALSE(s.isBoneBelow("foot", "other"));
 }
 
 TEST(KaASFSkeleton, CopyRelinksIntoTheCopy) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -506,6 +507,85 @@ TEST(KinetoolAMC, AFailedConversionWritesNothing) {
     EXPECT_EQ(FolderNames(take.dir.path()),
               (std::vector<std::string>{"A.amc", "O.amc", "T.asf", "amcsv_stretch22.asf"}));
     KtGlobalStatus.clear();
+}
+
+// A skeleton named from inside a take must be a regular file: a device
+// would be read for ever and a named pipe would block the run. The test
+// runs the tool under `timeout`, so a run that blocks fails (status 124)
+// instead of hanging the test.
+TEST(KinetoolAMC, ASkeletonThatIsNoRegularFileIsRefused) {
+    const std::string body = ":fully-specified\n:samples\n1\nroot 0 0 0 0 0 0\n";
+    Take take({{"Z.amc", ":version 2.1\n:asf /dev/zero\n" + body},
+               {"V.amc", ":version 2.1\n:asf $KT_TEST_SKELETON\n" + body},
+               {"P.amc", ":version 2.1\n:asf pipe.asf\n" + body}});
+    ASSERT_EQ(mkfifo(take.dir.file("pipe.asf").c_str(), 0600), 0);
+    struct Case {
+        const char* input;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"Z.amc", "/dev/zero"},
+        {"V.amc", "/dev/null"},
+        {"P.amc", take.dir.file("pipe.asf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        KtToolOptions options;
+        options.workDir = take.dir.path();
+        options.env = {"KT_TEST_SKELETON=/dev/null"};
+        KtToolResult r = KtRunProgram("timeout", {"20", KtToolPath(), "framerange", c.input}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, Report(std::string("Unable to read \"") + c.input +
+                                "\".\n       Unable to read AMC header.\n"
+                                "       Unable to read the ASF file specified in the AMC.\n       '" +
+                                c.named + "' is not a regular file."));
+    }
+}
+
+// A sample numbered beyond the largest frame number a system-variable file
+// may hold is refused before any frame is made: the frames up to it would
+// take gigabytes.
+TEST(KinetoolAMC, ASampleNumberBeyondTheLargestFrameNumberIsRefused) {
+    Take take(
+        {{"B.amc",
+          std::string(":version 2.1\n:asf T.asf\n:fully-specified\n:samples\n2147483646\nroot 0 0 0 0 0 0\n"
+                      "femur 1 2 3\n2147483647\nroot 0 0 0 0 0 0\nfemur 1 2 3\n")}});
+    const std::vector<std::string> runs[] = {
+        {"checkframes", "1-3", "B.amc"},
+        {"deleteoddframes", "B.amc", "O.amc"},
+        {"eraseframes", "1-2147483647", "B.amc", "O.amc"},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(Joined(args));
+        KtToolResult r = take.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, Report("Invalid frame id 2147483646."));
+        EXPECT_FALSE(FileExists(take.dir.file("O.amc")));
+    }
+}
+
+// A take with a skeleton and an embedded reference whose root line holds
+// fewer places than the skeleton's, a string where the skeleton has its
+// attribute, and two lines of one node: the reference's places the node
+// has nothing for take no value, with the reference's mismatch reported.
+TEST(KinetoolAMC, AReferencePlaceWithoutANodeTakesNoValue) {
+    const std::string text = ReadFile(kDataDir + "/amc_reference_place_without_node.amc");
+    Take take({{"R.amc", text}});
+    KtToolResult r = take.run({"framerange", "R.amc"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1 1\n");
+    EXPECT_EQ(r.err,
+              "\n\nWARNING: Generated missing AMC values for: hips\n"
+              "         The number of attributes (0) for \"hips\" in the Reference ASF does not\n"
+              "         match the original ASF (1).\n"
+              "         The ASF dof order for \"hips\" does not match the Reference ASF.\n"
+              "         The number of attributes (0) for \"hips\" in the Reference ASF does not\n"
+              "         match the original ASF (1).\n"
+              "         The ASF dof order for \"hips\" does not match the Reference ASF.\n"
+              "         Adding zero values for dofs of bone \"arm\". The AMC does not contain\n"
+              "         motion for this bone.\n\n");
 }
 
 TEST(KinetoolAMC, PublicTakeWithA21Header) {

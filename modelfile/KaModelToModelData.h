@@ -1,0 +1,69 @@
+// modelfile/KaModelToModelData.h
+//
+// The way back from a runtime graphic model to model data, and the saving of
+// model data as a sectioned model file by path. Body records carry the rest
+// matrix as a translation and Z Y X rotation angles in radians (no scale);
+// material records carry the first six attribute kinds and the textures.
+//
+// Names are made writable: every character the NAME rule of the file refuses
+// (blanks, tabs and other controls, "\", braces, "#") becomes "_", and a
+// name that then clashes with one before it, or a body name that is the
+// root's word ("GLOBAL", "ReferenceSystemZero", in any case), gets "_2",
+// "_3", ... (the first free); every reference uses the name written. Each
+// body the root does not reach is written below GLOBAL, with one warning.
+// A mesh of fewer than 3 vertices has no triangle and is not written; a mesh
+// with a non-zero swap flag is written as its triangles (polygons), as a
+// strip would read back as other triangles. Elements whose material id
+// names no material are drawn with "default_material".
+//
+// The conversions report nothing else. A save writes the file beside its
+// destination and puts it in place only once whole, so a failed save leaves
+// an existing file as it was; its failures go to the global status.
+#pragma once
+
+#include "modelfile/KaModelData.h"
+#include "toolkit/core/KtArray.h"
+
+class KaGraphicModel;
+class KaMaterial;
+
+// While non-zero, vertices of equal position in a body get one number.
+// Both conversions set it from their argument and back to 1 at the end.
+extern int KaMergeEqualVertices;
+
+// Appends the whole model (bodies, materials, vertex sets, geometry) to
+// `data`, replaces its slider groups and sets its units and combine flag.
+// Lighting, lights, muscles, flexible polygons, morph and bulge effects,
+// texture units and body scales are not carried. Warnings: "Body \"<name>\"
+// is not below the root; it is written below GLOBAL.". False, the data
+// untouched, when a texture image, slider group or slider name has a blank:
+// "TEXTURE names cannot contain spaces.", "Slider group names cannot contain
+// spaces.", "Slider names cannot contain spaces.".
+[[nodiscard]] bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model,
+                                      bool mergeEqualVertices);
+// Appends one body with the materials it uses (those the data has not by
+// name), its vertex set and its geometry. False, with "There is no body with
+// id <id>." in the global status, when the id names no body (or the root),
+// and with the texture message above, the data untouched.
+[[nodiscard]] bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyId,
+                                     bool mergeEqualVertices);
+
+// The rest coordinate system of a 4x4 matrix: its translation, and the
+// upper-left 3x3 as rotation angles (x, y, z, radians) in the order Z Y X.
+KaMDCoordinateSystem KaMatrixToMDCoordinateSystem(const float m[16]);
+// Fills `order` with the axis codes 3 2 1 (Z Y X).
+void KaMDDefaultRotationOrder(KtDArray<int>& order);
+
+// The name, the colours, shininess and alpha of the attributes of types 0
+// to 5 (a later attribute of a type overrides an earlier one; values
+// without one stay unset) and the textures, each with unit -1.
+void KaMaterialToMDMaterial(KaMDMaterial& out, const KaMaterial& material);
+// Appends a record made from `material`.
+void KaAddMDMaterial(KaModelData& data, const KaMaterial& material);
+
+// Writes `data` as a sectioned model file at `path` (compressed after its
+// ending), then stores a copy in the installed model-data cache. Messages to
+// the global status after the stream's and the system's own: "Unable to open
+// '<path>'." when the file cannot be made, "Unable to write '<path>'." when
+// writing or closing it failed; nothing is cached then.
+[[nodiscard]] bool KaSaveModelDataFile(const KaModelData& data, const char* path);

@@ -1,0 +1,541 @@
+// Tests of modelfile/KaModelToModelData: body coordinate systems, material
+// records, and saving model data by path (with the model-data cache).
+#include "modelfile/KaModelToModelData.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/KaBone.h"
+#include "model/KaGraphicModel.h"
+#include "model/KaMDSliderGroup.h"
+#include "model/KaMatAttr.h"
+#include "model/KaMaterial.h"
+#include "model/KaPolygon.h"
+#include "model/KaTexture.h"
+#include "model/KaTriangleMesh.h"
+#include "model/KaVertexEffect.h"
+#include "modelfile/KaModelDataCache.h"
+#include "modelfile/KaModelDataFile.h"
+#include "modelfile/KaModelDataToModel.h"
+#include "tests/modelfile/ModelDataTestSupport.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFiles.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/geometry/KtEuler.h"
+#include "toolkit/geometry/KtMatrix.h"
+
+namespace {
+
+using kttest::MessagesOldestFirst;
+using kttest::TempDir;
+using Texts = std::vector<std::string>;
+
+KaModelData DataWithBody(const char* name) {
+    KaModelData data;
+    KaMDBody body;
+    body.name = name;
+    body.id.value = 1;
+    body.id.unset = false;
+    KaMDDefaultRotationOrder(body.coordinateSystem.rotationOrder);
+    body.parentName = "GLOBAL";
+    data.addBody(body);
+    return data;
+}
+
+TEST(KaMatrixToMDCoordinateSystem, RebuildsTheMatrix) {
+    struct Case {
+        const char* name;
+        float angles[3];  // x, y, z
+        float translation[3];
+    };
+    const Case cases[] = {
+        {"identity", {0, 0, 0}, {0, 0, 0}},
+        {"all axes", {0.3f, -0.7f, 1.2f}, {1.5f, -2.0f, 30.25f}},
+        {"near gimbal lock", {0.1f, 1.5f, -0.4f}, {0, 1, 0}},
+    };
+    const int order[3] = {3, 2, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float rotation[9];
+        KtEulerToMat3(rotation, c.angles, order);
+        float m[16];
+        KtMat4FromRotationTranslation(m, rotation, c.translation);
+        const KaMDCoordinateSystem system = KaMatrixToMDCoordinateSystem(m);
+        ASSERT_EQ(system.rotationOrder.count(), 3);
+        EXPECT_EQ(system.rotationOrder[0], 3);
+        EXPECT_EQ(system.rotationOrder[1], 2);
+        EXPECT_EQ(system.rotationOrder[2], 1);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(system.translation[i], c.translation[i]);
+        // The angles are judged by the matrix they give back: float Euler
+        // extraction is good to a few ulps of the entries.
+        float back[9];
+        KtEulerToMat3(back, system.rotation, order);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(back[i], rotation[i], 1e-5) << i;
+    }
+}
+
+TEST(KaMaterialToMDMaterial, AttributesAndTextures) {
+    KaMaterial material;
+    material.name = "skin";
+    material.id = 4;
+    material.addDiffuseAttribute()->set(0.1f, 0.2f, 0.3f);
+    material.addAlphaAttribute()->value = 0.5f;
+    material.addAlphaAttribute()->value = 0.25f;
+    material.addShininessAttribute()->value = 12.0f;
+    KaTexture texture;
+    texture.imageName = "skin.rgb";
+    texture.type = 1;
+    texture.unit = 3;
+    material.textures.append(texture);
+    texture.imageName = "alpha.rgb";
+    texture.alphaOverrideImageName = "mask.rgb";
+    texture.type = 0;
+    material.textures.append(texture);
+
+    KaModelData data;
+    KaAddMDMaterial(data, material);
+    KaMaterial bare;
+    bare.name = "bare";
+    KaAddMDMaterial(data, bare);
+    ASSERT_EQ(data.materials.count(), 2);
+
+    const KaMDMaterial& m = *data.materials[0];
+    EXPECT_STREQ(m.name.c_str(), "skin");
+    EXPECT_EQ(kttest::Show(m.diffuse), "0.1 0.2 0.3");
+    EXPECT_EQ(kttest::Show(m.alpha), "0.25");
+    EXPECT_EQ(kttest::Show(m.shininess), "12");
+    EXPECT_EQ(kttest::Show(m.emission), "unset 0 0 0");
+    EXPECT_EQ(kttest::Show(m.ambient), "unset 0 0 0");
+    EXPECT_EQ(kttest::Show(m.specular), "unset 0 0 0");
+    ASSERT_EQ(m.textures.count(), 2);
+    EXPECT_STREQ(m.textures[0].imageName.c_str(), "skin.rgb");
+    EXPECT_TRUE(m.textures[0].alphaOverrideImageName.isNull());
+    EXPECT_EQ(m.textures[0].type, 1);
+    EXPECT_EQ(m.textures[0].unit, -1);
+    EXPECT_STREQ(m.textures[1].alphaOverrideImageName.c_str(), "mask.rgb");
+
+    const KaMDMaterial& b = *data.materials[1];
+    EXPECT_STREQ(b.name.c_str(), "bare");
+    for (const KaMDOptional<KaMDColor>* c : {&b.emission, &b.ambient, &b.diffuse, &b.specular})
+        EXPECT_TRUE(c->unset);
+    EXPECT_TRUE(b.shininess.unset);
+    EXPECT_TRUE(b.alpha.unset);
+}
+
+TEST(KaSaveModelDataFile, WritesWholeAndReadsBack) {
+    TempDir dir;
+    const std::string path = dir / "saved.kel";
+    KtGlobalStatus.clear();
+    const KaModelData data = DataWithBody("torso");
+    ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str()));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    const std::string first = kttest::ReadFile(path);
+
+    KaModelData back;
+    ASSERT_TRUE(KaReadModelDataFile(back, path.c_str(), false));
+    ASSERT_EQ(back.bodies.count(), 1);
+    EXPECT_STREQ(back.bodies[0]->name.c_str(), "torso");
+    // Saved, read and saved again: the same bytes.
+    ASSERT_TRUE(KaSaveModelDataFile(back, path.c_str()));
+    EXPECT_EQ(kttest::ReadFile(path), first);
+}
+
+TEST(KaSaveModelDataFile, FailuresAddTheirMessageAndCacheNothing) {
+    TempDir dir;
+    const std::string locked = dir / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    const std::string inLocked = locked + "/m.kel";
+    const bool root = geteuid() == 0;
+
+    KaDefaultModelDataCache cache;
+    KaSetModelDataCache(&cache);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    std::vector<Case> cases = {{"/dev/full", "Unable to write '/dev/full'."}};
+    if (!root) cases.push_back({inLocked, "Unable to open '" + inLocked + "'."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaSaveModelDataFile(DataWithBody("torso"), c.path.c_str()));
+        const Texts messages = MessagesOldestFirst();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.message);
+        EXPECT_TRUE(cache.entries.empty());
+    }
+    EXPECT_FALSE(kttest::FileExists(inLocked));
+
+    // A successful save is cached under its path.
+    KtGlobalStatus.clear();
+    const std::string path = dir / "ok.kel";
+    ASSERT_TRUE(KaSaveModelDataFile(DataWithBody("torso"), path.c_str()));
+    const KaModelData* hit = cache.find(path.c_str());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_STREQ(hit->bodies[0]->name.c_str(), "torso");
+    KaSetModelDataCache(nullptr);
+    KtGlobalStatus.clear();
+}
+
+// ---------------------------------------------------------------- models
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+KaVertex V(float x, float y, float z) { return KaVertex(x, y, z); }
+
+KaPolygon Polygon(int body, int material, const std::vector<KaVertex>& vertices) {
+    KaPolygon p;
+    KtDArray<KaVertex> list;
+    for (const KaVertex& v : vertices) list.append(v);
+    p.setVertices(list);
+    p.bodyId = body;
+    p.materialId = material;
+    return p;
+}
+
+KaMaterial Material(int id, const char* name) {
+    KaMaterial m;
+    m.id = id;
+    m.name = name;
+    return m;
+}
+
+std::string Indices(const KaMDPrimitiveList<int>& list) {
+    std::string out;
+    for (int k = 0; k < list.primitiveCount(); ++k) {
+        const KaMDIndexSpan<int> span = list.span(k);
+        if (!out.empty()) out += ", ";
+        for (int64_t i = 0; i < span.count; ++i) out += (i ? " " : "") + std::to_string(span.first[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> GroupNames(const KaMDGeometry& g) {
+    std::vector<std::string> names;
+    for (KtListIterator<KaMDMaterialGroup*> it(g.materialGroups); !it.atEnd(); it.next())
+        names.push_back((*it.data())->materialName.c_str());
+    return names;
+}
+
+const KaMDMaterialGroup& FirstGroup(const KaMDGeometry& g) {
+    KtListIterator<KaMDMaterialGroup*> it(g.materialGroups);
+    return **it.data();
+}
+
+TEST(KaModelToModelData, MergingSharedCorners) {
+    struct Case {
+        bool merge;
+        int coordinates;
+        const char* polygons;
+    };
+    const Case cases[] = {{true, 4, "1 2 3, 2 4 3"}, {false, 6, "1 2 3, 2 5 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merge);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        model.addMaterial(Material(1, "skin"));
+        model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+        model.addPolygon(1, Polygon(1, 1, {V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)}));
+        KaModelData data;
+        KaMergeEqualVertices = 7;
+        ASSERT_TRUE(KaModelToModelData(data, model, c.merge));
+        EXPECT_EQ(KaMergeEqualVertices, 1);
+        ASSERT_EQ(data.vertices.count(), 1);
+        EXPECT_EQ(data.vertices[0]->coordinates.count(), c.coordinates);
+        ASSERT_EQ(data.geometry.count(), 1);
+        EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).polygons), c.polygons);
+    }
+}
+
+TEST(KaModelToModelData, NamesGroupsAndFlexes) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "left arm", kIdentity);
+    model.addNewBody(2, 1, "hand", kIdentity);
+    model.addNewBody(3, 2, "finger", kIdentity);
+    model.addNewBody(7, 0, "other", kIdentity);
+    model.addMaterial(Material(1, "one"));
+    model.addMaterial(Material(3, "three"));
+    KaBone bone;
+    bone.bodyId = 2;
+    bone.materialId = 3;
+    for (int i = 0; i < 3; ++i) bone.first[i] = bone.second[i] = 0;
+    bone.second[0] = 1;
+    model.addBone(bone);
+    model.addPolygon(2, Polygon(2, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.addPolygon(2, Polygon(2, 3, {V(0, 0, 1), V(1, 0, 1), V(0, 1, 1)}));
+    KaBone only = bone;
+    only.bodyId = 1;
+    model.addBone(only);
+    // Flex toward the parent (id 1) and flex2 toward body 7.
+    KaPolygon flexed = Polygon(3, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+    flexed.vertices[0].addFlexEffect(new KaVertexFlexEffect(0.5f));
+    flexed.vertices[1].addFlex2Effect(new KaVertexFlex2Effect(0.25f, 7));
+    model.addPolygon(3, flexed);
+    model.buildBodyTree();
+
+    KaModelData data;
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
+    std::vector<std::string> bodies;
+    for (int i = 0; i < data.bodies.count(); ++i)
+        bodies.push_back(std::string(data.bodies[i]->name.c_str()) + "<" +
+                         data.bodies[i]->parentName.c_str());
+    EXPECT_EQ(bodies, (Texts{"left_arm<GLOBAL", "hand<left_arm", "finger<hand", "other<GLOBAL"}));
+
+    std::vector<std::string> geometry;
+    for (int i = 0; i < data.geometry.count(); ++i) {
+        const KaMDGeometry& g = *data.geometry[i];
+        geometry.push_back(std::string(g.bodyName.c_str()) + ":" +
+                           (g.verticesName.isNull() ? "-" : g.verticesName.c_str()));
+    }
+    EXPECT_EQ(geometry, (Texts{"left_arm:-", "hand:hand_vertices", "finger:finger_vertices"}));
+    EXPECT_EQ(GroupNames(*data.geometry[1]), (Texts{"three", "one"}));
+
+    const KaMDVertices& finger = *data.findVertices(KtStr("finger_vertices"));
+    std::vector<std::string> flexes;
+    for (KtListIterator<KaMDFlexVEffects*> it(finger.effects.flexEffects); !it.atEnd(); it.next())
+        flexes.push_back(kttest::Show(**it.data()));
+    ASSERT_EQ(flexes.size(), 2u);
+    EXPECT_NE(flexes[0].find("hand"), std::string::npos) << flexes[0];
+    EXPECT_NE(flexes[1].find("other"), std::string::npos) << flexes[1];
+}
+
+TEST(KaModelToModelData, WritableNamesAndSafeElements) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "left arm", kIdentity);
+    model.addNewBody(2, 0, "left_arm", kIdentity);
+    model.addNewBody(3, 0, "global", kIdentity);
+    model.addNewBody(4, 0, "tab\there\\", kIdentity);
+    model.addNewBody(5, 9, "lost", kIdentity);  // parent 9 does not exist
+    model.addMaterial(Material(1, "skin"));
+    model.addMaterial(Material(2, "skin"));
+    // A 2-vertex mesh, and a mesh with a swap flag.
+    KaTriangleMesh small;
+    small.bodyId = 1;
+    small.materialId = 1;
+    small.vertices.append(V(5, 5, 5));
+    small.vertices.append(V(6, 5, 5));
+    model.addTriangleMesh(1, small);
+    KaTriangleMesh swapped;
+    swapped.bodyId = 2;
+    swapped.materialId = 2;
+    for (int i = 0; i < 5; ++i) {
+        swapped.vertices.append(V(static_cast<float>(i), static_cast<float>(i % 2), 0));
+        swapped.swapFlags.append(i == 3 ? 1 : 0);
+    }
+    model.addTriangleMesh(2, swapped);
+    // On a material id that names no material.
+    model.addPolygon(5, Polygon(5, 42, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.buildBodyTree();
+
+    KtGlobalStatus.clear();
+    KaModelData data;
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
+    EXPECT_EQ(MessagesOldestFirst(),
+              Texts{"Body \"lost\" is not below the root; it is written below GLOBAL."});
+    KtGlobalStatus.clear();
+
+    std::vector<std::string> bodies;
+    for (int i = 0; i < data.bodies.count(); ++i)
+        bodies.push_back(std::string(data.bodies[i]->name.c_str()) + "<" +
+                         data.bodies[i]->parentName.c_str());
+    EXPECT_EQ(bodies, (Texts{"left_arm<GLOBAL", "left_arm_2<GLOBAL", "global_2<GLOBAL", "tab_here_<GLOBAL",
+                             "lost<GLOBAL"}));
+    std::vector<std::string> materials;
+    for (int i = 0; i < data.materials.count(); ++i) materials.push_back(data.materials[i]->name.c_str());
+    EXPECT_EQ(materials, (Texts{"skin", "skin_2", "default_material"}));
+
+    // The 2-vertex mesh is not written; its body keeps an empty geometry.
+    const KaMDGeometry& first = *data.geometry[0];
+    EXPECT_STREQ(first.bodyName.c_str(), "left_arm");
+    EXPECT_EQ(data.findVertices(KtStr("left_arm_vertices"))->coordinates.count(), 0);
+    EXPECT_TRUE(GroupNames(first).empty());
+    // Strip 0..4 with a swap at vertex 3: (0 1 2) (2 1 3) (3 1 4).
+    const KaMDGeometry& second = *data.geometry[1];
+    EXPECT_EQ(GroupNames(second), Texts{"skin_2"});
+    EXPECT_EQ(Indices(FirstGroup(second).polygons), "1 2 3, 3 2 4, 4 2 5");
+    EXPECT_EQ(FirstGroup(second).triangleStrips.primitiveCount(), 0);
+    const KaMDGeometry& third = *data.geometry[2];
+    EXPECT_STREQ(third.bodyName.c_str(), "lost");
+    EXPECT_EQ(GroupNames(third), Texts{"default_material"});
+}
+
+TEST(KaBodyToModelData, OneBodyAndMissingIds) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+    model.addMaterial(Material(2, "unused"));
+    model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.buildBodyTree();
+    KaModelData data;
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaBodyToModelData(data, model, 1, false));
+    ASSERT_TRUE(KaBodyToModelData(data, model, 1, true));
+    EXPECT_EQ(data.bodies.count(), 2);
+    EXPECT_EQ(data.materials.count(), 1) << "a material the data holds by name is not added again";
+    EXPECT_EQ(data.vertices.count(), 2);
+    EXPECT_EQ(KaMergeEqualVertices, 1);
+
+    for (int id : {7, -1, 0}) {
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaBodyToModelData(data, model, id, true));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{"There is no body with id " + std::to_string(id) + "."});
+    }
+    KtGlobalStatus.clear();
+}
+
+// Everything the conversion writes reads back without a message, as the
+// same tree and geometry.
+TEST(KaModelToModelData, SavedModelsReadBack) {
+    struct Case {
+        const char* name;
+        std::function<void(KaGraphicModel&)> build;
+    };
+    auto tri = [](int body, int material, float z) {
+        return Polygon(body, material, {V(0, 0, z), V(1, 0, z), V(0, 1, z)});
+    };
+    const Case cases[] = {
+        {"plain", [&](KaGraphicModel& m) { m.addPolygon(1, tri(1, 1, 0)); }},
+        {"2-vertex mesh",
+         [&](KaGraphicModel& m) {
+             KaTriangleMesh small;
+             small.bodyId = 1;
+             small.materialId = 1;
+             small.vertices.append(V(5, 5, 5));
+             small.vertices.append(V(6, 5, 5));
+             m.addTriangleMesh(1, small);
+             m.addPolygon(1, tri(1, 1, 0));
+             m.addNewBody(2, 1, "only small", kIdentity);
+             small.bodyId = 2;
+             m.addTriangleMesh(2, small);
+         }},
+        {"swap flags",
+         [&](KaGraphicModel& m) {
+             KaTriangleMesh mesh;
+             mesh.bodyId = 1;
+             mesh.materialId = 1;
+             for (int i = 0; i < 5; ++i) {
+                 mesh.vertices.append(V(static_cast<float>(i), static_cast<float>(i % 2), 0));
+                 mesh.swapFlags.append(i == 3 ? 1 : 0);
+             }
+             m.addTriangleMesh(1, mesh);
+         }},
+        {"missing material", [&](KaGraphicModel& m) { m.addPolygon(1, tri(1, 42, 0)); }},
+        {"awkward names",
+         [&](KaGraphicModel& m) {
+             m.addNewBody(2, 1, "a b", kIdentity);
+             m.addNewBody(3, 1, "a_b", kIdentity);
+             m.addNewBody(4, 0, "tab\tend\\", kIdentity);
+             m.addNewBody(5, 0, "global", kIdentity);
+             m.addNewBody(6, 0, "GLOBAL", kIdentity);
+             m.addMaterial(Material(2, "skin"));
+             m.addMaterial(Material(3, "my skin"));
+             m.addPolygon(2, tri(2, 2, 0));
+             m.addPolygon(3, tri(3, 3, 0));
+         }},
+        {"unreachable body",
+         [&](KaGraphicModel& m) {
+             m.addNewBody(5, 9, "lost", kIdentity);
+             m.addNewBody(6, 5, "below lost", kIdentity);
+             m.addPolygon(6, tri(6, 1, 0));
+         }},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        float moved[16];
+        std::copy(kIdentity, kIdentity + 16, moved);
+        moved[12] = 2.5f;
+        moved[13] = 1.0f / 3.0f;
+        model.addNewBody(1, 0, "torso", moved);
+        model.addMaterial(Material(1, "skin"));
+        c.build(model);
+        model.buildBodyTree();
+
+        KtGlobalStatus.clear();
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, true));
+        KtGlobalStatus.clear();  // the warnings of unreachable bodies
+        const std::string path = dir / "model.kel";
+        ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str()));
+        KaModelData back;
+        ASSERT_TRUE(KaReadModelDataFile(back, path.c_str(), false)) << kttest::ReadFile(path);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(back.bodies.count(), model.numBodies());
+        EXPECT_EQ(back.geometry.count(), data.geometry.count());
+        KaGraphicModel again;
+        KaModelDataToModel(back, again);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{}) << kttest::ReadFile(path);
+        EXPECT_EQ(again.numBodies(), model.numBodies());
+        // Nine digits carry a float to well within 1e-5 of itself.
+        for (int id = 1; id < model.bodies.count(); ++id) {
+            if (!model.bodies[id]) continue;
+            ASSERT_LT(id, again.bodies.count());
+            ASSERT_NE(again.bodies[id], nullptr) << id;
+            float m0[16], m1[16];
+            model.bodies[id]->getMatrix(m0);
+            again.bodies[id]->getMatrix(m1);
+            for (int k = 0; k < 16; ++k) EXPECT_NEAR(m1[k], m0[k], 1e-5) << id << " " << k;
+        }
+        // Saved, read and saved again: the same bytes.
+        const std::string first = kttest::ReadFile(path);
+        ASSERT_TRUE(KaSaveModelDataFile(back, path.c_str()));
+        EXPECT_EQ(kttest::ReadFile(path), first);
+        KtGlobalStatus.clear();
+    }
+}
+
+TEST(KaModelToModelData, NamesOtherFilesUseAreNotChanged) {
+    struct Case {
+        const char* name;
+        const char* image;
+        const char* group;
+        const char* slider;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"image with a blank", "my skin.rgb", "face", "smile", "TEXTURE names cannot contain spaces."},
+        {"group with a blank", "skin.rgb", "my face", "smile", "Slider group names cannot contain spaces."},
+        {"slider with a blank", "skin.rgb", "face", "big smile", "Slider names cannot contain spaces."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        KaMaterial skin = Material(1, "skin");
+        KaTexture texture;
+        texture.imageName = c.image;
+        skin.textures.append(texture);
+        model.addMaterial(skin);
+        model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+        KaMDSliderGroup group;
+        group.name = c.group;
+        group.sliderNames.append(KtStr(c.slider));
+        KtList<KaMDSliderGroup*> groups;  // the model takes copies
+        groups.append(&group);
+        model.appendSliderGroups(groups);
+        model.buildBodyTree();
+
+        KtGlobalStatus.clear();
+        KaModelData data;
+        EXPECT_FALSE(KaModelToModelData(data, model, true));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{c.message});
+        EXPECT_TRUE(data.isEmpty());
+        KtGlobalStatus.clear();
+    }
+}
+
+}  // namespace
