@@ -4,8 +4,8 @@
 // section) and :bonedata ("begin" ... "end" blocks, one bone each), with
 // what they share: dof lists with their limits, "const" lines and "attr"
 // lines. Values are converted into inches and radians with the header's
-// units as they stand when read. Used by the ASF reader; the AMC reader
-// reaches them only through it.
+// units as they stand when read. The ASF reader calls them, and the AMC
+// reader reaches them only through it. Used only inside skeleton/.
 //
 // Failure: the first error ends the section with its message in the global
 // status ("Line %d:  " in front where the form calls for it); the node being
