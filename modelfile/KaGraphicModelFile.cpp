@@ -21,11 +21,10 @@
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
+#include "modelfile/KaModelFileSave.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
-#include "toolkit/system/KtCompOFStream.h"
-#include "toolkit/system/KtFileReplacement.h"
 #include "toolkit/system/KtPathName.h"
 #include "toolkit/text/KtNumberScan.h"
 
@@ -620,53 +619,6 @@ bool KaWriteGraphicModel(const KaGraphicModel& model, std::ostream& out) {
     return true;
 }
 
-namespace {
-
-enum SaveResult { kSaved, kNotOpened, kNotWritten };
-
-// Writes and closes `path`, with the reasons of a failure in the global
-// status.
-SaveResult WriteAndClose(const KaGraphicModel& model, const KtStr& path) {
-    KtCompOFStream out;
-    out.open(path.c_str(), &KtGlobalStatus);
-    if (!out.is_open() || out.fail()) {
-        KtAddError("Unable to open '%s'.", path.c_str());
-        return kNotOpened;
-    }
-    bool ok = KaWriteGraphicModel(model, out);
-    // The close finishes the file and judges the compressor, which reports
-    // its own failure; a plain close that fails has only errno to tell.
-    const KtStatusMark closing;
-    errno = 0;
-    if (!out.close()) {
-        if (ok && !closing.messageSince()) KtAddSystemError(&KtGlobalStatus, errno ? errno : EIO);
-        ok = false;
-    }
-    return ok ? kSaved : kNotWritten;
-}
-
-}  // namespace
-
 bool KaSaveGraphicModelFile(const KaGraphicModel& model, const char* path) {
-    // The file is written beside the destination and takes its place only
-    // once whole: a failed save leaves the old file as it was.
-    KtFileReplacement replacement;
-    if (!replacement.begin(path, &KtGlobalStatus)) {
-        KtAddError("Unable to open '%s'.", path);
-        return false;
-    }
-    // The stand-in's name never reaches the user: its messages are moved
-    // over with the destination's name in its place.
-    KtStatus outer = KtGlobalStatus;
-    KtGlobalStatus.clear();
-    const SaveResult result = WriteAndClose(model, replacement.writePath());
-    KtStatus inner = KtGlobalStatus;
-    KtGlobalStatus = outer;
-    replacement.takeMessages(inner, &KtGlobalStatus);
-    if (result == kNotOpened) return false;
-    if (result == kNotWritten || !replacement.commit(&KtGlobalStatus)) {
-        KtAddError("Unable to write '%s'.", path);
-        return false;
-    }
-    return true;
+    return KaSaveModelFileWith(path, [&model](std::ostream& out) { return KaWriteGraphicModel(model, out); });
 }

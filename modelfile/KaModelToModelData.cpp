@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -27,45 +26,11 @@
 #include "modelfile/KaMDSection.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
+#include "modelfile/KaModelFileSave.h"
 #include "modelfile/KaStandardMaterials.h"
 #include "toolkit/core/KtStatus.h"
-#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/geometry/KtEuler.h"
 #include "toolkit/geometry/KtMatrix.h"
-#include "toolkit/system/KtCompOFStream.h"
-#include "toolkit/system/KtFileReplacement.h"
-
-namespace {
-
-const char kCannotOpen[] = "Unable to open '%s'.";
-const char kCannotWrite[] = "Unable to write '%s'.";
-
-enum SaveResult { kSaved, kNotOpened, kNotWritten };
-
-// Writes and closes `path`, with the reasons of a failure in the global
-// status.
-SaveResult WriteAndClose(const KaModelData& data, const KtStr& path) {
-    KtCompOFStream out;
-    const KtStatusMark opening;
-    out.open(path.c_str(), &KtGlobalStatus);
-    if (!out.is_open() || out.fail() || opening.errorSince()) {
-        KtAddError(kCannotOpen, path.c_str());
-        out.close();
-        return kNotOpened;
-    }
-    bool ok = KaWriteModelText(data, out);
-    // The close flushes what the stream still buffers and judges the
-    // compressor: a full disk often shows only here.
-    const KtStatusMark closing;
-    errno = 0;
-    if (!out.close()) {
-        if (ok && !closing.messageSince()) KtAddSystemError(&KtGlobalStatus, errno ? errno : EIO);
-        ok = false;
-    }
-    return ok ? kSaved : kNotWritten;
-}
-
-}  // namespace
 
 KaMDCoordinateSystem KaMatrixToMDCoordinateSystem(const float m[16]) {
     KaMDCoordinateSystem system;
@@ -125,26 +90,8 @@ void KaAddMDMaterial(KaModelData& data, const KaMaterial& material) {
 }
 
 bool KaSaveModelDataFile(const KaModelData& data, const char* path) {
-    // The file is written beside the destination and takes its place only
-    // once whole: a failed save leaves the old file as it was.
-    KtFileReplacement replacement;
-    if (!replacement.begin(path, &KtGlobalStatus)) {
-        KtAddError(kCannotOpen, path);
+    if (!KaSaveModelFileWith(path, [&data](std::ostream& out) { return KaWriteModelText(data, out); }))
         return false;
-    }
-    // The stand-in's name never reaches the user: its messages are moved
-    // over with the destination's name in its place.
-    KtStatus outer = KtGlobalStatus;
-    KtGlobalStatus.clear();
-    const SaveResult result = WriteAndClose(data, replacement.writePath());
-    KtStatus inner = KtGlobalStatus;
-    KtGlobalStatus = outer;
-    replacement.takeMessages(inner, &KtGlobalStatus);
-    if (result == kNotOpened) return false;
-    if (result == kNotWritten || !replacement.commit(&KtGlobalStatus)) {
-        KtAddError(kCannotWrite, path);
-        return false;
-    }
     // Stamped after the rename, so the entry carries the file now in place.
     KaCacheModelData(KtStr(path), data);
     return true;

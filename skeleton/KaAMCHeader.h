@@ -22,7 +22,7 @@
 #include "skeleton/KaAMCConstant.h"
 #include "skeleton/KaAMCDescription.h"
 #include "skeleton/KaAMCScaleEntries.h"
-#include "skeleton/KaAMCTimecodeSpec.h"
+#include "skeleton/KaAMCTimecodeStreams.h"
 #include "skeleton/KaOptionalString.h"
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtList.h"

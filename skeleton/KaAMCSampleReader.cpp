@@ -462,7 +462,7 @@ bool KaAMCTimecodeValue::parse(std::istream& in, const KaAMCTimecodeSpec& spec, 
 
 namespace {
 
-// The timecode values after the sample number, one per specification;
+// The timecode values after the sample number, one per declared stream;
 // false after an error.
 bool ReadSampleTimecodes(KaAMCSample& sample, std::istream& in, const KaAMCHeader& header, bool& adjusted) {
     std::string rest;

@@ -246,7 +246,7 @@ bool FillGroup(KaAMCDOFGroup& group, const NodeChannelRecord& rec, const KaFrame
     return true;
 }
 
-// One timecode value per specification: the master timecode, or the
+// One timecode value per declared stream: the master timecode, or the
 // frame's tag of the track; unknown where the frame has none.
 void FillTimecodes(KaAMCSample& sample, const KaFrame& frame, const std::vector<KaAMCTimecodeSpec>& specs,
                    KtStatus* status) {

@@ -1,4 +1,4 @@
-// skeleton/KaAMCTimecodeSpec.h
+// skeleton/KaAMCTimecodeStreams.h
 //
 // One :timecode-specification line of an AMC header: the track's name, its
 // base rate and drop-frame flag (each possibly unknown) and the node names

@@ -1,4 +1,4 @@
-#include "skeleton/KaAMCTimecodeSpec.h"
+#include "skeleton/KaAMCTimecodeStreams.h"
 
 #include <ostream>
 
