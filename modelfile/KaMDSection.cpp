@@ -73,6 +73,22 @@ const char* KaMDText(const KtStr& text) { return text.isNull() ? "" : text.c_str
 
 bool KaMDHasBlank(const KtStr& text) { return !text.isNull() && (text.find(' ') || text.find('\t')); }
 
+bool KaMDKeyIs(const KtStr& key, const char* word) { return key.compareNoCase(word) == 0; }
+
+bool KaMDReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name) {
+    if (!isValue) {
+        KtAddError(KtStr(bad));
+        return false;
+    }
+    if (KaMDHasBlank(value)) {
+        KtAddError(KtStr(blank));
+        KtAddError(KtStr(bad));
+        return false;
+    }
+    name = value;
+    return true;
+}
+
 bool KaMDParseFloat(KtStr& text, float& value) {
     if (Empty(text)) {
         KtAddError(kNoValue);

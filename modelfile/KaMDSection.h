@@ -89,6 +89,13 @@ const char* KaMDText(const KtStr& text);
 // Whether the text holds a blank or a tab.
 bool KaMDHasBlank(const KtStr& text);
 
+// Whether an entry's key is the section word, without regard to case.
+bool KaMDKeyIs(const KtStr& key, const char* word);
+
+// A name entry: a value without blanks, stored in `name`. Otherwise adds
+// `bad` (after `blank` when the value holds one) and gives false.
+bool KaMDReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name);
+
 // Number parsers that take the number from the front of `text` (leading
 // white space skipped) and remove it; what follows is left. A failure
 // leaves the value alone and adds to KtGlobalStatus "No value given." (an

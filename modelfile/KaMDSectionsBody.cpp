@@ -99,8 +99,6 @@ const char kCannotReadInclude[] = "Unable to read %s section.";
 
 const char kGlobal[] = "GLOBAL";
 
-bool Is(const KtStr& key, const char* word) { return key.compareNoCase(word) == 0; }
-
 // The text of a block or value entry, read as tagged text of its own.
 const char* Text(const KtStr& value) { return KaMDText(value); }
 
@@ -135,7 +133,7 @@ void KaReadModelUnits(KaModelData& data, std::istream& text) {
         if (key.isNull()) return;
         const UnitKey* unit = nullptr;
         for (const UnitKey& candidate : kUnitKeys)
-            if (Is(key, candidate.key)) unit = &candidate;
+            if (KaMDKeyIs(key, candidate.key)) unit = &candidate;
         if (!unit) {
             KtAddError(kUnknownKey, key.c_str());
             return;
@@ -188,7 +186,7 @@ void KaReadMDBody(KaMDBody& body, std::istream& text) {
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
-        if (Is(key, "NAME")) {
+        if (KaMDKeyIs(key, "NAME")) {
             if (!isValue) {
                 KtAddError(kBadBodyName);
                 return;
@@ -198,7 +196,7 @@ void KaReadMDBody(KaMDBody& body, std::istream& text) {
                 return;
             }
             body.name = value;
-        } else if (Is(key, "ID")) {
+        } else if (KaMDKeyIs(key, "ID")) {
             KtStr rest = value;
             int id = 0;
             if (!KaMDParseInt(rest, id)) {
@@ -213,7 +211,7 @@ void KaReadMDBody(KaMDBody& body, std::istream& text) {
             }
             body.id.value = id;
             body.id.unset = false;
-        } else if (Is(key, "COORDINATE_SYSTEM")) {
+        } else if (KaMDKeyIs(key, "COORDINATE_SYSTEM")) {
             const KtStatusMark reading;
             KtISStream block(Text(value));
             KaReadMDCoordinateSystem(body.coordinateSystem, block);
@@ -222,7 +220,7 @@ void KaReadMDBody(KaMDBody& body, std::istream& text) {
                 return;
             }
             haveSystem = true;
-        } else if (Is(key, "PARENT_NAME")) {
+        } else if (KaMDKeyIs(key, "PARENT_NAME")) {
             if (!isValue) {
                 KaAddMDBodyError(body, kBadParent);
                 return;
@@ -284,13 +282,13 @@ void KaReadMDCoordinateSystem(KaMDCoordinateSystem& system, std::istream& text) 
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
         KtStr rest = value;
-        if (Is(key, "TRANSLATION")) {
+        if (KaMDKeyIs(key, "TRANSLATION")) {
             if (!KaMDParsePoint(rest, system.translation)) {
                 KtAddError(kBadTranslation);
                 return;
             }
             haveTranslation = true;
-        } else if (Is(key, "ROTATION")) {
+        } else if (KaMDKeyIs(key, "ROTATION")) {
             if (!KaMDParsePoint(rest, system.rotation)) {
                 KtAddError(kBadRotation);
                 return;
@@ -387,7 +385,7 @@ void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text) {
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) return;
-        if (Is(key, "NAME")) {
+        if (KaMDKeyIs(key, "NAME")) {
             if (!isValue) {
                 KtAddError(kBadGroupName);
                 return;
@@ -398,7 +396,7 @@ void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text) {
                 return;
             }
             group.name = value;
-        } else if (Is(key, "SLIDERS")) {
+        } else if (KaMDKeyIs(key, "SLIDERS")) {
             KtDArray<KtStr> names;
             if (!ReadSliderNames(value, names)) return;
             group.setSliders(names);
@@ -427,9 +425,9 @@ void KaReadMDInclude(KaMDInclude& include, std::istream& text) {
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
-        if (Is(key, "FILE_NAME")) {
+        if (KaMDKeyIs(key, "FILE_NAME")) {
             include.fileName = KtExpandEnvPath(value);
-        } else if (Is(key, "BODY_ID_OFFSET")) {
+        } else if (KaMDKeyIs(key, "BODY_ID_OFFSET")) {
             KtStr rest = value;
             int offset = 0;
             // Beyond the id bound an offset could only push ids out of it,
@@ -439,7 +437,7 @@ void KaReadMDInclude(KaMDInclude& include, std::istream& text) {
                 return;
             }
             include.bodyIdOffset = offset;
-        } else if (Is(key, "BODY_NAME_SUFFIX")) {
+        } else if (KaMDKeyIs(key, "BODY_NAME_SUFFIX")) {
             include.bodyNameSuffix = value.isNull() ? KtStr("") : value;
         } else {
             KtAddError(kUnknownKey, key.c_str());

@@ -49,23 +49,6 @@ const char kCannotRead[] = "Unable to read GEOMETRY section.";
 const char kCannotReadNamed[] = "Unable to read GEOMETRY section \"%s\".";
 const char kCannotWrite[] = "Unable to write GEOMETRY section.";
 
-bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 0; }
-
-// A name entry: a value without blanks. False after the messages.
-bool ReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name) {
-    if (!isValue) {
-        KtAddError(KtStr(bad));
-        return false;
-    }
-    if (KaMDHasBlank(value)) {
-        KtAddError(KtStr(blank));
-        KtAddError(KtStr(bad));
-        return false;
-    }
-    name = value;
-    return true;
-}
-
 typedef std::char_traits<char> Traits;
 
 // Skips blanks up to the next character of the line; that character (a
@@ -221,7 +204,7 @@ const char kIndexListFailed[] = "Unable to read vertex indices for %s section.";
 // Reads an index-list entry of `key`; false when `key` is none.
 bool ReadIndexKey(KaMDMaterialGroup& group, const KtStr& key, const KtStr& value, bool& failed) {
     for (const PlainKind& k : kPlainKinds) {
-        if (!Is(key, k.key)) continue;
+        if (!KaMDKeyIs(key, k.key)) continue;
         KtISStream block(value.c_str());
         const KtStatusMark reading;
         KaReadMDIndexList(block, group.*k.list, k.closed, k.isLine, k.kind);
@@ -232,7 +215,7 @@ bool ReadIndexKey(KaMDMaterialGroup& group, const KtStr& key, const KtStr& value
         return true;
     }
     for (const TexturedKind& k : kTexturedKinds) {
-        if (!Is(key, k.key)) continue;
+        if (!KaMDKeyIs(key, k.key)) continue;
         KtISStream block(value.c_str());
         const KtStatusMark reading;
         KaReadMDTexturedIndexList(block, group.*k.list, k.closed, false, k.kind);
@@ -350,13 +333,13 @@ void KaReadMDMaterialGroup(KaMDMaterialGroup& group, std::istream& text,
                 return;
             }
             group.lineWidth = width > 0 ? width : 1;
-        } else if (Is(key, "MATERIAL")) {
-            if (!ReadName(value, isValue, kBadMaterial, kMaterialBlank, group.materialName)) return;
+        } else if (KaMDKeyIs(key, "MATERIAL")) {
+            if (!KaMDReadName(value, isValue, kBadMaterial, kMaterialBlank, group.materialName)) return;
             if (materials && !MaterialExists(*materials, group.materialName)) {
                 KtAddError(kNoSuchMaterial, group.materialName.c_str());
                 return;
             }
-        } else if (Is(key, "BONES")) {
+        } else if (KaMDKeyIs(key, "BONES")) {
             ReadBones(group, value, failed);
             if (failed) return;
         } else if (ReadIndexKey(group, key, value, failed)) {
@@ -375,14 +358,14 @@ void KaReadMDGeometry(KaMDGeometry& geometry, std::istream& text, const KtDArray
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
         bool failed = false;
-        if (Is(key, "BODY")) {
-            if (!ReadName(value, isValue, kBadBody, kBodyBlank, geometry.bodyName)) return;
-        } else if (Is(key, "VERTICES")) {
-            if (!ReadName(value, isValue, kBadVertices, kVerticesBlank, geometry.verticesName)) return;
-        } else if (Is(key, "TEXTURE_COORDINATES")) {
+        if (KaMDKeyIs(key, "BODY")) {
+            if (!KaMDReadName(value, isValue, kBadBody, kBodyBlank, geometry.bodyName)) return;
+        } else if (KaMDKeyIs(key, "VERTICES")) {
+            if (!KaMDReadName(value, isValue, kBadVertices, kVerticesBlank, geometry.verticesName)) return;
+        } else if (KaMDKeyIs(key, "TEXTURE_COORDINATES")) {
             ReadTextureCoordinates(geometry, value, failed);
             if (failed) return;
-        } else if (Is(key, "MATERIAL_GROUP")) {
+        } else if (KaMDKeyIs(key, "MATERIAL_GROUP")) {
             KaMDMaterialGroup* group = new KaMDMaterialGroup;
             KtISStream block(value.c_str());
             const KtStatusMark reading;

@@ -37,8 +37,6 @@ const char kCannotReadMaterial[] = "Unable to read MATERIAL section.";
 const char kRepeatedMaterial[] = "Multiple materials have name \"%s\".";
 const char kCannotWriteMaterial[] = "Unable to write MATERIAL section.";
 
-bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 0; }
-
 // The colour keys in writing order, with the record member each fills.
 struct ColorKey {
     const char* key;
@@ -75,7 +73,7 @@ KtStr WrittenPath(const KtStr& name) {
 // Reads one colour or number entry of `key`; false when `key` is none.
 bool ReadValueKey(KaMDMaterial& material, const KtStr& key, KtStr value, bool& failed) {
     for (const ColorKey& c : kColors) {
-        if (!Is(key, c.key)) continue;
+        if (!KaMDKeyIs(key, c.key)) continue;
         float rgb[3] = {0, 0, 0};
         if (!KaMDParsePoint(value, rgb)) {
             KtAddError(kBadValue, c.key);
@@ -90,7 +88,7 @@ bool ReadValueKey(KaMDMaterial& material, const KtStr& key, KtStr value, bool& f
         return true;
     }
     for (const FloatKey& f : kFloats) {
-        if (!Is(key, f.key)) continue;
+        if (!KaMDKeyIs(key, f.key)) continue;
         float number = 0;
         if (!KaMDParseFloat(value, number)) {
             KtAddError(kBadValue, f.key);
@@ -112,7 +110,7 @@ void KaReadMDTexture(KaMDTexture& texture, std::istream& text, const KtStr& base
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
-        if (Is(key, "NAME")) {
+        if (KaMDKeyIs(key, "NAME")) {
             if (!isValue) {
                 KtAddError(kBadTextureName);
                 return;
@@ -123,29 +121,29 @@ void KaReadMDTexture(KaMDTexture& texture, std::istream& text, const KtStr& base
                 return;
             }
             texture.imageName = ImagePath(value, baseDir);
-        } else if (Is(key, "ALPHA_OVERRIDE_IMAGE")) {
+        } else if (KaMDKeyIs(key, "ALPHA_OVERRIDE_IMAGE")) {
             if (!isValue) {
                 KtAddError(kBadAlphaImage);
                 return;
             }
             texture.alphaOverrideImageName = ImagePath(value, baseDir);
-        } else if (Is(key, "TYPE")) {
+        } else if (KaMDKeyIs(key, "TYPE")) {
             if (!isValue) {
                 KtAddError(kBadType);
                 return;
             }
-            if (Is(value, "2D_DECAL")) {
+            if (KaMDKeyIs(value, "2D_DECAL")) {
                 texture.type = KaMDTexture::kDecal2D;
-            } else if (Is(value, "CUBE_ENV")) {
+            } else if (KaMDKeyIs(value, "CUBE_ENV")) {
                 texture.type = KaMDTexture::kCubeEnvironment;
-            } else if (Is(value, "2D_ENV")) {
+            } else if (KaMDKeyIs(value, "2D_ENV")) {
                 texture.type = KaMDTexture::kEnvironment2D;
             } else {
                 // The section has failed, but its other entries are still
                 // read.
                 KtAddError(kBadType);
             }
-        } else if (Is(key, "UNIT")) {
+        } else if (KaMDKeyIs(key, "UNIT")) {
             if (!isValue) {
                 KtAddError(kBadUnit);
                 return;
@@ -156,7 +154,7 @@ void KaReadMDTexture(KaMDTexture& texture, std::istream& text, const KtStr& base
                 return;
             }
             texture.unit = unit;
-        } else if (Is(key, "S_ATTRIBUTES") || Is(key, "T_ATTRIBUTES")) {
+        } else if (KaMDKeyIs(key, "S_ATTRIBUTES") || KaMDKeyIs(key, "T_ATTRIBUTES")) {
             texture.type = KaMDTexture::kEnvironment2D;
         } else {
             KtAddError(kUnknownKey, key.c_str());
@@ -173,7 +171,7 @@ void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& b
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
         bool failed = false;
-        if (Is(key, "NAME")) {
+        if (KaMDKeyIs(key, "NAME")) {
             if (!isValue) {
                 KtAddError(kBadMaterialName);
                 return;
@@ -186,7 +184,7 @@ void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& b
             material.name = value;
         } else if (ReadValueKey(material, key, value, failed)) {
             if (failed) return;
-        } else if (Is(key, "TEXTURE")) {
+        } else if (KaMDKeyIs(key, "TEXTURE")) {
             KaMDTexture texture;
             const KtStatusMark reading;
             KtISStream block(value.c_str());
@@ -196,7 +194,7 @@ void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& b
                 return;
             }
             material.textures.append(texture);
-        } else if (Is(key, "VERTEX_SHADER") || Is(key, "FRAGMENT_SHADER")) {
+        } else if (KaMDKeyIs(key, "VERTEX_SHADER") || KaMDKeyIs(key, "FRAGMENT_SHADER")) {
             // Accepted and not kept.
         } else {
             KtAddError(kUnknownKey, key.c_str());

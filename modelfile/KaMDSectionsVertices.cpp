@@ -55,23 +55,6 @@ const char kCannotRead[] = "Unable to read VERTICES section.";
 const char kCannotReadNamed[] = "Unable to read \"%s\" VERTICES section.";
 const char kCannotWrite[] = "Unable to write VERTICES section.";
 
-bool Is(const KtStr& key, const char* name) { return key.compareNoCase(name) == 0; }
-
-// A name entry: a value without blanks. False after the messages.
-bool ReadName(const KtStr& value, bool isValue, const char* bad, const char* blank, KtStr& name) {
-    if (!isValue) {
-        KtAddError(KtStr(bad));
-        return false;
-    }
-    if (KaMDHasBlank(value)) {
-        KtAddError(KtStr(blank));
-        KtAddError(KtStr(bad));
-        return false;
-    }
-    name = value;
-    return true;
-}
-
 // One point of a block; see KaReadMDPoint.
 bool ReadPoint(KtNumberScan& scan, KtPoint& point) {
     double xyz[3] = {0, 0, 0};
@@ -137,9 +120,9 @@ void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text) {
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) return;
-        if (Is(key, "BODY")) {
-            if (!ReadName(value, isValue, kBadBody, kBodyBlank, flex.bodyName)) return;
-        } else if (Is(key, "WEIGHTS")) {
+        if (KaMDKeyIs(key, "BODY")) {
+            if (!KaMDReadName(value, isValue, kBadBody, kBodyBlank, flex.bodyName)) return;
+        } else if (KaMDKeyIs(key, "WEIGHTS")) {
             KtISStream block(value.c_str());
             KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
             KtDArray<KaMDFlexVEffects::Weight> weights;
@@ -180,11 +163,11 @@ void KaReadMDBlendEffect(KaMDBlendVEffects& blend, std::istream& text) {
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
-        if (Is(key, "SLIDER_GROUP")) {
-            if (!ReadName(value, isValue, kBadGroup, kGroupBlank, blend.sliderGroupName)) return;
-        } else if (Is(key, "SLIDER_NAME")) {
-            if (!ReadName(value, isValue, kBadSlider, kSliderBlank, blend.sliderName)) return;
-        } else if (Is(key, "VECTORS")) {
+        if (KaMDKeyIs(key, "SLIDER_GROUP")) {
+            if (!KaMDReadName(value, isValue, kBadGroup, kGroupBlank, blend.sliderGroupName)) return;
+        } else if (KaMDKeyIs(key, "SLIDER_NAME")) {
+            if (!KaMDReadName(value, isValue, kBadSlider, kSliderBlank, blend.sliderName)) return;
+        } else if (KaMDKeyIs(key, "VECTORS")) {
             KtISStream block(value.c_str());
             KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
             KtDArray<KaMDBlendVEffects::Vector> vectors;
@@ -235,7 +218,7 @@ void KaReadMDEffects(KaMDEffects& effects, std::istream& text) {
         if (key.isNull()) return;
         KtISStream block(value.c_str());
         const KtStatusMark reading;
-        if (Is(key, "FLEX")) {
+        if (KaMDKeyIs(key, "FLEX")) {
             KaMDFlexVEffects flex;
             KaReadMDFlexEffect(flex, block);
             if (reading.errorSince()) {
@@ -243,7 +226,7 @@ void KaReadMDEffects(KaMDEffects& effects, std::istream& text) {
                 return;
             }
             effects.addFlex(flex);
-        } else if (Is(key, "BLEND")) {
+        } else if (KaMDKeyIs(key, "BLEND")) {
             KaMDBlendVEffects blend;
             KaReadMDBlendEffect(blend, block);
             if (reading.errorSince()) {
@@ -264,9 +247,9 @@ void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
-        if (Is(key, "NAME")) {
-            if (!ReadName(value, isValue, kBadName, kNameBlank, vertices.name)) return;
-        } else if (Is(key, "COORDINATES")) {
+        if (KaMDKeyIs(key, "NAME")) {
+            if (!KaMDReadName(value, isValue, kBadName, kNameBlank, vertices.name)) return;
+        } else if (KaMDKeyIs(key, "COORDINATES")) {
             KtISStream block(value.c_str());
             const KtStatusMark reading;
             KaReadMDCoordinates(vertices, block);
@@ -274,7 +257,7 @@ void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
                 KtAddError(kBadCoordinates);
                 return;
             }
-        } else if (Is(key, "EFFECTS")) {
+        } else if (KaMDKeyIs(key, "EFFECTS")) {
             KtISStream block(value.c_str());
             const KtStatusMark reading;
             KaMDEffects effects;

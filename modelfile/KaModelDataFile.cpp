@@ -52,8 +52,6 @@ const char kCannotRead[] = "Unable to read '%s'.";
 // Writing.
 const char kCannotWrite[] = "Unable to write file.";
 
-bool Is(const KtStr& key, const char* word) { return key.compareNoCase(word) == 0; }
-
 // BODIES or MATERIALS: a value entry of exactly "EXTERNAL" sets the flag.
 bool ReadExternal(bool isValue, const KtStr& value, bool& flag, const char* failure) {
     if (!isValue || value != kExternal) {
@@ -141,15 +139,15 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
         KtStr key, value;
         bool isValue = false;
         if (!KaMDNextEntry(in, key, value, isValue)) return false;
-        if (key.isNull() || Is(key, "END")) break;
+        if (key.isNull() || KaMDKeyIs(key, "END")) break;
         bool mayFollowInclude = false;
-        if (Is(key, "COMMENT")) {
+        if (KaMDKeyIs(key, "COMMENT")) {
             mayFollowInclude = true;
-        } else if (Is(key, "BODIES")) {
+        } else if (KaMDKeyIs(key, "BODIES")) {
             if (!ReadExternal(isValue, value, data.bodiesExternal, kBadBodies)) return false;
-        } else if (Is(key, "MATERIALS")) {
+        } else if (KaMDKeyIs(key, "MATERIALS")) {
             if (!ReadExternal(isValue, value, data.materialsExternal, kBadMaterials)) return false;
-        } else if (Is(key, "COMBINE_VERTEX_NORMALS")) {
+        } else if (KaMDKeyIs(key, "COMBINE_VERTEX_NORMALS")) {
             if (!ReadCombineNormals(data, value)) return false;
         } else if (const KaMDSectionRow* row = KaFindMDSection(key)) {
             KtISStream text(KaMDText(value));
