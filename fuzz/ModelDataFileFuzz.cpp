@@ -65,8 +65,12 @@ bool HoldsUnwritableName(const KaModelData& data) {
         for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); !it.atEnd(); it.next())
             if (BadEnd((*it.data())->materialName)) return true;
     }
+    // A "$" left in a file name after its expansion (written as character
+    // 127) is written as it stands and expanded when read back.
     for (int i = 0; i < data.includes.count(); ++i)
-        if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix)) return true;
+        if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix) ||
+            data.includes[i]->fileName.find('$'))
+            return true;
     return false;
 }
 
