@@ -1,17 +1,23 @@
 #include "modelfile/KaMergeModelData.h"
 
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "model/KaMaterial.h"
 #include "modelfile/KaMDNameIndex.h"
 #include "modelfile/KaModelData.h"
+#include "modelfile/KaModelDataToModel.h"
 #include "toolkit/core/KtStatus.h"
 
 // The work is done on a private copy of the source, whose records are then
-// moved into the target. The clash tests look the target's ids and names up
-// in sets made once, so a merge takes time linear in the two models.
+// moved into the target. The clash tests and material lookups go through
+// indexes of the target, kept in step with what the merges add.
 
 namespace {
 
@@ -25,12 +31,108 @@ void AddPlainError(const char* prefix, const std::string& what) {
     KtAddError(KtStr((prefix + what + ".").c_str()));
 }
 
-// The first "<name>_2", "<name>_3", ... that the target has no material of.
-KtStr FreeMaterialName(const KaModelData& target, const KtStr& name) {
-    for (int n = 2;; ++n) {
-        const KtStr candidate((Text(name) + "_" + std::to_string(n)).c_str());
-        if (!target.findMaterial(candidate)) return candidate;
+// A key that two materials equal as runtime materials share: which values
+// are set and what they are (-0 taken as 0, as equality takes it), and the
+// textures. A value that is not a number equals nothing, so its material
+// gets no key.
+bool MaterialKey(const KaMDMaterial& m, std::string& key) {
+    key.clear();
+    auto number = [&key](bool unset, float value) {
+        key += unset ? '0' : '1';
+        if (unset) return true;
+        if (std::isnan(value)) return false;
+        if (value == 0) value = 0;
+        char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        key.append(bytes, sizeof bytes);
+        return true;
+    };
+    auto color = [&number](const KaMDOptional<KaMDColor>& c) {
+        return number(c.unset, c.value.r) &&
+               (c.unset || (number(false, c.value.g) && number(false, c.value.b)));
+    };
+    if (!color(m.emission) || !color(m.ambient) || !color(m.diffuse) || !color(m.specular) ||
+        !number(m.shininess.unset, m.shininess.value) || !number(m.alpha.unset, m.alpha.value))
+        return false;
+    for (int i = 0; i < m.textures.count(); ++i) {
+        const KaMDTexture& t = m.textures[i];
+        key += std::to_string(t.type) + ":" + std::to_string(Text(t.imageName).size()) + ":" +
+               Text(t.imageName) +
+               (t.alphaOverrideImageName.isNull() ? "-" : "+" + Text(t.alphaOverrideImageName)) + ";";
     }
+    return true;
+}
+
+// Moves the records, null slots skipped, to the end of the target's array;
+// the private copy is left with null slots.
+template <class T>
+void MoveRecords(KtDArray<T*>& from, KtDArray<T*>& to) {
+    for (int i = 0; i < from.count(); ++i) {
+        if (!from[i]) continue;
+        to.append(from[i]);
+        from[i] = nullptr;
+    }
+}
+
+}  // namespace
+
+class KaModelDataMerger::Index {
+public:
+    explicit Index(const KaModelData& target) {
+        for (int i = 0; i < target.bodies.count(); ++i)
+            if (target.bodies[i]) addBody(*target.bodies[i]);
+        for (int i = 0; i < target.materials.count(); ++i)
+            if (target.materials[i]) addMaterial(*target.materials[i]);
+    }
+
+    void addBody(const KaMDBody& body) {
+        if (!body.id.unset) ids.insert(body.id.value);
+        bodyNames.addFirst(body.name, 0);
+    }
+    void addMaterial(const KaMDMaterial& material) {
+        materialNames.addFirst(material.name, 0);
+        std::string key;
+        if (MaterialKey(material, key)) byKey[key].push_back(&material);
+    }
+    // The first of "<name>_2", "<name>_3", ... that no material has; names
+    // are only ever added, so the search for one name goes on where it
+    // stopped.
+    KtStr freeVariant(const KtStr& name) {
+        int& next = nextVariant[Text(name)];
+        if (next < 2) next = 2;
+        for (;; ++next) {
+            const KtStr candidate((Text(name) + "_" + std::to_string(next)).c_str());
+            if (!materialNames.holds(candidate)) return candidate;
+        }
+    }
+
+    std::unordered_set<int> ids;
+    KaMDNameIndex<char> bodyNames;
+    KaMDNameIndex<char> materialNames;
+    // The target's materials of each key, in target order.
+    std::unordered_map<std::string, std::vector<const KaMDMaterial*>> byKey;
+    std::unordered_map<std::string, int> nextVariant;
+};
+
+KaModelDataMerger::KaModelDataMerger(KaModelData& target) : m_target(target), m_index(new Index(target)) {}
+
+KaModelDataMerger::~KaModelDataMerger() = default;
+
+KtStr KaModelDataMerger::matchingMaterialName(const KaMDMaterial& material) const {
+    std::string key;
+    if (!MaterialKey(material, key)) return KtStr();
+    const auto bucket = m_index->byKey.find(key);
+    if (bucket == m_index->byKey.end()) return KtStr();
+    // Only materials of one key can be equal; the runtime comparison has the
+    // last word.
+    const KaMaterial wanted = KaMDMaterialToMaterial(material);
+    for (const KaMDMaterial* candidate : bucket->second) {
+        KaMaterial converted = KaMDMaterialToMaterial(*candidate);
+        KtList<KaMaterial*> one;
+        one.append(&converted);
+        if (KaFindEqualMaterial(one, wanted, true)) return candidate->name;
+    }
+    return KtStr();
 }
 
 // Adds the copy's materials to the target under the names they get there and
@@ -39,7 +141,7 @@ KtStr FreeMaterialName(const KaModelData& target, const KtStr& name) {
 // a time would carry a group along twice when a new name is the old name of
 // a material still to come ("skin" to "skin_2" before "skin_2" to
 // "skin_2_2"), and draw it in the wrong material.
-void MergeMaterials(KaModelData& target, KaModelData& copy, const char* suffix) {
+void KaModelDataMerger::mergeMaterials(KaModelData& copy, const char* suffix) {
     std::map<KtStr, int, KaMDNameLess> copyNames;
     for (int i = 0; i < copy.materials.count(); ++i)
         if (copy.materials[i]) ++copyNames[copy.materials[i]->name];
@@ -51,19 +153,21 @@ void MergeMaterials(KaModelData& target, KaModelData& copy, const char* suffix) 
         const KtStr old = material->name;
         const bool first = !seen.holds(old);
         seen.addFirst(old, 0);
-        const KtStr equal = target.matchingMaterialName(*material, true);
+        const KtStr equal = matchingMaterialName(*material);
         if (!equal.isNull() && equal == old) continue;
         KtStr name = old;
         bool suffixed = false;
-        if (suffix && *suffix && target.findMaterial(name)) {
+        if (suffix && *suffix && m_index->materialNames.holds(name)) {
             name = KtStr((Text(name) + suffix).c_str());
             suffixed = true;
         }
         const auto inCopy = copyNames.find(name);
-        if (target.findMaterial(name) || (suffixed && inCopy != copyNames.end() && inCopy->second > 0))
-            name = FreeMaterialName(target, name);
-        KaMDMaterial* added = target.addMaterial(*material);
+        if (m_index->materialNames.holds(name) ||
+            (suffixed && inCopy != copyNames.end() && inCopy->second > 0))
+            name = m_index->freeVariant(name);
+        KaMDMaterial* added = m_target.addMaterial(*material);
         added->name = name;
+        m_index->addMaterial(*added);
         if (name == old) continue;
         --copyNames[old];
         ++copyNames[name];
@@ -84,7 +188,7 @@ void MergeMaterials(KaModelData& target, KaModelData& copy, const char* suffix) 
 }
 
 // The clash tests; false, with the message, on the first clash.
-bool CheckBodies(const KaModelData& target, KaModelData& copy, int offset) {
+bool KaModelDataMerger::checkBodies(KaModelData& copy, int offset) {
     for (int i = 0; i < copy.bodies.count(); ++i) {
         KaMDBody* body = copy.bodies[i];
         if (!body || body->id.unset) continue;
@@ -95,24 +199,16 @@ bool CheckBodies(const KaModelData& target, KaModelData& copy, int offset) {
         }
         body->id.value = static_cast<int>(id);
     }
-    std::unordered_set<int> ids;
-    KaMDNameIndex<char> names;
-    for (int i = 0; i < target.bodies.count(); ++i) {
-        const KaMDBody* body = target.bodies[i];
-        if (!body) continue;
-        if (!body->id.unset) ids.insert(body->id.value);
-        names.addFirst(body->name, 0);
-    }
     for (int i = 0; i < copy.bodies.count(); ++i) {
         const KaMDBody* body = copy.bodies[i];
-        if (body && !body->id.unset && ids.count(body->id.value)) {
+        if (body && !body->id.unset && m_index->ids.count(body->id.value)) {
             AddPlainError(kDuplicateId, std::to_string(body->id.value));
             return false;
         }
     }
     for (int i = 0; i < copy.bodies.count(); ++i) {
         const KaMDBody* body = copy.bodies[i];
-        if (body && names.holds(body->name)) {
+        if (body && m_index->bodyNames.holds(body->name)) {
             AddPlainError(kDuplicateName, Text(body->name));
             return false;
         }
@@ -120,23 +216,9 @@ bool CheckBodies(const KaModelData& target, KaModelData& copy, int offset) {
     return true;
 }
 
-// Moves the records, null slots skipped, to the end of the target's array;
-// the private copy is left with null slots.
-template <class T>
-void MoveRecords(KtDArray<T*>& from, KtDArray<T*>& to) {
-    for (int i = 0; i < from.count(); ++i) {
-        if (!from[i]) continue;
-        to.append(from[i]);
-        from[i] = nullptr;
-    }
-}
-
-}  // namespace
-
-void KaMergeModelData(KaModelData& target, const KaModelData& source, int bodyIdOffset,
-                      const char* bodyNameSuffix) {
+void KaModelDataMerger::merge(const KaModelData& source, int bodyIdOffset, const char* bodyNameSuffix) {
     KaModelData copy(source);
-    MergeMaterials(target, copy, bodyNameSuffix);
+    mergeMaterials(copy, bodyNameSuffix);
     if (bodyNameSuffix && *bodyNameSuffix) {
         std::map<KtStr, KtStr> names;
         for (int i = 0; i < copy.bodies.count(); ++i) {
@@ -145,9 +227,17 @@ void KaMergeModelData(KaModelData& target, const KaModelData& source, int bodyId
         }
         copy.renameBodies(names);
     }
-    if (!CheckBodies(target, copy, bodyIdOffset)) return;
-    MoveRecords(copy.bodies, target.bodies);
-    MoveRecords(copy.geometry, target.geometry);
-    MoveRecords(copy.vertices, target.vertices);
-    MoveRecords(copy.sliderGroups, target.sliderGroups);
+    if (!checkBodies(copy, bodyIdOffset)) return;
+    // Taken in only now: the clash tests run against the target as it was.
+    for (int i = 0; i < copy.bodies.count(); ++i)
+        if (copy.bodies[i]) m_index->addBody(*copy.bodies[i]);
+    MoveRecords(copy.bodies, m_target.bodies);
+    MoveRecords(copy.geometry, m_target.geometry);
+    MoveRecords(copy.vertices, m_target.vertices);
+    MoveRecords(copy.sliderGroups, m_target.sliderGroups);
+}
+
+void KaMergeModelData(KaModelData& target, const KaModelData& source, int bodyIdOffset,
+                      const char* bodyNameSuffix) {
+    KaModelDataMerger(target).merge(source, bodyIdOffset, bodyNameSuffix);
 }

@@ -17,9 +17,42 @@
 // outside 1 to KaMaxBodyId, "Duplicate body id <id>." and, only when the
 // ids pass, "Duplicate body name <name>.". The materials added before stay.
 // Callers tell failure by a KtStatusMark.
+//
+// KaModelDataMerger merges many sources into one target in a row, as the
+// includes of one file are: it keeps the target's body ids, body names and
+// materials in indexes, so each merge takes time linear in its source
+// rather than in the target that grows with every merge. The target must
+// change only through it while it lives.
 #pragma once
 
+#include <memory>
+
+class KaMDMaterial;
 class KaModelData;
+class KtStr;
 
 void KaMergeModelData(KaModelData& target, const KaModelData& source, int bodyIdOffset,
                       const char* bodyNameSuffix);
+
+class KaModelDataMerger {
+public:
+    explicit KaModelDataMerger(KaModelData& target);
+    KaModelDataMerger(const KaModelDataMerger&) = delete;
+    KaModelDataMerger& operator=(const KaModelDataMerger&) = delete;
+    ~KaModelDataMerger();
+
+    // KaMergeModelData into the target.
+    void merge(const KaModelData& source, int bodyIdOffset, const char* bodyNameSuffix);
+
+private:
+    class Index;
+
+    void mergeMaterials(KaModelData& copy, const char* suffix);
+    bool checkBodies(KaModelData& copy, int offset);
+    // The name of the target's first material equal to `material` as runtime
+    // materials, textures compared; null when there is none.
+    KtStr matchingMaterialName(const KaMDMaterial& material) const;
+
+    KaModelData& m_target;
+    std::unique_ptr<Index> m_index;
+};

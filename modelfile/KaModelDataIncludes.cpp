@@ -57,11 +57,12 @@ void KaResolveModelIncludes(KaModelData& target) {
         subs.push_back(std::move(sub));
     }
     target.clearIncludes();
+    KaModelDataMerger merger(target);
     for (const std::unique_ptr<SubModel>& sub : subs) {
         // Each merge is judged by what it added itself, so one that failed
         // does not make every later one count as failed.
         const KtStatusMark merging;
-        KaMergeModelData(target, sub->data, sub->bodyIdOffset, Text(sub->bodyNameSuffix));
+        merger.merge(sub->data, sub->bodyIdOffset, Text(sub->bodyNameSuffix));
         if (merging.errorSince()) KtAddError(KtStr(kCannotIncludeFile) + Text(sub->fileName) + ".");
     }
 }

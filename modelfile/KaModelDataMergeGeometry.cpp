@@ -1,23 +1,51 @@
 #include "modelfile/KaModelData.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "modelfile/KaMDNameIndex.h"
 
 // KaModelData::mergeGeometry: the vertex sets first, which settles by how
-// much each set's numbers move, then the geometry records.
+// much each set's numbers move, then the geometry records. The sets and
+// geometry are found through indexes kept in step with the records added,
+// so a merge takes time linear in the two models.
 
 namespace {
 
-// The target's first geometry of the body that draws from the set; its
-// primitives count in that set, so a geometry on another set is no place
-// for them.
-KaMDGeometry* GeometryOnSet(KaModelData& data, const KtStr& bodyName, const KtStr& verticesName) {
-    if (bodyName.isNull()) return nullptr;
-    for (int i = 0; i < data.geometry.count(); ++i) {
-        KaMDGeometry* g = data.geometry[i];
-        if (g && !g->bodyName.isNull() && g->bodyName == bodyName && g->verticesName == verticesName)
-            return g;
+// The first geometry of each body on each vertex set, kept in step with
+// the records added: a geometry's primitives count in its set, so one on
+// another set is no place for them.
+class GeometryOnSet {
+public:
+    explicit GeometryOnSet(KaModelData& data) {
+        for (int i = 0; i < data.geometry.count(); ++i)
+            if (data.geometry[i]) add(data.geometry[i]);
     }
-    return nullptr;
+    KaMDGeometry* find(const KtStr& bodyName, const KtStr& verticesName) const {
+        if (bodyName.isNull() || verticesName.isNull()) return nullptr;
+        const auto found = m_first.find(Key(bodyName, verticesName));
+        return found == m_first.end() ? nullptr : found->second;
+    }
+    void add(KaMDGeometry* g) {
+        if (!g->bodyName.isNull() && !g->verticesName.isNull())
+            m_first.emplace(Key(g->bodyName, g->verticesName), g);
+    }
+
+private:
+    typedef std::pair<std::string, std::string> Names;
+    static Names Key(const KtStr& a, const KtStr& b) { return Names(a.c_str(), b.c_str()); }
+    std::map<Names, KaMDGeometry*> m_first;
+};
+
+// The first vertex set of each name.
+template <class Data, class Set>
+KaMDNameIndex<Set*> FirstSets(Data& data) {
+    KaMDNameIndex<Set*> sets;
+    for (int i = 0; i < data.vertices.count(); ++i)
+        if (data.vertices[i] && !data.vertices[i]->name.isNull())
+            sets.addFirst(data.vertices[i]->name, data.vertices[i]);
+    return sets;
 }
 
 void AppendOffset(KaMDPrimitiveList<int>& to, const KaMDPrimitiveList<int>& from, int offset) {
@@ -60,45 +88,51 @@ void KaModelData::mergeGeometry(const KaModelData& source) {
         mergeGeometry(copy);
         return;
     }
+    const KaMDNameIndex<const KaMDVertices*> sourceSets =
+        FirstSets<const KaModelData, const KaMDVertices>(source);
+    KaMDNameIndex<KaMDVertices*> sets = FirstSets<KaModelData, KaMDVertices>(*this);
     KaMDNameIndex<int> offsets;
     for (int i = 0; i < source.geometry.count(); ++i) {
         const KaMDGeometry* g = source.geometry[i];
         if (!g || g->verticesName.isNull()) continue;
-        const KaMDVertices* from = source.findVertices(g->verticesName);
+        const KaMDVertices* const* from = sourceSets.find(g->verticesName);
         if (!from) continue;
-        KaMDVertices* to = findVertices(g->verticesName);
+        KaMDVertices* const* found = sets.find(g->verticesName);
         int offset = 0;
-        if (!to) {
-            addVertices(*from);
+        if (!found) {
+            sets.addFirst(g->verticesName, addVertices(**from));
         } else {
+            KaMDVertices* to = *found;
             offset = to->coordinates.count();
-            for (int c = 0; c < from->coordinates.count(); ++c) to->coordinates.append(from->coordinates[c]);
+            for (int c = 0; c < (*from)->coordinates.count(); ++c)
+                to->coordinates.append((*from)->coordinates[c]);
             if (offset == 0) {
-                to->effects.append(from->effects);
+                to->effects.append((*from)->effects);
             } else {
-                KaMDEffects moved(from->effects);
+                KaMDEffects moved((*from)->effects);
                 moved.offsetVertexIndices(offset);
                 to->effects.append(moved);
             }
         }
         offsets.addFirst(g->verticesName, offset);
     }
+    GeometryOnSet targets(*this);
     for (int i = 0; i < source.geometry.count(); ++i) {
         const KaMDGeometry* g = source.geometry[i];
         if (!g || g->verticesName.isNull()) continue;
-        KaMDGeometry* target = GeometryOnSet(*this, g->bodyName, g->verticesName);
+        KaMDGeometry* target = targets.find(g->bodyName, g->verticesName);
         if (!target) {
             KaMDGeometry fresh;
             fresh.bodyName = g->bodyName;
             fresh.verticesName = g->verticesName;
             target = addGeometry(fresh);
+            targets.add(target);
         }
         const int textureOffset = target->textureCoordinates.count();
         for (int t = 0; t < g->textureCoordinates.count(); ++t)
             target->textureCoordinates.append(g->textureCoordinates[t]);
-        const int* found = offsets.find(g->verticesName);
-        const int vertexOffset = found ? *found : 0;
+        const int* vertexOffset = offsets.find(g->verticesName);
         for (KtListIterator<KaMDMaterialGroup*> it(g->materialGroups); !it.atEnd(); it.next())
-            if (*it.data()) MergeGroup(*target, **it.data(), vertexOffset, textureOffset);
+            if (*it.data()) MergeGroup(*target, **it.data(), vertexOffset ? *vertexOffset : 0, textureOffset);
     }
 }

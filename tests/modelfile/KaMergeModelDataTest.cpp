@@ -207,4 +207,37 @@ TEST_F(KaMergeModelDataTest, BodiesWithoutIdNeverClashByIdAndACopyOfItselfClashe
     EXPECT_EQ(Show(model.bodies[3]->name) + " " + Show(model.bodies[3]->parentName), "y_c x_c");
 }
 
+TEST_F(KaMergeModelDataTest, AMergerTestsEachMergeAgainstWhatCameBefore) {
+    KaModelData source;
+    source.addMaterial(Shiny("skin", 5));
+    source.addMaterial(Shiny("cloth", 1));
+    source.addBody(Body("arm", "GLOBAL", 1));
+    KaModelData target;
+    target.addMaterial(Shiny("cloth", 2));
+    KaModelDataMerger merger(target);
+    struct Step {
+        int offset;
+        const char* suffix;
+        Texts messages;
+        std::string materials;
+    };
+    const Step steps[] = {
+        {0, "", {}, "cloth/2 skin/5 cloth_2/1"},
+        {0, "_b", {"Duplicate body id 1."}, "cloth/2 skin/5 cloth_2/1 cloth_b/1"},
+        {10, "", {"Duplicate body name arm."}, "cloth/2 skin/5 cloth_2/1 cloth_b/1 cloth_3/1"},
+        {10, "_b", {}, "cloth/2 skin/5 cloth_2/1 cloth_b/1 cloth_3/1 cloth_b_2/1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.offset) + step.suffix);
+        KtGlobalStatus.clear();
+        merger.merge(source, step.offset, step.suffix);
+        EXPECT_EQ(MessagesOldestFirst(), step.messages);
+        EXPECT_EQ(MaterialNames(target), step.materials);
+    }
+    std::string bodies;
+    for (int i = 0; i < target.bodies.count(); ++i)
+        bodies += Show(target.bodies[i]->name) + ":" + std::to_string(target.bodies[i]->id.value) + " ";
+    EXPECT_EQ(bodies, "arm:1 arm_b:11 ");
+}
+
 }  // namespace
