@@ -1,11 +1,11 @@
 // Graphic model files through their entry points: the header check and
 // the whole reader, records with their error report or, for version 2.0,
 // the sectioned reader and the conversion into the model. A model that
-// reads must write a version 1.30 file that reads back and writes the same
-// bytes again, unless it holds a value that is not finite (a number beyond
-// the float range reads as infinite), which the body record writes but does
-// not read. Such a model must also be written as a version 2.0 file that
-// reads back, or be refused by the conversion with its error.
+// reads and holds only finite numbers (a number beyond the float range
+// reads as infinite, which the body record writes but does not read) must
+// be written as a version 2.0 file that reads back, or be refused by the
+// conversion with its error; read from records, it must also write a
+// version 1.30 file that reads back and writes the same bytes again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,13 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = Written(model);
     KtFuzzResetStatus();
     if (HoldsNonFinite(text)) return 0;
+    CheckVersion2(model);
+    KtFuzzResetStatus();
+    // A model of a sectioned file may hold what records cannot: two flex
+    // effects of one vertex toward one body (read back as one) and blend
+    // effects (not written).
+    if (model.fileVersion >= 2.0f) return 0;
     KaGraphicModel again;
     std::istringstream back(text);
     if (!KaReadGraphicModel(again, back, ".")) Fail("written model does not read", text);
     KtFuzzResetStatus();
     if (Written(again) != text) Fail("written model writes back otherwise", text);
-    KtFuzzResetStatus();
-    CheckVersion2(model);
     KtFuzzResetStatus();
     return 0;
 }

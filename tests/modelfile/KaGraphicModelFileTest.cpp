@@ -392,9 +392,7 @@ TEST_F(GraphicModelFile, EachVersionReachesOnlyItsOwnReader) {
     const Case cases[] = {
         {"sections in v2.00", kHeaderV2 + sections, {}},
         {"sections in v2", "Kel Graphic Model File\nv2\n" + sections, {}},
-        {"records in v2.0",
-         "Kel Graphic Model File\nv2.0\n" + records,
-         {"No ':' or '{' following tag 'X'."}},
+        {"records in v2.0", "Kel Graphic Model File\nv2.0\n" + records, {"No ':' or '{' following tag 'X'."}},
         {"records in v1.99", "Kel Graphic Model File\nv1.99\n" + records, {}},
         {"sections in v1.99",
          "Kel Graphic Model File\nv1.99\n" + sections,
@@ -429,7 +427,8 @@ TEST_F(GraphicModelFile, AVersion2FileKeepsBodiesMaterialsAndPolygons) {
                              "0.000000 0.000000 1.000000\n0.500000 0.000000 0.000000\n"
                              "M   1  skin\n2   0.200000   0.400000   0.600000\n5   0.750000\n0\n"
                              "M   2  glass\n1   1.000000   0.000000   0.500000\n0\n"
-                             "   X\n leg\n 2\n parent\n 0\n" + kIdentity + "0 -1 0\n" +
+                             "   X\n leg\n 2\n parent\n 0\n" +
+                             kIdentity + "0 -1 0\n" +
                              "F   1   2   4\n0 0 0 -1\n1 0 0 -1\n1 1 0 -1\n0 1 0 -1\n"
                              "F   3   1   3\n0 0 0 -1\n1 0.5 0 2 0.25 -1\n1 1 -2 3 0.75 2 -1\n"
                              "F   3   2   3\n0 0 0 -1\n2 0 0 -1\n0 2 0 -1\n";
@@ -538,8 +537,9 @@ TEST_F(GraphicModelFile, AnyErrorOfAVersion2FileEmptiesTheModel) {
     };
     const Case cases[] = {
         {"a parent defined later",
-         kHeaderV2 + "BODY {\n  NAME: hand\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n"
-                     "    ROTATION: 0 0 0 Z Y X\n  }\n  PARENT_NAME: arm\n}\n" +
+         kHeaderV2 +
+             "BODY {\n  NAME: hand\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n"
+             "    ROTATION: 0 0 0 Z Y X\n  }\n  PARENT_NAME: arm\n}\n" +
              kArmSection,
          {"Body \"hand\" specifies an undefined parent body \"arm\"."}},
         // The sectioned reader lets these through; the conversion refuses

@@ -48,8 +48,8 @@ TEST_F(LoadBodyObjTable, BothFileFormsGiveTheirBodyTree) {
     };
     const Case cases[] = {
         {"roundtrip.mdl", "0:ReferenceSystemZero<none>[1] 1:left_arm<0>[2] 2:hand<1>[] ", 2.0f},
-        {"sectioned.mdl",
-         "0:ReferenceSystemZero<none>[1] 1:torso<0>[2] 2:upper_arm<1>[4] - 4:hand<2>[] ", 1.25f},
+        {"sectioned.mdl", "0:ReferenceSystemZero<none>[1] 1:torso<0>[2] 2:upper_arm<1>[4] - 4:hand<2>[] ",
+         1.25f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
