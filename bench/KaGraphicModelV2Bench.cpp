@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/KaBenchModelBytes.h"
 #include "bench/KaBenchNumbers.h"
 #include "bench/KaBenchTimes.h"
 #include "model/KaBody.h"
@@ -59,20 +60,6 @@ const std::string& Folder() {
         std::atexit([] { (void)std::system(("rm -rf '" + folder + "'").c_str()); });
     }
     return folder;
-}
-
-// The heap bytes of the model: bodies, polygons with their vertex arrays,
-// effects with their pointers, and the list entries.
-size_t ModelBytes(const KaGraphicModel& m) {
-    size_t bytes = static_cast<size_t>(m.bodies.count()) * (sizeof(void*) + sizeof(KaBody));
-    for (const KaPolygon* p : m.polygons) {
-        bytes += 2 * sizeof(void*) + sizeof(KaPolygon) +
-                 static_cast<size_t>(p->vertices.count()) * sizeof(KaVertex);
-        for (int i = 0; i < p->vertices.count(); ++i)
-            bytes += static_cast<size_t>(p->vertices[i].effects.count()) *
-                     (sizeof(void*) + sizeof(KaVertexFlexEffect));
-    }
-    return bytes;
 }
 
 // Body b's grid of w x h positions, two triangles per cell; position k of
@@ -182,7 +169,7 @@ private:
 };
 
 void Report(benchmark::State& state, const Job& job, double peak) {
-    const double model = static_cast<double>(ModelBytes(*job.model));
+    const double model = static_cast<double>(kabench::ModelBytes(*job.model));
     state.counters["model_MB"] = model / 1048576;
     state.counters["peak_MB"] = peak / 1048576;
     state.counters["peak/model"] = peak / model;

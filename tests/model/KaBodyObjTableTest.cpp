@@ -10,6 +10,7 @@
 
 #include "model/KaBodyObj.h"
 #include "model/KaGraphicModel.h"
+#include "tests/model/BodyObjTableShape.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 
@@ -47,22 +48,8 @@ void Fill(KaBodyObjTable& table, int size, const std::vector<BodySpec>& specs) {
     table.countBodies();
 }
 
-// "id:name<parent>[children]" per entry, "-" for a null one.
-std::string Shape(const KaBodyObjTable& table) {
-    std::string out;
-    for (int i = 0; i < table.bodies.count(); ++i) {
-        const KaBodyObj* b = table.bodies[i];
-        if (!b) {
-            out += "- ";
-            continue;
-        }
-        out += std::to_string(b->id()) + ":" + b->name().c_str() + "<" +
-               (b->parent() ? std::to_string(b->parent()->id()) : std::string("none")) + ">[";
-        for (int c = 0; c < b->numChildren(); ++c) out += (c ? "," : "") + std::to_string(b->child(c)->id());
-        out += "]@" + std::to_string(static_cast<int>(b->matrix()[12])) + " ";
-    }
-    return out;
-}
+// The tree with each body's translation x, which carries its id.
+std::string Shape(const KaBodyObjTable& table) { return kttest::Shape(table, true); }
 
 TEST_F(KaBodyObjTableTest, AssignCopiesAndLinksInIdOrder) {
     struct Case {

@@ -10,6 +10,7 @@
 
 #include "model/KaBodyObj.h"
 #include "model/KaBodyObjTable.h"
+#include "tests/model/BodyObjTableShape.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TestFiles.h"
@@ -17,28 +18,12 @@
 namespace {
 
 using kttest::MessagesOldestFirst;
+using kttest::Shape;
 using Texts = std::vector<std::string>;
 
 class LoadBodyObjTable : public kttest::DirTest {};
 
 std::string Fixture(const char* name) { return std::string(KT_TEST_DATA_DIR) + "/modelfile/" + name; }
-
-// "id:name<parent>[children]" per entry, "-" for a null one.
-std::string Shape(const KaBodyObjTable& table) {
-    std::string out;
-    for (int i = 0; i < table.bodies.count(); ++i) {
-        const KaBodyObj* b = table.bodies[i];
-        if (!b) {
-            out += "- ";
-            continue;
-        }
-        out += std::to_string(b->id()) + ":" + b->name().c_str() + "<" +
-               (b->parent() ? std::to_string(b->parent()->id()) : std::string("none")) + ">[";
-        for (int c = 0; c < b->numChildren(); ++c) out += (c ? "," : "") + std::to_string(b->child(c)->id());
-        out += "] ";
-    }
-    return out;
-}
 
 TEST_F(LoadBodyObjTable, BothFileFormsGiveTheirBodyTree) {
     struct Case {
