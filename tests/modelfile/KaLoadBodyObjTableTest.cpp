@@ -78,4 +78,17 @@ TEST_F(LoadBodyObjTable, AFileThatDoesNotReadLeavesTheTable) {
     }
 }
 
+TEST_F(LoadBodyObjTable, ABodyWithoutItsParentEmptiesTheTable) {
+    // The record reader keeps a body whose parent it never read, unlinked.
+    std::istringstream in(
+        "Kel Graphic Model File\nv1.30\n   X\n stray\n 1\n parent\n 7\n"
+        "1 0 0\n0 1 0\n0 0 1\n0 0 0\n");
+    KaBodyObjTable table;
+    ASSERT_TRUE(KaLoadBodyObjTableFile(table, Fixture("roundtrip.mdl").c_str()));
+    EXPECT_FALSE(KaLoadBodyObjTable(table, in));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{"Could not find parent body 7 for child body 1."});
+    EXPECT_EQ(Shape(table), "");
+    EXPECT_EQ(table.numBodies, 0);
+}
+
 }  // namespace
