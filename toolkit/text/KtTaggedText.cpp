@@ -1,9 +1,12 @@
 #include "toolkit/text/KtTaggedText.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdio>
-#include <new>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-#include "toolkit/core/KtChunkBuffer.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -20,37 +23,112 @@ const char kNoMemory[] = "Insufficient memory.";
 
 // ------------------------------------------------------- KtTaggedLineReader
 
-KtTaggedLineReader::KtTaggedLineReader(std::istream& in)
-    : stream(in), line(), length(0), pos(0), atEnd(false) {}
+namespace {
 
-bool KtTaggedLineReader::fill() {
-    length = pos = 0;
-    if (atEnd) return false;
-    stream.getline(line, kLineBufferSize);
-    const int read = static_cast<int>(stream.gcount());
-    if (stream.eof()) {
-        // The last line of a file without a line feed comes as read.
-        atEnd = true;
-        length = read;
-        return length > 0;
-    }
-    if (stream.fail()) {
-        // An overlong line: this piece, then the rest of the line.
-        stream.clear(stream.rdstate() & ~std::ios::failbit);
-        length = read;
-        return length > 0;
-    }
-    // A complete line: gcount counted the line feed, which was not stored.
-    length = read - 1;
-    line[length++] = '\n';
-    return true;
+// The get area of any stream buffer, reached through a derived class (the
+// only way to name the protected members of another buffer).
+struct GetArea : std::streambuf {
+    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* b, int n) { (b->*&GetArea::gbump)(n); }
+};
+
+const char* Earlier(const char* a, const char* b) { return a < b ? a : b; }
+
+}  // namespace
+
+KtTaggedLineReader::KtTaggedLineReader(std::istream& in)
+    : m_stream(in), m_buf(in.rdbuf()), m_atEnd(!in.good() || !in.rdbuf()) {
+    // As a line read would: what was written to a tied stream shows first.
+    if (!m_atEnd && in.tie()) in.tie()->flush();
 }
 
-int KtTaggedLineReader::get() {
-    while (pos >= length) {
-        if (!fill()) return EOF;
+KtTaggedLineReader::~KtTaggedLineReader() { commit(); }
+
+void KtTaggedLineReader::commit() {
+    if (m_pos == m_base) return;
+    m_atLineStart = m_pos[-1] == '\n';
+    // gbump takes an int; a get area may hold more.
+    for (std::ptrdiff_t left = m_pos - m_base; left > 0;) {
+        const int step = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        GetArea::advance(m_buf, step);
+        left -= step;
     }
-    return static_cast<unsigned char>(line[pos++]);
+    m_base = m_pos;
+}
+
+int KtTaggedLineReader::refill() {
+    if (m_atEnd) return EOF;
+    commit();
+    m_base = m_pos = m_end = nullptr;
+    m_nextReturn = m_nextBrace = m_nextEscape = nullptr;
+    const int c = m_buf->sgetc();
+    if (c == std::char_traits<char>::eof()) {
+        m_atEnd = true;
+        m_stream.setstate(m_atLineStart ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+        return EOF;
+    }
+    const char* first = GetArea::current(m_buf);
+    const char* last = GetArea::end(m_buf);
+    if (first < last) {
+        m_base = first;
+        m_pos = first + 1;
+        m_end = last;
+        return static_cast<unsigned char>(*first);
+    }
+    // A buffer without a get area gives one character at a time.
+    m_buf->sbumpc();
+    m_atLineStart = c == '\n';
+    return c;
+}
+
+const char* KtTaggedLineReader::nextOf(char c, const char*& cached) {
+    // Each search starts where the last one's hit was passed, so the
+    // searches of one area cover it once in all. A block ends long before
+    // the area does (the text of one of many sections), so the search looks
+    // ahead no farther than about what was read: a miss marks where it
+    // stopped and doubles the reach.
+    if (!cached || cached < m_pos) {
+        std::size_t reach = static_cast<std::size_t>(m_end - m_pos);
+        if (reach > m_lookAhead) reach = m_lookAhead;
+        const void* hit = std::memchr(m_pos, c, reach);
+        if (hit) {
+            cached = static_cast<const char*>(hit);
+        } else {
+            cached = m_pos + reach;
+            m_lookAhead *= 2;
+        }
+    }
+    return cached;
+}
+
+const char* KtTaggedLineReader::takeOrdinary(std::size_t& count) {
+    const char* start = m_pos;
+    count = 0;
+    if (m_pos >= m_end) return start;
+    const void* feed = std::memchr(m_pos, '\n', static_cast<std::size_t>(m_end - m_pos));
+    const char* stop = feed ? static_cast<const char*>(feed) : m_end;
+    stop = Earlier(stop, nextOf('\r', m_nextReturn));
+    stop = Earlier(stop, nextOf('{', m_nextBrace));
+    stop = Earlier(stop, nextOf('\\', m_nextEscape));
+    count = static_cast<std::size_t>(stop - start);
+    m_pos = stop;
+    return start;
+}
+
+int KtTaggedLineReader::skipLine() {
+    for (;;) {
+        if (m_pos < m_end) {
+            const void* feed = std::memchr(m_pos, '\n', static_cast<std::size_t>(m_end - m_pos));
+            if (feed) {
+                m_pos = static_cast<const char*>(feed) + 1;
+                return '\n';
+            }
+            m_pos = m_end;
+        }
+        const int c = refill();
+        if (c == '\n' || c == EOF) return c;
+    }
 }
 
 // --------------------------------------------------------------- the reader
@@ -67,15 +145,64 @@ KtStr trimmed(KtStr text) {
     return text;
 }
 
+// The collected body: one block that grows geometrically, given to the
+// value in one copy at the end. After a failed growth it keeps what it held
+// and takes nothing more.
+class BodyText {
+public:
+    BodyText() = default;
+    ~BodyText() { std::free(m_text); }
+    BodyText(const BodyText&) = delete;
+    BodyText& operator=(const BodyText&) = delete;
+
+    void put(char c) {
+        if (m_length == m_capacity && !grow(1)) return;
+        m_text[m_length++] = c;
+    }
+    void append(const char* text, std::size_t count) {
+        if (count == 0 || (m_capacity - m_length < count && !grow(count))) return;
+        std::memcpy(m_text + m_length, text, count);
+        m_length += count;
+    }
+    bool failed() const { return m_failed; }
+    const char* text() const { return m_text ? m_text : ""; }
+    std::size_t length() const { return m_length; }
+
+private:
+    bool grow(std::size_t more) {
+        if (m_failed) return false;
+        std::size_t capacity = m_capacity < 256 ? 256 : m_capacity * 2;
+        if (capacity < m_length + more) capacity = m_length + more;
+        void* grown = std::realloc(m_text, capacity);
+        if (!grown) {
+            m_failed = true;
+            return false;
+        }
+        m_text = static_cast<char*>(grown);
+        m_capacity = capacity;
+        return true;
+    }
+
+    char* m_text = nullptr;
+    std::size_t m_length = 0;
+    std::size_t m_capacity = 0;
+    bool m_failed = false;
+};
+
 class BlockBodyReader {
 public:
-    BlockBodyReader(std::istream& in, const KtStr& tag) : reader(in), tag(tag), outOfMemory(false) {}
+    BlockBodyReader(std::istream& in, const KtStr& tag) : reader(in), tag(tag) {}
 
     int read(KtStr& value);
 
 private:
-    void collect(char c) {
-        if (!outOfMemory && !body.put(c)) outOfMemory = true;
+    void collect(char c) { body.put(c); }
+    // Collects `c` and the ordinary characters after it in one run.
+    void collectRun(int c) {
+        body.put(static_cast<char>(c));
+        std::size_t count = 0;
+        const char* run = reader.takeOrdinary(count);
+        body.append(run, count);
     }
 
     // Collects up to a carriage return, line feed or end of input, which is
@@ -88,14 +215,13 @@ private:
 
     KtTaggedLineReader reader;
     const KtStr& tag;
-    KtChunkBuffer body;
-    bool outOfMemory;
+    BodyText body;
 };
 
 int BlockBodyReader::collectRestOfLine(int c) {
     while (c != '\n' && c != '\r' && c != EOF) {
-        collect(static_cast<char>(c));
         if (c == '\\') {
+            collect('\\');
             c = reader.get();
             if (c == '\n') {
                 collect('\n');
@@ -108,6 +234,8 @@ int BlockBodyReader::collectRestOfLine(int c) {
             }
             continue;
         }
+        // A '{' ends the run but is ordinary here.
+        collectRun(c);
         c = reader.get();
     }
     return c;
@@ -145,31 +273,25 @@ int BlockBodyReader::read(KtStr& value) {
 
         if (c == '#') {
             // A comment line leaves only its line end.
-            while (c != '\n' && c != EOF) c = reader.get();
+            c = reader.skipLine();
         } else if (c == '}') {
             --depth;
             c = reader.get();
             while (isBlank(c)) c = reader.get();
-            if (c == '#') {
-                while (c != '\n' && c != EOF) c = reader.get();
-            }
+            if (c == '#') c = reader.skipLine();
             while (c == '\r') c = reader.get();
             if (c != '\n' && c != EOF) {
                 KtStr message;
                 message.sprintf(kTrailingCharFormat, static_cast<char>(c), '}', tag.c_str());
                 // The next read starts after this line, however long it is.
-                while (c != '\n' && c != EOF) c = reader.get();
+                reader.skipLine();
                 return fail(message);
             }
             if (depth == 0) {
-                if (outOfMemory) return fail(KtStr(kNoMemory));
-                const std::size_t n = body.length();
-                char* text = new (std::nothrow) char[n + 1];
-                if (!text) return fail(KtStr(kNoMemory));
-                body.copyTo(text);
-                text[n] = '\0';
-                value.assign(text, static_cast<int>(n));
-                delete[] text;
+                // The value's length is an int.
+                if (body.failed() || body.length() > static_cast<std::size_t>(INT_MAX))
+                    return fail(KtStr(kNoMemory));
+                value.assign(body.text(), static_cast<int>(body.length()));
                 return 1;
             }
             collect('}');
@@ -190,13 +312,13 @@ int BlockBodyReader::read(KtStr& value) {
                     collect('\\');
                     c = collectEscape();
                 } else {
-                    collect(static_cast<char>(c));
+                    collectRun(c);
                     c = reader.get();
                 }
             }
         }
         if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
-        if (outOfMemory) return fail(KtStr(kNoMemory));
+        if (body.failed()) return fail(KtStr(kNoMemory));
         collect('\n');
         c = reader.get();
     }
