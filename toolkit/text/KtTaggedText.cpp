@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -35,6 +39,26 @@ struct GetArea : std::streambuf {
 
 const char* Earlier(const char* a, const char* b) { return a < b ? a : b; }
 
+// The first `c` in [p, end), or end. Lines are short, so a call of memchr
+// per line would cost more than the search.
+inline const char* FindByte(const char* p, const char* end, char c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted));
+        if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != c) ++p;
+    return p;
+}
+
+// Whether a line that starts with `c` is read otherwise than as ordinary
+// text: blanks before it are dropped, a comment or a closing brace.
+bool IsLineStartWord(char c) { return c == ' ' || c == '\t' || c == '#' || c == '}'; }
+
 }  // namespace
 
 KtTaggedLineReader::KtTaggedLineReader(std::istream& in)
@@ -59,6 +83,7 @@ void KtTaggedLineReader::commit() {
 
 int KtTaggedLineReader::refill() {
     if (m_atEnd) return EOF;
+    if (m_hook) m_hook(m_hookContext);
     commit();
     m_base = m_pos = m_end = nullptr;
     m_nextReturn = m_nextBrace = m_nextEscape = nullptr;
@@ -102,15 +127,20 @@ const char* KtTaggedLineReader::nextOf(char c, const char*& cached) {
     return cached;
 }
 
-const char* KtTaggedLineReader::takeOrdinary(std::size_t& count) {
+const char* KtTaggedLineReader::takeOrdinary(std::size_t& count, bool acrossLines) {
     const char* start = m_pos;
     count = 0;
     if (m_pos >= m_end) return start;
-    const void* feed = std::memchr(m_pos, '\n', static_cast<std::size_t>(m_end - m_pos));
-    const char* stop = feed ? static_cast<const char*>(feed) : m_end;
-    stop = Earlier(stop, nextOf('\r', m_nextReturn));
-    stop = Earlier(stop, nextOf('{', m_nextBrace));
-    stop = Earlier(stop, nextOf('\\', m_nextEscape));
+    const char* limit = Earlier(nextOf('\r', m_nextReturn), nextOf('{', m_nextBrace));
+    limit = Earlier(limit, nextOf('\\', m_nextEscape));
+    const char* stop = m_pos;
+    for (;;) {
+        stop = FindByte(stop, limit, '\n');
+        // A line that starts with what a line start reads differently ends
+        // the run before its line feed.
+        if (!acrossLines || stop + 1 >= limit || IsLineStartWord(stop[1])) break;
+        ++stop;
+    }
     count = static_cast<std::size_t>(stop - start);
     m_pos = stop;
     return start;
@@ -145,9 +175,13 @@ KtStr trimmed(KtStr text) {
     return text;
 }
 
-// The collected body: one block that grows geometrically, given to the
-// value in one copy at the end. After a failed growth it keeps what it held
-// and takes nothing more.
+// The collected body. While every character collected follows the one
+// before it in the reader's buffer, the body is only marked there, as a
+// region; the first one that does not (something was dropped, or the
+// reader moves on to another part of the buffer) copies the region into a
+// block of its own, which grows geometrically, and collecting goes on
+// there. After a failed growth the block keeps what it held and takes
+// nothing more.
 class BodyText {
 public:
     BodyText() = default;
@@ -155,6 +189,53 @@ public:
     BodyText(const BodyText&) = delete;
     BodyText& operator=(const BodyText&) = delete;
 
+    // Collects `c`, which lies at `at` in the reader's buffer (null: not
+    // in one).
+    void take(const char* at, char c) {
+        if (m_inPlace) {
+            if (at && (at == m_regionEnd || !m_regionBegin)) {
+                if (!m_regionBegin) m_regionBegin = at;
+                m_regionEnd = at + 1;
+                return;
+            }
+            leavePlace();
+        }
+        put(c);
+    }
+    // Collects `count` characters that lie at `run` in the reader's buffer.
+    void takeRun(const char* run, std::size_t count) {
+        if (count == 0) return;
+        if (m_inPlace) {
+            if (run == m_regionEnd && m_regionBegin) {
+                m_regionEnd += count;
+                return;
+            }
+            leavePlace();
+        }
+        append(run, count);
+    }
+    // The reader is about to leave its part of the buffer: a region there
+    // is copied while it still can be.
+    static void leavingArea(void* body) {
+        BodyText* self = static_cast<BodyText*>(body);
+        if (self->m_inPlace && self->m_regionBegin) self->leavePlace();
+    }
+
+    bool inPlace() const { return m_inPlace; }
+    bool failed() const { return m_failed; }
+    const char* text() const {
+        if (m_inPlace) return m_regionBegin ? m_regionBegin : "";
+        return m_text ? m_text : "";
+    }
+    std::size_t length() const {
+        return m_inPlace ? static_cast<std::size_t>(m_regionEnd - m_regionBegin) : m_length;
+    }
+
+private:
+    void leavePlace() {
+        m_inPlace = false;
+        append(m_regionBegin, static_cast<std::size_t>(m_regionEnd - m_regionBegin));
+    }
     void put(char c) {
         if (m_length == m_capacity && !grow(1)) return;
         m_text[m_length++] = c;
@@ -164,11 +245,6 @@ public:
         std::memcpy(m_text + m_length, text, count);
         m_length += count;
     }
-    bool failed() const { return m_failed; }
-    const char* text() const { return m_text ? m_text : ""; }
-    std::size_t length() const { return m_length; }
-
-private:
     bool grow(std::size_t more) {
         if (m_failed) return false;
         std::size_t capacity = m_capacity < 256 ? 256 : m_capacity * 2;
@@ -183,26 +259,43 @@ private:
         return true;
     }
 
+    bool m_inPlace = true;
+    const char* m_regionBegin = nullptr;
+    const char* m_regionEnd = nullptr;
     char* m_text = nullptr;
     std::size_t m_length = 0;
     std::size_t m_capacity = 0;
     bool m_failed = false;
 };
 
+// What a block body gave: a region of the reader's buffer (when `inPlace`)
+// or a string of its own.
+struct BodyValue {
+    bool inPlace = false;
+    const char* begin = nullptr;
+    std::size_t length = 0;
+    KtStr text;
+};
+
 class BlockBodyReader {
 public:
-    BlockBodyReader(std::istream& in, const KtStr& tag) : reader(in), tag(tag) {}
+    BlockBodyReader(std::istream& in, const KtStr& tag) : reader(in), tag(tag) {
+        reader.onLeavingArea(&BodyText::leavingArea, &body);
+    }
 
-    int read(KtStr& value);
+    int read(BodyValue& value);
 
 private:
-    void collect(char c) { body.put(c); }
-    // Collects `c` and the ordinary characters after it in one run.
-    void collectRun(int c) {
-        body.put(static_cast<char>(c));
+    // Collects the character just taken.
+    void collect(char c) { body.take(reader.taken(), c); }
+    // Collects `c`, just taken, and the ordinary characters after it in
+    // one run.
+    // one run, through further lines when `acrossLines`.
+    void collectRun(int c, bool acrossLines) {
+        body.take(reader.taken(), static_cast<char>(c));
         std::size_t count = 0;
-        const char* run = reader.takeOrdinary(count);
-        body.append(run, count);
+        const char* run = reader.takeOrdinary(count, acrossLines);
+        body.takeRun(run, count);
     }
 
     // Collects up to a carriage return, line feed or end of input, which is
@@ -234,8 +327,9 @@ int BlockBodyReader::collectRestOfLine(int c) {
             }
             continue;
         }
-        // A '{' ends the run but is ordinary here.
-        collectRun(c);
+        // A '{' ends the run but is ordinary here; the line end is this
+        // line's.
+        collectRun(c, false);
         c = reader.get();
     }
     return c;
@@ -264,7 +358,7 @@ int BlockBodyReader::fail(const KtStr& message) {
     return 0;
 }
 
-int BlockBodyReader::read(KtStr& value) {
+int BlockBodyReader::read(BodyValue& value) {
     int depth = 1;
     int c = reader.get();
     for (;;) {
@@ -276,6 +370,7 @@ int BlockBodyReader::read(KtStr& value) {
             c = reader.skipLine();
         } else if (c == '}') {
             --depth;
+            const char* brace = reader.taken();
             c = reader.get();
             while (isBlank(c)) c = reader.get();
             if (c == '#') c = reader.skipLine();
@@ -291,10 +386,13 @@ int BlockBodyReader::read(KtStr& value) {
                 // The value's length is an int.
                 if (body.failed() || body.length() > static_cast<std::size_t>(INT_MAX))
                     return fail(KtStr(kNoMemory));
-                value.assign(body.text(), static_cast<int>(body.length()));
+                value.inPlace = body.inPlace();
+                value.begin = body.text();
+                value.length = body.length();
+                if (!value.inPlace) value.text.assign(body.text(), static_cast<int>(body.length()));
                 return 1;
             }
-            collect('}');
+            body.take(brace, '}');
         } else {
             while (c != '\n' && c != EOF) {
                 if (c == '\r') {
@@ -312,7 +410,7 @@ int BlockBodyReader::read(KtStr& value) {
                     collect('\\');
                     c = collectEscape();
                 } else {
-                    collectRun(c);
+                    collectRun(c, true);
                     c = reader.get();
                 }
             }
@@ -324,9 +422,8 @@ int BlockBodyReader::read(KtStr& value) {
     }
 }
 
-}  // namespace
-
-int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple) {
+// Reads one entry into `tag` and `value` (left alone at the end of input).
+int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple) {
     for (;;) {
         KtStr line;
         line.readLine(in);
@@ -347,7 +444,8 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
                 text += next;
             }
             if (isSimple) *isSimple = true;
-            value = trimmed(text);
+            value.inPlace = false;
+            value.text = trimmed(text);
             return 1;
         }
 
@@ -359,9 +457,13 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
                 KtAddError(kTrailingBraceFormat, blockTag.c_str());
                 return 0;
             }
-            KtStr body;
-            BlockBodyReader reader(in, blockTag);
-            if (!reader.read(body)) return 0;
+            BodyValue body;
+            {
+                // The reader hands its position back to the stream when it
+                // goes.
+                BlockBodyReader reader(in, blockTag);
+                if (!reader.read(body)) return 0;
+            }
             tag = blockTag;
             value = body;
             return 1;
@@ -371,4 +473,58 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
         KtAddError(KtStr(kNoSeparatorPrefix) + line + kNoSeparatorSuffix);
         return 0;
     }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the values
+
+class KtTaggedValueAccess {
+public:
+    static void set(KtTaggedValue& value, const BodyValue& read) {
+        if (read.inPlace) {
+            value.m_held = KtStr();
+            value.m_begin = read.begin;
+            // As the string's C text would, the text stops at a zero byte.
+            const void* zero = std::memchr(read.begin, '\0', read.length);
+            value.m_end = zero ? static_cast<const char*>(zero) : read.begin + read.length;
+        } else {
+            value.m_held = read.text;
+            value.m_begin = value.m_held.isNull() ? "" : value.m_held.c_str();
+            value.m_end = value.m_begin + std::strlen(value.m_begin);
+        }
+    }
+};
+
+KtStr KtTaggedValue::str() const {
+    if (!m_held.isNull()) return m_held;
+    return KtStr(m_begin, static_cast<int>(m_end - m_begin));
+}
+
+KtTaggedValueBuffer::KtTaggedValueBuffer(const KtTaggedValue& value) {
+    // Read only: the get area is never written through.
+    char* begin = const_cast<char*>(value.begin());
+    setg(begin, begin, begin + (value.end() - value.begin()));
+}
+
+KtTaggedValueStream::KtTaggedValueStream(const KtTaggedValue& value)
+    : KtTaggedValueBuffer(value), std::istream(static_cast<KtTaggedValueBuffer*>(this)) {}
+
+int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple) {
+    BodyValue read;
+    if (!ReadEntry(in, tag, read, isSimple)) return 0;
+    if (read.inPlace) {
+        value.assign(read.begin, static_cast<int>(read.length));
+    } else if (!read.text.isNull()) {
+        value = read.text;
+    }
+    return 1;
+}
+
+int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtTaggedValue& value, bool* isSimple) {
+    BodyValue body;
+    if (!ReadEntry(in, tag, body, isSimple)) return 0;
+    // At the end of input nothing was read and the value stays as it was.
+    if (body.inPlace || !body.text.isNull()) KtTaggedValueAccess::set(value, body);
+    return 1;
 }
