@@ -136,6 +136,12 @@ TEST(KtReadTaggedEntry, BlockEntries) {
          "m {\n a \\\n   # not a comment }\n}\n",
          {{"m", "a \\\n   # not a comment }\n", false}},
          nullptr},
+        // The continued line ends at its line feed: the next line opens a
+        // nested block as any line does.
+        {"a continued line is followed by a normal one",
+         "m {\n\\\nu\nb {\n}\n}\n",
+         {{"m", "\\\nu\nb {\n}\n", false}},
+         nullptr},
         {"backslash before CR LF keeps the CR and the next line is normal",
          "m {\r\n a \\\r\n   b\r\n}\r\n",
          {{"m", "a \\\r\nb\n", false}},
