@@ -13,51 +13,120 @@ namespace {
 
 const int kEof = std::char_traits<char>::eof();
 
-// The byte 1 is the tokenizer's own end-of-section mark and the byte 0 ends
-// the text of a token: in a text both are blanks, so that no word passes for
-// the end of a section or loses what follows a zero byte.
-bool IsBlank(int c) {
-    return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ',' || c == 1 || c == 0;
-}
+// The get area of any stream buffer, reached through a derived class (the
+// only way to name the protected members of another buffer). Scanning it in
+// place lets a word or a run of blanks be found with one table look-up per
+// character and taken in one step; where it is empty, one character at a
+// time goes through the buffer's public calls, which refill it.
+struct GetArea : std::streambuf {
+    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* b, long n) { (b->*&GetArea::gbump)(static_cast<int>(n)); }
+};
 
-bool EndsWord(int c, bool unitsMode) {
-    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#' || c == 1 ||
-        c == 0)
-        return true;
-    return unitsMode && (c == '/' || c == '*');
-}
+// What each byte is to the tokenizer. The byte 1 is the tokenizer's own
+// end-of-section mark and the byte 0 ends the text of a token: in a text
+// both are blanks, so that no word passes for the end of a section or loses
+// what follows a zero byte.
+enum : uint8_t {
+    kBlank = 1,        // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
+    kEndsWord = 2,     // ends a plain word
+    kEndsUnitWord = 4  // ends a plain word in units mode
+};
+
+struct ByteClasses {
+    uint8_t of[256] = {};
+    ByteClasses() {
+        for (unsigned char c : {' ', '(', ')', '\t', '\r', ',', '\x01', '\0'}) of[c] |= kBlank;
+        // White space as the classic locale has it, and the separators.
+        for (unsigned char c :
+             {' ', '\t', '\n', '\v', '\f', '\r', '(', ')', ',', '<', '>', '#', '\x01', '\0'})
+            of[c] |= kEndsWord | kEndsUnitWord;
+        of[static_cast<unsigned char>('/')] |= kEndsUnitWord;
+        of[static_cast<unsigned char>('*')] |= kEndsUnitWord;
+    }
+};
+
+const ByteClasses kBytes;
+
+bool IsBlank(int c) { return c != kEof && (kBytes.of[c] & kBlank); }
 
 }  // namespace
 
 KaASFTokenizer::KaASFTokenizer(std::istream& in) : stream(&in) {}
 
-// The stream buffer is read directly: one virtual call per character
-// instead of a sentry per character keeps long texts (AMC data) fast.
 int KaASFTokenizer::peekChar() {
     std::streambuf* sb = stream->rdbuf();
-    int c = sb ? sb->sgetc() : kEof;
+    if (!sb) {
+        stream->setstate(std::ios_base::eofbit);
+        return kEof;
+    }
+    char* p = GetArea::current(sb);
+    if (p < GetArea::end(sb)) return static_cast<unsigned char>(*p);
+    int c = sb->sgetc();
     if (c == kEof) stream->setstate(std::ios_base::eofbit);
     return c;
 }
 
 int KaASFTokenizer::takeChar() {
     std::streambuf* sb = stream->rdbuf();
-    int c = sb ? sb->sbumpc() : kEof;
+    if (!sb) {
+        stream->setstate(std::ios_base::eofbit);
+        return kEof;
+    }
+    char* p = GetArea::current(sb);
+    if (p < GetArea::end(sb)) {
+        GetArea::advance(sb, 1);
+        return static_cast<unsigned char>(*p);
+    }
+    int c = sb->sbumpc();
     if (c == kEof) stream->setstate(std::ios_base::eofbit);
     return c;
 }
 
-bool KaASFTokenizer::skipBlanks(bool stopAtLineEnd) {
-    bool passedLineEnd = false;
+void KaASFTokenizer::skipComment() {
+    std::streambuf* sb = stream->rdbuf();
     for (;;) {
-        int c = peekChar();
-        if (c == kEof) return passedLineEnd;
-        if (IsBlank(c)) {
-            takeChar();
+        char* p = sb ? GetArea::current(sb) : nullptr;
+        char* e = sb ? GetArea::end(sb) : nullptr;
+        if (p < e) {
+            const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(e - p));
+            if (lineEnd) {
+                GetArea::advance(sb, static_cast<const char*>(lineEnd) - p + 1);
+                return;
+            }
+            GetArea::advance(sb, e - p);
             continue;
         }
+        int c = takeChar();
+        if (c == kEof || c == '\n') return;
+    }
+}
+
+bool KaASFTokenizer::skipBlanks(bool stopAtLineEnd) {
+    bool passedLineEnd = false;
+    std::streambuf* sb = stream->rdbuf();
+    for (;;) {
+        char* p = sb ? GetArea::current(sb) : nullptr;
+        char* e = sb ? GetArea::end(sb) : nullptr;
+        int c;
+        if (p < e) {
+            char* q = p;
+            while (q < e && (kBytes.of[static_cast<unsigned char>(*q)] & kBlank)) ++q;
+            GetArea::advance(sb, q - p);
+            if (q == e) continue;
+            c = static_cast<unsigned char>(*q);
+        } else {
+            c = peekChar();
+            if (c == kEof) return passedLineEnd;
+            if (IsBlank(c)) {
+                takeChar();
+                continue;
+            }
+        }
         if (c == '#') {
-            while ((c = takeChar()) != kEof && c != '\n') {}
+            takeChar();
+            skipComment();
         } else if (c == '\n') {
             takeChar();
         } else {
@@ -80,9 +149,23 @@ void KaASFTokenizer::readWord(char* buf, int size) {
         // here, and a word that took nothing would leave the reader stuck
         // before a form feed or vertical tab.
         buf[n++] = static_cast<char>(takeChar());
+        const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
+        std::streambuf* sb = stream->rdbuf();
         while (n < size - 1) {
+            char* p = sb ? GetArea::current(sb) : nullptr;
+            char* e = sb ? GetArea::end(sb) : nullptr;
+            if (p < e) {
+                char* stop = e - p > size - 1 - n ? p + (size - 1 - n) : e;
+                char* q = p;
+                while (q < stop && !(kBytes.of[static_cast<unsigned char>(*q)] & ends)) ++q;
+                std::memcpy(buf + n, p, static_cast<size_t>(q - p));
+                n += static_cast<int>(q - p);
+                GetArea::advance(sb, q - p);
+                if (q < stop) break;
+                continue;
+            }
             c = peekChar();
-            if (c == kEof || EndsWord(c, unitsMode != 0)) break;
+            if (c == kEof || (kBytes.of[c] & ends)) break;
             buf[n++] = static_cast<char>(takeChar());
         }
     }
@@ -95,28 +178,28 @@ void KaASFTokenizer::readToken(char* buf, int size) {
         uint8_t wasAtLineStart = atLineStart;
         atLineStart = 1;
         if (!wasAtLineStart) {
-            std::strcpy(buf, KaASFEndOfLine);
-            return;
-        }
-    }
-    if (atLineStart && peekChar() == ':') {
-        if (sectionOpen) {
-            sectionOpen = 0;
-            std::strcpy(buf, KaASFEndOfSection);
-            return;
-        }
-        sectionOpen = 1;
-    }
-    if (unitsMode) {
-        int c = peekChar();
-        if (c == '/' || c == '*') {
-            takeChar();
-            buf[0] = static_cast<char>(c);
+            buf[0] = KaASFEndOfLine[0];
             buf[1] = '\0';
             return;
         }
     }
-    if (peekChar() == '"') {
+    int next = peekChar();
+    if (atLineStart && next == ':') {
+        if (sectionOpen) {
+            sectionOpen = 0;
+            buf[0] = KaASFEndOfSection[0];
+            buf[1] = '\0';
+            return;
+        }
+        sectionOpen = 1;
+    }
+    if (unitsMode && (next == '/' || next == '*')) {
+        takeChar();
+        buf[0] = static_cast<char>(next);
+        buf[1] = '\0';
+        return;
+    }
+    if (next == '"') {
         int n = 0;
         buf[n++] = static_cast<char>(takeChar());
         while (n < size - 1) {

@@ -74,6 +74,8 @@ private:
     // stream's end-of-file flag).
     int peekChar();
     int takeChar();
+    // Takes the rest of a comment line, its line end included.
+    void skipComment();
 };
 
 // Token tests: the two special tokens, and a word compared ignoring case.
