@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -132,11 +133,17 @@ KtDArray<int> KaASFDofList::rotationAxes() const {
 }
 
 int KaASFDofCode(const char* dofName, float version) {
-    if (!dofName) return -1;
-    KtStr text(dofName);
+    // Every dof name is one or two letters: anything longer is none, and is
+    // told apart at its third character without a look at the table.
+    if (!dofName || !dofName[0] || (dofName[1] && dofName[2])) return -1;
+    char lower[3] = {0, 0, 0};
+    for (int i = 0; i < 2 && dofName[i]; ++i) {
+        const char c = dofName[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     for (int code = 1; code <= 10; ++code) {
         if (code >= kFirstScaleCode && version < kScaleVersion) break;
-        if (text.compareNoCase(kDofNames[code]) == 0) return code;
+        if (std::strcmp(lower, kDofNames[code]) == 0) return code;
     }
     return -1;
 }

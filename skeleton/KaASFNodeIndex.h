@@ -8,9 +8,10 @@
 // Used only inside skeleton/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -38,11 +39,47 @@ public:
 private:
     enum State : uint8_t { Unknown, Visiting, Attached, Detached };
 
-    std::unordered_map<std::string, KaASFRoot*> m_rootsByName;
-    std::unordered_map<std::string, KaASFBone*> m_bonesByName;
+    // Nodes by name in one open-addressed block: a look-up costs one hash
+    // of the text and, mostly, one slot, with no string made for the key.
+    template <class Node>
+    class NameTable {
+    public:
+        // Replaces the node of the same name.
+        void put(Node* node);
+        Node* find(std::string_view name) const;
+
+    private:
+        struct Slot {
+            size_t hash;
+            Node* node;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+
+    // The position of each bone in the array, by its address, likewise.
+    class PositionTable {
+    public:
+        void put(const KaASFBone* bone, int position);
+        // -1 for a bone not in the table.
+        int find(const KaASFBone* bone) const;
+
+    private:
+        struct Slot {
+            const KaASFBone* bone;
+            int position;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+
+    NameTable<KaASFRoot> m_rootsByName;
+    NameTable<KaASFBone> m_bonesByName;
     std::unordered_set<int> m_rootIds;
     std::unordered_set<int> m_boneIds;
-    std::unordered_map<const KaASFBone*, int> m_bonePositions;
+    PositionTable m_bonePositions;
     std::vector<State> m_states;
     int m_roots = 0;
     int m_bones = 0;

@@ -13,6 +13,74 @@ namespace {
 
 const float kRadiansPerDegree = 0.017453292f;
 
+// The keywords of :root and :bonedata, told apart once per token instead of
+// by one comparison after another.
+enum Keyword {
+    kOther,
+    kBegin,
+    kEnd,
+    kId,
+    kName,
+    kDirection,
+    kLength,
+    kAxis,
+    kBodyMass,
+    kCofMass,
+    kRotOrder,
+    kDof,
+    kLimits,
+    kConst,
+    kAttr,
+    kParentScaleCompensate,
+    kOrder,
+    kPosition,
+    kOrientation,
+    kScale
+};
+
+struct KeywordName {
+    const char* text;
+    Keyword keyword;
+};
+
+const KeywordName kKeywords[] = {
+    {"begin", kBegin},
+    {"end", kEnd},
+    {"id", kId},
+    {"name", kName},
+    {"direction", kDirection},
+    {"length", kLength},
+    {"axis", kAxis},
+    {"bodymass", kBodyMass},
+    {"cofmass", kCofMass},
+    {"rotorder", kRotOrder},
+    {"dof", kDof},
+    {"limits", kLimits},
+    {"const", kConst},
+    {"attr", kAttr},
+    {"parent-scale-compensate", kParentScaleCompensate},
+    {"order", kOrder},
+    {"position", kPosition},
+    {"orientation", kOrientation},
+    {"scale", kScale},
+};
+
+// The keyword the token spells, ignoring case as the comparison of tokens
+// does (only the letters A to Z have another case).
+Keyword KeywordOf(const char* token) {
+    char lower[32];
+    size_t n = 0;
+    for (; token[n]; ++n) {
+        if (n == sizeof lower - 1) return kOther;
+        const char c = token[n];
+        lower[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    lower[n] = '\0';
+    for (const KeywordName& k : kKeywords)
+        if (k.text[0] == lower[0] && std::strcmp(k.text, lower) == 0) return k.keyword;
+    return kOther;
+}
+
 float AngleToRadians(const KaASFHeader& header, float v) {
     const KaASFUnit& u = header.angle;
     float w = u.multiply ? v * u.factor : v * (1.0f / u.factor);
@@ -46,12 +114,13 @@ bool ReadThree(KaASFTokenizer& tok, float out[3]) {
 bool ReadAxisOrder(KaASFTokenizer& tok, const char* keyName, KtArray<int>& out) {
     char buf[KaASFTokenSize];
     tok.readTokenSkipNewlines(buf, sizeof buf);
-    KtArray<int> codes = KaParseAxisOrder(buf, keyName);
-    if (codes.count() != 3) {
+    int codes[3];
+    if (!KaParseAxisOrder(buf, keyName, codes)) {
         tok.addLineToMessage(0);
         return false;
     }
-    out = codes;
+    out.setSize(3);
+    for (int i = 0; i < 3; ++i) out[i] = codes[i];
     return true;
 }
 
@@ -134,7 +203,9 @@ bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool
 bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, char* buf, const char* unreadable, bool lineNumbered,
                   const char* conflict) {
     KtStatusMark mark;
-    KaASFDofList list;
+    // The keyword is given once, so the node's list is still empty: it is
+    // read in place. After an error the node is dropped whole.
+    KaASFDofList& list = node.dofs;
     KaReadDofList(tok, list, buf);
     if (mark.errorSince()) {
         if (lineNumbered)
@@ -147,7 +218,6 @@ bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, char* buf, const char* u
         KaAddLineError(tok, "%s", conflict);
         return false;
     }
-    node.dofs = list;
     return true;
 }
 
@@ -179,9 +249,8 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
     int next = 0;
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
-        KtStatus scratch;
-        float lower = KaParseLimitValue(buf, &scratch);
-        if (scratch.isError()) return;
+        float lower = 0.0f;
+        if (!KaScanLimitValue(buf, &lower)) return;
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
         float upper = KaParseLimitValue(buf, nullptr);
         if (mark.errorSince()) {
@@ -253,7 +322,7 @@ bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& in
         KaAddLineError(tok, "More than one bone is named \"%s\".", value);
         return false;
     }
-    bone.name.set(KtStr(value));
+    bone.name.set(std::string(value));
     return true;
 }
 
@@ -280,14 +349,15 @@ bool ReadBoneAxis(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& heade
 
 // The keywords of a bone that may follow it any number of times.
 bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, bool& known) {
+    const Keyword k = KeywordOf(buf);
     KtStatusMark mark;
     const float version = tok.version;
     known = true;
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
+    if (version >= KaASFFormat21 && k == kConst) {
         KaParseConstants(tok, bone);
-    } else if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
+    } else if (version >= KaASFFormat21 && k == kAttr) {
         KaParseAttributes(tok, bone);
-    } else if (version >= KaASFFormat22 && KaTokenIs(buf, "parent-scale-compensate")) {
+    } else if (version >= KaASFFormat22 && k == kParentScaleCompensate) {
         ParseParentScaleCompensate(tok, bone);
     } else {
         known = false;
@@ -296,46 +366,46 @@ bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone,
     return !mark.errorSince();
 }
 
-// One keyword inside a bone block; false after an error. `reuse` is set
-// when `buf` already holds the next keyword.
-bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bone, BoneFlags& seen,
-                      const KaASFNodeIndex& index, const KaASFHeader& header) {
+// One keyword inside a bone block (`k`, spelled in `buf`); false after an
+// error. `reuse` is set when `buf` already holds the next keyword.
+bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, KaASFBone& bone,
+                      BoneFlags& seen, const KaASFNodeIndex& index, const KaASFHeader& header) {
     KtStatusMark mark;
-    if (KaTokenIs(buf, "id"))
+    if (k == kId)
         return GivenOnceInOrder(
                    tok,
                    {{seen.dataSeen(),
                      "The id must come before all other data except name in :bonedata section."}},
                    seen.id, "Duplicate id specification in :bonedata section.") &&
                ReadBoneId(tok, bone, index);
-    if (KaTokenIs(buf, "name"))
+    if (k == kName)
         return GivenOnceInOrder(
                    tok,
                    {{seen.dataSeen(),
                      "Name must come before all other attributes except id in the :bonedata section."}},
                    seen.name, "Duplicate name specification in :bonedata section.") &&
                ReadBoneName(tok, bone, index);
-    if (KaTokenIs(buf, "direction"))
+    if (k == kDirection)
         return GivenOnceInOrder(
                    tok, {{!seen.name, "Direction specification defined before name in :bonedata section."}},
                    seen.direction, "Duplicate direction specification in :bonedata section.") &&
                ReadVector(tok, bone.direction, "Invalid value for direction in :bonedata section.");
-    if (KaTokenIs(buf, "length"))
+    if (k == kLength)
         return GivenOnceInOrder(
                    tok, {{!seen.name, "Length specification defined before name in :bonedata section."}},
                    seen.length, "Duplicate length specification in :bonedata section.") &&
                ReadBoneLength(tok, bone, header);
-    if (KaTokenIs(buf, "axis"))
+    if (k == kAxis)
         return GivenOnceInOrder(tok, {{!seen.name, "Axis defined before name in :bonedata section."}},
                                 seen.axis, "Duplicate axis specification in :bonedata section.") &&
                ReadBoneAxis(tok, bone, header);
-    if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
-        bool body = KaTokenIs(buf, "bodymass");
+    if (k == kBodyMass || k == kCofMass) {
+        bool body = k == kBodyMass;
         return ReadMass(tok, bone, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":bonedata");
     }
-    if (tok.version >= KaASFFormat21 && KaTokenIs(buf, "rotorder"))
+    if (tok.version >= KaASFFormat21 && k == kRotOrder)
         return ReadRotationOrder(tok, bone, seen.dof, seen.rotorder, ":bonedata", "dof");
-    if (KaTokenIs(buf, "dof")) {
+    if (k == kDof) {
         reuse = true;
         return GivenOnceInOrder(tok,
                                 {{seen.limits, "Limits defined before dof in :bonedata section."},
@@ -344,7 +414,7 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
                ReadNodeDofs(tok, bone, buf, "Unable to read dof in :bonedata section.", true,
                             "The \"dof\" order conflicts with \"rotorder\" in :bonedata section.");
     }
-    if (KaTokenIs(buf, "limits")) {
+    if (k == kLimits) {
         reuse = true;
         if (!GivenOnceInOrder(
                 tok,
@@ -391,7 +461,7 @@ bool ReadRootId(KaASFTokenizer& tok, KaASFRoot& root) {
 bool ReadRootName(KaASFTokenizer& tok, KaASFRoot& root) {
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    root.name.set(KtStr(value));
+    root.name.set(std::string(value));
     return true;
 }
 
@@ -422,51 +492,52 @@ bool ReadRootScale(KaASFTokenizer& tok, KaASFRoot& root) {
 // when `buf` already holds the next keyword.
 bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& root, RootFlags& seen,
                       const KaASFHeader& header) {
+    const Keyword k = KeywordOf(buf);
     KtStatusMark mark;
     const float version = tok.version;
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "id"))
+    if (version >= KaASFFormat21 && k == kId)
         return GivenOnceInOrder(tok,
                                 {{seen.dataSeen(),
                                   "The id must come before all other data except name in :root section."}},
                                 seen.id, "Duplicate id specification in :root section.") &&
                ReadRootId(tok, root);
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "name"))
+    if (version >= KaASFFormat21 && k == kName)
         return GivenOnceInOrder(tok,
                                 {{seen.dataSeen(),
                                   "Name must come before all other attributes except id in :root section."}},
                                 seen.name, "Duplicate name specification in :root section.") &&
                ReadRootName(tok, root);
-    if (KaTokenIs(buf, "axis"))
+    if (k == kAxis)
         return GivenOnceInOrder(tok, {}, seen.axis, "Duplicate axis keyword in :root section.") &&
                ReadAxisOrder(tok, "axis", root.axisOrder);
-    if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
-        bool body = KaTokenIs(buf, "bodymass");
+    if (k == kBodyMass || k == kCofMass) {
+        bool body = k == kBodyMass;
         return ReadMass(tok, root, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":root");
     }
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "rotorder"))
+    if (version >= KaASFFormat21 && k == kRotOrder)
         return ReadRotationOrder(tok, root, seen.order, seen.rotorder, ":root", "order");
-    if (KaTokenIs(buf, "order")) {
+    if (k == kOrder) {
         reuse = true;
         return GivenOnceInOrder(tok, {}, seen.order, "Duplicate order keyword in :root section.") &&
                ReadNodeDofs(tok, root, buf, "Unable to read order in :root section.", false,
                             "The \"order\" conflicts with \"rotorder\" in :root section.");
     }
-    if (KaTokenIs(buf, "position"))
+    if (k == kPosition)
         return GivenOnceInOrder(tok, {}, seen.position, "Duplicate position keyword in :root section.") &&
                ReadRootPosition(tok, root, header);
-    if (KaTokenIs(buf, "orientation"))
+    if (k == kOrientation)
         return GivenOnceInOrder(tok, {}, seen.orientation,
                                 "Duplicate orientation keyword in :root section.") &&
                ReadRootOrientation(tok, root, header);
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
+    if (version >= KaASFFormat21 && k == kConst) {
         KaParseConstants(tok, root);
         return !mark.errorSince();
     }
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
+    if (version >= KaASFFormat21 && k == kAttr) {
         KaParseAttributes(tok, root);
         return !mark.errorSince();
     }
-    if (version >= KaASFFormat22 && KaTokenIs(buf, "scale"))
+    if (version >= KaASFFormat22 && k == kScale)
         return GivenOnceInOrder(tok, {}, seen.scale, "Duplicate scale keyword in :root section.") &&
                ReadRootScale(tok, root);
     KaAddLineError(tok, "Unexpected '%s' encountered in :root section.", buf);
@@ -552,24 +623,25 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
     for (;;) {
         if (!reuse) tok.readTokenSkipNewlines(buf, sizeof buf);
         reuse = false;
+        const Keyword k = KeywordOf(buf);
         if (!bone) {
             if (KaIsEndOfSection(buf)) return;
-            if (KaTokenIs(buf, "begin")) {
+            if (k == kBegin) {
                 bone = new KaASFBone;
                 seen = BoneFlags();
                 continue;
             }
-            if (KaTokenIs(buf, "end"))
+            if (k == kEnd)
                 KaAddLineError(tok, "Unexpected 'end' encountered in :bonedata section.");
             else
                 KaAddLineError(tok, "Data specified outside of begin/end pair in :bonedata section.");
             return;
         }
-        if (KaIsEndOfSection(buf) || KaTokenIs(buf, "begin")) {
+        if (KaIsEndOfSection(buf) || k == kBegin) {
             KaAddLineError(tok, "Expected 'end' keyword in :bonedata section.");
             break;
         }
-        if (KaTokenIs(buf, "end")) {
+        if (k == kEnd) {
             const char* missing = !seen.name        ? "Name undefined in :bonedata section."
                                   : !seen.direction ? "Direction undefined in :bonedata section."
                                   : !seen.length    ? "Length undefined in :bonedata section."
@@ -585,7 +657,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             bone = nullptr;
             continue;
         }
-        if (!ParseBoneKeyword(tok, buf, reuse, *bone, seen, index, header)) break;
+        if (!ParseBoneKeyword(tok, k, buf, reuse, *bone, seen, index, header)) break;
     }
     delete bone;
 }
