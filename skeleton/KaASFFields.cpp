@@ -275,11 +275,13 @@ int KaParseInt(const char* text) {
 }
 
 bool KaScanLimitValue(const char* text, float* value) {
-    if (KaTokenIs(text, "-INF")) {
+    // Only a text that starts as a word does can be one of the words.
+    const bool word = text && (text[0] == '-' || text[0] == 'i' || text[0] == 'I');
+    if (word && KaTokenIs(text, "-INF")) {
         *value = -FLT_MAX;
         return true;
     }
-    if (KaTokenIs(text, "INF")) {
+    if (word && KaTokenIs(text, "INF")) {
         *value = FLT_MAX;
         return true;
     }

@@ -6,14 +6,8 @@
 // half full, so that a miss ends at an empty slot after a step or two.
 namespace {
 
-size_t HashName(std::string_view name) { return std::hash<std::string_view>()(name); }
-
-size_t HashAddress(const void* p) {
-    uint64_t x = reinterpret_cast<uintptr_t>(p);
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    return static_cast<size_t>(x);
+uint32_t HashName(std::string_view name) {
+    return static_cast<uint32_t>(std::hash<std::string_view>()(name));
 }
 
 }  // namespace
@@ -22,7 +16,7 @@ template <class Node>
 void KaASFNodeIndex::NameTable<Node>::grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
-    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, nullptr});
+    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, -1, nullptr});
     const size_t mask = m_slots.size() - 1;
     for (const Slot& s : old) {
         if (!s.node) continue;
@@ -33,85 +27,81 @@ void KaASFNodeIndex::NameTable<Node>::grow() {
 }
 
 template <class Node>
-void KaASFNodeIndex::NameTable<Node>::put(Node* node) {
+void KaASFNodeIndex::NameTable<Node>::put(Node* node, int position) {
     if ((m_count + 1) * 2 > m_slots.size()) grow();
     const std::string& name = node->name.value;
-    const size_t hash = HashName(name);
+    const uint32_t hash = HashName(name);
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
     for (; m_slots[i].node; i = (i + 1) & mask) {
         if (m_slots[i].hash == hash && m_slots[i].node->name.value == name) {
             m_slots[i].node = node;
-            return;
-        }
-    }
-    m_slots[i] = Slot{hash, node};
-    ++m_count;
-}
-
-template <class Node>
-Node* KaASFNodeIndex::NameTable<Node>::find(std::string_view name) const {
-    if (m_slots.empty()) return nullptr;
-    const size_t hash = HashName(name);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask; m_slots[i].node; i = (i + 1) & mask)
-        if (m_slots[i].hash == hash && m_slots[i].node->name.value == name) return m_slots[i].node;
-    return nullptr;
-}
-
-void KaASFNodeIndex::PositionTable::grow() {
-    std::vector<Slot> old;
-    old.swap(m_slots);
-    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{nullptr, 0});
-    const size_t mask = m_slots.size() - 1;
-    for (const Slot& s : old) {
-        if (!s.bone) continue;
-        size_t i = HashAddress(s.bone) & mask;
-        while (m_slots[i].bone) i = (i + 1) & mask;
-        m_slots[i] = s;
-    }
-}
-
-void KaASFNodeIndex::PositionTable::put(const KaASFBone* bone, int position) {
-    if ((m_count + 1) * 2 > m_slots.size()) grow();
-    const size_t mask = m_slots.size() - 1;
-    size_t i = HashAddress(bone) & mask;
-    for (; m_slots[i].bone; i = (i + 1) & mask) {
-        if (m_slots[i].bone == bone) {
             m_slots[i].position = position;
             return;
         }
     }
-    m_slots[i] = Slot{bone, position};
+    m_slots[i] = Slot{hash, position, node};
     ++m_count;
 }
 
-int KaASFNodeIndex::PositionTable::find(const KaASFBone* bone) const {
-    if (m_slots.empty()) return -1;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = HashAddress(bone) & mask; m_slots[i].bone; i = (i + 1) & mask)
-        if (m_slots[i].bone == bone) return m_slots[i].position;
-    return -1;
+template <class Node>
+Node* KaASFNodeIndex::NameTable<Node>::find(std::string_view name, int* position) const {
+    if (!m_slots.empty()) {
+        const uint32_t hash = HashName(name);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask; m_slots[i].node; i = (i + 1) & mask) {
+            if (m_slots[i].hash == hash && m_slots[i].node->name.value == name) {
+                if (position) *position = m_slots[i].position;
+                return m_slots[i].node;
+            }
+        }
+    }
+    if (position) *position = -1;
+    return nullptr;
 }
 
 void KaASFNodeIndex::update(const KtDArray<KaASFRoot*>& roots, const KtDArray<KaASFBone*>& bones) {
+    m_boneArray = &bones;
     for (; m_roots < roots.count(); ++m_roots) {
         KaASFRoot* r = roots[m_roots];
-        if (!r->name.unset) m_rootsByName.put(r);
+        if (!r->name.unset) m_rootsByName.put(r, m_roots);
         if (r->id >= 1) m_rootIds.insert(r->id);
     }
     for (; m_bones < bones.count(); ++m_bones) {
         KaASFBone* b = bones[m_bones];
-        if (!b->name.unset) m_bonesByName.put(b);
+        if (!b->name.unset) m_bonesByName.put(b, m_bones);
         if (b->id >= 1) m_boneIds.insert(b->id);
-        m_bonePositions.put(b, m_bones);
         m_states.push_back(Unknown);
     }
 }
 
 KaASFRoot* KaASFNodeIndex::root(const char* name) const { return name ? m_rootsByName.find(name) : nullptr; }
 
-KaASFBone* KaASFNodeIndex::bone(const char* name) const { return name ? m_bonesByName.find(name) : nullptr; }
+KaASFBone* KaASFNodeIndex::bone(const char* name) const {
+    if (!name) return nullptr;
+    // Bone names are unique (the reader refuses a second one), so a bone
+    // of that name at a guessed place is the one the table would give.
+    if (m_lastBone >= 0) {
+        for (int guess = m_lastBone + 1; guess >= m_lastBone; --guess) {
+            if (guess >= m_bones) continue;
+            KaASFBone* b = (*m_boneArray)[guess];
+            if (!b->name.unset && b->name.value == name) {
+                m_lastBone = guess;
+                return b;
+            }
+        }
+    }
+    int position = -1;
+    KaASFBone* found = m_bonesByName.find(name, &position);
+    if (found) m_lastBone = position;
+    return found;
+}
+
+int KaASFNodeIndex::positionOf(const KaASFBone* bone) const {
+    if (bone->name.unset) return -1;
+    int position = -1;
+    return m_bonesByName.find(bone->name.value, &position) == bone ? position : -1;
+}
 
 std::string KaASFNodeIndex::unattachedBones(const KtDArray<KaASFBone*>& bones) {
     std::string list;
@@ -136,7 +126,9 @@ std::string KaASFNodeIndex::unattachedBones(const KtDArray<KaASFBone*>& bones) {
                     result = Attached;
                     break;
                 }
-                const int parent = m_bonePositions.find(bone->parent);
+                // Mostly the bone before; else its place by its name.
+                const int parent =
+                    b > 0 && bones[b - 1] == bone->parent ? b - 1 : positionOf(bone->parent);
                 if (parent < 0) break;
                 b = parent;
             }

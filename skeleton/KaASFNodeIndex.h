@@ -39,18 +39,21 @@ public:
 private:
     enum State : uint8_t { Unknown, Visiting, Attached, Detached };
 
-    // Nodes by name in one open-addressed block: a look-up costs one hash
-    // of the text and, mostly, one slot, with no string made for the key.
+    // Nodes by name, with their positions in their arrays, in one
+    // open-addressed block: a look-up costs one hash of the text and,
+    // mostly, one slot, with no string made for the key.
     template <class Node>
     class NameTable {
     public:
         // Replaces the node of the same name.
-        void put(Node* node);
-        Node* find(std::string_view name) const;
+        void put(Node* node, int position);
+        // The node of that name and its position; null and -1 when none.
+        Node* find(std::string_view name, int* position = nullptr) const;
 
     private:
         struct Slot {
-            size_t hash;
+            uint32_t hash;
+            int position;
             Node* node;
         };
         void grow();
@@ -58,28 +61,19 @@ private:
         size_t m_count = 0;
     };
 
-    // The position of each bone in the array, by its address, likewise.
-    class PositionTable {
-    public:
-        void put(const KaASFBone* bone, int position);
-        // -1 for a bone not in the table.
-        int find(const KaASFBone* bone) const;
-
-    private:
-        struct Slot {
-            const KaASFBone* bone;
-            int position;
-        };
-        void grow();
-        std::vector<Slot> m_slots;
-        size_t m_count = 0;
-    };
+    // The position of a bone in the array; -1 when it is not there.
+    int positionOf(const KaASFBone* bone) const;
 
     NameTable<KaASFRoot> m_rootsByName;
     NameTable<KaASFBone> m_bonesByName;
     std::unordered_set<int> m_rootIds;
     std::unordered_set<int> m_boneIds;
-    PositionTable m_bonePositions;
+    // The bones as the last update saw them, and the position of the bone
+    // found last: the :hierarchy section names bones mostly in the order
+    // they were read, each child the parent of the next line, so that the
+    // look-up first tries the bones at and after that one.
+    const KtDArray<KaASFBone*>* m_boneArray = nullptr;
+    mutable int m_lastBone = -1;
     std::vector<State> m_states;
     int m_roots = 0;
     int m_bones = 0;

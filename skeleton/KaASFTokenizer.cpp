@@ -31,7 +31,8 @@ struct GetArea : std::streambuf {
 enum : uint8_t {
     kBlank = 1,        // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
     kEndsWord = 2,     // ends a plain word
-    kEndsUnitWord = 4  // ends a plain word in units mode
+    kEndsUnitWord = 4,  // ends a plain word in units mode
+    kStartsOther = 8    // starts no plain word: a line end, a comment, a quote, '<', '>'
 };
 
 struct ByteClasses {
@@ -42,6 +43,7 @@ struct ByteClasses {
         for (unsigned char c :
              {' ', '\t', '\n', '\v', '\f', '\r', '(', ')', ',', '<', '>', '#', '\x01', '\0'})
             of[c] |= kEndsWord | kEndsUnitWord;
+        for (unsigned char c : {'\n', '#', '"', '<', '>'}) of[c] |= kStartsOther;
         of[static_cast<unsigned char>('/')] |= kEndsUnitWord;
         of[static_cast<unsigned char>('*')] |= kEndsUnitWord;
     }
@@ -172,8 +174,56 @@ void KaASFTokenizer::readWord(char* buf, int size) {
     buf[n] = '\0';
 }
 
+bool KaASFTokenizer::readTokenInPlace(char* buf, int size) {
+    std::streambuf* sb = stream->rdbuf();
+    if (!sb || size < 2) return false;
+    char* const p = GetArea::current(sb);
+    char* const e = GetArea::end(sb);
+    // Blanks and line ends up to the token's first character, looked at
+    // before anything is taken.
+    const char* r = p;
+    int lines = 0;
+    for (;;) {
+        while (r < e && (kBytes.of[static_cast<unsigned char>(*r)] & kBlank)) ++r;
+        if (r == e) return false;
+        if (*r != '\n') break;
+        ++lines;
+        ++r;
+    }
+    if (*r == '#') return false;
+    if (lines) {
+        GetArea::advance(sb, r - p);
+        line += lines;
+        const uint8_t wasAtLineStart = atLineStart;
+        atLineStart = 1;
+        if (!wasAtLineStart) {
+            buf[0] = KaASFEndOfLine[0];
+            buf[1] = '\0';
+            return true;
+        }
+    }
+    const char c = *r;
+    if ((kBytes.of[static_cast<unsigned char>(c)] & kStartsOther) || (atLineStart && c == ':') ||
+        (unitsMode && (c == '/' || c == '*')))
+        return false;
+    // The first character always belongs to the word.
+    const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
+    const long limit = size - 1;
+    const char* stop = e - r > limit ? r + limit : e;
+    const char* w = r + 1;
+    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) ++w;
+    // A word that reaches the end of what the buffer holds may go on.
+    if (w == e && w - r < limit) return false;
+    std::memcpy(buf, r, static_cast<size_t>(w - r));
+    buf[w - r] = '\0';
+    GetArea::advance(sb, w - GetArea::current(sb));
+    atLineStart = 0;
+    return true;
+}
+
 void KaASFTokenizer::readToken(char* buf, int size) {
     buf[0] = '\0';
+    if (readTokenInPlace(buf, size)) return;
     if (skipBlanks(false)) {
         uint8_t wasAtLineStart = atLineStart;
         atLineStart = 1;
