@@ -127,8 +127,7 @@ std::string KaASFNodeIndex::unattachedBones(const KtDArray<KaASFBone*>& bones) {
                     break;
                 }
                 // Mostly the bone before; else its place by its name.
-                const int parent =
-                    b > 0 && bones[b - 1] == bone->parent ? b - 1 : positionOf(bone->parent);
+                const int parent = b > 0 && bones[b - 1] == bone->parent ? b - 1 : positionOf(bone->parent);
                 if (parent < 0) break;
                 b = parent;
             }

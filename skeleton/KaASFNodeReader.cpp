@@ -38,47 +38,42 @@ enum Keyword {
     kScale
 };
 
-struct KeywordName {
-    const char* text;
-    Keyword keyword;
-};
-
-const KeywordName kKeywords[] = {
-    {"begin", kBegin},
-    {"end", kEnd},
-    {"id", kId},
-    {"name", kName},
-    {"direction", kDirection},
-    {"length", kLength},
-    {"axis", kAxis},
-    {"bodymass", kBodyMass},
-    {"cofmass", kCofMass},
-    {"rotorder", kRotOrder},
-    {"dof", kDof},
-    {"limits", kLimits},
-    {"const", kConst},
-    {"attr", kAttr},
-    {"parent-scale-compensate", kParentScaleCompensate},
-    {"order", kOrder},
-    {"position", kPosition},
-    {"orientation", kOrientation},
-    {"scale", kScale},
-};
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The keyword the token spells, ignoring case as the comparison of tokens
-// does (only the letters A to Z have another case).
+// does: its first letter leaves at most two words to compare.
 Keyword KeywordOf(const char* token) {
-    char lower[32];
-    size_t n = 0;
-    for (; token[n]; ++n) {
-        if (n == sizeof lower - 1) return kOther;
-        const char c = token[n];
-        lower[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    auto either = [token](const char* a, Keyword ka, const char* b, Keyword kb) {
+        return KaTokenIs(token, a) ? ka : b && KaTokenIs(token, b) ? kb : kOther;
+    };
+    switch (LowerAscii(token[0])) {
+        case 'a':
+            return either("axis", kAxis, "attr", kAttr);
+        case 'b':
+            return either("begin", kBegin, "bodymass", kBodyMass);
+        case 'c':
+            return either("cofmass", kCofMass, "const", kConst);
+        case 'd':
+            return either("dof", kDof, "direction", kDirection);
+        case 'e':
+            return either("end", kEnd, nullptr, kOther);
+        case 'i':
+            return either("id", kId, nullptr, kOther);
+        case 'l':
+            return either("limits", kLimits, "length", kLength);
+        case 'n':
+            return either("name", kName, nullptr, kOther);
+        case 'o':
+            return either("order", kOrder, "orientation", kOrientation);
+        case 'p':
+            return either("position", kPosition, "parent-scale-compensate", kParentScaleCompensate);
+        case 'r':
+            return either("rotorder", kRotOrder, nullptr, kOther);
+        case 's':
+            return either("scale", kScale, nullptr, kOther);
+        default:
+            return kOther;
     }
-    lower[n] = '\0';
-    for (const KeywordName& k : kKeywords)
-        if (k.text[0] == lower[0] && std::strcmp(k.text, lower) == 0) return k.keyword;
-    return kOther;
 }
 
 float AngleToRadians(const KaASFHeader& header, float v) {

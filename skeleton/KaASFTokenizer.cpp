@@ -1,6 +1,5 @@
 #include "skeleton/KaASFTokenizer.h"
 
-#include <strings.h>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -29,8 +28,8 @@ struct GetArea : std::streambuf {
 // both are blanks, so that no word passes for the end of a section or loses
 // what follows a zero byte.
 enum : uint8_t {
-    kBlank = 1,        // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
-    kEndsWord = 2,     // ends a plain word
+    kBlank = 1,         // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
+    kEndsWord = 2,      // ends a plain word
     kEndsUnitWord = 4,  // ends a plain word in units mode
     kStartsOther = 8    // starts no plain word: a line end, a comment, a quote, '<', '>'
 };
@@ -314,11 +313,25 @@ void KaASFTokenizer::addLineToMessage(int delta) {
     *newest = replacement;
 }
 
-bool KaIsEndOfLine(const char* token) { return token && std::strcmp(token, KaASFEndOfLine) == 0; }
+bool KaIsEndOfLine(const char* token) { return token && token[0] == KaASFEndOfLine[0] && token[1] == '\0'; }
 
-bool KaIsEndOfSection(const char* token) { return token && std::strcmp(token, KaASFEndOfSection) == 0; }
+bool KaIsEndOfSection(const char* token) {
+    return token && token[0] == KaASFEndOfSection[0] && token[1] == '\0';
+}
 
-bool KaTokenIs(const char* token, const char* word) { return token && word && strcasecmp(token, word) == 0; }
+// Every token is compared with a few words: a mismatch is mostly seen at the
+// first character. Only the letters A to Z have another case, as in the
+// classic locale the tool runs in.
+bool KaTokenIs(const char* token, const char* word) {
+    if (!token || !word) return false;
+    for (;; ++token, ++word) {
+        char a = *token, b = *word;
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+        if (a == '\0') return true;
+    }
+}
 
 bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token) {
     return token && token[0] == '\0' && tok.atEnd();
