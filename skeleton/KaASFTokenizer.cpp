@@ -173,7 +173,7 @@ void KaASFTokenizer::readWord(char* buf, int size) {
     buf[n] = '\0';
 }
 
-bool KaASFTokenizer::readTokenInPlace(char* buf, int size) {
+bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
     std::streambuf* sb = stream->rdbuf();
     if (!sb || size < 2) return false;
     char* const p = GetArea::current(sb);
@@ -195,7 +195,9 @@ bool KaASFTokenizer::readTokenInPlace(char* buf, int size) {
         line += lines;
         const uint8_t wasAtLineStart = atLineStart;
         atLineStart = 1;
-        if (!wasAtLineStart) {
+        // The end-of-line token a caller that skips it would only throw
+        // away; the next token is read at once.
+        if (!wasAtLineStart && !skipLineEnds) {
             buf[0] = KaASFEndOfLine[0];
             buf[1] = '\0';
             return true;
@@ -209,12 +211,15 @@ bool KaASFTokenizer::readTokenInPlace(char* buf, int size) {
     const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
     const long limit = size - 1;
     const char* stop = e - r > limit ? r + limit : e;
+    // Copied while it is scanned: a word cut off by the buffer's end leaves
+    // the buffer to the general way, which writes it anew.
+    char* out = buf;
+    *out++ = c;
     const char* w = r + 1;
-    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) ++w;
+    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) *out++ = *w++;
     // A word that reaches the end of what the buffer holds may go on.
     if (w == e && w - r < limit) return false;
-    std::memcpy(buf, r, static_cast<size_t>(w - r));
-    buf[w - r] = '\0';
+    *out = '\0';
     GetArea::advance(sb, w - GetArea::current(sb));
     atLineStart = 0;
     return true;
@@ -222,7 +227,7 @@ bool KaASFTokenizer::readTokenInPlace(char* buf, int size) {
 
 void KaASFTokenizer::readToken(char* buf, int size) {
     buf[0] = '\0';
-    if (readTokenInPlace(buf, size)) return;
+    if (readTokenInPlace(buf, size, false)) return;
     if (skipBlanks(false)) {
         uint8_t wasAtLineStart = atLineStart;
         atLineStart = 1;
@@ -270,6 +275,7 @@ void KaASFTokenizer::readToken(char* buf, int size) {
 }
 
 void KaASFTokenizer::readTokenSkipNewlines(char* buf, int size) {
+    if (readTokenInPlace(buf, size, true)) return;
     do {
         readToken(buf, size);
     } while (KaIsEndOfLine(buf));
