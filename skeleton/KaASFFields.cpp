@@ -276,7 +276,8 @@ int KaParseInt(const char* text) {
 
 bool KaScanLimitValue(const char* text, float* value) {
     // Only a text that starts as a word does can be one of the words.
-    const bool word = text && (text[0] == '-' || text[0] == 'i' || text[0] == 'I');
+    const char* letters = text && text[0] == '-' ? text + 1 : text;
+    const bool word = letters && (letters[0] == 'i' || letters[0] == 'I');
     if (word && KaTokenIs(text, "-INF")) {
         *value = -FLT_MAX;
         return true;
