@@ -661,16 +661,31 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
 // Dof lists, constants and attributes
 
 void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
+    // The codes are gathered first and the entries appended together, so
+    // that the list's array is sized once. No code comes twice, so there
+    // are at most as many as there are dof codes.
+    int codes[KaASFDofSz];
+    int count = 0;
+    auto appendGathered = [&]() {
+        const int first = list.entries.count();
+        list.entries.setSize(first + count);
+        for (int i = 0; i < count; ++i)
+            list.entries[first + i] = new KaASFDofEntry(nullptr, codes[i], -FLT_MAX, FLT_MAX);
+    };
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
         int code = KaASFDofCode(buf, tok.version);
-        if (code == -1) return;
-        if (list.hasDof(code)) {
+        if (code == -1) break;
+        bool twice = list.hasDof(code);
+        for (int i = 0; i < count && !twice; ++i) twice = codes[i] == code;
+        if (twice) {
+            appendGathered();
             KaAddLineError(tok, "Dof '%s' specified more than once.", KaASFDofName(code).c_str());
             return;
         }
-        list.append(new KaASFDofEntry(nullptr, code, -FLT_MAX, FLT_MAX));
+        codes[count++] = code;
     }
+    appendGathered();
 }
 
 namespace {
