@@ -61,6 +61,7 @@ Node* KaASFNodeIndex::NameTable<Node>::find(std::string_view name, int* position
 }
 
 void KaASFNodeIndex::update(const KtDArray<KaASFRoot*>& roots, const KtDArray<KaASFBone*>& bones) {
+    m_rootArray = &roots;
     m_boneArray = &bones;
     for (; m_roots < roots.count(); ++m_roots) {
         KaASFRoot* r = roots[m_roots];
@@ -75,7 +76,24 @@ void KaASFNodeIndex::update(const KtDArray<KaASFRoot*>& roots, const KtDArray<Ka
     }
 }
 
-KaASFRoot* KaASFNodeIndex::root(const char* name) const { return name ? m_rootsByName.find(name) : nullptr; }
+KaASFRoot* KaASFNodeIndex::root(const char* name) const {
+    if (!name) return nullptr;
+    // Root names are unique too (a second one is refused).
+    if (m_lastRoot >= 0) {
+        for (int guess = m_lastRoot + 1; guess >= m_lastRoot; --guess) {
+            if (guess >= m_roots) continue;
+            KaASFRoot* r = (*m_rootArray)[guess];
+            if (!r->name.unset && r->name.value == name) {
+                m_lastRoot = guess;
+                return r;
+            }
+        }
+    }
+    int position = -1;
+    KaASFRoot* found = m_rootsByName.find(name, &position);
+    if (found) m_lastRoot = position;
+    return found;
+}
 
 KaASFBone* KaASFNodeIndex::bone(const char* name) const {
     if (!name) return nullptr;

@@ -72,8 +72,11 @@ private:
     // found last: the :hierarchy section names bones mostly in the order
     // they were read, each child the parent of the next line, so that the
     // look-up first tries the bones at and after that one.
+    // The same for the roots, which the lines of the section begin with.
     const KtDArray<KaASFBone*>* m_boneArray = nullptr;
+    const KtDArray<KaASFRoot*>* m_rootArray = nullptr;
     mutable int m_lastBone = -1;
+    mutable int m_lastRoot = -1;
     std::vector<State> m_states;
     int m_roots = 0;
     int m_bones = 0;
