@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "skeleton/KaASFFields.h"
 #include "toolkit/core/KtStatus.h"
@@ -75,6 +78,20 @@ Keyword KeywordOf(const char* token) {
             return kOther;
     }
 }
+
+// The constants and attributes a node got so far in this read, by name, so
+// that each pair of a "const" line and each name of an "attr" line is
+// checked in one look-up however many came before. The reader never gives
+// a node two constants or two attributes of one name.
+struct NodeNames {
+    std::unordered_map<std::string, KaASFConst*> constants;
+    std::unordered_set<std::string> attributes;
+    // Takes in what the node holds already.
+    explicit NodeNames(const KaASFNode* node = nullptr);
+};
+
+void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
+void ParseAttributes(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
 
 float AngleToRadians(const KaASFHeader& header, float v) {
     const KaASFUnit& u = header.angle;
@@ -343,15 +360,16 @@ bool ReadBoneAxis(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& heade
 }
 
 // The keywords of a bone that may follow it any number of times.
-bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, bool& known) {
+bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, NodeNames& names,
+                          bool& known) {
     const Keyword k = KeywordOf(buf);
     KtStatusMark mark;
     const float version = tok.version;
     known = true;
     if (version >= KaASFFormat21 && k == kConst) {
-        KaParseConstants(tok, bone);
+        ParseConstants(tok, bone, names);
     } else if (version >= KaASFFormat21 && k == kAttr) {
-        KaParseAttributes(tok, bone);
+        ParseAttributes(tok, bone, names);
     } else if (version >= KaASFFormat22 && k == kParentScaleCompensate) {
         ParseParentScaleCompensate(tok, bone);
     } else {
@@ -364,7 +382,8 @@ bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone,
 // One keyword inside a bone block (`k`, spelled in `buf`); false after an
 // error. `reuse` is set when `buf` already holds the next keyword.
 bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, KaASFBone& bone,
-                      BoneFlags& seen, const KaASFNodeIndex& index, const KaASFHeader& header) {
+                      BoneFlags& seen, NodeNames& names, const KaASFNodeIndex& index,
+                      const KaASFHeader& header) {
     KtStatusMark mark;
     if (k == kId)
         return GivenOnceInOrder(
@@ -421,7 +440,7 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, Ka
         return !mark.errorSince();
     }
     bool known = false;
-    bool ok = ParseBoneListKeyword(tok, buf, bone, known);
+    bool ok = ParseBoneListKeyword(tok, buf, bone, names, known);
     if (known) return ok;
     KaAddLineError(tok, "Unexpected '%s' encountered in :bonedata section.", buf);
     return false;
@@ -486,7 +505,7 @@ bool ReadRootScale(KaASFTokenizer& tok, KaASFRoot& root) {
 // One keyword of a :root section; false after an error. `reuse` is set
 // when `buf` already holds the next keyword.
 bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& root, RootFlags& seen,
-                      const KaASFHeader& header) {
+                      NodeNames& names, const KaASFHeader& header) {
     const Keyword k = KeywordOf(buf);
     KtStatusMark mark;
     const float version = tok.version;
@@ -525,11 +544,11 @@ bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& ro
                                 "Duplicate orientation keyword in :root section.") &&
                ReadRootOrientation(tok, root, header);
     if (version >= KaASFFormat21 && k == kConst) {
-        KaParseConstants(tok, root);
+        ParseConstants(tok, root, names);
         return !mark.errorSince();
     }
     if (version >= KaASFFormat21 && k == kAttr) {
-        KaParseAttributes(tok, root);
+        ParseAttributes(tok, root, names);
         return !mark.errorSince();
     }
     if (version >= KaASFFormat22 && k == kScale)
@@ -542,6 +561,7 @@ bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& ro
 // The keywords of one :root section; false after an error.
 bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
     RootFlags seen;
+    NodeNames names;
     char buf[KaASFTokenSize];
     bool reuse = false;
     for (;;) {
@@ -562,7 +582,7 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
             }
             return true;
         }
-        if (!ParseRootKeyword(tok, buf, reuse, root, seen, header)) return false;
+        if (!ParseRootKeyword(tok, buf, reuse, root, seen, names, header)) return false;
     }
 }
 
@@ -612,6 +632,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
     index.update(roots, bones);
     KaASFBone* bone = nullptr;
     BoneFlags seen;
+    NodeNames names;
     int completed = 0;
     char buf[KaASFTokenSize];
     bool reuse = false;
@@ -624,6 +645,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             if (k == kBegin) {
                 bone = new KaASFBone;
                 seen = BoneFlags();
+                names = NodeNames();
                 continue;
             }
             if (k == kEnd)
@@ -652,7 +674,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             bone = nullptr;
             continue;
         }
-        if (!ParseBoneKeyword(tok, k, buf, reuse, *bone, seen, index, header)) break;
+        if (!ParseBoneKeyword(tok, k, buf, reuse, *bone, seen, names, index, header)) break;
     }
     delete bone;
 }
@@ -691,8 +713,37 @@ void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
 namespace {
 
 // A quoted constant value for `name`.
-bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, const KtStr& text) {
-    KaASFConst* existing = node.findConstant(name.c_str());
+NodeNames::NodeNames(const KaASFNode* node) {
+    if (!node) return;
+    // The first of a name, as the node's own look-ups find it; a token is
+    // never a null text.
+    for (KtListIterator<KaASFConst*> it(node->constants); !it.atEnd(); it.next()) {
+        const KaASFConst* c = *it.data();
+        if (c && !c->name.isNull()) constants.emplace(c->name.c_str(), *it.data());
+    }
+    for (KtListIterator<KaASFAttr*> it(node->attributes); !it.atEnd(); it.next()) {
+        const KaASFAttr* a = *it.data();
+        if (a && !a->name.isNull()) attributes.insert(a->name.c_str());
+    }
+}
+
+KaASFConst* FindConstant(const NodeNames& names, const KtStr& name) {
+    auto it = names.constants.find(name.c_str());
+    return it == names.constants.end() ? nullptr : it->second;
+}
+
+// Appends the constant to the node, as KaASFNode::addConstant does, and
+// to the names.
+void AddConstant(KaASFNode& node, NodeNames& names, const KaASFConst& c) {
+    KaASFConst* added = c.clone();
+    node.constants.append(added);
+    names.constants.emplace(added->name.c_str(), added);
+}
+
+// A quoted constant value for `name`.
+bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names, const KtStr& name,
+                     const KtStr& text) {
+    KaASFConst* existing = FindConstant(names, name);
     bool asBoolean = existing ? existing->isBoolean() : KaIsOverridableName(name);
     if (existing && !existing->isBoolean() && !existing->isString()) {
         KaAddLineError(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
@@ -710,18 +761,19 @@ bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, co
         KaASFBooleanConst c;
         c.name = name;
         c.value = KaBoolTextValue(text) ? 1 : 0;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     } else {
         KaASFStrConst c;
         c.name = name;
         c.value = text;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     }
     return true;
 }
 
 // A numeric constant value for `name`.
-bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, const char* text) {
+bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names, const KtStr& name,
+                       const char* text) {
     if (name.endsWith(".type")) {
         KaAddLineError(tok, "Expected double quoted string value for constant \"%s\".", name.c_str());
         return false;
@@ -731,7 +783,7 @@ bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, 
         KaAddLineError(tok, "Invalid floating point value given for constant \"%s\".", name.c_str());
         return false;
     }
-    KaASFConst* existing = node.findConstant(name.c_str());
+    KaASFConst* existing = FindConstant(names, name);
     if (existing && existing->isString()) {
         KaAddLineError(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
         return false;
@@ -747,19 +799,17 @@ bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, 
         KaASFBooleanConst c;
         c.name = name;
         c.value = number != 0.0f ? 1 : 0;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     } else {
         KaASFFloatConst c;
         c.name = name;
         c.value = number;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     }
     return true;
 }
 
-}  // namespace
-
-void KaParseConstants(KaASFTokenizer& tok, KaASFNode& node) {
+void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names) {
     char nameBuf[KaASFTokenSize];
     char value[KaASFTokenSize];
     for (;;) {
@@ -778,23 +828,35 @@ void KaParseConstants(KaASFTokenizer& tok, KaASFNode& node) {
                 KaAddLineError(tok, "Expected closing '\"'.");
                 return;
             }
-            ok = SetTextConstant(tok, node, name, KtStr(value + 1, n - 2));
+            ok = SetTextConstant(tok, node, names, name, KtStr(value + 1, n - 2));
         } else {
-            ok = SetNumberConstant(tok, node, name, value);
+            ok = SetNumberConstant(tok, node, names, name, value);
         }
         if (!ok) return;
     }
 }
 
-void KaParseAttributes(KaASFTokenizer& tok, KaASFNode& node) {
+void ParseAttributes(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names) {
     char buf[KaASFTokenSize];
     for (;;) {
         tok.readToken(buf, sizeof buf);
         if (EndsLine(tok, buf)) return;
-        if (node.findAttribute(buf)) {
+        if (!names.attributes.insert(buf).second) {
             KaAddLineError(tok, "Duplicate attribute name \"%s\".", buf);
             return;
         }
         node.addAttribute(KaASFAttr(KtStr(buf)));
     }
+}
+
+}  // namespace
+
+void KaParseConstants(KaASFTokenizer& tok, KaASFNode& node) {
+    NodeNames names(&node);
+    ParseConstants(tok, node, names);
+}
+
+void KaParseAttributes(KaASFTokenizer& tok, KaASFNode& node) {
+    NodeNames names(&node);
+    ParseAttributes(tok, node, names);
 }
