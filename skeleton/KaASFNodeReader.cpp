@@ -112,12 +112,14 @@ void ToIntArray(KtDArray<int>& out, const KtArray<int>& in) {
 
 // Three numbers, each read on its own (they may run over lines).
 bool ReadThree(KaASFTokenizer& tok, float out[3]) {
-    KtStatusMark mark;
     char buf[KaASFTokenSize];
     for (int i = 0; i < 3; ++i) {
         tok.readTokenSkipNewlines(buf, sizeof buf);
-        out[i] = KaParseFloat(buf, nullptr);
-        if (mark.errorSince()) return false;
+        if (!KaScanFloat(buf, &out[i])) {
+            // Its message.
+            out[i] = KaParseFloat(buf, nullptr);
+            return false;
+        }
     }
     return true;
 }
@@ -257,15 +259,15 @@ void ParseParentScaleCompensate(KaASFTokenizer& tok, KaASFBone& bone) {
 // The limit pairs after "limits", one per own dof in order. On return `buf`
 // holds the word that ended them.
 void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header, char* buf) {
-    KtStatusMark mark;
     int next = 0;
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
         float lower = 0.0f;
         if (!KaScanLimitValue(buf, &lower)) return;
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
-        float upper = KaParseLimitValue(buf, nullptr);
-        if (mark.errorSince()) {
+        float upper = 0.0f;
+        if (!KaScanLimitValue(buf, &upper)) {
+            KaParseLimitValue(buf, nullptr);  // its message
             KaAddLineError(tok, "Invalid value for upper limit in :bonedata section.");
             return;
         }
@@ -339,11 +341,11 @@ bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& in
 }
 
 bool ReadBoneLength(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header) {
-    KtStatusMark mark;
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    float v = KaParseFloat(value, nullptr);
-    if (mark.errorSince()) {
+    float v = 0.0f;
+    if (!KaScanFloat(value, &v)) {
+        KaParseFloat(value, nullptr);  // its message
         KaAddLineError(tok, "Invalid value for length in :bonedata section.");
         return false;
     }
@@ -384,7 +386,6 @@ bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone,
 bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, KaASFBone& bone,
                       BoneFlags& seen, NodeNames& names, const KaASFNodeIndex& index,
                       const KaASFHeader& header) {
-    KtStatusMark mark;
     if (k == kId)
         return GivenOnceInOrder(
                    tok,
@@ -436,6 +437,7 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, Ka
                  {!seen.name, "Limits defined before name in :bonedata section."}},
                 seen.limits, "Duplicate limits specification in :bonedata section."))
             return false;
+        KtStatusMark mark;
         ParseLimits(tok, bone, header, buf);
         return !mark.errorSince();
     }
