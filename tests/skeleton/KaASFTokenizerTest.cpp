@@ -76,18 +76,19 @@ Strings TokensOf(std::istream& in, bool unitsMode, std::vector<int>& lines) {
 }
 
 TEST(KaASFTokenizer, TokensDoNotDependOnTheStreamsBufferSize) {
-    const char* const texts[] = {
-        ":version 1.10\n:name test\n",
-        "  begin\n    name femur_long_name\n\n# a comment\n   \t\n    limits (-160.0 20.0) (-inf, inf)\r\n  "
-        "end",
-        "a\vb <c> \"quoted \\\" text\" after\n:next\n\"open quote\nx",
-        "mass kg/2 length mm * 25.4\n",
-        "word#comment\nlast",
-        "\x01\x00x\x01y \n\n",
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        ":version 1.10\n:name test\n"s,
+        "  begin\n    name femur_long_name\n\n# a comment\n   \t\n"s,
+        "    limits (-160.0 20.0) (-inf, inf)\r\n  end"s,
+        "a\vb <c> \"quoted \\\" text\" after\n:next\n\"open quote\nx"s,
+        "mass kg/2 length mm * 25.4\n"s,
+        "word#comment\nlast"s,
+        "\x01\x00x\x01y \n\n"s,
     };
-    for (const char* text : texts) {
+    for (const std::string& text : texts) {
         for (bool unitsMode : {false, true}) {
-            SCOPED_TRACE(std::string(text) + (unitsMode ? " (units mode)" : ""));
+            SCOPED_TRACE(text + (unitsMode ? " (units mode)" : ""));
             std::istringstream whole(text);
             std::vector<int> wholeLines;
             const Strings expected = TokensOf(whole, unitsMode, wholeLines);
