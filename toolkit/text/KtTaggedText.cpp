@@ -503,13 +503,15 @@ int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple) {
 
 class KtTaggedValueAccess {
 public:
-    static void set(KtTaggedValue& value, const BodyValue& read) {
+    // `zeroFree`: the region read in place is known to hold no zero byte.
+    static void set(KtTaggedValue& value, const BodyValue& read, bool zeroFree) {
         if (read.inPlace || read.block) {
             value.m_held = KtStr();
             value.m_block = read.block;
             value.m_begin = read.begin;
             // As the string's C text would, the text stops at a zero byte.
-            const void* zero = std::memchr(read.begin, '\0', read.length);
+            const void* zero =
+                zeroFree && read.inPlace ? nullptr : std::memchr(read.begin, '\0', read.length);
             value.m_end = zero ? static_cast<const char*>(zero) : read.begin + read.length;
         } else {
             value.m_held = read.text;
@@ -549,6 +551,9 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtTaggedValue& value, bool* 
     BodyValue body;
     if (!ReadEntry(in, tag, body, isSimple)) return 0;
     // At the end of input nothing was read and the value stays as it was.
-    if (body.inPlace || body.block || !body.text.isNull()) KtTaggedValueAccess::set(value, body);
+    // A value's own text stops before any zero byte, so a block read in
+    // place from it needs no search for one: that is every nested block.
+    const bool zeroFree = dynamic_cast<KtTaggedValueBuffer*>(in.rdbuf()) != nullptr;
+    if (body.inPlace || body.block || !body.text.isNull()) KtTaggedValueAccess::set(value, body, zeroFree);
     return 1;
 }

@@ -117,7 +117,8 @@ private:
     KtStr m_held;
 };
 
-// The buffer of a KtTaggedValueStream: the value's text as its get area.
+// The buffer of a KtTaggedValueStream: the value's text as its get area,
+// which therefore holds no zero byte.
 class KtTaggedValueBuffer : public std::streambuf {
 public:
     explicit KtTaggedValueBuffer(const KtTaggedValue& value);
