@@ -1,10 +1,10 @@
 #include "skeleton/KaAMCPositional.h"
 
-#include <set>
 #include <vector>
 
 #include "skeleton/KaAMCChannels.h"
 #include "skeleton/KaAMCConversion.h"
+#include "skeleton/KaReportedNames.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
@@ -217,7 +217,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
 
     KaAMCFrameState state(amc, mapping);
     KtDArray<KaVar>& values = state.values;
-    std::set<KtStr> missing, extra;
+    KaReportedNames missing, extra;
     KtList<KaASFNode*> nodes;
     skeleton.getNodes(nodes);
     for (int s = 0; s < amc.samples.count(); ++s) {
@@ -278,6 +278,6 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
         KaCopyAMCSampleTags(*frame, sample);
     }
     KaAssignMissingFractions(motion, amc, state.fractionGiven);
-    if (!missing.empty()) KtAddWarning(KtStr(kMissingValues) + " " + KaJoinNames(missing));
-    if (!extra.empty()) KtAddWarning(KtStr(kExtraValues) + " " + KaJoinNames(extra));
+    if (!missing.empty()) KtAddWarning(KtStr(kMissingValues) + " " + missing.joined());
+    if (!extra.empty()) KtAddWarning(KtStr(kExtraValues) + " " + extra.joined());
 }

@@ -3,11 +3,11 @@
 #include <climits>
 #include <istream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaAMCText.h"
+#include "skeleton/KaNameIndex.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
@@ -217,9 +217,28 @@ bool StartsWithBlankOrEnd(const KtStr& t) {
     return t.length() == 0 || IsBlank(static_cast<unsigned char>(t[0]));
 }
 
+// The channel names of the line being read, told apart without regard to
+// ASCII case by their places among the line's values: the reader's
+// scratch, so that a line of few channels allocates nothing for it and one
+// of many stays linear.
+thread_local KaNameIndex tChannelNames;
+
+// Whether values[place]'s channel equals, ignoring case, one before it;
+// otherwise it is entered in the index.
+bool ChannelSeenBefore(const std::vector<KaAMCChannelValue>& values, uint32_t place) {
+    const KtStr& name = values[place].channel;
+    const char* text = name.c_str();
+    const size_t length = size_t(name.length());
+    auto same = [&](uint32_t other) {
+        const KtStr& known = values[other].channel;
+        return size_t(known.length()) == length && EqualNoCase(known.c_str(), text, length);
+    };
+    return tChannelNames.findOrAdd(KaNameIndex::hashNoCase(text, length), place, same) >= 0;
+}
+
 bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out) {
-    // `out` arrives empty: every channel of the line is in `seen`.
-    std::unordered_set<std::string> seen;
+    // `out` arrives empty: every channel of the line is in the index.
+    tChannelNames.clear();
     std::string cut(line);
     CutAtHash(cut);
     TrimRight(cut);
@@ -240,10 +259,9 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             if (more.isNull()) return false;
             name += more;
         }
-        // Channel names are told apart without regard to ASCII case; a
-        // set of their upper-case forms keeps the check linear in the line.
-        KtStr upper(name);
-        if (!seen.insert(std::string(upper.toUpper().c_str())).second) {
+        out.emplace_back();
+        out.back().channel = name;
+        if (ChannelSeenBefore(out, uint32_t(out.size() - 1))) {
             KtAddError(kChannelTwice, name.c_str());
             return false;
         }
@@ -253,8 +271,7 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             KtAddError(kNoChannelValue, name.c_str());
             return false;
         }
-        KaAMCChannelValue v;
-        v.channel = name;
+        KaAMCChannelValue& v = out.back();
         if (text[0] == '"') {
             KtStr value;
             if (!KtParseQuotedString(text, value, nullptr)) {
@@ -263,7 +280,6 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             }
             v.type = KaAMCChannelValue::String;
             v.text = value;
-            out.push_back(v);
             continue;
         }
         KtStr rest(text);
@@ -272,7 +288,6 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
         if (number && StartsWithBlankOrEnd(rest)) {
             v.value = d;
             text = rest;
-            out.push_back(v);
             continue;
         }
         if (!number && d != d) {
@@ -295,7 +310,6 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             v.type = KaAMCChannelValue::UserDefined;
             v.text = word;
         }
-        out.push_back(v);
     }
 }
 
