@@ -1,9 +1,10 @@
 // toolkit/core/KtArray.h
 //
 // The toolkit's growable arrays. KtArray<T> holds `count` elements in one
-// block from the C allocator; KtDArray<T> adds appending, inserting, removing
-// adjacent duplicates and sorting; KtIntArray and KtFloatArray add
-// element-wise arithmetic. Elements follow the block by a byte copy when it
+// block from the C allocator (or in slots a caller lends it, so that many
+// small arrays can share one allocation); KtDArray<T> adds appending,
+// inserting, removing adjacent duplicates and sorting; KtIntArray and
+// KtFloatArray add element-wise arithmetic. Elements follow the block by a byte copy when it
 // moves, so an element type must not point into itself. Trivial element
 // types (numbers, pointers, plain records) get new slots left unset; other
 // types are constructed, copied, assigned and destroyed with their own
