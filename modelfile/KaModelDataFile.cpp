@@ -151,6 +151,7 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
     int entries = 0;
     bool afterInclude = false;
     KaMDBodyLookup bodies(data);
+    KaMDMaterialLookup materials(data.materials);
     for (;;) {
         KtStr key, value;
         bool isValue = false;
@@ -171,6 +172,7 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
             context.key = key;
             context.baseDir = baseDir;
             context.bodies = &bodies;
+            context.materials = &materials;
             if (!row->read(data, text, context)) return false;
             if (row->endsRecords) afterInclude = mayFollowInclude = true;
         } else {
