@@ -10,9 +10,16 @@
 // least work, and each size's time per vertex against the smallest. The
 // polygon records read alone by their element class show what the file's
 // loop adds to its element reader.
+//
+// Each job runs kRepetitions times, the repetitions of all jobs in a random
+// order, and the summary takes each job's best CPU time: on a loaded
+// machine the best of several runs is what varies least, and interleaving
+// spreads a spell of load over all jobs alike.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <map>
 #include <memory>
@@ -21,8 +28,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/KaBenchNumbers.h"
-#include "bench/KaBenchTimes.h"
 #include "model/KaBody.h"
 #include "model/KaGraphicModel.h"
 #include "model/KaMaterial.h"
@@ -34,6 +42,7 @@
 namespace {
 
 const int kBodies = 50;
+const int kRepetitions = 7;
 const size_t kSampleEvery = 65536;
 
 // Text handed out to the reader `kSampleEvery` bytes at a time, the heap
@@ -252,31 +261,83 @@ void BM_FormatNumbers(benchmark::State& state) {
     kabench::TimeFormat(state, job.text, job.numbers);
 }
 
-void Summary(const kabench::RunTimes& times) {
-    std::printf("\nTime as a ratio to the least work of the same job:\n");
+// The best CPU time of each job over its repetitions, by the job's name.
+class BestTimes : public benchmark::ConsoleReporter {
+public:
+    BestTimes() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "min") continue;
+            const double t = r.GetAdjustedCPUTime();
+            double& best = m_seconds[r.run_name.str()];
+            if (best == 0 || t < best) best = t;
+        }
+    }
+
+    // a's best time over b's, 0 when either did not run.
+    double ratio(const std::string& a, const std::string& b) const {
+        auto ia = m_seconds.find(a), ib = m_seconds.find(b);
+        if (ia == m_seconds.end() || ib == m_seconds.end() || ia->second <= 0 || ib->second <= 0) return 0;
+        return ia->second / ib->second;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    b->Repetitions(kRepetitions)->ComputeStatistics("min", Least)->DisplayAggregatesOnly(true);
+}
+
+void Summary(const BestTimes& times) {
+    std::printf("\nBest time of %d runs as a ratio to the least work of the same job:\n", kRepetitions);
     for (const char* size : {"250000", "500000", "1000000"}) {
         const std::string at = std::string("/") + size;
-        const double read = times.ratio("BM_ReadFile" + at, "BM_ParseNumbers" + at);
-        const double write = times.ratio("BM_WriteFile" + at, "BM_FormatNumbers" + at);
-        const double elements = times.ratio("BM_ReadPolygons" + at, "BM_ParseNumbers" + at);
+        const std::string runs = "/repeats:" + std::to_string(kRepetitions);
+        const double read = times.ratio("BM_ReadFile" + at + runs, "BM_ParseNumbers" + at + runs);
+        const double write = times.ratio("BM_WriteFile" + at + runs, "BM_FormatNumbers" + at + runs);
+        const double elements = times.ratio("BM_ReadPolygons" + at + runs, "BM_ParseNumbers" + at + runs);
         if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
         if (elements > 0) std::printf("  %7s vertices: polygon records alone %.2fx parse\n", size, elements);
         if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
     }
     std::printf("\nTime per vertex as a ratio to that of 250000 vertices:\n");
     for (const char* job : {"BM_ReadFile", "BM_WriteFile"}) {
-        const double r500 = times.ratio(std::string(job) + "/500000", std::string(job) + "/250000") / 2;
-        const double r1000 = times.ratio(std::string(job) + "/1000000", std::string(job) + "/250000") / 4;
+        const std::string runs = "/repeats:" + std::to_string(kRepetitions);
+        const std::string base = std::string(job) + "/250000" + runs;
+        const double r500 = times.ratio(std::string(job) + "/500000" + runs, base) / 2;
+        const double r1000 = times.ratio(std::string(job) + "/1000000" + runs, base) / 4;
         if (r500 > 0 && r1000 > 0) std::printf("  %s: 500000 %.2f, 1000000 %.2f\n", job, r500, r1000);
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReadFile)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPolygons)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFile)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormatNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFile)->Apply(Sizes);
+BENCHMARK(BM_ReadPolygons)->Apply(Sizes);
+BENCHMARK(BM_ParseNumbers)->Apply(Sizes);
+BENCHMARK(BM_WriteFile)->Apply(Sizes);
+BENCHMARK(BM_FormatNumbers)->Apply(Sizes);
 
-int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }
+int main(int argc, char** argv) {
+    // The repetitions interleaved unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleaving = false;
+    for (int i = 1; i < argc; ++i)
+        interleaving =
+            interleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleaving) args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    BestTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    Summary(times);
+    benchmark::Shutdown();
+    return 0;
+}
