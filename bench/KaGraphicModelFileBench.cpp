@@ -3,23 +3,26 @@
 // effect) at 250 000, 500 000 and 1 000 000 polygon vertices, read into a
 // model and written again, beside the least work of the same job: parsing
 // the file's numbers with std::from_chars and formatting them with
-// std::to_chars (bench/KaBenchNumbers.h). Bytes per second count the
-// file's text; the read and the write report their peak heap (sampled at
-// every 64 KiB of text) against the model's own size, its elements and
-// their vertex arrays. The summary gives each job's time as a ratio to its
-// least work, and each size's time per vertex against the smallest. The
-// polygon records read alone by their element class show what the file's
-// loop adds to its element reader.
+// std::to_chars (bench/KaBenchNumbers.h). The polygon records read alone
+// by their element class, beside parsing their numbers, show what the
+// file's loop adds to its element reader.
 //
-// Each job runs kRepetitions times, the repetitions of all jobs in a random
-// order, and the summary takes each job's best CPU time: on a loaded
-// machine the best of several runs is what varies least, and interleaving
-// spreads a spell of load over all jobs alike.
+// Each round of a job times its least work and then the job, in the
+// thread's CPU time, and the summary quotes the median of the rounds'
+// ratios: on a loaded machine the two halves of a pair see the same load,
+// where separate runs of the two would not. Each job reports its ratios,
+// its median time, the MB/s of it and of its least work (counting the
+// file's text) and, for the read and the write, the peak heap (sampled at
+// every 64 KiB of text) against the model's own size, its elements and
+// their vertex arrays; the summary adds each size's time per vertex
+// against the smallest. Freed memory is kept by the process between rounds
+// (see main).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <ctime>
 #include <istream>
 #include <map>
 #include <memory>
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/KaBenchNumbers.h"
@@ -42,7 +46,7 @@
 namespace {
 
 const int kBodies = 50;
-const int kRepetitions = 7;
+const int kPairs = 11;
 const size_t kSampleEvery = 65536;
 
 // Text handed out to the reader `kSampleEvery` bytes at a time, the heap
@@ -177,26 +181,77 @@ struct Peak {
     }
 };
 
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The least work and the job timed one right after the other, in each
+// iteration, so that both see the same load; what the summary quotes is
+// the median of the pairs' ratios.
+class Pairs {
+public:
+    template <class Least, class Work>
+    void time(Least least, Work work) {
+        const double t0 = ThreadSeconds();
+        least();
+        const double t1 = ThreadSeconds();
+        work();
+        const double t2 = ThreadSeconds();
+        m_least.push_back(t1 - t0);
+        m_work.push_back(t2 - t1);
+        m_ratios.push_back((t2 - t1) / (t1 - t0));
+    }
+
+    void report(benchmark::State& state, size_t bytes) {
+        const double work = Median(m_work), least = Median(m_least);
+        state.counters["ratio"] = Median(m_ratios);
+        state.counters["ratio_min"] = *std::min_element(m_ratios.begin(), m_ratios.end());
+        state.counters["ratio_max"] = *std::max_element(m_ratios.begin(), m_ratios.end());
+        state.counters["job_ms"] = 1e3 * work;
+        state.counters["job_MB/s"] = static_cast<double>(bytes) / work / 1e6;
+        state.counters["least_MB/s"] = static_cast<double>(bytes) / least / 1e6;
+    }
+
+private:
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::vector<double> m_least, m_work, m_ratios;
+};
+
 void Report(benchmark::State& state, const Job& job, double peak) {
     const double data = static_cast<double>(ModelSize(*job.model));
     state.counters["model_MB"] = data / 1048576;
     state.counters["peak_MB"] = peak / 1048576;
     state.counters["peak/model"] = peak / data;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
+// Reading the file into a model, paired with parsing its numbers.
 void BM_ReadFile(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
+    const char* first = job.text.data();
+    const char* end = first + job.text.size();
+    Pairs pairs;
     for (auto _ : state) {
         KaGraphicModel read;
-        kabench::TextSource source(job.text);
-        std::istream in(&source);
-        if (!KaReadGraphicModel(read, in, ".") || read.polygons.size() != job.model->polygons.size())
-            state.SkipWithError("the file did not read back");
+        pairs.time(
+            [&] { benchmark::DoNotOptimize(kabench::ParseNumbers(first, end)); },
+            [&] {
+                kabench::TextSource source(job.text);
+                std::istream in(&source);
+                if (!KaReadGraphicModel(read, in, ".") || read.polygons.size() != job.model->polygons.size())
+                    state.SkipWithError("the file did not read back");
+            });
         state.PauseTiming();
         read.clear();
         state.ResumeTiming();
     }
+    pairs.report(state, job.text.size());
     // Peak memory in a round of its own, outside the timing.
     double peak = 0;
     {
@@ -211,15 +266,27 @@ void BM_ReadFile(benchmark::State& state) {
     Report(state, job, peak);
 }
 
+// Writing the model, paired with formatting the file's numbers.
 void BM_WriteFile(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
     kabench::TextSink sink(job.text.size() + 4096);
+    std::vector<char> block(job.text.size() + 4096);
+    Pairs pairs;
     for (auto _ : state) {
-        sink.reset();
-        std::ostream out(&sink);
-        if (!KaWriteGraphicModel(*job.model, out) || sink.size() != job.text.size())
-            state.SkipWithError("the file was not written whole");
+        pairs.time(
+            [&] {
+                benchmark::DoNotOptimize(
+                    kabench::FormatNumbers(job.numbers, block.data(), block.data() + block.size()));
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                sink.reset();
+                std::ostream out(&sink);
+                if (!KaWriteGraphicModel(*job.model, out) || sink.size() != job.text.size())
+                    state.SkipWithError("the file was not written whole");
+            });
     }
+    pairs.report(state, job.text.size());
     Peak p;
     SampledSink sampled(&Peak::sample, &p);
     std::ostream out(&sampled);
@@ -231,111 +298,105 @@ void BM_WriteFile(benchmark::State& state) {
 }
 
 // The element reader alone on the file's polygon records, the bodies and
-// the material left out: what the file reader costs beyond it is its loop,
-// its checks and its list growth.
+// the material left out, paired with parsing the numbers of those records:
+// what the file reader costs beyond it is its loop, its checks and its
+// list growth.
 void BM_ReadPolygons(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
     const std::string records = job.text.substr(job.text.find("\nF ") + 1);
+    const char* first = records.data();
+    const char* end = first + records.size();
+    std::vector<std::unique_ptr<KaPolygon>> read;
+    read.reserve(job.model->polygons.size());
+    Pairs pairs;
     for (auto _ : state) {
-        std::vector<std::unique_ptr<KaPolygon>> read;
-        kabench::TextSource source(records);
-        std::istream in(&source);
-        while (KaGraphicModel::readRecordChar(in) == 'F') {
-            read.emplace_back(new KaPolygon);
-            if (!read.back()->read(in)) state.SkipWithError("the polygons did not read back");
-        }
+        pairs.time([&] { benchmark::DoNotOptimize(kabench::ParseNumbers(first, end)); },
+                   [&] {
+                       kabench::TextSource source(records);
+                       std::istream in(&source);
+                       while (KaGraphicModel::readRecordChar(in) == 'F') {
+                           read.emplace_back(new KaPolygon);
+                           if (!read.back()->read(in)) state.SkipWithError("the polygons did not read back");
+                       }
+                   });
         state.PauseTiming();
         read.clear();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * records.size()));
+    pairs.report(state, records.size());
 }
 
-void BM_ParseNumbers(benchmark::State& state) {
-    const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeParse(state, job.text, job.text.data());
-}
-
-void BM_FormatNumbers(benchmark::State& state) {
-    const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeFormat(state, job.text, job.numbers);
-}
-
-// The best CPU time of each job over its repetitions, by the job's name.
-class BestTimes : public benchmark::ConsoleReporter {
+// The best of each job's ratios, by the job's name and size.
+class PairTimes : public benchmark::ConsoleReporter {
 public:
-    BestTimes() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+    PairTimes() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "min") continue;
-            const double t = r.GetAdjustedCPUTime();
-            double& best = m_seconds[r.run_name.str()];
-            if (best == 0 || t < best) best = t;
+            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+            for (const char* counter : {"ratio", "ratio_min", "ratio_max", "job_ms"}) {
+                auto it = r.counters.find(counter);
+                if (it != r.counters.end()) m_values[name + " " + counter] = it->second.value;
+            }
         }
     }
 
-    // a's best time over b's, 0 when either did not run.
-    double ratio(const std::string& a, const std::string& b) const {
-        auto ia = m_seconds.find(a), ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ia->second <= 0 || ib->second <= 0) return 0;
-        return ia->second / ib->second;
+    // The counter of that job and size, 0 when it did not run.
+    double value(const std::string& job, const char* size, const char* counter) const {
+        auto it = m_values.find(job + "/" + size + " " + counter);
+        return it == m_values.end() ? 0.0 : it->second;
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_values;
 };
 
-double Least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-
-void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-    b->Repetitions(kRepetitions)->ComputeStatistics("min", Least)->DisplayAggregatesOnly(true);
-}
-
-void Summary(const BestTimes& times) {
-    std::printf("\nBest time of %d runs as a ratio to the least work of the same job:\n", kRepetitions);
+void Summary(const PairTimes& times) {
+    std::printf(
+        "\nTime as a ratio to the least work of the same job (median of %d pairs, lowest to highest):\n",
+        kPairs);
+    const char* const jobs[][2] = {{"BM_ReadFile", "read %.2fx parse"},
+                                   {"BM_ReadPolygons", "polygon records alone %.2fx parse"},
+                                   {"BM_WriteFile", "write %.2fx format"}};
     for (const char* size : {"250000", "500000", "1000000"}) {
-        const std::string at = std::string("/") + size;
-        const std::string runs = "/repeats:" + std::to_string(kRepetitions);
-        const double read = times.ratio("BM_ReadFile" + at + runs, "BM_ParseNumbers" + at + runs);
-        const double write = times.ratio("BM_WriteFile" + at + runs, "BM_FormatNumbers" + at + runs);
-        const double elements = times.ratio("BM_ReadPolygons" + at + runs, "BM_ParseNumbers" + at + runs);
-        if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
-        if (elements > 0) std::printf("  %7s vertices: polygon records alone %.2fx parse\n", size, elements);
-        if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
+        for (const auto& job : jobs) {
+            const double ratio = times.value(job[0], size, "ratio");
+            if (ratio <= 0) continue;
+            std::printf("  %7s vertices: ", size);
+            std::printf(job[1], ratio);
+            std::printf(" (%.2f to %.2f)\n", times.value(job[0], size, "ratio_min"),
+                        times.value(job[0], size, "ratio_max"));
+        }
     }
     std::printf("\nTime per vertex as a ratio to that of 250000 vertices:\n");
     for (const char* job : {"BM_ReadFile", "BM_WriteFile"}) {
-        const std::string runs = "/repeats:" + std::to_string(kRepetitions);
-        const std::string base = std::string(job) + "/250000" + runs;
-        const double r500 = times.ratio(std::string(job) + "/500000" + runs, base) / 2;
-        const double r1000 = times.ratio(std::string(job) + "/1000000" + runs, base) / 4;
-        if (r500 > 0 && r1000 > 0) std::printf("  %s: 500000 %.2f, 1000000 %.2f\n", job, r500, r1000);
+        const double base = times.value(job, "250000", "job_ms");
+        const double r500 = times.value(job, "500000", "job_ms") / base / 2;
+        const double r1000 = times.value(job, "1000000", "job_ms") / base / 4;
+        if (base > 0 && r500 > 0 && r1000 > 0)
+            std::printf("  %s: 500000 %.2f, 1000000 %.2f\n", job, r500, r1000);
     }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(kPairs);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ReadFile)->Apply(Sizes);
 BENCHMARK(BM_ReadPolygons)->Apply(Sizes);
-BENCHMARK(BM_ParseNumbers)->Apply(Sizes);
 BENCHMARK(BM_WriteFile)->Apply(Sizes);
-BENCHMARK(BM_FormatNumbers)->Apply(Sizes);
 
 int main(int argc, char** argv) {
-    // The repetitions interleaved unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    bool interleaving = false;
-    for (int i = 1; i < argc; ++i)
-        interleaving =
-            interleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleaving) args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    BestTimes times;
+    // Freed memory stays with the process between the rounds, so that each
+    // round times the reader rather than the kernel handing the pages of
+    // the previous model back; MALLOC_TRIM_THRESHOLD_ in the environment
+    // (0 gives every round fresh pages, as a first read has) overrides it.
+    if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    PairTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     Summary(times);
     benchmark::Shutdown();

@@ -144,6 +144,10 @@ bool IntValue(const char* first, const char* last, int& value) {
     return true;
 }
 
+// The conversions of the common numbers below are inlined where they are
+// called: kept in registers inside the loops of a point or a record, they
+// cost a fraction of a call each.
+
 // Powers of ten that a double holds exactly.
 const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -161,7 +165,7 @@ const bool kWordsInOrder = false;
 // neither adding 0x46 nor subtracting 0x30 sets its top bit; a carry or
 // borrow only moves upwards, past the first byte that is not a digit, so
 // the lowest flagged byte is that one.
-int LeadingDigits(const char* p, unsigned long long& value) {
+__attribute__((always_inline)) inline int LeadingDigits(const char* p, unsigned long long& value) {
     unsigned long long w;
     std::memcpy(&w, p, sizeof w);
     const unsigned long long flagged =
@@ -206,9 +210,11 @@ const char* DigitRun(const char* p, const char* end, unsigned long long& digits,
 // is the correctly rounded value, as from_chars and the stream give it.
 // False, with nothing changed, for anything else: an exponent, too many
 // digits, no digit, a number that may go on past the buffer.
-bool PlainDecimal(const char* p, const char* end, double& value, const char*& stop) {
-    const bool negative = *p == '-';
-    if (negative) ++p;
+__attribute__((always_inline)) inline bool PlainDecimal(const char* p, const char* end, double& value,
+                                                        const char*& stop) {
+    // Signs come in no order a branch could learn; they cost none.
+    const unsigned minus = *p == '-';
+    p += minus;
     unsigned long long digits = 0;
     int count = 0;
     int decimals = 0;
@@ -241,7 +247,10 @@ bool PlainDecimal(const char* p, const char* end, double& value, const char*& st
     if (count == 0 || count > 19 || decimals > 22 || digits > (1ULL << 53)) return false;
     if (p == end || *p == 'e' || *p == 'E') return false;
     const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[decimals];
-    value = negative ? -magnitude : magnitude;
+    unsigned long long bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits |= static_cast<unsigned long long>(minus) << 63;
+    std::memcpy(&value, &bits, sizeof value);
     stop = p;
     return true;
 }
@@ -252,9 +261,10 @@ bool PlainDecimal(const char* p, const char* end, double& value, const char*& st
 // the stream takes (and fails on). Such texts, a '+', overflows, anything
 // from_chars refuses and a number that may go on past the buffer go the
 // exact way below. The first character is not white space.
-bool QuickNumber(const char* p, const char* end, double& value, const char*& stop) {
-    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
-    if (!IsDigit(c) && c != '.') return false;
+__attribute__((always_inline)) inline bool QuickNumber(const char* p, const char* end, double& value,
+                                                       const char*& stop) {
+    const char* first = p + (*p == '-');
+    if (first == end || (!IsDigit(*first) && *first != '.')) return false;
     if (PlainDecimal(p, end, value, stop)) return true;
     std::from_chars_result r = std::from_chars(p, end, value);
     if (r.ec != std::errc() || r.ptr == end || *r.ptr == 'e' || *r.ptr == 'E') return false;
@@ -262,7 +272,8 @@ bool QuickNumber(const char* p, const char* end, double& value, const char*& sto
     return true;
 }
 
-bool QuickNumber(const char* p, const char* end, int& value, const char*& stop) {
+__attribute__((always_inline)) inline bool QuickNumber(const char* p, const char* end, int& value,
+                                                       const char*& stop) {
     const bool negative = *p == '-';
     const char* digits = negative ? p + 1 : p;
     // Up to eight digits, which no int overflows, without a call.
