@@ -15,13 +15,13 @@
 // file's text) and, for the read and the write, the peak heap (sampled at
 // every 64 KiB of text) against the model's own size, its elements and
 // their vertex arrays; the summary adds each size's time per vertex
-// against the smallest. Freed memory is kept by the process between rounds
-// (see main).
+// against the smallest. Freed memory is kept by the process between
+// rounds; the read into fresh pages gives it back before each round, as a
+// process that reads one model starts without it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <istream>
 #include <map>
@@ -231,8 +231,11 @@ void Report(benchmark::State& state, const Job& job, double peak) {
     state.counters["peak/model"] = peak / data;
 }
 
-// Reading the file into a model, paired with parsing its numbers.
-void BM_ReadFile(benchmark::State& state) {
+// Reading the file into a model, paired with parsing its numbers. With
+// `freshPages` the memory of each round's model goes back to the system
+// before the next round, which then pays for its pages as the first read of
+// a process does.
+void ReadFile(benchmark::State& state, bool freshPages) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
     const char* first = job.text.data();
     const char* end = first + job.text.size();
@@ -249,9 +252,11 @@ void BM_ReadFile(benchmark::State& state) {
             });
         state.PauseTiming();
         read.clear();
+        if (freshPages) malloc_trim(0);
         state.ResumeTiming();
     }
     pairs.report(state, job.text.size());
+    if (freshPages) return;
     // Peak memory in a round of its own, outside the timing.
     double peak = 0;
     {
@@ -265,6 +270,9 @@ void BM_ReadFile(benchmark::State& state) {
     }
     Report(state, job, peak);
 }
+
+void BM_ReadFile(benchmark::State& state) { ReadFile(state, false); }
+void BM_ReadFileFreshPages(benchmark::State& state) { ReadFile(state, true); }
 
 // Writing the model, paired with formatting the file's numbers.
 void BM_WriteFile(benchmark::State& state) {
@@ -357,6 +365,7 @@ void Summary(const PairTimes& times) {
         "\nTime as a ratio to the least work of the same job (median of %d pairs, lowest to highest):\n",
         kPairs);
     const char* const jobs[][2] = {{"BM_ReadFile", "read %.2fx parse"},
+                                   {"BM_ReadFileFreshPages", "read into fresh pages %.2fx parse"},
                                    {"BM_ReadPolygons", "polygon records alone %.2fx parse"},
                                    {"BM_WriteFile", "write %.2fx format"}};
     for (const char* size : {"250000", "500000", "1000000"}) {
@@ -386,15 +395,16 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_ReadFile)->Apply(Sizes);
+BENCHMARK(BM_ReadFileFreshPages)->Apply(Sizes);
 BENCHMARK(BM_ReadPolygons)->Apply(Sizes);
 BENCHMARK(BM_WriteFile)->Apply(Sizes);
 
 int main(int argc, char** argv) {
-    // Freed memory stays with the process between the rounds, so that each
-    // round times the reader rather than the kernel handing the pages of
-    // the previous model back; MALLOC_TRIM_THRESHOLD_ in the environment
-    // (0 gives every round fresh pages, as a first read has) overrides it.
-    if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // Freed memory stays with the process between the rounds, so that a
+    // round times the reader rather than the kernel handing back the pages
+    // the previous round gave up, whenever the allocator happens to give
+    // them up; the fresh-pages read times that apart.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     PairTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
