@@ -34,6 +34,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "bench/KaBenchModelBytes.h"
 #include "bench/KaBenchNumbers.h"
 #include "model/KaBody.h"
 #include "model/KaGraphicModel.h"
@@ -99,20 +100,6 @@ private:
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// The bytes the model's geometry holds: the polygons, their vertex arrays,
-// each effect with its pointer, the list entries, and the bodies.
-size_t ModelSize(const KaGraphicModel& m) {
-    size_t bytes = static_cast<size_t>(m.bodies.count()) * (sizeof(void*) + sizeof(KaBody));
-    for (const KaPolygon* p : m.polygons) {
-        bytes += 2 * sizeof(void*) + sizeof(KaPolygon) +
-                 static_cast<size_t>(p->vertices.count()) * sizeof(KaVertex);
-        for (int i = 0; i < p->vertices.count(); ++i)
-            bytes += static_cast<size_t>(p->vertices[i].effects.count()) *
-                     (sizeof(void*) + sizeof(KaVertexFlexEffect));
-    }
-    return bytes;
-}
 
 // A reproducible pseudo-random coordinate in [-50, 50).
 float Coordinate(unsigned& state) {
@@ -225,7 +212,7 @@ private:
 };
 
 void Report(benchmark::State& state, const Job& job, double peak) {
-    const double data = static_cast<double>(ModelSize(*job.model));
+    const double data = static_cast<double>(kabench::ModelBytes(*job.model));
     state.counters["model_MB"] = data / 1048576;
     state.counters["peak_MB"] = peak / 1048576;
     state.counters["peak/model"] = peak / data;

@@ -1,11 +1,15 @@
-// Record-form graphic model files: the header check and the whole reader
-// with its error report. A model that reads must write a version 1.30 file
-// that reads back and writes the same bytes again, unless it holds a value
-// that is not finite (a number beyond the float range reads as infinite),
-// which the body record writes but does not read.
+// Graphic model files through their entry points: the header check and
+// the whole reader, records with their error report or, for version 2.0,
+// the sectioned reader and the conversion into the model. A model that
+// reads and holds only finite numbers (a number beyond the float range
+// reads as infinite, which the body record writes but does not read) must
+// be written as a version 2.0 file that reads back, or be refused by the
+// conversion with its error; read from records, it must also write a
+// version 1.30 file that reads back and writes the same bytes again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -39,6 +43,31 @@ bool HoldsNonFinite(const std::string& text) {
     return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
 }
 
+// The messages of the global status, newest first.
+std::string Report() {
+    std::string report;
+    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
+        report += std::string(m->text().isNull() ? "" : m->text().c_str()) + "\n";
+    return report;
+}
+
+// Written by name as version 2.0 and read back; a failed write must be the
+// conversion's refusal.
+void CheckVersion2(const KaGraphicModel& model) {
+    const std::string path = KtFuzzScratchPath("v2.mdl");
+    if (!KaWriteGraphicModelV2(model, path.c_str())) {
+        const KtMessage* newest = KtGlobalStatus.newest();
+        if (!newest || newest->text().isNull() ||
+            std::strcmp(newest->text().c_str(), "Unable to convert to kel format v2.0.") != 0)
+            Fail("a version 2.0 write failed without a conversion error", Report());
+        return;
+    }
+    KtFuzzResetStatus();
+    KaGraphicModel back;
+    if (!KaReadGraphicModelFile(back, path.c_str()))
+        Fail("a written version 2.0 file does not read back", Report());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = Written(model);
     KtFuzzResetStatus();
     if (HoldsNonFinite(text)) return 0;
+    CheckVersion2(model);
+    KtFuzzResetStatus();
+    // A model of a sectioned file may hold what records cannot: two flex
+    // effects of one vertex toward one body (read back as one) and blend
+    // effects (not written).
+    if (model.fileVersion >= 2.0f) return 0;
     KaGraphicModel again;
     std::istringstream back(text);
     if (!KaReadGraphicModel(again, back, ".")) Fail("written model does not read", text);

@@ -49,6 +49,7 @@
 #include "toolkit/core/KtList.h"
 #include "toolkit/core/KtStr.h"
 
+class KaBodyObjTable;
 class KaBone;
 template <class T>
 class KaElementIndexer;
@@ -111,6 +112,10 @@ public:
     void collectBodyNames(std::set<KtStr>& names) const;
     // The name of the body with this id; null when there is none.
     KtStr bodyName(int bodyId) const override;
+    // `table` becomes a linked copy of the body table, plain bodies with
+    // each body's id, parent id, name and matrix (KaBodyObjTable::assign,
+    // whose messages go to `status`).
+    [[nodiscard]] bool copyBodiesTo(KaBodyObjTable& table, KtStatus* status = nullptr) const;
 
     // Elements -------------------------------------------------------------
     // Each add copies the element into the model-wide list and into the list

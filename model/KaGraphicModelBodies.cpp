@@ -1,6 +1,7 @@
 #include "model/KaGraphicModel.h"
 
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "model/KaBodyObjTable.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
@@ -121,4 +122,15 @@ void KaGraphicModel::collectBodyNames(std::set<KtStr>& names) const {
 KtStr KaGraphicModel::bodyName(int bodyId) const {
     const KaBody* body = bodyAt(bodyId);
     return body ? body->name() : KtStr();
+}
+
+bool KaGraphicModel::copyBodiesTo(KaBodyObjTable& table, KtStatus* status) const {
+    KaBodyObjTable plain;
+    plain.bodies.setSize(bodies.count(), nullptr);
+    for (int i = 0; i < bodies.count(); ++i) {
+        if (!bodies[i]) continue;
+        plain.bodies[i] = new KaBodyObj;
+        plain.bodies[i]->assign(*bodies[i]);
+    }
+    return table.assign(plain, status);
 }

@@ -21,7 +21,11 @@
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
+#include "modelfile/KaModelData.h"
+#include "modelfile/KaModelDataFile.h"
+#include "modelfile/KaModelDataToModel.h"
 #include "modelfile/KaModelFileSave.h"
+#include "modelfile/KaModelToModelData.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
@@ -36,7 +40,7 @@ namespace {
 
 const char kMagic[] = "Kel Graphic Model File";
 const char kNoMemory[] = "Memory allocation error.";
-const char kSectionedForm[] = "Graphic model files of version %.2f are not read here.";
+const char kNoConversion[] = "Unable to convert to kel format v2.0.";
 
 // The rest of a comment or an "X" line that is skipped.
 const int kSkippedLine = 80;
@@ -538,10 +542,27 @@ int KaGraphicModel::readFileHeader(const char* path, float* version) {
     return KaCheckGraphicModelFile(path, version);
 }
 
+namespace {
+
+// The rest of a version 2.0 file, sectioned text, into a cleared model.
+// The conversion only adds to the model and leaves what it built before
+// an error, so an error of either step empties the model.
+bool ReadSectionedForm(KaGraphicModel& model, std::istream& in, const KtStr& baseDirectory,
+                       const KtStr& cacheKey) {
+    const KtStatusMark reading;
+    {
+        KaModelData data;
+        if (KaReadModelData(data, in, baseDirectory, true, cacheKey)) KaModelDataToModel(data, model);
+    }
+    if (!reading.errorSince()) return true;
+    model.clear();
+    return false;
+}
+
+}  // namespace
+
 bool KaReadGraphicModel(KaGraphicModel& model, std::istream& in, const KtStr& baseDirectory,
                         const KtStr& cacheKey) {
-    (void)baseDirectory;
-    (void)cacheKey;
     model.clear();
     float version = 0;
     if (!KaReadGraphicModelHeader(in, &version)) {
@@ -554,8 +575,7 @@ bool KaReadGraphicModel(KaGraphicModel& model, std::istream& in, const KtStr& ba
         model.clear();
         return false;
     }
-    KtAddError(kSectionedForm, static_cast<double>(version));
-    return false;
+    return ReadSectionedForm(model, in, baseDirectory, cacheKey);
 }
 
 bool KaReadGraphicModel(KaGraphicModel& model, std::istream& in, const KtStr& baseDirectory) {
@@ -621,4 +641,14 @@ bool KaWriteGraphicModel(const KaGraphicModel& model, std::ostream& out) {
 
 bool KaSaveGraphicModelFile(const KaGraphicModel& model, const char* path) {
     return KaSaveModelFileWith(path, [&model](std::ostream& out) { return KaWriteGraphicModel(model, out); });
+}
+
+bool KaWriteGraphicModelV2(const KaGraphicModel& model, const char* path) {
+    KaModelData data;
+    const KtStatusMark converting;
+    if (!KaModelToModelData(data, model, true) || converting.errorSince()) {
+        KtAddError(kNoConversion);
+        return false;
+    }
+    return KaSaveModelDataFile(data, path);
 }

@@ -7,15 +7,20 @@
 // here, plain or compressed; the writer writes version 1.30. Records may
 // come in any order, but an element's body and material must stand before
 // it; body ids lie in 0 to KaMaxBodyId and the root "ReferenceSystemZero"
-// holds 0. A file of version 2.0 continues in the sectioned form, which is
-// not read here: it fails with "Graphic model files of version %.2f are
-// not read here." and leaves the model empty.
+// holds 0. A file of version 2.0 has the same two header lines and goes on
+// in the sectioned form (modelfile/KaModelDataFile.h): it is read as model
+// data, its includes resolved, and converted into the model
+// (modelfile/KaModelDataToModel.h); KaWriteGraphicModelV2 goes the other
+// way (modelfile/KaModelToModelData.h). Only the record loop looks at
+// records, only the sectioned reader at sections.
 //
 // Failure: everything reports through the global status and callers may
 // test KtIsError; the bool results say the same. A read stops at the first
-// error, whose message is followed by the text of the last element read
-// without error (its first five lines), and leaves the model empty, so a
-// caller sees either the whole file or nothing beside the messages. The
+// error and leaves the model empty, so a caller sees either the whole file
+// or nothing beside the messages. A record error's message is followed by
+// the text of the last element read without error (its first five lines);
+// a sectioned file fails with the messages of the sectioned reader or of
+// the conversion, which stops at its first error. The
 // line "Unsupported Obj type 'V'" goes to standard error and is no error.
 // A save writes the whole file beside the destination and puts it in place
 // only once written, closed and its compressor finished; any failure adds
@@ -42,12 +47,16 @@ int KaCheckGraphicModelFile(const char* path, float* version);
 
 // Clears the model and reads a whole file into it; on any error the model
 // is left empty. A bad header adds "File is not a valid Kel Graphic Model
-// File.". The base directory and the cache key serve the sectioned form.
+// File.". The base directory (against which texture images are completed)
+// and the cache key (null: no cache) serve the sectioned form; a cache hit
+// takes the parsed data from the installed model-data cache
+// (modelfile/KaModelDataCache.h) and reads nothing more from the stream.
 [[nodiscard]] bool KaReadGraphicModel(KaGraphicModel& model, std::istream& in, const KtStr& baseDirectory,
                                       const KtStr& cacheKey);
 [[nodiscard]] bool KaReadGraphicModel(KaGraphicModel& model, std::istream& in, const KtStr& baseDirectory);
-// Opens and reads `path`: "Unable to open '%s'." when it cannot be opened,
-// "Unable to read '%s'." on top of a failed read.
+// Opens and reads `path`, with its folder as base directory and the path
+// as cache key: "Unable to open '%s'." when it cannot be opened, "Unable to
+// read '%s'." on top of a failed read.
 [[nodiscard]] bool KaReadGraphicModelFile(KaGraphicModel& model, const char* path);
 
 // The records after the header, into a cleared model whose fileVersion is
@@ -71,3 +80,12 @@ int KaCheckGraphicModelFile(const char* path, float* version);
 // write '%s'." when anything of the write, the close or the replacement
 // failed; the destination is then as it was.
 [[nodiscard]] bool KaSaveGraphicModelFile(const KaGraphicModel& model, const char* path);
+
+// Writes a version 2.0 (sectioned) file by name, a compressed name through
+// its compressor: the model becomes model data with equal vertex positions
+// of a body merged, which is saved as KaSaveModelDataFile does (the whole
+// file beside the destination first, then stored in the installed cache).
+// A conversion that fails adds "Unable to convert to kel format v2.0." on
+// top of its own message and writes nothing; a failed save leaves the
+// save's messages and the destination as it was.
+[[nodiscard]] bool KaWriteGraphicModelV2(const KaGraphicModel& model, const char* path);

@@ -1,5 +1,6 @@
-// The record-form graphic model file: header, record loop with its error
-// report, the version 1.30 writer and the saving and reading by name.
+// The graphic model file: header, record loop with its error report, the
+// version 1.30 writer, the saving and reading by name, and version 2.0
+// files through the same entry points.
 #include "modelfile/KaGraphicModelFile.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "model/KaTexturedPolygon.h"
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
+#include "model/KaVertexEffect.h"
+#include "modelfile/KaModelDataCache.h"
 #include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
@@ -130,9 +133,6 @@ TEST_F(GraphicModelFile, BadFilesGiveTheirWholeChainAndAnEmptyModel) {
         {"v0.99",
          "Kel Graphic Model File\nv0.99\n",
          {"Unsupported datafile version 0.99. Application supports versions 1.00 through 2f.", notValid}},
-        {"v2.0",
-         "Kel Graphic Model File\nv2.0\nUNITS:\n",
-         {"Graphic model files of version 2.00 are not read here."}},
         {"textured polygon in v1.05",
          "Kel Graphic Model File\nv1.05\nP   0   0   0\n",
          {"The datafile version (1.05) does not supporttextured polygons.  Support for textured polygons "
@@ -336,4 +336,294 @@ TEST_F(GraphicModelFile, ACancelAfterTheFortiethRecordEmptiesTheModel) {
     EXPECT_EQ(polls, 1);
     EXPECT_EQ(MessagesOldestFirst(), Texts{"Canceled."});
     EXPECT_TRUE(IsEmpty(m));
+}
+
+// ---------------------------------------------------------------- version 2.0
+
+namespace {
+
+const std::string kHeaderV2 = "Kel Graphic Model File\nv2.00\n";
+const std::string kArmSection =
+    "BODY {\n  NAME: arm\n  ID: 1\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 2 0\n"
+    "    ROTATION: 0 0 0 Z Y X\n  }\n  PARENT_NAME: GLOBAL\n}\n";
+
+// A BODY section at the origin; a null id is left out.
+std::string Section(const char* name, const char* id, const char* parent) {
+    return std::string("BODY {\n  NAME: ") + name + "\n" + (id ? std::string("  ID: ") + id + "\n" : "") +
+           "  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n  PARENT_NAME: " +
+           parent + "\n}\n";
+}
+
+std::string SectionedFixture() { return std::string(KT_TEST_DATA_DIR) + "/modelfile/sectioned.mdl"; }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The numbers of a line after its key ("ROTATION: 1 2 3 Z Y X").
+std::vector<double> Numbers(const std::string& line) {
+    std::istringstream in(line.substr(line.find(':') + 1));
+    std::vector<double> numbers;
+    for (double d; in >> d;) numbers.push_back(d);
+    return numbers;
+}
+
+// Counts the stores of the cache: a store follows each parse of a file
+// read by name, and none follows a hit.
+class CountingCache : public KaDefaultModelDataCache {
+public:
+    void entryStored(const char*) override { ++stores; }
+    int stores = 0;
+};
+
+}  // namespace
+
+TEST_F(GraphicModelFile, EachVersionReachesOnlyItsOwnReader) {
+    const std::string records = Body(1, "arm", 0);
+    const std::string sections = "UNITS {\n  LENGTH: 1 INCHES\n}\n" + kArmSection;
+    struct Case {
+        const char* name;
+        std::string text;
+        Texts messages;  // empty: reads, with the body "arm" at 1
+    };
+    const Case cases[] = {
+        {"sections in v2.00", kHeaderV2 + sections, {}},
+        {"sections in v2", "Kel Graphic Model File\nv2\n" + sections, {}},
+        {"records in v2.0", "Kel Graphic Model File\nv2.0\n" + records, {"No ':' or '{' following tag 'X'."}},
+        {"records in v1.99", "Kel Graphic Model File\nv1.99\n" + records, {}},
+        {"sections in v1.99",
+         "Kel Graphic Model File\nv1.99\n" + sections,
+         {"Unknown object type 'U'.", "Unable to read first object from file."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaGraphicModel m;
+        EXPECT_EQ(Read(m, c.text), c.messages.empty());
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
+        if (!c.messages.empty()) {
+            EXPECT_TRUE(IsEmpty(m));
+            continue;
+        }
+        ASSERT_EQ(m.bodies.count(), 2);
+        EXPECT_EQ(kttest::Show(m.bodies[1]->name()), "arm");
+        EXPECT_EQ(m.bodies[1]->parent(), m.bodies[0]);
+    }
+}
+
+TEST_F(GraphicModelFile, AVersion2FileKeepsBodiesMaterialsAndPolygons) {
+    // Rotations of 30 degrees about x and of 90 about z; on the hand a flex
+    // effect toward its parent and a flex2 effect toward the leg. (A flex
+    // toward the root has no body to name in the sectioned form.)
+    const std::string text = kHeader +
+                             "   X\n left arm\n 1\n parent\n 0\n"
+                             "1.000000 0.000000 0.000000\n0.000000 0.866025 0.500000\n"
+                             "0.000000 -0.500000 0.866025\n1.500000 2.000000 -3.250000\n"
+                             "   X\n hand\n 3\n parent\n 1\n"
+                             "0.000000 1.000000 0.000000\n-1.000000 0.000000 0.000000\n"
+                             "0.000000 0.000000 1.000000\n0.500000 0.000000 0.000000\n"
+                             "M   1  skin\n2   0.200000   0.400000   0.600000\n5   0.750000\n0\n"
+                             "M   2  glass\n1   1.000000   0.000000   0.500000\n0\n"
+                             "   X\n leg\n 2\n parent\n 0\n" +
+                             kIdentity + "0 -1 0\n" +
+                             "F   1   2   4\n0 0 0 -1\n1 0 0 -1\n1 1 0 -1\n0 1 0 -1\n"
+                             "F   3   1   3\n0 0 0 -1\n1 0.5 0 2 0.25 -1\n1 1 -2 3 0.75 2 -1\n"
+                             "F   3   2   3\n0 0 0 -1\n2 0 0 -1\n0 2 0 -1\n";
+    KaGraphicModel original;
+    ASSERT_TRUE(Read(original, text)) << kttest::Joined(KtGlobalStatus);
+    const std::string path = dir / "model.mdl";
+    ASSERT_TRUE(KaWriteGraphicModelV2(original, path.c_str()));
+    EXPECT_EQ(ReadFile(path).substr(0, kHeaderV2.size()), kHeaderV2);
+    KaGraphicModel m;
+    ASSERT_TRUE(KaReadGraphicModelFile(m, path.c_str()));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    EXPECT_FLOAT_EQ(m.fileVersion, 2.0f);
+
+    ASSERT_EQ(m.bodies.count(), original.bodies.count());
+    for (int id = 0; id < m.bodies.count(); ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(m.bodies[id] == nullptr, original.bodies[id] == nullptr);
+        if (!m.bodies[id]) continue;
+        EXPECT_EQ(m.bodies[id]->id(), id);
+        EXPECT_EQ(m.bodies[id]->parentId(), original.bodies[id]->parentId());
+        EXPECT_EQ(kttest::Show(m.bodies[id]->name()), kttest::Show(original.bodies[id]->name()));
+        // The rotation travels as Euler angles in floats.
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR(m.bodies[id]->matrix()[k], original.bodies[id]->matrix()[k], 1e-5) << k;
+    }
+    EXPECT_EQ(m.bodies[3]->parent(), m.bodies[1]);
+
+    ASSERT_EQ(m.materials.count(), 2);
+    KtListIterator<KaMaterial*> a(original.materials), b(m.materials);
+    for (; !a.atEnd() && !b.atEnd(); a.next(), b.next()) {
+        const KaMaterial& x = **a.data();
+        const KaMaterial& y = **b.data();
+        SCOPED_TRACE(kttest::Show(x.name));
+        EXPECT_EQ(kttest::Show(y.name), kttest::Show(x.name));
+        EXPECT_EQ(y.id, x.id);
+        std::ostringstream wx, wy;
+        ASSERT_TRUE(x.write(wx));
+        ASSERT_TRUE(y.write(wy));
+        EXPECT_EQ(wy.str(), wx.str());
+    }
+
+    // Polygons come back body by body, in the order of their material.
+    ASSERT_EQ(m.polygons.size(), original.polygons.size());
+    for (size_t i = 0; i < m.polygons.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::ostringstream wx, wy;
+        ASSERT_TRUE(original.polygons[i]->write(wx));
+        ASSERT_TRUE(m.polygons[i]->write(wy));
+        EXPECT_EQ(wy.str(), wx.str());
+    }
+    EXPECT_EQ(m.bodies[1]->polygons().count(), 1);
+    EXPECT_EQ(m.bodies[3]->polygons().count(), 2);
+}
+
+TEST_F(GraphicModelFile, ASectionedFileWritesBackAlike) {
+    KaGraphicModel m;
+    ASSERT_TRUE(KaReadGraphicModelFile(m, SectionedFixture().c_str()));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    ASSERT_EQ(m.bodies.count(), 5);
+    EXPECT_EQ(m.bodies[3], nullptr);
+    EXPECT_EQ(m.bodies[4]->parent(), m.bodies[2]);
+    EXPECT_EQ(m.polygons.size(), 3u);
+    EXPECT_EQ(m.texturedPolygons.size(), 1u);
+    EXPECT_EQ(m.triangleMeshes.size(), 1u);
+    EXPECT_EQ(m.lines.size(), 1u);
+    EXPECT_EQ(m.bones.size(), 1u);
+
+    const std::string first = dir / "first.mdl";
+    const std::string second = dir / "second.mdl.gz";
+    ASSERT_TRUE(KaWriteGraphicModelV2(m, first.c_str()));
+    KaGraphicModel again;
+    ASSERT_TRUE(KaReadGraphicModelFile(again, first.c_str()));
+    ASSERT_TRUE(KaWriteGraphicModelV2(again, second.c_str()));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+
+    const std::vector<std::string> a = Lines(ReadFile(first));
+    const std::vector<std::string> b = Lines(kttest::RunProgram({"gzip", "-dc", second}).out);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 100u);
+    int rotations = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i]);
+        if (a[i].find("ROTATION:") == std::string::npos) {
+            EXPECT_EQ(b[i], a[i]);
+            continue;
+        }
+        ++rotations;
+        const std::vector<double> x = Numbers(a[i]), y = Numbers(b[i]);
+        ASSERT_EQ(x.size(), 3u);
+        ASSERT_EQ(y.size(), 3u);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(y[k], x[k], 1e-5);
+        EXPECT_EQ(b[i].substr(b[i].size() - 5), "Z Y X");
+    }
+    EXPECT_EQ(rotations, 3);
+}
+
+TEST_F(GraphicModelFile, AnyErrorOfAVersion2FileEmptiesTheModel) {
+    const std::string geometry =
+        "VERTICES {\n  NAME: v\n  COORDINATES {\n    0 0 0\n    1 0 0\n    0 1 0\n  }\n}\n"
+        "GEOMETRY {\n  BODY: leg\n  VERTICES: v\n  MATERIAL_GROUP {\n    POLYGONS {\n      1 2 3\n"
+        "    }\n  }\n}\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        Texts messages;  // before "Unable to read '<path>'."
+    };
+    const Case cases[] = {
+        {"a parent defined later",
+         kHeaderV2 +
+             "BODY {\n  NAME: hand\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n"
+             "    ROTATION: 0 0 0 Z Y X\n  }\n  PARENT_NAME: arm\n}\n" +
+             kArmSection,
+         {"Body \"hand\" specifies an undefined parent body \"arm\"."}},
+        // The sectioned reader lets these through; the conversion refuses
+        // them after it has built the bodies before.
+        // A body without ID takes the id after the one before, 2 here.
+        {"a repeated body id",
+         kHeaderV2 + kArmSection + Section("hand", nullptr, "arm") + Section("leg", "2", "GLOBAL"),
+         {"Duplicate body id 2."}},
+        {"geometry on a missing body",
+         kHeaderV2 + "BODIES: EXTERNAL\n" + kArmSection + geometry,
+         {"GEOMETRY section specifies a body, \"leg\", that does not exist."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        const std::string path = dir / "bad.mdl";
+        ASSERT_TRUE(WriteFile(path, c.text));
+        KaGraphicModel m;
+        EXPECT_FALSE(KaReadGraphicModelFile(m, path.c_str()));
+        Texts expected = c.messages;
+        expected.push_back("Unable to read '" + path + "'.");
+        EXPECT_EQ(MessagesOldestFirst(), expected);
+        EXPECT_TRUE(IsEmpty(m));
+        EXPECT_FLOAT_EQ(m.fileVersion, 2.0f);
+    }
+}
+
+TEST_F(GraphicModelFile, ACachedFileIsParsedOnceUntilItChanges) {
+    CountingCache cache;
+    KaSetModelDataCache(&cache);
+    const std::string path = dir / "cached.mdl";
+    const std::string other = dir / "records.mdl";
+    ASSERT_TRUE(WriteFile(path, kHeaderV2 + kArmSection));
+    ASSERT_TRUE(WriteFile(other, kHeader + Body(1, "arm", 0)));
+    ASSERT_TRUE(kttest::SetModTime(path, 1000000));
+    struct Step {
+        const char* name;
+        std::string path;
+        time_t touch;  // 0: unchanged
+        int stores;
+    };
+    const Step steps[] = {
+        {"first read", path, 0, 1},
+        {"unchanged", path, 0, 1},
+        {"touched", path, 2000000, 2},
+        {"unchanged again", path, 0, 2},
+        {"a record file is never cached", other, 0, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.touch) {
+            ASSERT_TRUE(kttest::SetModTime(s.path, s.touch));
+        }
+        KaGraphicModel m;
+        EXPECT_TRUE(KaReadGraphicModelFile(m, s.path.c_str()));
+        EXPECT_EQ(cache.stores, s.stores);
+        ASSERT_EQ(m.bodies.count(), 2);
+        EXPECT_EQ(kttest::Show(m.bodies[1]->name()), "arm");
+    }
+    // A stream has no cache key.
+    KaGraphicModel m;
+    EXPECT_TRUE(Read(m, kHeaderV2 + kArmSection));
+    EXPECT_EQ(cache.stores, 2);
+    KaSetModelDataCache(nullptr);
+    EXPECT_EQ(cache.entries.size(), 1u);
+}
+
+TEST_F(GraphicModelFile, AVersion2WriteThatCannotConvertWritesNothing) {
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, FromFixture()));
+    KaMaterial* last = nullptr;
+    for (KtListIterator<KaMaterial*> it(m.materials); !it.atEnd(); it.next()) last = *it.data();
+    ASSERT_NE(last, nullptr);
+    KaMaterial& glass = *last;
+    ASSERT_EQ(glass.textures.count(), 1);
+    glass.textures[0].imageName = "skin texture.rgb";
+    const std::string path = dir / "model.mdl";
+    EXPECT_FALSE(KaWriteGraphicModelV2(m, path.c_str()));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"TEXTURE names cannot contain spaces.", "Unable to convert to kel format v2.0."}));
+    EXPECT_FALSE(kttest::FileExists(path));
+
+    KtGlobalStatus.clear();
+    glass.textures[0].imageName = "skin.rgb";
+    EXPECT_FALSE(KaWriteGraphicModelV2(m, "/dev/full"));
+    EXPECT_EQ(MessagesOldestFirst().back(), "Unable to write '/dev/full'.");
 }
