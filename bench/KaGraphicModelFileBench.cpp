@@ -302,7 +302,6 @@ void BM_ReadPolygons(benchmark::State& state) {
     const char* first = records.data();
     const char* end = first + records.size();
     std::vector<std::unique_ptr<KaPolygon>> read;
-    read.reserve(job.model->polygons.size());
     Pairs pairs;
     for (auto _ : state) {
         pairs.time([&] { benchmark::DoNotOptimize(kabench::ParseNumbers(first, end)); },
@@ -315,13 +314,15 @@ void BM_ReadPolygons(benchmark::State& state) {
                        }
                    });
         state.PauseTiming();
+        // Grown again in each round, as the file reader's list is.
         read.clear();
+        read.shrink_to_fit();
         state.ResumeTiming();
     }
     pairs.report(state, records.size());
 }
 
-// The best of each job's ratios, by the job's name and size.
+// The ratios and times of each job, by the job's name and size.
 class PairTimes : public benchmark::ConsoleReporter {
 public:
     PairTimes() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
