@@ -377,7 +377,7 @@ bool ReadNumberOrWord(std::istream& in, std::streambuf* buf, double& value) {
     const int c = p < end ? static_cast<unsigned char>(*p) : buf->sgetc();
     if (IsWordStart(c)) return ReadWord(in, buf, false, value);
     if (c != '+' && c != '-') return ReadNumber<FloatSyntax>(in, buf, value, DoubleValue);
-    if (p + 1 < end) {
+    if (end - p > 1) {
         // The letter after the sign is in view: nothing needs taking yet.
         if (!IsWordStart(static_cast<unsigned char>(p[1])))
             return ReadNumber<FloatSyntax>(in, buf, value, DoubleValue);
