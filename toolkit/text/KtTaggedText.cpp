@@ -227,6 +227,12 @@ public:
     // Gives the collected block (malloc'd, possibly null) to the caller,
     // who frees it; the body is left empty.
     char* release() {
+        // The room grown ahead is given back: the block may be held for
+        // as long as its text is read.
+        if (m_text && m_length < m_capacity) {
+            void* fitted = std::realloc(m_text, m_length ? m_length : 1);
+            if (fitted) m_text = static_cast<char*>(fitted);
+        }
         char* text = m_text;
         m_text = nullptr;
         m_length = m_capacity = 0;
