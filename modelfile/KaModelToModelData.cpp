@@ -220,6 +220,11 @@ public:
         ++m_used;
         return number;
     }
+    // Asks for the memory of `key`'s slot ahead of its lookup; nothing
+    // else changes.
+    void prefetch(const float* key) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(Hash(key) >> m_shift)]);
+    }
     // The number `key` has, or -1.
     int find(const float* key) const {
         if (m_slots.empty()) return -1;
@@ -362,10 +367,19 @@ private:
         vertices.push_back(&vertex);
         return number;
     }
+    void prefetch(const KtDArray<KaVertex>& list) const {
+        for (int k = 0; k < list.count(); ++k) {
+            const float key[3] = {list[k].x, list[k].y, list[k].z};
+            m_positions.prefetch(key);
+        }
+    }
     template <class List>
     void addAll(ElementKind kind, const List& list) {
         m_elements[kind].reserve(static_cast<size_t>(list.count()));
         for (int i = 0; i < list.count(); ++i) {
+            // The table is larger than the caches: the next element's
+            // slots are fetched while this one's are looked up.
+            if (i + 1 < list.count()) prefetch(list[i + 1]->vertices);
             const KtDArray<KaVertex>& vertices = list[i]->vertices;
             m_elements[kind].push_back({m_found.size(), vertices.count(), list[i]->materialId});
             for (int k = 0; k < vertices.count(); ++k) {
