@@ -139,9 +139,11 @@ private:
     // Primitive vertex for vertex number k: the coordinate and clones of
     // its effects.
     void setVertex(KaVertex& vertex, int k) const;
+    // `out` becomes the primitive vertices, or the texture coordinates, of
+    // a span.
     template <class Span>
-    KtDArray<KaVertex> vertices(const Span& span) const;
-    KtDArray<KaTextureCoords> textures(const KaMDIndexSpan<KaMDTVertexIndex>& span) const;
+    void fillVertices(KtDArray<KaVertex>& out, const Span& span) const;
+    void fillTextures(KtDArray<KaTextureCoords>& out, const KaMDIndexSpan<KaMDTVertexIndex>& span) const;
 
     bool addBones(const KaMDMaterialGroup& group, int materialId);
     bool addPolygons(const KaMDPrimitiveList<int>& list, int materialId);
@@ -157,6 +159,13 @@ private:
     // The list at index i belongs to vertex number i + 1 and owns its
     // effects until the record is done.
     std::vector<KaVertexEffects> m_effects;
+    // The temporaries the model copies, made once per record: each
+    // primitive overwrites every field the one before it set, and their
+    // vertex storage is used again rather than made anew.
+    KaPolygon m_polygon;
+    KaTexturedPolygon m_texturedPolygon;
+    KaLine m_line;
+    KtDArray<KaTextureCoords> m_coords;
 };
 
 bool GeometryBuild::makeEffects(const KaMDEffects& effects, const KaBody& body,
@@ -204,19 +213,16 @@ void GeometryBuild::setVertex(KaVertex& vertex, int k) const {
 }
 
 template <class Span>
-KtDArray<KaVertex> GeometryBuild::vertices(const Span& span) const {
-    KtDArray<KaVertex> out;
+void GeometryBuild::fillVertices(KtDArray<KaVertex>& out, const Span& span) const {
     out.setSize(static_cast<int>(span.count));
     for (int i = 0; i < out.count(); ++i) setVertex(out[i], VertexOf(span.first[i]));
-    return out;
 }
 
-KtDArray<KaTextureCoords> GeometryBuild::textures(const KaMDIndexSpan<KaMDTVertexIndex>& span) const {
-    KtDArray<KaTextureCoords> out;
+void GeometryBuild::fillTextures(KtDArray<KaTextureCoords>& out,
+                                 const KaMDIndexSpan<KaMDTVertexIndex>& span) const {
     out.setSize(static_cast<int>(span.count));
     for (int i = 0; i < out.count(); ++i)
         out[i] = m_geometry.textureCoordinates[span.first[i].textureCoordinate - 1];
-    return out;
 }
 
 // Drops repeated vertices (and their texture coordinates) with the
@@ -257,11 +263,11 @@ bool GeometryBuild::addBones(const KaMDMaterialGroup& group, int materialId) {
 }
 
 bool GeometryBuild::addPolygons(const KaMDPrimitiveList<int>& list, int materialId) {
+    KaPolygon& polygon = m_polygon;
     for (int k = 0; k < list.primitiveCount(); ++k) {
-        KtDArray<KaVertex> points = vertices(list.span(k));
-        if (!CleanedKeeps(points, nullptr, 3, kDegeneratePolygon)) continue;
-        KaPolygon polygon;
-        polygon.setVertices(points);
+        fillVertices(polygon.vertices, list.span(k));
+        if (!CleanedKeeps(polygon.vertices, nullptr, 3, kDegeneratePolygon)) continue;
+        polygon.numVertices = polygon.vertices.count();
         polygon.materialId = materialId;
         polygon.setBodyId(m_bodyId);
         if (!Added(m_model.addPolygon(m_bodyId, polygon), true)) return false;
@@ -270,16 +276,15 @@ bool GeometryBuild::addPolygons(const KaMDPrimitiveList<int>& list, int material
 }
 
 bool GeometryBuild::addTexturedPolygons(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
+    KaTexturedPolygon& polygon = m_texturedPolygon;
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
-        KtDArray<KaVertex> points = vertices(span);
-        KtDArray<KaTextureCoords> coords = textures(span);
-        if (!CleanedKeeps(points, &coords, 3, kDegenerateTexturedPolygon)) continue;
-        KaTexturedPolygon polygon;
+        fillVertices(polygon.vertices, span);
+        fillTextures(polygon.textureCoords, span);
+        if (!CleanedKeeps(polygon.vertices, &polygon.textureCoords, 3, kDegenerateTexturedPolygon)) continue;
+        polygon.numVertices = polygon.vertices.count();
         polygon.materialId = materialId;
         polygon.setBodyId(m_bodyId);
-        polygon.setVertices(points);
-        polygon.setTextureCoords(coords);
         if (!Added(m_model.addTexturedPolygon(m_bodyId, polygon), false)) return false;
     }
     return true;
@@ -288,7 +293,7 @@ bool GeometryBuild::addTexturedPolygons(const KaMDPrimitiveList<KaMDTVertexIndex
 bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId) {
     for (int k = 0; k < list.primitiveCount(); ++k) {
         KaTriangleMesh mesh;
-        mesh.vertices = vertices(list.span(k));
+        fillVertices(mesh.vertices, list.span(k));
         mesh.swapFlags.setSize(mesh.vertices.count(), 0);
         mesh.materialId = materialId;
         mesh.setBodyId(m_bodyId);
@@ -301,22 +306,23 @@ bool GeometryBuild::addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>&
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
         KaTexturedTriangleMesh mesh;
-        mesh.vertices = vertices(span);
+        fillVertices(mesh.vertices, span);
         mesh.swapFlags.setSize(mesh.vertices.count(), 0);
         mesh.materialId = materialId;
         mesh.setBodyId(m_bodyId);
-        mesh.setTextureCoords(textures(span));
+        fillTextures(m_coords, span);
+        mesh.setTextureCoords(m_coords);
         if (!Added(m_model.addTexturedTriangleMesh(m_bodyId, mesh), true)) return false;
     }
     return true;
 }
 
 bool GeometryBuild::addLines(const KaMDPrimitiveList<int>& list, int materialId) {
+    KaLine& line = m_line;
     for (int k = 0; k < list.primitiveCount(); ++k) {
-        KtDArray<KaVertex> points = vertices(list.span(k));
-        if (!CleanedKeeps(points, nullptr, 2, kDegenerateLine)) continue;
-        KaLine line;
-        line.setVertices(points);
+        fillVertices(line.vertices, list.span(k));
+        if (!CleanedKeeps(line.vertices, nullptr, 2, kDegenerateLine)) continue;
+        line.numVertices = line.vertices.count();
         line.materialId = materialId;
         line.setBodyId(m_bodyId);
         if (!Added(m_model.addLine(m_bodyId, line), true)) return false;
