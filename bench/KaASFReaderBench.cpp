@@ -1,15 +1,22 @@
-// Reading and writing ASF skeletons must stay linear in the text: many bones
-// in one :bonedata section, many roots, many :bonedata and :hierarchy
-// sections. Each read
-// is set beside the least work of the same job, taking every token of the
-// same text, so the ratio of the two stays flat when the reader is linear.
+// Reading ASF skeletons must stay close to the least work of the job and
+// linear in the text: many bones in one :bonedata section, many roots, many
+// :bonedata and :hierarchy sections, at 300, 3,000 and 30,000 bones. Each
+// read is set beside the least any reader of the form does with the same
+// text: taking it out of the same kind of stream in blocks and splitting it
+// into the tokens the reader sees (words, line ends; blanks, commas,
+// parentheses and comments dropped) with one table look-up per byte. The
+// summary gives each read as a ratio to that at each size, and the time per
+// bone at 3,000 and 30,000 against 300, which stays flat when the reader is
+// linear.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
+#include "bench/KaBenchTimes.h"
 #include "skeleton/KaASFReader.h"
-#include "skeleton/KaASFTokenizer.h"
 #include "skeleton/KaASFWriter.h"
 #include "toolkit/core/KtStatus.h"
 
@@ -66,19 +73,82 @@ void Read(benchmark::State& state, std::string (*make)(int)) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-// The least any reader of the form does: every token of the text.
+// The classes of the least-work splitter: what separates tokens, what ends
+// a line, what starts a comment, and the rest, which makes words.
+enum ByteClass : unsigned char { kWordByte, kBlankByte, kLineEndByte, kCommentByte };
+
+struct ByteClasses {
+    unsigned char of[256];
+    ByteClasses() {
+        std::memset(of, kWordByte, sizeof of);
+        for (unsigned char c : {' ', '\t', '\r', ',', '(', ')', '\x01', '\0'}) of[c] = kBlankByte;
+        of[static_cast<unsigned char>('\n')] = kLineEndByte;
+        of[static_cast<unsigned char>('#')] = kCommentByte;
+    }
+};
+
+const ByteClasses kClasses;
+
+// Splits the stream's text into its tokens: every word and every line end
+// after one, each folded into a sum so that none can be skipped. The text
+// comes out of the stream in 64 KiB blocks; a word cut by a block's end is
+// finished in the next block.
+long SplitTokens(std::istream& in) {
+    static char block[1 << 16];
+    std::streambuf* sb = in.rdbuf();
+    long sum = 0;
+    bool inWord = false, inComment = false, atLineStart = true;
+    for (;;) {
+        const std::streamsize got = sb->sgetn(block, sizeof block);
+        if (got <= 0) break;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(block);
+        const unsigned char* end = p + got;
+        while (p < end) {
+            if (inComment) {
+                const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(end - p));
+                if (!lineEnd) {
+                    p = end;
+                    break;
+                }
+                p = static_cast<const unsigned char*>(lineEnd);
+                inComment = false;
+            }
+            if (inWord) {
+                const unsigned char* start = p;
+                while (p < end && kClasses.of[*p] == kWordByte) ++p;
+                sum += p - start;
+                if (p == end) break;
+                inWord = false;
+            }
+            switch (kClasses.of[*p]) {
+                case kWordByte:
+                    inWord = true;
+                    atLineStart = false;
+                    sum += *p++;
+                    break;
+                case kBlankByte:
+                    ++p;
+                    break;
+                case kLineEndByte:
+                    if (!atLineStart) ++sum;
+                    atLineStart = true;
+                    ++p;
+                    break;
+                case kCommentByte:
+                    inComment = true;
+                    ++p;
+                    break;
+            }
+        }
+    }
+    return sum;
+}
+
 void Tokenize(benchmark::State& state, std::string (*make)(int)) {
     const std::string text = make(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::istringstream in(text);
-        KaASFTokenizer tok(in);
-        char buf[KaASFTokenSize];
-        long tokens = 0;
-        do {
-            tok.readToken(buf, sizeof buf);
-            ++tokens;
-        } while (!tok.atEnd());
-        benchmark::DoNotOptimize(tokens);
+        benchmark::DoNotOptimize(SplitTokens(in));
     }
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
@@ -103,20 +173,44 @@ void BM_WriteChain(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+const char* const kShapes[] = {"Chain", "Roots", "HierarchySections"};
+const char* const kSizes[] = {"300", "3000", "30000"};
+
+void Summary(const kabench::RunTimes& times) {
+    std::printf("\nRead as a ratio to splitting the same text into its tokens:\n");
+    for (const char* shape : kShapes) {
+        std::printf("  %-18s", shape);
+        for (const char* size : kSizes) {
+            const double r = times.ratio(std::string("BM_Read") + shape + "/" + size,
+                                         std::string("BM_Tokenize") + shape + "/" + size);
+            if (r > 0) std::printf("  %5s bones %.2fx", size, r);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nRead time per bone as a ratio to that of 300 bones:\n");
+    for (const char* shape : kShapes) {
+        const std::string read = std::string("BM_Read") + shape + "/";
+        const double base = times.seconds(read + "300") / 300;
+        if (base <= 0) continue;
+        std::printf("  %-18s  3000 %.2f, 30000 %.2f\n", shape, times.seconds(read + "3000") / 3000 / base,
+                    times.seconds(read + "30000") / 30000 / base);
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_TokenizeChain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ReadChain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_TokenizeRoots)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ReadRoots)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_TokenizeHierarchySections)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_ReadHierarchySections)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_WriteChain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// The pairs alternate, so that each ratio compares runs of the same moment.
+#define KA_ASF_PAIR(shape)                                                    \
+    BENCHMARK(BM_Tokenize##shape)->Arg(300)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK(BM_Read##shape)->Arg(300)->Unit(benchmark::kMillisecond);       \
+    BENCHMARK(BM_Tokenize##shape)->Arg(3000)->Unit(benchmark::kMillisecond);  \
+    BENCHMARK(BM_Read##shape)->Arg(3000)->Unit(benchmark::kMillisecond);      \
+    BENCHMARK(BM_Tokenize##shape)->Arg(30000)->Unit(benchmark::kMillisecond); \
+    BENCHMARK(BM_Read##shape)->Arg(30000)->Unit(benchmark::kMillisecond)
+
+KA_ASF_PAIR(Chain);
+KA_ASF_PAIR(Roots);
+KA_ASF_PAIR(HierarchySections);
+BENCHMARK(BM_WriteChain)->Arg(3000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }

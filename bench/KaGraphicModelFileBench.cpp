@@ -3,16 +3,26 @@
 // effect) at 250 000, 500 000 and 1 000 000 polygon vertices, read into a
 // model and written again, beside the least work of the same job: parsing
 // the file's numbers with std::from_chars and formatting them with
-// std::to_chars (bench/KaBenchNumbers.h). Bytes per second count the
-// file's text; the read and the write report their peak heap (sampled at
+// std::to_chars (bench/KaBenchNumbers.h). The polygon records read alone
+// by their element class, beside parsing their numbers, show what the
+// file's loop adds to its element reader.
+//
+// Each round of a job times its least work and then the job, in the
+// thread's CPU time, and the summary quotes the median of the rounds'
+// ratios: on a loaded machine the two halves of a pair see the same load,
+// where separate runs of the two would not. Each job reports its ratios,
+// its median time, the MB/s of it and of its least work (counting the
+// file's text) and, for the read and the write, the peak heap (sampled at
 // every 64 KiB of text) against the model's own size, its elements and
-// their vertex arrays. The summary gives each job's time as a ratio to its
-// least work, and each size's time per vertex against the smallest. The
-// polygon records read alone by their element class show what the file's
-// loop adds to its element reader.
+// their vertex arrays; the summary adds each size's time per vertex
+// against the smallest. Freed memory is kept by the process between
+// rounds; the read into fresh pages gives it back before each round, as a
+// process that reads one model starts without it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <istream>
 #include <map>
 #include <memory>
@@ -21,9 +31,11 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include "bench/KaBenchModelBytes.h"
 #include "bench/KaBenchNumbers.h"
-#include "bench/KaBenchTimes.h"
 #include "model/KaBody.h"
 #include "model/KaGraphicModel.h"
 #include "model/KaMaterial.h"
@@ -35,6 +47,7 @@
 namespace {
 
 const int kBodies = 50;
+const int kPairs = 11;
 const size_t kSampleEvery = 65536;
 
 // Text handed out to the reader `kSampleEvery` bytes at a time, the heap
@@ -155,26 +168,82 @@ struct Peak {
     }
 };
 
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The least work and the job timed one right after the other, in each
+// iteration, so that both see the same load; what the summary quotes is
+// the median of the pairs' ratios.
+class Pairs {
+public:
+    template <class Least, class Work>
+    void time(Least least, Work work) {
+        const double t0 = ThreadSeconds();
+        least();
+        const double t1 = ThreadSeconds();
+        work();
+        const double t2 = ThreadSeconds();
+        m_least.push_back(t1 - t0);
+        m_work.push_back(t2 - t1);
+        m_ratios.push_back((t2 - t1) / (t1 - t0));
+    }
+
+    void report(benchmark::State& state, size_t bytes) {
+        const double work = Median(m_work), least = Median(m_least);
+        state.counters["ratio"] = Median(m_ratios);
+        state.counters["ratio_min"] = *std::min_element(m_ratios.begin(), m_ratios.end());
+        state.counters["ratio_max"] = *std::max_element(m_ratios.begin(), m_ratios.end());
+        state.counters["job_ms"] = 1e3 * work;
+        state.counters["job_MB/s"] = static_cast<double>(bytes) / work / 1e6;
+        state.counters["least_MB/s"] = static_cast<double>(bytes) / least / 1e6;
+    }
+
+private:
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::vector<double> m_least, m_work, m_ratios;
+};
+
 void Report(benchmark::State& state, const Job& job, double peak) {
     const double data = static_cast<double>(kabench::ModelBytes(*job.model));
     state.counters["model_MB"] = data / 1048576;
     state.counters["peak_MB"] = peak / 1048576;
     state.counters["peak/model"] = peak / data;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
-void BM_ReadFile(benchmark::State& state) {
+// Reading the file into a model, paired with parsing its numbers. With
+// `freshPages` the memory of each round's model goes back to the system
+// before the next round, which then pays for its pages as the first read of
+// a process does.
+void ReadFile(benchmark::State& state, bool freshPages) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
+    const char* first = job.text.data();
+    const char* end = first + job.text.size();
+    Pairs pairs;
     for (auto _ : state) {
         KaGraphicModel read;
-        kabench::TextSource source(job.text);
-        std::istream in(&source);
-        if (!KaReadGraphicModel(read, in, ".") || read.polygons.size() != job.model->polygons.size())
-            state.SkipWithError("the file did not read back");
+        pairs.time(
+            [&] { benchmark::DoNotOptimize(kabench::ParseNumbers(first, end)); },
+            [&] {
+                kabench::TextSource source(job.text);
+                std::istream in(&source);
+                if (!KaReadGraphicModel(read, in, ".") || read.polygons.size() != job.model->polygons.size())
+                    state.SkipWithError("the file did not read back");
+            });
         state.PauseTiming();
         read.clear();
+        if (freshPages) malloc_trim(0);
         state.ResumeTiming();
     }
+    pairs.report(state, job.text.size());
+    if (freshPages) return;
     // Peak memory in a round of its own, outside the timing.
     double peak = 0;
     {
@@ -189,15 +258,30 @@ void BM_ReadFile(benchmark::State& state) {
     Report(state, job, peak);
 }
 
+void BM_ReadFile(benchmark::State& state) { ReadFile(state, false); }
+void BM_ReadFileFreshPages(benchmark::State& state) { ReadFile(state, true); }
+
+// Writing the model, paired with formatting the file's numbers.
 void BM_WriteFile(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
     kabench::TextSink sink(job.text.size() + 4096);
+    std::vector<char> block(job.text.size() + 4096);
+    Pairs pairs;
     for (auto _ : state) {
-        sink.reset();
-        std::ostream out(&sink);
-        if (!KaWriteGraphicModel(*job.model, out) || sink.size() != job.text.size())
-            state.SkipWithError("the file was not written whole");
+        pairs.time(
+            [&] {
+                benchmark::DoNotOptimize(
+                    kabench::FormatNumbers(job.numbers, block.data(), block.data() + block.size()));
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                sink.reset();
+                std::ostream out(&sink);
+                if (!KaWriteGraphicModel(*job.model, out) || sink.size() != job.text.size())
+                    state.SkipWithError("the file was not written whole");
+            });
     }
+    pairs.report(state, job.text.size());
     Peak p;
     SampledSink sampled(&Peak::sample, &p);
     std::ostream out(&sampled);
@@ -209,61 +293,110 @@ void BM_WriteFile(benchmark::State& state) {
 }
 
 // The element reader alone on the file's polygon records, the bodies and
-// the material left out: what the file reader costs beyond it is its loop,
-// its checks and its list growth.
+// the material left out, paired with parsing the numbers of those records:
+// what the file reader costs beyond it is its loop, its checks and its
+// list growth.
 void BM_ReadPolygons(benchmark::State& state) {
     const Job& job = JobOf(static_cast<int>(state.range(0)));
     const std::string records = job.text.substr(job.text.find("\nF ") + 1);
+    const char* first = records.data();
+    const char* end = first + records.size();
+    std::vector<std::unique_ptr<KaPolygon>> read;
+    Pairs pairs;
     for (auto _ : state) {
-        std::vector<std::unique_ptr<KaPolygon>> read;
-        kabench::TextSource source(records);
-        std::istream in(&source);
-        while (KaGraphicModel::readRecordChar(in) == 'F') {
-            read.emplace_back(new KaPolygon);
-            if (!read.back()->read(in)) state.SkipWithError("the polygons did not read back");
-        }
+        pairs.time([&] { benchmark::DoNotOptimize(kabench::ParseNumbers(first, end)); },
+                   [&] {
+                       kabench::TextSource source(records);
+                       std::istream in(&source);
+                       while (KaGraphicModel::readRecordChar(in) == 'F') {
+                           read.emplace_back(new KaPolygon);
+                           if (!read.back()->read(in)) state.SkipWithError("the polygons did not read back");
+                       }
+                   });
         state.PauseTiming();
+        // Grown again in each round, as the file reader's list is.
         read.clear();
+        read.shrink_to_fit();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * records.size()));
+    pairs.report(state, records.size());
 }
 
-void BM_ParseNumbers(benchmark::State& state) {
-    const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeParse(state, job.text, job.text.data());
-}
+// The ratios and times of each job, by the job's name and size.
+class PairTimes : public benchmark::ConsoleReporter {
+public:
+    PairTimes() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
 
-void BM_FormatNumbers(benchmark::State& state) {
-    const Job& job = JobOf(static_cast<int>(state.range(0)));
-    kabench::TimeFormat(state, job.text, job.numbers);
-}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+            for (const char* counter : {"ratio", "ratio_min", "ratio_max", "job_ms"}) {
+                auto it = r.counters.find(counter);
+                if (it != r.counters.end()) m_values[name + " " + counter] = it->second.value;
+            }
+        }
+    }
 
-void Summary(const kabench::RunTimes& times) {
-    std::printf("\nTime as a ratio to the least work of the same job:\n");
+    // The counter of that job and size, 0 when it did not run.
+    double value(const std::string& job, const char* size, const char* counter) const {
+        auto it = m_values.find(job + "/" + size + " " + counter);
+        return it == m_values.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_values;
+};
+
+void Summary(const PairTimes& times) {
+    std::printf(
+        "\nTime as a ratio to the least work of the same job (median of %d pairs, lowest to highest):\n",
+        kPairs);
+    const char* const jobs[][2] = {{"BM_ReadFile", "read %.2fx parse"},
+                                   {"BM_ReadFileFreshPages", "read into fresh pages %.2fx parse"},
+                                   {"BM_ReadPolygons", "polygon records alone %.2fx parse"},
+                                   {"BM_WriteFile", "write %.2fx format"}};
     for (const char* size : {"250000", "500000", "1000000"}) {
-        const std::string at = std::string("/") + size;
-        const double read = times.ratio("BM_ReadFile" + at, "BM_ParseNumbers" + at);
-        const double write = times.ratio("BM_WriteFile" + at, "BM_FormatNumbers" + at);
-        const double elements = times.ratio("BM_ReadPolygons" + at, "BM_ParseNumbers" + at);
-        if (read > 0) std::printf("  %7s vertices: read %.2fx parse\n", size, read);
-        if (elements > 0) std::printf("  %7s vertices: polygon records alone %.2fx parse\n", size, elements);
-        if (write > 0) std::printf("  %7s vertices: write %.2fx format\n", size, write);
+        for (const auto& job : jobs) {
+            const double ratio = times.value(job[0], size, "ratio");
+            if (ratio <= 0) continue;
+            std::printf("  %7s vertices: ", size);
+            std::printf(job[1], ratio);
+            std::printf(" (%.2f to %.2f)\n", times.value(job[0], size, "ratio_min"),
+                        times.value(job[0], size, "ratio_max"));
+        }
     }
     std::printf("\nTime per vertex as a ratio to that of 250000 vertices:\n");
     for (const char* job : {"BM_ReadFile", "BM_WriteFile"}) {
-        const double r500 = times.ratio(std::string(job) + "/500000", std::string(job) + "/250000") / 2;
-        const double r1000 = times.ratio(std::string(job) + "/1000000", std::string(job) + "/250000") / 4;
-        if (r500 > 0 && r1000 > 0) std::printf("  %s: 500000 %.2f, 1000000 %.2f\n", job, r500, r1000);
+        const double base = times.value(job, "250000", "job_ms");
+        const double r500 = times.value(job, "500000", "job_ms") / base / 2;
+        const double r1000 = times.value(job, "1000000", "job_ms") / base / 4;
+        if (base > 0 && r500 > 0 && r1000 > 0)
+            std::printf("  %s: 500000 %.2f, 1000000 %.2f\n", job, r500, r1000);
     }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(kPairs);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReadFile)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPolygons)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFile)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormatNumbers)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFile)->Apply(Sizes);
+BENCHMARK(BM_ReadFileFreshPages)->Apply(Sizes);
+BENCHMARK(BM_ReadPolygons)->Apply(Sizes);
+BENCHMARK(BM_WriteFile)->Apply(Sizes);
 
-int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }
+int main(int argc, char** argv) {
+    // Freed memory stays with the process between the rounds, so that a
+    // round times the reader rather than the kernel handing back the pages
+    // the previous round gave up, whenever the allocator happens to give
+    // them up; the fresh-pages read times that apart.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    PairTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    Summary(times);
+    benchmark::Shutdown();
+    return 0;
+}

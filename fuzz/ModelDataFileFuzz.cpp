@@ -2,7 +2,16 @@
 // cache and without resolving includes, then the header check by path.
 // Model data that reads must write a text that reads again, and from then on
 // writes the same bytes, unless it holds a name that the written form cannot
-// carry (see HoldsUnwritableName).
+// carry (see HoldsUnwritableName). Then the file is read by path and its
+// includes resolved, confined to the scratch folder: an input's plain
+// include names are taken as names there, others are dropped. The files
+// there include each other and the input itself, so cycles are met, a chain
+// of files includes one another a level at a time, and a named pipe stands
+// among them. A failed read of an include must leave the data as it was;
+// the resolved data is merged into a copy of itself and its geometry into
+// the same.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +19,11 @@
 #include <string>
 
 #include "fuzz/support/KtFuzzScratch.h"
+#include "modelfile/KaMergeModelData.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataFile.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -54,8 +65,12 @@ bool HoldsUnwritableName(const KaModelData& data) {
         for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); !it.atEnd(); it.next())
             if (BadEnd((*it.data())->materialName)) return true;
     }
+    // A "$" left in a file name after its expansion (written as character
+    // 127) is written as it stands and expanded when read back.
     for (int i = 0; i < data.includes.count(); ++i)
-        if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix)) return true;
+        if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix) ||
+            data.includes[i]->fileName.find('$'))
+            return true;
     return false;
 }
 
@@ -73,6 +88,97 @@ std::string Written(const KaModelData& data) {
     std::abort();
 }
 
+const char kHead[] = "Kel Graphic Model File\nv2.00\n";
+
+void WriteInclude(const char* name, const std::string& text) {
+    KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::string IncludeOf(const char* name, int offset, const char* suffix) {
+    return "INCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath(name) +
+           "\n  BODY_ID_OFFSET: " + std::to_string(offset) + "\n  BODY_NAME_SUFFIX: " + suffix + "\n}\n";
+}
+
+// The files inputs may include by plain name; their own includes name
+// scratch files by full path.
+void PrepareIncludes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const std::string limb =
+        std::string(kHead) +
+        "BODY {\n  NAME: arm\n  ID: 1\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n"
+        "    ROTATION: 0 0 0 Z Y X\n  }\n  PARENT_NAME: GLOBAL\n}\n"
+        "BODY {\n  NAME: hand\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 1 0\n"
+        "    ROTATION: 0 0 0 Z Y X\n  }\n  PARENT_NAME: arm\n}\n"
+        "MATERIAL {\n  NAME: skin\n  SHININESS: 3\n}\n"
+        "VERTICES {\n  NAME: arm_vertices\n  COORDINATES {\n    0 0 0\n    1 0 0\n    0 1 0\n  }\n}\n"
+        "GEOMETRY {\n  BODY: arm\n  VERTICES: arm_vertices\n  MATERIAL_GROUP {\n    MATERIAL: skin\n"
+        "    POLYGONS {\n      1 2 3\n    }\n  }\n}\n";
+    WriteInclude("sub.mdl", limb);
+    WriteInclude("twice.mdl",
+                 std::string(kHead) + IncludeOf("sub.mdl", 10, "_a") + IncludeOf("sub.mdl", 20, "_b"));
+    WriteInclude("loop.mdl", std::string(kHead) + IncludeOf("loop.mdl", 1, "_l"));
+    WriteInclude("back.mdl", std::string(kHead) + IncludeOf("input.mdl", 1, "_i"));
+    // chain1.mdl includes chain2.mdl one body further on, and so on down.
+    const int kChain = 30;
+    for (int i = 1; i <= kChain; ++i) {
+        std::string text = std::string(kHead);
+        if (i < kChain) text += IncludeOf(("chain" + std::to_string(i + 1) + ".mdl").c_str(), 1, "_c");
+        WriteInclude(("chain" + std::to_string(i) + ".mdl").c_str(), i < kChain ? text : limb);
+    }
+    if (mkfifo(KtFuzzScratchPath("pipe.mdl").c_str(), 0600) != 0) Fail("no named pipe", "pipe.mdl");
+    // The files that resolve must do so, or no input would reach a merge.
+    for (const char* name : {"sub.mdl", "twice.mdl", "chain1.mdl"}) {
+        KaModelData check;
+        if (!KaReadModelDataFile(check, KtFuzzScratchPath(name).c_str(), true))
+            Fail("include does not read", name);
+    }
+    KtFuzzResetStatus();
+}
+
+// Include records naming anything but a plain name are dropped; plain names
+// are taken inside the scratch folder.
+void ConfineIncludes(KaModelData& model) {
+    KtDArray<KaMDInclude*> kept;
+    for (int i = 0; i < model.includes.count(); ++i) {
+        KaMDInclude* include = model.includes[i];
+        const KtStr& name = include->fileName;
+        if (name.isNull() || name.length() == 0 || name.find('/') || name.find('$') || name[0] == '.') {
+            delete include;
+            continue;
+        }
+        include->fileName = KtFuzzScratchPath(name.c_str()).c_str();
+        kept.append(include);
+    }
+    model.includes.setSize(0);
+    for (int i = 0; i < kept.count(); ++i) model.includes.append(kept[i]);
+}
+
+void ResolveConfined(const std::string& path) {
+    KaModelData model;
+    const bool read = KaReadModelDataFile(model, path.c_str(), false);
+    KtFuzzResetStatus();
+    if (!read) return;
+    ConfineIncludes(model);
+    const bool writable = !HoldsUnwritableName(model);
+    const std::string before = writable ? Written(model) : std::string();
+    KtFuzzResetStatus();
+    const KtStatusMark resolving;
+    KaResolveModelIncludes(model);
+    const KtMessage* newest = KtGlobalStatus.newest();
+    const bool readFailed =
+        resolving.errorSince() && newest && KtStr("Unable to include sub-model.") == newest->text();
+    if (readFailed && writable && Written(model) != before)
+        Fail("a failed include changed the model", before);
+    if (!resolving.errorSince() && model.includes.count() != 0) Fail("includes left after resolving", before);
+    KtFuzzResetStatus();
+    const KaModelData copy(model);
+    KaMergeModelData(model, copy, 1000, "_f");
+    model.mergeGeometry(copy);
+    KtFuzzResetStatus();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float version = 0;
     (void)KaCheckModelFileHeaderV2(path.c_str(), &version, nullptr);
     KtFuzzResetStatus();
+    PrepareIncludes();
+    ResolveConfined(path);
     if (!read || HoldsUnwritableName(model)) return 0;
 
     const std::string text = Written(model);

@@ -46,6 +46,15 @@ bool KaPolygon::writeVertex(const KaVertex& vertex, int, KtNumberWriter& out) co
     return vertex.write(out);
 }
 
+namespace {
+
+// The vertices a record's count may claim room for before they are read:
+// enough for the polygons of a model in one block, too few for a count
+// larger than the text to cost anything.
+const int kFirstBlock = 16;
+
+}  // namespace
+
 bool KaPolygon::read(std::istream& in) {
     KtNumberScan numbers(in);
     int count;
@@ -54,11 +63,14 @@ bool KaPolygon::read(std::istream& in) {
     KtDArray<KaTextureCoords>* coords = parallelCoords();
     vertices.setSize(0);
     if (coords) coords->setSize(0);
+    vertices.setSize(count < kFirstBlock ? count : kFirstBlock);
     numVertices = 0;
     for (int i = 0; i < count; ++i) {
-        vertices.extend(1);
+        if (i == vertices.count()) vertices.extend(1);
         numVertices = i + 1;
         if (!readVertex(vertices[i], i, numbers)) {
+            // The vertex that failed stays, the room after it does not.
+            vertices.setSize(i + 1);
             KtAddError("Unable to read vertex.");
             return false;
         }

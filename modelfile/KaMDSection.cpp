@@ -62,9 +62,44 @@ void KaMDBodyLookup::add(const KaMDBody& body) {
     if (!body.id.unset) m_ids.insert(body.id.value);
 }
 
+KaMDMaterialLookup::KaMDMaterialLookup(const KtDArray<KaMDMaterial*>& materials) : m_materials(materials) {
+    index();
+}
+
+void KaMDMaterialLookup::index() {
+    m_names.clear();
+    m_nullName = false;
+    m_count = 0;
+    for (int i = 0; i < m_materials.count(); ++i)
+        if (m_materials[i]) add(*m_materials[i]);
+    m_count = m_materials.count();
+}
+
+bool KaMDMaterialLookup::hasName(const KtStr& name) {
+    if (m_count != m_materials.count()) index();
+    if (name.isNull()) return m_nullName;
+    // The text up to its first zero byte, as the string comparison reads it.
+    return m_names.count(std::string(name.c_str())) != 0;
+}
+
+void KaMDMaterialLookup::add(const KaMDMaterial& material) {
+    if (material.name.isNull())
+        m_nullName = true;
+    else
+        m_names.insert(std::string(material.name.c_str()));
+    ++m_count;
+}
+
 bool KaMDNextEntry(std::istream& in, KtStr& key, KtStr& value, bool& isValue) {
     key = KtStr();
     value = KtStr();
+    isValue = false;
+    return KtReadTaggedEntry(in, key, value, &isValue) != 0;
+}
+
+bool KaMDNextEntry(std::istream& in, KtStr& key, KtTaggedValue& value, bool& isValue) {
+    key = KtStr();
+    value = KtTaggedValue();
     isValue = false;
     return KtReadTaggedEntry(in, key, value, &isValue) != 0;
 }

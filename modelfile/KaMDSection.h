@@ -26,9 +26,12 @@
 #include <string>
 #include <unordered_set>
 
+#include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtStr.h"
+#include "toolkit/text/KtTaggedText.h"
 
 class KaMDBody;
+class KaMDMaterial;
 class KaModelData;
 class KtStatus;
 
@@ -52,6 +55,34 @@ private:
     std::unordered_set<int> m_ids;
 };
 
+// The names of the materials of model data, for the check of a new
+// material against those before it and of each material group's material
+// in constant time: a model of many materials is read in time linear in
+// its size. Names compare as the string type compares them (exactly, a
+// null name equal only to a null one), so the answers are those of
+// KaModelData::findMaterial. During a parse the materials change only
+// through the MATERIAL row, which adds each one here; a list whose count
+// changed otherwise is indexed anew at the next question.
+class KaMDMaterialLookup {
+public:
+    // The materials the list holds already.
+    explicit KaMDMaterialLookup(const KtDArray<KaMDMaterial*>& materials);
+
+    // Whether a material of that name is held.
+    bool hasName(const KtStr& name);
+    // Takes in a material that was appended to the list.
+    void add(const KaMDMaterial& material);
+
+private:
+    void index();
+
+    const KtDArray<KaMDMaterial*>& m_materials;
+    std::unordered_set<std::string> m_names;
+    bool m_nullName = false;
+    // The count of the list when it was last indexed or added to.
+    int m_count = 0;
+};
+
 // What a row's reader may need besides its text.
 class KaMDSectionContext {
 public:
@@ -63,6 +94,10 @@ public:
     // The bodies of the data being read, kept up to date by the BODY row;
     // the top-level reader sets it for the whole parse.
     KaMDBodyLookup* bodies = nullptr;
+    // The materials of the data being read, kept up to date by the
+    // MATERIAL row and asked by the GEOMETRY row; when the top-level reader
+    // leaves it null the rows look at the data's list instead.
+    KaMDMaterialLookup* materials = nullptr;
 };
 
 typedef bool (*KaMDSectionReader)(KaModelData& data, std::istream& text, const KaMDSectionContext& context);
@@ -82,6 +117,10 @@ public:
 // False after a syntax error, which the tagged reader has reported; true
 // otherwise, with `key` null when the input ended before an entry.
 bool KaMDNextEntry(std::istream& in, KtStr& key, KtStr& value, bool& isValue);
+// The same with a block handed over where it lies in the text (see
+// KtTaggedValue), for the sections whose nested blocks hold the bulk of a
+// model: read through a KtTaggedValueStream, they are not copied per level.
+bool KaMDNextEntry(std::istream& in, KtStr& key, KtTaggedValue& value, bool& isValue);
 
 // The text of a name for a message or a file: "" for a null one.
 const char* KaMDText(const KtStr& text);

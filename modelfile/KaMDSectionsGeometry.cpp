@@ -1,6 +1,7 @@
 #include "modelfile/KaMDSectionsGeometry.h"
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -143,14 +144,32 @@ bool ReadIndexLines(std::istream& text, KaMDPrimitiveList<T>& list, bool closed,
     return true;
 }
 
-bool MaterialExists(const KtDArray<KaMDMaterial*>& materials, const KtStr& name) {
-    for (int i = 0; i < materials.count(); ++i)
-        if (materials[i] && materials[i]->name == name) return true;
-    return false;
-}
+// Whether a group's material exists: every name is known when materials
+// are external (no list); else the parse's lookup answers, or one made
+// from the list when first asked, so that a section of many groups looks
+// at the list once instead of once per group.
+class MaterialNames {
+public:
+    MaterialNames(const KtDArray<KaMDMaterial*>* list, KaMDMaterialLookup* shared)
+        : m_list(list), m_shared(shared) {}
 
-void ReadBones(KaMDMaterialGroup& group, const KtStr& value, bool& failed) {
-    KtISStream block(value.c_str());
+    bool known(const KtStr& name) {
+        if (!m_list) return true;
+        if (!m_shared) {
+            m_own.reset(new KaMDMaterialLookup(*m_list));
+            m_shared = m_own.get();
+        }
+        return m_shared->hasName(name);
+    }
+
+private:
+    const KtDArray<KaMDMaterial*>* m_list;
+    KaMDMaterialLookup* m_shared;
+    std::unique_ptr<KaMDMaterialLookup> m_own;
+};
+
+void ReadBones(KaMDMaterialGroup& group, const KtTaggedValue& value, bool& failed) {
+    KtTaggedValueStream block(value);
     for (;;) {
         KaMDBone bone;
         const KtStatusMark reading;
@@ -202,10 +221,10 @@ const TexturedKind kTexturedKinds[] = {
 const char kIndexListFailed[] = "Unable to read vertex indices for %s section.";
 
 // Reads an index-list entry of `key`; false when `key` is none.
-bool ReadIndexKey(KaMDMaterialGroup& group, const KtStr& key, const KtStr& value, bool& failed) {
+bool ReadIndexKey(KaMDMaterialGroup& group, const KtStr& key, const KtTaggedValue& value, bool& failed) {
     for (const PlainKind& k : kPlainKinds) {
         if (!KaMDKeyIs(key, k.key)) continue;
-        KtISStream block(value.c_str());
+        KtTaggedValueStream block(value);
         const KtStatusMark reading;
         KaReadMDIndexList(block, group.*k.list, k.closed, k.isLine, k.kind);
         if (reading.errorSince()) {
@@ -216,7 +235,7 @@ bool ReadIndexKey(KaMDMaterialGroup& group, const KtStr& key, const KtStr& value
     }
     for (const TexturedKind& k : kTexturedKinds) {
         if (!KaMDKeyIs(key, k.key)) continue;
-        KtISStream block(value.c_str());
+        KtTaggedValueStream block(value);
         const KtStatusMark reading;
         KaReadMDTexturedIndexList(block, group.*k.list, k.closed, false, k.kind);
         if (reading.errorSince()) {
@@ -228,8 +247,8 @@ bool ReadIndexKey(KaMDMaterialGroup& group, const KtStr& key, const KtStr& value
     return false;
 }
 
-void ReadTextureCoordinates(KaMDGeometry& geometry, const KtStr& value, bool& failed) {
-    KtISStream block(value.c_str());
+void ReadTextureCoordinates(KaMDGeometry& geometry, const KtTaggedValue& value, bool& failed) {
+    KtTaggedValueStream block(value);
     KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
     KtDArray<KaTextureCoords> coordinates;
     for (;;) {
@@ -318,24 +337,27 @@ void KaReadMDTexturedIndexList(std::istream& text, KaMDPrimitiveList<KaMDTVertex
     ReadIndexLines(text, list, closed, isLine, kind);
 }
 
-void KaReadMDMaterialGroup(KaMDMaterialGroup& group, std::istream& text,
-                           const KtDArray<KaMDMaterial*>* materials) {
+namespace {
+
+void ReadMaterialGroup(KaMDMaterialGroup& group, std::istream& text, MaterialNames& materials) {
     for (;;) {
-        KtStr key, value;
+        KtStr key;
+        KtTaggedValue value;
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) return;
         bool failed = false;
         if (key == "LINE_WIDTH") {
             int width = 0;
-            if (!KaMDParseInt(value, width)) {
+            KtStr number = value.str();
+            if (!KaMDParseInt(number, width)) {
                 KtAddError(kBadLineWidth);
                 return;
             }
             group.lineWidth = width > 0 ? width : 1;
         } else if (KaMDKeyIs(key, "MATERIAL")) {
-            if (!KaMDReadName(value, isValue, kBadMaterial, kMaterialBlank, group.materialName)) return;
-            if (materials && !MaterialExists(*materials, group.materialName)) {
+            if (!KaMDReadName(value.str(), isValue, kBadMaterial, kMaterialBlank, group.materialName)) return;
+            if (!materials.known(group.materialName)) {
                 KtAddError(kNoSuchMaterial, group.materialName.c_str());
                 return;
             }
@@ -351,25 +373,27 @@ void KaReadMDMaterialGroup(KaMDMaterialGroup& group, std::istream& text,
     }
 }
 
-void KaReadMDGeometry(KaMDGeometry& geometry, std::istream& text, const KtDArray<KaMDMaterial*>* materials) {
+void ReadGeometry(KaMDGeometry& geometry, std::istream& text, MaterialNames& materials) {
     for (;;) {
-        KtStr key, value;
+        KtStr key;
+        KtTaggedValue value;
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
         bool failed = false;
         if (KaMDKeyIs(key, "BODY")) {
-            if (!KaMDReadName(value, isValue, kBadBody, kBodyBlank, geometry.bodyName)) return;
+            if (!KaMDReadName(value.str(), isValue, kBadBody, kBodyBlank, geometry.bodyName)) return;
         } else if (KaMDKeyIs(key, "VERTICES")) {
-            if (!KaMDReadName(value, isValue, kBadVertices, kVerticesBlank, geometry.verticesName)) return;
+            if (!KaMDReadName(value.str(), isValue, kBadVertices, kVerticesBlank, geometry.verticesName))
+                return;
         } else if (KaMDKeyIs(key, "TEXTURE_COORDINATES")) {
             ReadTextureCoordinates(geometry, value, failed);
             if (failed) return;
         } else if (KaMDKeyIs(key, "MATERIAL_GROUP")) {
             KaMDMaterialGroup* group = new KaMDMaterialGroup;
-            KtISStream block(value.c_str());
+            KtTaggedValueStream block(value);
             const KtStatusMark reading;
-            KaReadMDMaterialGroup(*group, block, materials);
+            ReadMaterialGroup(*group, block, materials);
             if (reading.errorSince()) {
                 if (group->materialName.isNull()) {
                     KtAddError(kBadGroup);
@@ -386,6 +410,19 @@ void KaReadMDGeometry(KaMDGeometry& geometry, std::istream& text, const KtDArray
         }
     }
     CheckTextureIndices(geometry);
+}
+
+}  // namespace
+
+void KaReadMDMaterialGroup(KaMDMaterialGroup& group, std::istream& text,
+                           const KtDArray<KaMDMaterial*>* materials) {
+    MaterialNames names(materials, nullptr);
+    ReadMaterialGroup(group, text, names);
+}
+
+void KaReadMDGeometry(KaMDGeometry& geometry, std::istream& text, const KtDArray<KaMDMaterial*>* materials) {
+    MaterialNames names(materials, nullptr);
+    ReadGeometry(geometry, text, names);
 }
 
 void KaWriteMDIndices(const int* indices, int count, std::ostream& out) {
@@ -460,11 +497,12 @@ void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool wri
     if (out.fail()) KtAddError(status, kWriteFailed);
 }
 
-bool KaMDReadGeometrySection(KaModelData& data, std::istream& text, const KaMDSectionContext&) {
+bool KaMDReadGeometrySection(KaModelData& data, std::istream& text, const KaMDSectionContext& context) {
     // Read in place: a large geometry is not copied into the data.
     KaMDGeometry* geometry = new KaMDGeometry;
     const KtStatusMark reading;
-    KaReadMDGeometry(*geometry, text, data.materialsExternal ? nullptr : &data.materials);
+    MaterialNames names(data.materialsExternal ? nullptr : &data.materials, context.materials);
+    ReadGeometry(*geometry, text, names);
     if (reading.errorSince()) {
         if (geometry->bodyName.isNull()) {
             KtAddError(kCannotRead);

@@ -243,11 +243,14 @@ bool KaMDReadMaterialSection(KaModelData& data, std::istream& text, const KaMDSe
         KtAddError(kCannotReadMaterial);
         return false;
     }
-    if (data.findMaterial(material.name)) {
+    const bool repeated = context.materials ? context.materials->hasName(material.name)
+                                            : data.findMaterial(material.name) != nullptr;
+    if (repeated) {
         KtAddError(kRepeatedMaterial, KaMDText(material.name));
         return false;
     }
     data.addMaterial(material);
+    if (context.materials) context.materials->add(material);
     return true;
 }
 

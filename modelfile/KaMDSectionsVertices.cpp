@@ -107,23 +107,25 @@ bool KaReadMDPoint(std::istream& text, KtPoint& point) {
 
 void KaReadMDCoordinates(KaMDVertices& vertices, std::istream& text) {
     KtNumberScan scan(text, KtNumberScan::kWithNonFinite);
-    // Storage grows with the points actually read.
-    KtDArray<KtPoint> points;
+    // Storage grows with the points actually read, in place: a large set
+    // is not copied. The points before an error stay, as they always did.
+    KtDArray<KtPoint>& points = vertices.coordinates;
+    points.setSize(0);
     KtPoint point;
     while (ReadPoint(scan, point)) points.append(point);
-    vertices.coordinates = points;
 }
 
 void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text) {
     for (;;) {
-        KtStr key, value;
+        KtStr key;
+        KtTaggedValue value;
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) return;
         if (KaMDKeyIs(key, "BODY")) {
-            if (!KaMDReadName(value, isValue, kBadBody, kBodyBlank, flex.bodyName)) return;
+            if (!KaMDReadName(value.str(), isValue, kBadBody, kBodyBlank, flex.bodyName)) return;
         } else if (KaMDKeyIs(key, "WEIGHTS")) {
-            KtISStream block(value.c_str());
+            KtTaggedValueStream block(value);
             KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
             KtDArray<KaMDFlexVEffects::Weight> weights;
             for (;;) {
@@ -159,16 +161,17 @@ void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text) {
 
 void KaReadMDBlendEffect(KaMDBlendVEffects& blend, std::istream& text) {
     for (;;) {
-        KtStr key, value;
+        KtStr key;
+        KtTaggedValue value;
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
         if (KaMDKeyIs(key, "SLIDER_GROUP")) {
-            if (!KaMDReadName(value, isValue, kBadGroup, kGroupBlank, blend.sliderGroupName)) return;
+            if (!KaMDReadName(value.str(), isValue, kBadGroup, kGroupBlank, blend.sliderGroupName)) return;
         } else if (KaMDKeyIs(key, "SLIDER_NAME")) {
-            if (!KaMDReadName(value, isValue, kBadSlider, kSliderBlank, blend.sliderName)) return;
+            if (!KaMDReadName(value.str(), isValue, kBadSlider, kSliderBlank, blend.sliderName)) return;
         } else if (KaMDKeyIs(key, "VECTORS")) {
-            KtISStream block(value.c_str());
+            KtTaggedValueStream block(value);
             KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
             KtDArray<KaMDBlendVEffects::Vector> vectors;
             for (;;) {
@@ -212,11 +215,12 @@ void KaReadMDBlendEffect(KaMDBlendVEffects& blend, std::istream& text) {
 
 void KaReadMDEffects(KaMDEffects& effects, std::istream& text) {
     for (;;) {
-        KtStr key, value;
+        KtStr key;
+        KtTaggedValue value;
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) return;
-        KtISStream block(value.c_str());
+        KtTaggedValueStream block(value);
         const KtStatusMark reading;
         if (KaMDKeyIs(key, "FLEX")) {
             KaMDFlexVEffects flex;
@@ -243,14 +247,15 @@ void KaReadMDEffects(KaMDEffects& effects, std::istream& text) {
 
 void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
     for (;;) {
-        KtStr key, value;
+        KtStr key;
+        KtTaggedValue value;
         bool isValue = false;
         if (!KaMDNextEntry(text, key, value, isValue)) return;
         if (key.isNull()) break;
         if (KaMDKeyIs(key, "NAME")) {
-            if (!KaMDReadName(value, isValue, kBadName, kNameBlank, vertices.name)) return;
+            if (!KaMDReadName(value.str(), isValue, kBadName, kNameBlank, vertices.name)) return;
         } else if (KaMDKeyIs(key, "COORDINATES")) {
-            KtISStream block(value.c_str());
+            KtTaggedValueStream block(value);
             const KtStatusMark reading;
             KaReadMDCoordinates(vertices, block);
             if (reading.errorSince()) {
@@ -258,7 +263,7 @@ void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
                 return;
             }
         } else if (KaMDKeyIs(key, "EFFECTS")) {
-            KtISStream block(value.c_str());
+            KtTaggedValueStream block(value);
             const KtStatusMark reading;
             KaMDEffects effects;
             KaReadMDEffects(effects, block);

@@ -162,6 +162,20 @@ public:
     // names, stay.
     void renameBodies(const std::map<KtStr, KtStr>& names);
 
+    // --- Merging geometry (modelfile/KaModelDataMergeGeometry.cpp).
+
+    // Appends the vertex sets and geometry of every source geometry that
+    // names a vertex set: the source set's coordinates and effects to this
+    // data's set of that name (a copy of the set when there is none), and
+    // the source geometry's texture coordinates and primitives to this
+    // data's first geometry of the same body on the same set (a new one when
+    // there is none), vertex numbers raised by the size the set had, texture
+    // numbers by the texture coordinates the geometry had. Material groups
+    // join the group of their material, or come as a new group. Bodies,
+    // materials, slider groups and includes are not touched; a set that the
+    // source geometry names but the source lacks adds no coordinates.
+    void mergeGeometry(const KaModelData& source);
+
     // --- Validation, run by the sectioned reader after a parse.
 
     // Every geometry names a defined body (unless bodies are external) and

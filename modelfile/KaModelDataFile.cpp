@@ -14,6 +14,8 @@
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/system/KtCompressedName.h"
+#include "toolkit/system/KtIncludeGuard.h"
 #include "toolkit/system/KtPathName.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtValueParse.h"
@@ -48,6 +50,7 @@ const char kExternal[] = "EXTERNAL";
 // By path.
 const char kCannotOpen[] = "Unable to open '%s'.";
 const char kCannotRead[] = "Unable to read '%s'.";
+const char kIncludeCycle[] = "Include cycle: '%s' is already being read.";
 
 // Writing.
 const char kCannotWrite[] = "Unable to write file.";
@@ -71,6 +74,19 @@ bool ReadCombineNormals(KaModelData& data, const KtStr& value) {
     }
     data.combineVertexNormals = combine;
     return true;
+}
+
+// The files being read with their includes resolved, outermost first,
+// across every nested read: a file met again on the chain would include
+// itself without end.
+KtIncludeGuard& ReadingChain() {
+    static KtIncludeGuard chain;
+    return chain;
+}
+
+// The file a name leads to, as the input stream picks it.
+KtStr OpenedName(const char* path) {
+    return KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
 }
 
 // The checks once the whole text is read; the blend sliders only after
@@ -135,6 +151,7 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
     int entries = 0;
     bool afterInclude = false;
     KaMDBodyLookup bodies(data);
+    KaMDMaterialLookup materials(data.materials);
     for (;;) {
         KtStr key, value;
         bool isValue = false;
@@ -155,6 +172,7 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
             context.key = key;
             context.baseDir = baseDir;
             context.bodies = &bodies;
+            context.materials = &materials;
             if (!row->read(data, text, context)) return false;
             if (row->endsRecords) afterInclude = mayFollowInclude = true;
         } else {
@@ -172,18 +190,18 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
 
 bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir, bool resolveIncludes,
                      const KtStr& cacheKey) {
-    // Until include resolution exists, INCLUDE records stay in the data.
-    (void)resolveIncludes;
     KaModelDataCache* cache = KaGetModelDataCache();
-    if (cache && !cacheKey.isNull()) {
-        if (const KaModelData* cached = cache->find(cacheKey.c_str())) {
-            data.copyFrom(*cached);
-            return true;
-        }
+    const KaModelData* cached = cache && !cacheKey.isNull() ? cache->find(cacheKey.c_str()) : nullptr;
+    if (cached) {
+        data.copyFrom(*cached);
+    } else {
+        if (!KaParseModelText(data, in, baseDir)) return false;
+        KaCacheModelData(cacheKey, data);
     }
-    if (!KaParseModelText(data, in, baseDir)) return false;
-    KaCacheModelData(cacheKey, data);
-    return true;
+    if (!resolveIncludes) return true;
+    const KtStatusMark resolving;
+    KaResolveModelIncludes(data);
+    return !resolving.errorSince();
 }
 
 bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir, bool resolveIncludes) {
@@ -213,12 +231,23 @@ bool KaReadModelDataFile(KaModelData& data, const char* path, bool resolveInclud
         KtAddError(kCannotOpen, path);
         return false;
     }
+    if (resolveIncludes && !ReadingChain().enter(OpenedName(path).c_str())) {
+        in.close();
+        KtAddError(kIncludeCycle, path);
+        return false;
+    }
     KtStr baseDir = KtDirName(path);
     if (baseDir.isNull()) baseDir = ".";
-    bool ok = KaReadModelDataWithHeader(data, in, baseDir, resolveIncludes, KtStr(path));
+    bool ok = KaReadModelDataWithHeader(data, in, baseDir, false, KtStr(path));
     // A compressed file is judged whole, also when the text stopped at END:
     // a cut or corrupt file fails here even when what came through parsed.
     if (!(ok ? in.finish() : in.close())) ok = false;
+    if (ok && resolveIncludes) {
+        const KtStatusMark resolving;
+        KaResolveModelIncludes(data);
+        ok = !resolving.errorSince();
+    }
+    if (resolveIncludes) ReadingChain().leave();
     if (!ok) KtAddError(kCannotRead, path);
     return ok;
 }

@@ -22,8 +22,23 @@
 // first failure, nothing taken back, after adding their message. A read
 // with a cache key consults the installed model-data cache
 // (modelfile/KaModelDataCache.h): a hit replaces the data by the cached copy
-// without parsing, and a successful parse is stored. No include resolution
-// exists yet: INCLUDE records stay in the data as read.
+// without parsing, and a successful parse is stored; the cache keeps the
+// INCLUDE records unresolved.
+//
+// Includes: a read asked to resolve them, after its parse or its cache hit,
+// reads every included file as model data of its own, its own includes
+// resolved in turn, and only when all were read merges each into the data
+// (modelfile/KaMergeModelData.h) with the include's body id offset and name
+// suffix; the INCLUDE records are then gone. Include names are used as they
+// stand ("$" references were expanded when read): absolute, or relative to
+// the current directory. An include must name a regular file ("'<name>' is
+// not a regular file.": a device or a named pipe would block the reader),
+// and a file already being read along the chain of includes, by whatever
+// name, is refused ("Include cycle: '<name>' is already being read."); one
+// file included twice side by side is no cycle. A failed read adds "Unable
+// to include sub-model." and leaves the data and its INCLUDE records as
+// they were; a failed merge adds "Unable to include file <name>." and the
+// later includes are still merged.
 #pragma once
 
 #include <iosfwd>
@@ -61,8 +76,8 @@ extern const char KaModelFileId[];
 
 // With a non-null `cacheKey` and a cache installed, a cached entry for the
 // key replaces `data` whole; otherwise KaParseModelText, and after a
-// successful parse the data is stored under the key. `resolveIncludes` is
-// taken for the include resolution, which does not exist yet.
+// successful parse the data is stored under the key; then, with
+// `resolveIncludes`, the includes are resolved.
 [[nodiscard]] bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir,
                                    bool resolveIncludes, const KtStr& cacheKey);
 [[nodiscard]] bool KaReadModelData(KaModelData& data, std::istream& in, const KtStr& baseDir,
@@ -75,8 +90,16 @@ extern const char KaModelFileId[];
                                              bool resolveIncludes);
 // Opens the path (possibly compressed) and reads it with its folder ("."
 // for a bare name) as base directory. Messages: the open's, "Unable to
-// open '<path>'.", and after any failure "Unable to read '<path>'.".
+// open '<path>'.", with `resolveIncludes` "Include cycle: '<path>' is
+// already being read." (the file is not read then), and after any failure
+// while reading "Unable to read '<path>'.". The file is closed before its
+// includes are read, so a deep chain of includes holds no file open.
 [[nodiscard]] bool KaReadModelDataFile(KaModelData& data, const char* path, bool resolveIncludes);
+
+// Resolves the INCLUDE records of `data` in place (see above); data without
+// any is left alone. Reports to KtGlobalStatus only: callers tell failure by
+// a KtStatusMark. Defined in modelfile/KaModelDataIncludes.cpp.
+void KaResolveModelIncludes(KaModelData& target);
 
 // Each blend effect of each vertex set must name a slider of the first
 // slider group of its group name: "Invalid slider name '<slider>' used in

@@ -1,10 +1,10 @@
 #include "skeleton/KaAMCPositional.h"
 
-#include <set>
 #include <vector>
 
 #include "skeleton/KaAMCChannels.h"
 #include "skeleton/KaAMCConversion.h"
+#include "skeleton/KaReportedNames.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
@@ -55,13 +55,17 @@ const KaASFRoot* FindRootNoCase(const KaASFSkeleton& skeleton, const char* name)
 bool BuildSlots(std::vector<ChannelSlot>& slots, const KaASFNode& node, const KaASFNode* refNode,
                 const KaUnlockedBodyMap& map) {
     const KaASFNode& shape = refNode ? *refNode : node;
-    slots.assign(size_t(shape.dofs.count() + shape.attributes.count()), ChannelSlot());
+    // Every position of the line belongs to the node, also one of the
+    // reference's that the node has no dof or attribute for: a value there
+    // that no variable takes is reported on the node.
+    ChannelSlot unbound;
+    unbound.node = &node;
+    slots.assign(size_t(shape.dofs.count() + shape.attributes.count()), unbound);
     std::vector<const KaASFDofEntry*> dofs;
     if (KaAMCNodeDofOrder(node, refNode, dofs)) KtAddWarning(kDofOrder, NameOf(node));
     size_t k = 0;
     for (const KaASFDofEntry* dof : dofs) {
         ChannelSlot& slot = slots[k++];
-        slot.node = &node;
         int id = 0;
         switch (dof->code) {
             case 1:
@@ -126,7 +130,6 @@ bool BuildSlots(std::vector<ChannelSlot>& slots, const KaASFNode& node, const Ka
         if (!ba || k >= slots.size()) continue;
         ChannelSlot& slot = slots[k++];
         slot.sysVarId = ba->sysVarId;
-        slot.node = &node;
         slot.attributeName = a->name;
     }
     return true;
@@ -214,7 +217,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
 
     KaAMCFrameState state(amc, mapping);
     KtDArray<KaVar>& values = state.values;
-    std::set<KtStr> missing, extra;
+    KaReportedNames missing, extra;
     KtList<KaASFNode*> nodes;
     skeleton.getNodes(nodes);
     for (int s = 0; s < amc.samples.count(); ++s) {
@@ -232,9 +235,6 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
             for (int k = 0; k < n && k < m; ++k) {
                 const ChannelSlot& c = slot[size_t(k)];
                 const KaAMCChannelValue& v = group.values[k];
-                // A position of the reference's line that the node has no
-                // dof or attribute for: its value goes nowhere.
-                if (!c.node) continue;
                 if (c.sysVarId <= 0) {
                     remembered.push_back({&v, c.attributeName, c.node});
                     continue;
@@ -278,6 +278,6 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
         KaCopyAMCSampleTags(*frame, sample);
     }
     KaAssignMissingFractions(motion, amc, state.fractionGiven);
-    if (!missing.empty()) KtAddWarning(KtStr(kMissingValues) + " " + KaJoinNames(missing));
-    if (!extra.empty()) KtAddWarning(KtStr(kExtraValues) + " " + KaJoinNames(extra));
+    if (!missing.empty()) KtAddWarning(KtStr(kMissingValues) + " " + missing.joined());
+    if (!extra.empty()) KtAddWarning(KtStr(kExtraValues) + " " + extra.joined());
 }

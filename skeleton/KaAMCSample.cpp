@@ -1,6 +1,8 @@
 #include "skeleton/KaAMCSample.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaAMCText.h"
@@ -96,8 +98,34 @@ KaAMCSample& KaAMCSample::operator=(const KaAMCSample& other) {
 
 KaAMCSample::~KaAMCSample() {
     groups.freeElements();
+    releaseValueBlock();
     timecodes.removeAll();
     destroyMeta();
+}
+
+void KaAMCSample::releaseValueBlock() {
+    std::free(static_cast<void*>(m_valueBlock));
+    m_valueBlock = nullptr;
+}
+
+void KaAMCSample::setValueCounts(const std::vector<int>& counts) {
+    for (int i = 0; i < groups.count(); ++i) groups[i].values.setSize(0);
+    releaseValueBlock();
+    const size_t n = std::min(counts.size(), size_t(groups.count()));
+    long long total = 0;
+    for (size_t i = 0; i < n; ++i) total += counts[i] > 0 ? counts[i] : 0;
+    if (total == 0) return;
+    void* block = total > 0x7fffffffLL ? nullptr : std::malloc(size_t(total) * sizeof(KaAMCChannelValue));
+    if (!block) Kt_ArrayAllocationFailed(total, static_cast<long long>(sizeof(KaAMCChannelValue)));
+    m_valueBlock = static_cast<KaAMCChannelValue*>(block);
+    KaAMCChannelValue* next = m_valueBlock;
+    for (size_t i = 0; i < n; ++i) {
+        if (counts[i] <= 0) continue;
+        KtDArray<KaAMCChannelValue>& values = groups[int(i)].values;
+        values.borrowStorage(next, counts[i]);
+        values.setSize(counts[i]);
+        next += counts[i];
+    }
 }
 
 void KaAMCSample::destroyMeta() {

@@ -124,6 +124,11 @@ public:
     void setGroups(const KtDArray<KaAMCDOFGroup>& groups);
     void setGroups(const KtList<KaAMCDOFGroup>& groups);
     void setGroupCount(int n);
+    // Gives group i counts[i] new values (for as many groups as both
+    // have), all in one block that the sample owns: a take holds millions
+    // of values, and a block per node line would double what the allocator
+    // does. The groups' earlier values are dropped.
+    void setValueCounts(const std::vector<int>& counts);
 
     // Reads one sample. pendingNumber INT_MIN reads the number from the
     // stream; nextNumber receives the number that ended the sample, or 0.
@@ -150,10 +155,16 @@ public:
 
 private:
     friend class KaAMCMotion;
+    // Frees the block of setValueCounts; its values must be gone.
+    void releaseValueBlock();
     // `first` tells whether the sample's lines define the table. False when
     // the input ended before a sample number.
     bool readSample(std::istream& in, const KaAMCHeader& header, KaAMCNodeNames& nodes, bool& adjusted,
                     int pendingNumber, int* nextNumber, bool first);
+
+    // The slots that the groups' values borrow (setValueCounts); copies of
+    // the sample have their own.
+    KaAMCChannelValue* m_valueBlock = nullptr;
 };
 
 // An optional '-' and then only decimal digits ("-" alone is not); the

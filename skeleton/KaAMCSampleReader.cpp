@@ -3,11 +3,11 @@
 #include <climits>
 #include <istream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaAMCText.h"
+#include "skeleton/KaNameIndex.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
@@ -165,9 +165,8 @@ struct ScannedValue {
     KtStr text;
 };
 
-// Scratch storage of the values of one line, so that a group gets exactly
-// one block of the right size.
-thread_local std::vector<ScannedValue> tScanned;
+// Scratch storage of the by-channel values of one line, whose name
+// index counts places from its start.
 thread_local std::vector<KaAMCChannelValue> tValues;
 thread_local std::string tLine;
 thread_local std::string tPiece;
@@ -217,9 +216,28 @@ bool StartsWithBlankOrEnd(const KtStr& t) {
     return t.length() == 0 || IsBlank(static_cast<unsigned char>(t[0]));
 }
 
+// The channel names of the line being read, told apart without regard to
+// ASCII case by their places among the line's values: the reader's
+// scratch, so that a line of few channels allocates nothing for it and one
+// of many stays linear.
+thread_local KaNameIndex tChannelNames;
+
+// Whether values[place]'s channel equals, ignoring case, one before it;
+// otherwise it is entered in the index.
+bool ChannelSeenBefore(const std::vector<KaAMCChannelValue>& values, uint32_t place) {
+    const KtStr& name = values[place].channel;
+    const char* text = name.c_str();
+    const size_t length = size_t(name.length());
+    auto same = [&](uint32_t other) {
+        const KtStr& known = values[other].channel;
+        return size_t(known.length()) == length && EqualNoCase(known.c_str(), text, length);
+    };
+    return tChannelNames.findOrAdd(KaNameIndex::hashNoCase(text, length), place, same) >= 0;
+}
+
 bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out) {
-    // `out` arrives empty: every channel of the line is in `seen`.
-    std::unordered_set<std::string> seen;
+    // `out` arrives empty: every channel of the line is in the index.
+    tChannelNames.clear();
     std::string cut(line);
     CutAtHash(cut);
     TrimRight(cut);
@@ -240,10 +258,9 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             if (more.isNull()) return false;
             name += more;
         }
-        // Channel names are told apart without regard to ASCII case; a
-        // set of their upper-case forms keeps the check linear in the line.
-        KtStr upper(name);
-        if (!seen.insert(std::string(upper.toUpper().c_str())).second) {
+        out.emplace_back();
+        out.back().channel = name;
+        if (ChannelSeenBefore(out, uint32_t(out.size() - 1))) {
             KtAddError(kChannelTwice, name.c_str());
             return false;
         }
@@ -253,8 +270,7 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             KtAddError(kNoChannelValue, name.c_str());
             return false;
         }
-        KaAMCChannelValue v;
-        v.channel = name;
+        KaAMCChannelValue& v = out.back();
         if (text[0] == '"') {
             KtStr value;
             if (!KtParseQuotedString(text, value, nullptr)) {
@@ -263,7 +279,6 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             }
             v.type = KaAMCChannelValue::String;
             v.text = value;
-            out.push_back(v);
             continue;
         }
         KtStr rest(text);
@@ -272,7 +287,6 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
         if (number && StartsWithBlankOrEnd(rest)) {
             v.value = d;
             text = rest;
-            out.push_back(v);
             continue;
         }
         if (!number && d != d) {
@@ -295,7 +309,6 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             v.type = KaAMCChannelValue::UserDefined;
             v.text = word;
         }
-        out.push_back(v);
     }
 }
 
@@ -338,36 +351,70 @@ bool ReadJoinedLine(std::istream& in, std::string& line) {
     }
 }
 
-// The values of one node line; false after an error.
-bool ReadValues(KaAMCDOFGroup& group, std::istream& in, const KaAMCHeader& header) {
+bool IsByChannel(const KaAMCHeader& header) {
+    return header.version >= 2.1f && header.dataFormat == KaAMCHeader::FullySpecifiedByChannel;
+}
+
+// The values of node lines as scanned, before they have a group: a
+// sample's lines are scanned first, so that all their values can get one
+// block of the sample's (KaAMCSample::setValueCounts).
+struct ScannedLines {
+    std::vector<ScannedValue> positional;
+    std::vector<KaAMCChannelValue> byChannel;
+
+    void clear() {
+        positional.clear();
+        byChannel.clear();
+    }
+    size_t size(bool channels) const { return channels ? byChannel.size() : positional.size(); }
+    // Fills `values`, sized to `count`, with the scanned values from
+    // `begin` on.
+    void fill(KtDArray<KaAMCChannelValue>& values, bool channels, size_t begin, size_t count) const {
+        for (size_t i = 0; i < count; ++i) {
+            KaAMCChannelValue& v = values[int(i)];
+            if (channels) {
+                v = byChannel[begin + i];
+                continue;
+            }
+            const ScannedValue& scanned = positional[begin + i];
+            v.type = scanned.type;
+            v.unknown = scanned.unknown;
+            v.value = scanned.value;
+            if (!scanned.text.isNull()) v.text = scanned.text;
+        }
+    }
+};
+
+thread_local ScannedLines tLines;
+
+// Scans the values of one node line onto `lines`; false after an error.
+bool ScanValues(ScannedLines& lines, std::istream& in, const KaAMCHeader& header) {
     std::string& line = tLine;
     if (!ReadJoinedLine(in, line)) {
         KtAddError(kBadValues);
         return false;
     }
     TrimRight(line);
-    KtDArray<KaAMCChannelValue>& values = group.values;
-    if (header.version >= 2.1f && header.dataFormat == KaAMCHeader::FullySpecifiedByChannel) {
+    if (IsByChannel(header)) {
         std::vector<KaAMCChannelValue>& scratch = tValues;
         scratch.clear();
         if (!ParseByChannel(line, scratch)) return false;
-        values.setSize(0);
-        values.setSize(int(scratch.size()));
-        for (size_t i = 0; i < scratch.size(); ++i) values[int(i)] = scratch[i];
+        lines.byChannel.insert(lines.byChannel.end(), scratch.begin(), scratch.end());
         return true;
     }
-    std::vector<ScannedValue>& scanned = tScanned;
-    scanned.clear();
-    if (!ParsePositional(line, scanned)) return false;
+    return ParsePositional(line, lines.positional);
+}
+
+// The values of one node line into the group; false after an error.
+bool ReadValues(KaAMCDOFGroup& group, std::istream& in, const KaAMCHeader& header) {
+    ScannedLines& lines = tLines;
+    lines.clear();
+    if (!ScanValues(lines, in, header)) return false;
+    const bool channels = IsByChannel(header);
+    KtDArray<KaAMCChannelValue>& values = group.values;
     if (values.count() > 0) values.setSize(0);
-    values.setSize(int(scanned.size()));
-    for (size_t i = 0; i < scanned.size(); ++i) {
-        KaAMCChannelValue& v = values[int(i)];
-        v.type = scanned[i].type;
-        v.unknown = scanned[i].unknown;
-        v.value = scanned[i].value;
-        if (!scanned[i].text.isNull()) v.text = scanned[i].text;
-    }
+    values.setSize(int(lines.size(channels)));
+    lines.fill(values, channels, 0, lines.size(channels));
     return true;
 }
 
@@ -523,10 +570,21 @@ int NodeSlot(KaAMCSample& sample, const std::string& word, KaAMCNodeNames& table
     return slot;
 }
 
-// The comment, :meta and node lines up to the next sample number (given
-// to nextNumber) or the end of input; errors are reported.
-void ReadNodeLines(KaAMCSample& sample, std::istream& in, const KaAMCHeader& header, KaAMCNodeNames& table,
-                   int* nextNumber, bool first) {
+// Where a node line's values stand among the scanned ones.
+struct LineSpan {
+    size_t begin = 0;
+    size_t count = 0;
+};
+
+thread_local std::vector<LineSpan> tSpans;
+thread_local std::vector<int> tCounts;
+
+// Reads the lines as ReadNodeLines does, scanning each node line's values
+// onto `lines`; spans[slot] tells where the values of the group in `slot`
+// stand (a later line of a node replaces the earlier one).
+void ScanNodeLines(KaAMCSample& sample, std::istream& in, const KaAMCHeader& header, KaAMCNodeNames& table,
+                   int* nextNumber, bool first, ScannedLines& scanned, std::vector<LineSpan>& spans) {
+    const bool channels = IsByChannel(header);
     // A table without duplicate keys lets a line that follows the table's
     // order be matched by one comparison instead of a lookup.
     bool orderedMatch = !first && table.indexByUpperName.size() == table.names.size();
@@ -572,13 +630,36 @@ void ReadNodeLines(KaAMCSample& sample, std::istream& in, const KaAMCHeader& hea
         }
         int slot = NodeSlot(sample, word, table, first, orderedMatch, expected, lines);
         if (slot < 0) return;
-        if (!ReadValues(sample.groups[slot], in, header)) {
+        const size_t begin = scanned.size(channels);
+        if (!ScanValues(scanned, in, header)) {
             KtAddError(kBadValuesOf, word.c_str(), sample.number);
             return;
         }
+        if (spans.size() <= size_t(slot)) spans.resize(size_t(slot) + 1);
+        spans[size_t(slot)] = LineSpan{begin, scanned.size(channels) - begin};
         ++lines;
     }
     if (first) sample.groups.setSize(lines);
+}
+
+// The comment, :meta and node lines up to the next sample number (given
+// to nextNumber) or the end of input; errors are reported. The values of
+// the lines read, also before an error, go into one block of the sample.
+void ReadNodeLines(KaAMCSample& sample, std::istream& in, const KaAMCHeader& header, KaAMCNodeNames& table,
+                   int* nextNumber, bool first) {
+    ScannedLines& scanned = tLines;
+    scanned.clear();
+    std::vector<LineSpan>& spans = tSpans;
+    spans.clear();
+    ScanNodeLines(sample, in, header, table, nextNumber, first, scanned, spans);
+    std::vector<int>& counts = tCounts;
+    counts.assign(spans.size(), 0);
+    for (size_t i = 0; i < spans.size(); ++i) counts[i] = int(spans[i].count);
+    sample.setValueCounts(counts);
+    const bool channels = IsByChannel(header);
+    for (size_t i = 0; i < spans.size() && int(i) < sample.groups.count(); ++i)
+        if (spans[i].count > 0)
+            scanned.fill(sample.groups[int(i)].values, channels, spans[i].begin, spans[i].count);
 }
 
 }  // namespace

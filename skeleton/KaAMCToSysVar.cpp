@@ -3,12 +3,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include "motion/KaFrame.h"
 #include "skeleton/KaAMCChannels.h"
 #include "skeleton/KaAMCConversion.h"
 #include "skeleton/KaAMCPositional.h"
+#include "skeleton/KaReportedNames.h"
 #include "skeleton/KaSkeletonBodyMaps.h"
 #include "skeleton/KaSysVarToAMC.h"
 #include "toolkit/core/KtSStream.h"
@@ -26,8 +26,8 @@ const char kBadStringAttrs[] = "AMC string attributes with incorect value type:"
 const char kExtraValues[] = "Ignoring extra AMC values specified for:";
 const char kInvalidFrameId[] = "Invalid frame id %d.";
 
-void WarnNames(const char* heading, const std::set<KtStr>& names) {
-    if (!names.empty()) KtAddWarning(KtStr(heading) + " " + KaJoinNames(names));
+void WarnNames(const char* heading, const KaReportedNames& names) {
+    if (!names.empty()) KtAddWarning(KtStr(heading) + " " + names.joined());
 }
 
 KtStr DoubleText(double v) {
@@ -82,7 +82,7 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
     KaAMCFrameState state(amc, mapping);
     const KaAMCEffectiveUnits& units = state.units;
     KtDArray<KaVar>& values = state.values;
-    std::set<KtStr> missing, unexpected, badFloat, badString, extra;
+    KaReportedNames missing, unexpected, badFloat, badString, extra;
     std::vector<const KaASFNode*> nodeOfName(amc.nodes.names.size(), nullptr);
 
     for (int s = 0; s < amc.samples.count(); ++s) {

@@ -7,7 +7,6 @@
 namespace {
 
 const char* const kDofNames[] = {nullptr, "tx", "ty", "tz", "rx", "ry", "rz", "l", "sx", "sy", "sz"};
-const int kFirstScaleCode = KaASFDofSx;
 const float kScaleVersion = 2.2f;
 
 // limits() hands out the two bounds as one array.
@@ -132,12 +131,18 @@ KtDArray<int> KaASFDofList::rotationAxes() const {
 }
 
 int KaASFDofCode(const char* dofName, float version) {
-    if (!dofName) return -1;
-    KtStr text(dofName);
-    for (int code = 1; code <= 10; ++code) {
-        if (code >= kFirstScaleCode && version < kScaleVersion) break;
-        if (text.compareNoCase(kDofNames[code]) == 0) return code;
-    }
+    // Every dof name is one or two letters, told apart by the first and the
+    // axis letter, ignoring case.
+    if (!dofName || !dofName[0] || (dofName[1] && dofName[2])) return -1;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char kind = lower(dofName[0]);
+    const char axis = lower(dofName[1]);
+    if (kind == 'l') return axis == '\0' ? KaASFDofLength : -1;
+    const int offset = axis == 'x' ? 0 : axis == 'y' ? 1 : axis == 'z' ? 2 : -1;
+    if (offset < 0) return -1;
+    if (kind == 't') return KaASFDofTx + offset;
+    if (kind == 'r') return KaASFDofRx + offset;
+    if (kind == 's' && !(version < kScaleVersion)) return KaASFDofSx + offset;
     return -1;
 }
 

@@ -3,10 +3,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
@@ -184,30 +186,35 @@ bool KaReadVersionSection(KaASFTokenizer& tok, float* version) {
     return true;
 }
 
-KtArray<int> KaParseAxisOrder(const char* value, const char* keyName) {
-    KtArray<int> codes;
+bool KaParseAxisOrder(const char* value, const char* keyName, int codes[3]) {
     if (!value || std::strlen(value) != 3) {
         KtAddError("Invalid value for %s.", keyName);
-        return codes;
+        return false;
     }
-    codes.setSize(3);
     bool seen[4] = {false, false, false, false};
     for (int i = 0; i < 3; ++i) {
         int upper = std::toupper(static_cast<unsigned char>(value[i]));
         int code = upper == 'X' ? 1 : upper == 'Y' ? 2 : upper == 'Z' ? 3 : 0;
         if (code == 0) {
             KtAddError("Invalid axis specification.");
-            codes.setSize(0);
-            return codes;
+            return false;
         }
         if (seen[code]) {
             KtAddError("Duplicate %c axis specified in value for %s.", "xyz"[code - 1], keyName);
-            codes.setSize(0);
-            return codes;
+            return false;
         }
         seen[code] = true;
         codes[i] = code;
     }
+    return true;
+}
+
+KtArray<int> KaParseAxisOrder(const char* value, const char* keyName) {
+    KtArray<int> codes;
+    int three[3];
+    if (!KaParseAxisOrder(value, keyName, three)) return codes;
+    codes.setSize(3);
+    for (int i = 0; i < 3; ++i) codes[i] = three[i];
     return codes;
 }
 
@@ -221,10 +228,32 @@ bool KaIsOrderedSubset(const KtArray<int>& sub, const KtArray<int>& order) {
     return true;
 }
 
-float KaParseFloat(const char* text, KtStatus* status) {
+bool KaScanFloat(const char* text, float* value) {
+    if (!text) return false;
+    // The common decimal numbers in one step: from_chars rounds as strtof
+    // does in the classic locale and takes the same longest text wherever
+    // the number starts with a digit, a point or a minus before one of
+    // them. Hexadecimal texts ("0x..."), words, a '+', leading white space
+    // and values out of the float range go the C library's way.
+    const char c = text[0] == '-' ? text[1] : text[0];
+    if ((c >= '0' && c <= '9') || c == '.') {
+        float v = 0.0f;
+        const std::from_chars_result r = std::from_chars(text, text + std::strlen(text), v);
+        if (r.ec == std::errc() && *r.ptr != 'x' && *r.ptr != 'X') {
+            *value = v;
+            return true;
+        }
+    }
     char* end = nullptr;
-    float value = text ? std::strtof(text, &end) : 0.0f;
-    if (!text || end == text) {
+    const float v = std::strtof(text, &end);
+    if (end == text) return false;
+    *value = v;
+    return true;
+}
+
+float KaParseFloat(const char* text, KtStatus* status) {
+    float value = 0.0f;
+    if (!KaScanFloat(text, &value)) {
         KtAddError(status, kInvalidNumber);
         return 0.0f;
     }
@@ -245,10 +274,28 @@ int KaParseInt(const char* text) {
     return static_cast<int>(value);
 }
 
+bool KaScanLimitValue(const char* text, float* value) {
+    // Only a text that starts as a word does can be one of the words.
+    const char* letters = text && text[0] == '-' ? text + 1 : text;
+    const bool word = letters && (letters[0] == 'i' || letters[0] == 'I');
+    if (word && KaTokenIs(text, "-INF")) {
+        *value = -FLT_MAX;
+        return true;
+    }
+    if (word && KaTokenIs(text, "INF")) {
+        *value = FLT_MAX;
+        return true;
+    }
+    return KaScanFloat(text, value);
+}
+
 float KaParseLimitValue(const char* text, KtStatus* status) {
-    if (KaTokenIs(text, "-INF")) return -FLT_MAX;
-    if (KaTokenIs(text, "INF")) return FLT_MAX;
-    return KaParseFloat(text, status);
+    float value = 0.0f;
+    if (!KaScanLimitValue(text, &value)) {
+        KtAddError(status, kInvalidNumber);
+        return 0.0f;
+    }
+    return value;
 }
 
 bool KaIsOverridableName(const KtStr& name) { return !name.isNull() && name.endsWith(".overridable"); }

@@ -41,15 +41,23 @@ bool KaReadVersionSection(KaASFTokenizer& tok, float* version);
 // empty on error. `keyName` names the value in messages; the callers add
 // the line number.
 KtArray<int> KaParseAxisOrder(const char* value, const char* keyName);
+// The same into three codes, which are left alone on error; false then.
+[[nodiscard]] bool KaParseAxisOrder(const char* value, const char* keyName, int codes[3]);
 // Whether the values of `sub` appear in `order`'s three entries in the same
 // relative order.
 bool KaIsOrderedSubset(const KtArray<int>& sub, const KtArray<int>& order);
 // The number at the start of the text (what follows it is ignored);
 // "Invalid number." and 0 when there is none.
 float KaParseFloat(const char* text, KtStatus* status);
+// The same number without a message: false, `*value` left alone, when
+// there is none.
+[[nodiscard]] bool KaScanFloat(const char* text, float* value);
 int KaParseInt(const char* text);
 // "-inf" and "inf" (any case) as -FLT_MAX and FLT_MAX, else KaParseFloat.
 float KaParseLimitValue(const char* text, KtStatus* status);
+// The same without a message: false, `*value` left alone, when the text is
+// no limit value.
+[[nodiscard]] bool KaScanLimitValue(const char* text, float* value);
 // The name ends with ".overridable".
 bool KaIsOverridableName(const KtStr& name);
 // Exactly one of "true", "yes", "on", "false", "no", "off".

@@ -8,9 +8,10 @@
 // Used only inside skeleton/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -38,11 +39,44 @@ public:
 private:
     enum State : uint8_t { Unknown, Visiting, Attached, Detached };
 
-    std::unordered_map<std::string, KaASFRoot*> m_rootsByName;
-    std::unordered_map<std::string, KaASFBone*> m_bonesByName;
+    // Nodes by name, with their positions in their arrays, in one
+    // open-addressed block: a look-up costs one hash of the text and,
+    // mostly, one slot, with no string made for the key.
+    template <class Node>
+    class NameTable {
+    public:
+        // Replaces the node of the same name.
+        void put(Node* node, int position);
+        // The node of that name and its position; null and -1 when none.
+        Node* find(std::string_view name, int* position = nullptr) const;
+
+    private:
+        struct Slot {
+            uint32_t hash;
+            int position;
+            Node* node;
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+
+    // The position of a bone in the array; -1 when it is not there.
+    int positionOf(const KaASFBone* bone) const;
+
+    NameTable<KaASFRoot> m_rootsByName;
+    NameTable<KaASFBone> m_bonesByName;
     std::unordered_set<int> m_rootIds;
     std::unordered_set<int> m_boneIds;
-    std::unordered_map<const KaASFBone*, int> m_bonePositions;
+    // The bones as the last update saw them, and the position of the bone
+    // found last: the :hierarchy section names bones mostly in the order
+    // they were read, each child the parent of the next line, so that the
+    // look-up first tries the bones at and after that one.
+    // The same for the roots, which the lines of the section begin with.
+    const KtDArray<KaASFBone*>* m_boneArray = nullptr;
+    const KtDArray<KaASFRoot*>* m_rootArray = nullptr;
+    mutable int m_lastBone = -1;
+    mutable int m_lastRoot = -1;
     std::vector<State> m_states;
     int m_roots = 0;
     int m_bones = 0;

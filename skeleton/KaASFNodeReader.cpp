@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "skeleton/KaASFFields.h"
 #include "toolkit/core/KtStatus.h"
@@ -12,6 +15,83 @@
 namespace {
 
 const float kRadiansPerDegree = 0.017453292f;
+
+// The keywords of :root and :bonedata, told apart once per token instead of
+// by one comparison after another.
+enum Keyword {
+    kOther,
+    kBegin,
+    kEnd,
+    kId,
+    kName,
+    kDirection,
+    kLength,
+    kAxis,
+    kBodyMass,
+    kCofMass,
+    kRotOrder,
+    kDof,
+    kLimits,
+    kConst,
+    kAttr,
+    kParentScaleCompensate,
+    kOrder,
+    kPosition,
+    kOrientation,
+    kScale
+};
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The keyword the token spells, ignoring case as the comparison of tokens
+// does: its first letter leaves at most two words to compare.
+Keyword KeywordOf(const char* token) {
+    auto either = [token](const char* a, Keyword ka, const char* b, Keyword kb) {
+        return KaTokenIs(token, a) ? ka : b && KaTokenIs(token, b) ? kb : kOther;
+    };
+    switch (LowerAscii(token[0])) {
+        case 'a':
+            return either("axis", kAxis, "attr", kAttr);
+        case 'b':
+            return either("begin", kBegin, "bodymass", kBodyMass);
+        case 'c':
+            return either("cofmass", kCofMass, "const", kConst);
+        case 'd':
+            return either("dof", kDof, "direction", kDirection);
+        case 'e':
+            return either("end", kEnd, nullptr, kOther);
+        case 'i':
+            return either("id", kId, nullptr, kOther);
+        case 'l':
+            return either("limits", kLimits, "length", kLength);
+        case 'n':
+            return either("name", kName, nullptr, kOther);
+        case 'o':
+            return either("order", kOrder, "orientation", kOrientation);
+        case 'p':
+            return either("position", kPosition, "parent-scale-compensate", kParentScaleCompensate);
+        case 'r':
+            return either("rotorder", kRotOrder, nullptr, kOther);
+        case 's':
+            return either("scale", kScale, nullptr, kOther);
+        default:
+            return kOther;
+    }
+}
+
+// The constants and attributes a node got so far in this read, by name, so
+// that each pair of a "const" line and each name of an "attr" line is
+// checked in one look-up however many came before. The reader never gives
+// a node two constants or two attributes of one name.
+struct NodeNames {
+    std::unordered_map<std::string, KaASFConst*> constants;
+    std::unordered_set<std::string> attributes;
+    // Takes in what the node holds already.
+    explicit NodeNames(const KaASFNode* node = nullptr);
+};
+
+void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
+void ParseAttributes(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
 
 float AngleToRadians(const KaASFHeader& header, float v) {
     const KaASFUnit& u = header.angle;
@@ -32,12 +112,14 @@ void ToIntArray(KtDArray<int>& out, const KtArray<int>& in) {
 
 // Three numbers, each read on its own (they may run over lines).
 bool ReadThree(KaASFTokenizer& tok, float out[3]) {
-    KtStatusMark mark;
     char buf[KaASFTokenSize];
     for (int i = 0; i < 3; ++i) {
         tok.readTokenSkipNewlines(buf, sizeof buf);
-        out[i] = KaParseFloat(buf, nullptr);
-        if (mark.errorSince()) return false;
+        if (!KaScanFloat(buf, &out[i])) {
+            // Its message.
+            out[i] = KaParseFloat(buf, nullptr);
+            return false;
+        }
     }
     return true;
 }
@@ -46,12 +128,13 @@ bool ReadThree(KaASFTokenizer& tok, float out[3]) {
 bool ReadAxisOrder(KaASFTokenizer& tok, const char* keyName, KtArray<int>& out) {
     char buf[KaASFTokenSize];
     tok.readTokenSkipNewlines(buf, sizeof buf);
-    KtArray<int> codes = KaParseAxisOrder(buf, keyName);
-    if (codes.count() != 3) {
+    int codes[3];
+    if (!KaParseAxisOrder(buf, keyName, codes)) {
         tok.addLineToMessage(0);
         return false;
     }
-    out = codes;
+    out.setSize(3);
+    for (int i = 0; i < 3; ++i) out[i] = codes[i];
     return true;
 }
 
@@ -134,7 +217,9 @@ bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool
 bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, char* buf, const char* unreadable, bool lineNumbered,
                   const char* conflict) {
     KtStatusMark mark;
-    KaASFDofList list;
+    // The keyword is given once, so the node's list is still empty: it is
+    // read in place. After an error the node is dropped whole.
+    KaASFDofList& list = node.dofs;
     KaReadDofList(tok, list, buf);
     if (mark.errorSince()) {
         if (lineNumbered)
@@ -147,7 +232,6 @@ bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, char* buf, const char* u
         KaAddLineError(tok, "%s", conflict);
         return false;
     }
-    node.dofs = list;
     return true;
 }
 
@@ -175,16 +259,15 @@ void ParseParentScaleCompensate(KaASFTokenizer& tok, KaASFBone& bone) {
 // The limit pairs after "limits", one per own dof in order. On return `buf`
 // holds the word that ended them.
 void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header, char* buf) {
-    KtStatusMark mark;
     int next = 0;
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
-        KtStatus scratch;
-        float lower = KaParseLimitValue(buf, &scratch);
-        if (scratch.isError()) return;
+        float lower = 0.0f;
+        if (!KaScanLimitValue(buf, &lower)) return;
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
-        float upper = KaParseLimitValue(buf, nullptr);
-        if (mark.errorSince()) {
+        float upper = 0.0f;
+        if (!KaScanLimitValue(buf, &upper)) {
+            KaParseLimitValue(buf, nullptr);  // its message
             KaAddLineError(tok, "Invalid value for upper limit in :bonedata section.");
             return;
         }
@@ -253,16 +336,16 @@ bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& in
         KaAddLineError(tok, "More than one bone is named \"%s\".", value);
         return false;
     }
-    bone.name.set(KtStr(value));
+    bone.name.set(std::string(value));
     return true;
 }
 
 bool ReadBoneLength(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header) {
-    KtStatusMark mark;
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    float v = KaParseFloat(value, nullptr);
-    if (mark.errorSince()) {
+    float v = 0.0f;
+    if (!KaScanFloat(value, &v)) {
+        KaParseFloat(value, nullptr);  // its message
         KaAddLineError(tok, "Invalid value for length in :bonedata section.");
         return false;
     }
@@ -279,15 +362,17 @@ bool ReadBoneAxis(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& heade
 }
 
 // The keywords of a bone that may follow it any number of times.
-bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, bool& known) {
+bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, NodeNames& names,
+                          bool& known) {
+    const Keyword k = KeywordOf(buf);
     KtStatusMark mark;
     const float version = tok.version;
     known = true;
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
-        KaParseConstants(tok, bone);
-    } else if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
-        KaParseAttributes(tok, bone);
-    } else if (version >= KaASFFormat22 && KaTokenIs(buf, "parent-scale-compensate")) {
+    if (version >= KaASFFormat21 && k == kConst) {
+        ParseConstants(tok, bone, names);
+    } else if (version >= KaASFFormat21 && k == kAttr) {
+        ParseAttributes(tok, bone, names);
+    } else if (version >= KaASFFormat22 && k == kParentScaleCompensate) {
         ParseParentScaleCompensate(tok, bone);
     } else {
         known = false;
@@ -296,46 +381,46 @@ bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone,
     return !mark.errorSince();
 }
 
-// One keyword inside a bone block; false after an error. `reuse` is set
-// when `buf` already holds the next keyword.
-bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bone, BoneFlags& seen,
-                      const KaASFNodeIndex& index, const KaASFHeader& header) {
-    KtStatusMark mark;
-    if (KaTokenIs(buf, "id"))
+// One keyword inside a bone block (`k`, spelled in `buf`); false after an
+// error. `reuse` is set when `buf` already holds the next keyword.
+bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, KaASFBone& bone,
+                      BoneFlags& seen, NodeNames& names, const KaASFNodeIndex& index,
+                      const KaASFHeader& header) {
+    if (k == kId)
         return GivenOnceInOrder(
                    tok,
                    {{seen.dataSeen(),
                      "The id must come before all other data except name in :bonedata section."}},
                    seen.id, "Duplicate id specification in :bonedata section.") &&
                ReadBoneId(tok, bone, index);
-    if (KaTokenIs(buf, "name"))
+    if (k == kName)
         return GivenOnceInOrder(
                    tok,
                    {{seen.dataSeen(),
                      "Name must come before all other attributes except id in the :bonedata section."}},
                    seen.name, "Duplicate name specification in :bonedata section.") &&
                ReadBoneName(tok, bone, index);
-    if (KaTokenIs(buf, "direction"))
+    if (k == kDirection)
         return GivenOnceInOrder(
                    tok, {{!seen.name, "Direction specification defined before name in :bonedata section."}},
                    seen.direction, "Duplicate direction specification in :bonedata section.") &&
                ReadVector(tok, bone.direction, "Invalid value for direction in :bonedata section.");
-    if (KaTokenIs(buf, "length"))
+    if (k == kLength)
         return GivenOnceInOrder(
                    tok, {{!seen.name, "Length specification defined before name in :bonedata section."}},
                    seen.length, "Duplicate length specification in :bonedata section.") &&
                ReadBoneLength(tok, bone, header);
-    if (KaTokenIs(buf, "axis"))
+    if (k == kAxis)
         return GivenOnceInOrder(tok, {{!seen.name, "Axis defined before name in :bonedata section."}},
                                 seen.axis, "Duplicate axis specification in :bonedata section.") &&
                ReadBoneAxis(tok, bone, header);
-    if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
-        bool body = KaTokenIs(buf, "bodymass");
+    if (k == kBodyMass || k == kCofMass) {
+        bool body = k == kBodyMass;
         return ReadMass(tok, bone, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":bonedata");
     }
-    if (tok.version >= KaASFFormat21 && KaTokenIs(buf, "rotorder"))
+    if (tok.version >= KaASFFormat21 && k == kRotOrder)
         return ReadRotationOrder(tok, bone, seen.dof, seen.rotorder, ":bonedata", "dof");
-    if (KaTokenIs(buf, "dof")) {
+    if (k == kDof) {
         reuse = true;
         return GivenOnceInOrder(tok,
                                 {{seen.limits, "Limits defined before dof in :bonedata section."},
@@ -344,7 +429,7 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
                ReadNodeDofs(tok, bone, buf, "Unable to read dof in :bonedata section.", true,
                             "The \"dof\" order conflicts with \"rotorder\" in :bonedata section.");
     }
-    if (KaTokenIs(buf, "limits")) {
+    if (k == kLimits) {
         reuse = true;
         if (!GivenOnceInOrder(
                 tok,
@@ -352,11 +437,12 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFBone& bo
                  {!seen.name, "Limits defined before name in :bonedata section."}},
                 seen.limits, "Duplicate limits specification in :bonedata section."))
             return false;
+        KtStatusMark mark;
         ParseLimits(tok, bone, header, buf);
         return !mark.errorSince();
     }
     bool known = false;
-    bool ok = ParseBoneListKeyword(tok, buf, bone, known);
+    bool ok = ParseBoneListKeyword(tok, buf, bone, names, known);
     if (known) return ok;
     KaAddLineError(tok, "Unexpected '%s' encountered in :bonedata section.", buf);
     return false;
@@ -391,7 +477,7 @@ bool ReadRootId(KaASFTokenizer& tok, KaASFRoot& root) {
 bool ReadRootName(KaASFTokenizer& tok, KaASFRoot& root) {
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    root.name.set(KtStr(value));
+    root.name.set(std::string(value));
     return true;
 }
 
@@ -421,52 +507,53 @@ bool ReadRootScale(KaASFTokenizer& tok, KaASFRoot& root) {
 // One keyword of a :root section; false after an error. `reuse` is set
 // when `buf` already holds the next keyword.
 bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& root, RootFlags& seen,
-                      const KaASFHeader& header) {
+                      NodeNames& names, const KaASFHeader& header) {
+    const Keyword k = KeywordOf(buf);
     KtStatusMark mark;
     const float version = tok.version;
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "id"))
+    if (version >= KaASFFormat21 && k == kId)
         return GivenOnceInOrder(tok,
                                 {{seen.dataSeen(),
                                   "The id must come before all other data except name in :root section."}},
                                 seen.id, "Duplicate id specification in :root section.") &&
                ReadRootId(tok, root);
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "name"))
+    if (version >= KaASFFormat21 && k == kName)
         return GivenOnceInOrder(tok,
                                 {{seen.dataSeen(),
                                   "Name must come before all other attributes except id in :root section."}},
                                 seen.name, "Duplicate name specification in :root section.") &&
                ReadRootName(tok, root);
-    if (KaTokenIs(buf, "axis"))
+    if (k == kAxis)
         return GivenOnceInOrder(tok, {}, seen.axis, "Duplicate axis keyword in :root section.") &&
                ReadAxisOrder(tok, "axis", root.axisOrder);
-    if (KaTokenIs(buf, "bodymass") || KaTokenIs(buf, "cofmass")) {
-        bool body = KaTokenIs(buf, "bodymass");
+    if (k == kBodyMass || k == kCofMass) {
+        bool body = k == kBodyMass;
         return ReadMass(tok, root, body, seen.name, body ? seen.bodyMass : seen.cofMass, ":root");
     }
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "rotorder"))
+    if (version >= KaASFFormat21 && k == kRotOrder)
         return ReadRotationOrder(tok, root, seen.order, seen.rotorder, ":root", "order");
-    if (KaTokenIs(buf, "order")) {
+    if (k == kOrder) {
         reuse = true;
         return GivenOnceInOrder(tok, {}, seen.order, "Duplicate order keyword in :root section.") &&
                ReadNodeDofs(tok, root, buf, "Unable to read order in :root section.", false,
                             "The \"order\" conflicts with \"rotorder\" in :root section.");
     }
-    if (KaTokenIs(buf, "position"))
+    if (k == kPosition)
         return GivenOnceInOrder(tok, {}, seen.position, "Duplicate position keyword in :root section.") &&
                ReadRootPosition(tok, root, header);
-    if (KaTokenIs(buf, "orientation"))
+    if (k == kOrientation)
         return GivenOnceInOrder(tok, {}, seen.orientation,
                                 "Duplicate orientation keyword in :root section.") &&
                ReadRootOrientation(tok, root, header);
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "const")) {
-        KaParseConstants(tok, root);
+    if (version >= KaASFFormat21 && k == kConst) {
+        ParseConstants(tok, root, names);
         return !mark.errorSince();
     }
-    if (version >= KaASFFormat21 && KaTokenIs(buf, "attr")) {
-        KaParseAttributes(tok, root);
+    if (version >= KaASFFormat21 && k == kAttr) {
+        ParseAttributes(tok, root, names);
         return !mark.errorSince();
     }
-    if (version >= KaASFFormat22 && KaTokenIs(buf, "scale"))
+    if (version >= KaASFFormat22 && k == kScale)
         return GivenOnceInOrder(tok, {}, seen.scale, "Duplicate scale keyword in :root section.") &&
                ReadRootScale(tok, root);
     KaAddLineError(tok, "Unexpected '%s' encountered in :root section.", buf);
@@ -476,6 +563,7 @@ bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& ro
 // The keywords of one :root section; false after an error.
 bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
     RootFlags seen;
+    NodeNames names;
     char buf[KaASFTokenSize];
     bool reuse = false;
     for (;;) {
@@ -496,7 +584,7 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
             }
             return true;
         }
-        if (!ParseRootKeyword(tok, buf, reuse, root, seen, header)) return false;
+        if (!ParseRootKeyword(tok, buf, reuse, root, seen, names, header)) return false;
     }
 }
 
@@ -546,30 +634,33 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
     index.update(roots, bones);
     KaASFBone* bone = nullptr;
     BoneFlags seen;
+    NodeNames names;
     int completed = 0;
     char buf[KaASFTokenSize];
     bool reuse = false;
     for (;;) {
         if (!reuse) tok.readTokenSkipNewlines(buf, sizeof buf);
         reuse = false;
+        const Keyword k = KeywordOf(buf);
         if (!bone) {
             if (KaIsEndOfSection(buf)) return;
-            if (KaTokenIs(buf, "begin")) {
+            if (k == kBegin) {
                 bone = new KaASFBone;
                 seen = BoneFlags();
+                names = NodeNames();
                 continue;
             }
-            if (KaTokenIs(buf, "end"))
+            if (k == kEnd)
                 KaAddLineError(tok, "Unexpected 'end' encountered in :bonedata section.");
             else
                 KaAddLineError(tok, "Data specified outside of begin/end pair in :bonedata section.");
             return;
         }
-        if (KaIsEndOfSection(buf) || KaTokenIs(buf, "begin")) {
+        if (KaIsEndOfSection(buf) || k == kBegin) {
             KaAddLineError(tok, "Expected 'end' keyword in :bonedata section.");
             break;
         }
-        if (KaTokenIs(buf, "end")) {
+        if (k == kEnd) {
             const char* missing = !seen.name        ? "Name undefined in :bonedata section."
                                   : !seen.direction ? "Direction undefined in :bonedata section."
                                   : !seen.length    ? "Length undefined in :bonedata section."
@@ -585,7 +676,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             bone = nullptr;
             continue;
         }
-        if (!ParseBoneKeyword(tok, buf, reuse, *bone, seen, index, header)) break;
+        if (!ParseBoneKeyword(tok, k, buf, reuse, *bone, seen, names, index, header)) break;
     }
     delete bone;
 }
@@ -594,23 +685,67 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
 // Dof lists, constants and attributes
 
 void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
+    // The codes are gathered first and the entries appended together, so
+    // that the list's array is sized once. No code comes twice, so there
+    // are at most as many as there are dof codes.
+    int codes[KaASFDofSz];
+    int count = 0;
+    auto appendGathered = [&]() {
+        const int first = list.entries.count();
+        list.entries.setSize(first + count);
+        for (int i = 0; i < count; ++i)
+            list.entries[first + i] = new KaASFDofEntry(nullptr, codes[i], -FLT_MAX, FLT_MAX);
+    };
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
         int code = KaASFDofCode(buf, tok.version);
-        if (code == -1) return;
-        if (list.hasDof(code)) {
+        if (code == -1) break;
+        bool twice = list.hasDof(code);
+        for (int i = 0; i < count && !twice; ++i) twice = codes[i] == code;
+        if (twice) {
+            appendGathered();
             KaAddLineError(tok, "Dof '%s' specified more than once.", KaASFDofName(code).c_str());
             return;
         }
-        list.append(new KaASFDofEntry(nullptr, code, -FLT_MAX, FLT_MAX));
+        codes[count++] = code;
     }
+    appendGathered();
 }
 
 namespace {
 
 // A quoted constant value for `name`.
-bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, const KtStr& text) {
-    KaASFConst* existing = node.findConstant(name.c_str());
+NodeNames::NodeNames(const KaASFNode* node) {
+    if (!node) return;
+    // The first of a name, as the node's own look-ups find it; a token is
+    // never a null text.
+    for (KtListIterator<KaASFConst*> it(node->constants); !it.atEnd(); it.next()) {
+        const KaASFConst* c = *it.data();
+        if (c && !c->name.isNull()) constants.emplace(c->name.c_str(), *it.data());
+    }
+    for (KtListIterator<KaASFAttr*> it(node->attributes); !it.atEnd(); it.next()) {
+        const KaASFAttr* a = *it.data();
+        if (a && !a->name.isNull()) attributes.insert(a->name.c_str());
+    }
+}
+
+KaASFConst* FindConstant(const NodeNames& names, const KtStr& name) {
+    auto it = names.constants.find(name.c_str());
+    return it == names.constants.end() ? nullptr : it->second;
+}
+
+// Appends the constant to the node, as KaASFNode::addConstant does, and
+// to the names.
+void AddConstant(KaASFNode& node, NodeNames& names, const KaASFConst& c) {
+    KaASFConst* added = c.clone();
+    node.constants.append(added);
+    names.constants.emplace(added->name.c_str(), added);
+}
+
+// A quoted constant value for `name`.
+bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names, const KtStr& name,
+                     const KtStr& text) {
+    KaASFConst* existing = FindConstant(names, name);
     bool asBoolean = existing ? existing->isBoolean() : KaIsOverridableName(name);
     if (existing && !existing->isBoolean() && !existing->isString()) {
         KaAddLineError(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
@@ -628,18 +763,19 @@ bool SetTextConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, co
         KaASFBooleanConst c;
         c.name = name;
         c.value = KaBoolTextValue(text) ? 1 : 0;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     } else {
         KaASFStrConst c;
         c.name = name;
         c.value = text;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     }
     return true;
 }
 
 // A numeric constant value for `name`.
-bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, const char* text) {
+bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names, const KtStr& name,
+                       const char* text) {
     if (name.endsWith(".type")) {
         KaAddLineError(tok, "Expected double quoted string value for constant \"%s\".", name.c_str());
         return false;
@@ -649,7 +785,7 @@ bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, 
         KaAddLineError(tok, "Invalid floating point value given for constant \"%s\".", name.c_str());
         return false;
     }
-    KaASFConst* existing = node.findConstant(name.c_str());
+    KaASFConst* existing = FindConstant(names, name);
     if (existing && existing->isString()) {
         KaAddLineError(tok, "Constant \"%s\" is given two different types of values.", name.c_str());
         return false;
@@ -665,19 +801,17 @@ bool SetNumberConstant(KaASFTokenizer& tok, KaASFNode& node, const KtStr& name, 
         KaASFBooleanConst c;
         c.name = name;
         c.value = number != 0.0f ? 1 : 0;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     } else {
         KaASFFloatConst c;
         c.name = name;
         c.value = number;
-        node.addConstant(c);
+        AddConstant(node, names, c);
     }
     return true;
 }
 
-}  // namespace
-
-void KaParseConstants(KaASFTokenizer& tok, KaASFNode& node) {
+void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names) {
     char nameBuf[KaASFTokenSize];
     char value[KaASFTokenSize];
     for (;;) {
@@ -696,23 +830,35 @@ void KaParseConstants(KaASFTokenizer& tok, KaASFNode& node) {
                 KaAddLineError(tok, "Expected closing '\"'.");
                 return;
             }
-            ok = SetTextConstant(tok, node, name, KtStr(value + 1, n - 2));
+            ok = SetTextConstant(tok, node, names, name, KtStr(value + 1, n - 2));
         } else {
-            ok = SetNumberConstant(tok, node, name, value);
+            ok = SetNumberConstant(tok, node, names, name, value);
         }
         if (!ok) return;
     }
 }
 
-void KaParseAttributes(KaASFTokenizer& tok, KaASFNode& node) {
+void ParseAttributes(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names) {
     char buf[KaASFTokenSize];
     for (;;) {
         tok.readToken(buf, sizeof buf);
         if (EndsLine(tok, buf)) return;
-        if (node.findAttribute(buf)) {
+        if (!names.attributes.insert(buf).second) {
             KaAddLineError(tok, "Duplicate attribute name \"%s\".", buf);
             return;
         }
         node.addAttribute(KaASFAttr(KtStr(buf)));
     }
+}
+
+}  // namespace
+
+void KaParseConstants(KaASFTokenizer& tok, KaASFNode& node) {
+    NodeNames names(&node);
+    ParseConstants(tok, node, names);
+}
+
+void KaParseAttributes(KaASFTokenizer& tok, KaASFNode& node) {
+    NodeNames names(&node);
+    ParseAttributes(tok, node, names);
 }

@@ -1,6 +1,5 @@
 #include "skeleton/KaASFTokenizer.h"
 
-#include <strings.h>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -13,51 +12,122 @@ namespace {
 
 const int kEof = std::char_traits<char>::eof();
 
-// The byte 1 is the tokenizer's own end-of-section mark and the byte 0 ends
-// the text of a token: in a text both are blanks, so that no word passes for
-// the end of a section or loses what follows a zero byte.
-bool IsBlank(int c) {
-    return c == ' ' || c == '(' || c == ')' || c == '\t' || c == '\r' || c == ',' || c == 1 || c == 0;
-}
+// The get area of any stream buffer, reached through a derived class (the
+// only way to name the protected members of another buffer). Scanning it in
+// place lets a word or a run of blanks be found with one table look-up per
+// character and taken in one step; where it is empty, one character at a
+// time goes through the buffer's public calls, which refill it.
+struct GetArea : std::streambuf {
+    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* b, long n) { (b->*&GetArea::gbump)(static_cast<int>(n)); }
+};
 
-bool EndsWord(int c, bool unitsMode) {
-    if (std::isspace(c) || c == '(' || c == ')' || c == ',' || c == '<' || c == '>' || c == '#' || c == 1 ||
-        c == 0)
-        return true;
-    return unitsMode && (c == '/' || c == '*');
-}
+// What each byte is to the tokenizer. The byte 1 is the tokenizer's own
+// end-of-section mark and the byte 0 ends the text of a token: in a text
+// both are blanks, so that no word passes for the end of a section or loses
+// what follows a zero byte.
+enum : uint8_t {
+    kBlank = 1,         // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
+    kEndsWord = 2,      // ends a plain word
+    kEndsUnitWord = 4,  // ends a plain word in units mode
+    kStartsOther = 8    // starts no plain word: a line end, a comment, a quote, '<', '>'
+};
+
+struct ByteClasses {
+    uint8_t of[256] = {};
+    ByteClasses() {
+        for (unsigned char c : {' ', '(', ')', '\t', '\r', ',', '\x01', '\0'}) of[c] |= kBlank;
+        // White space as the classic locale has it, and the separators.
+        for (unsigned char c :
+             {' ', '\t', '\n', '\v', '\f', '\r', '(', ')', ',', '<', '>', '#', '\x01', '\0'})
+            of[c] |= kEndsWord | kEndsUnitWord;
+        for (unsigned char c : {'\n', '#', '"', '<', '>'}) of[c] |= kStartsOther;
+        of[static_cast<unsigned char>('/')] |= kEndsUnitWord;
+        of[static_cast<unsigned char>('*')] |= kEndsUnitWord;
+    }
+};
+
+const ByteClasses kBytes;
+
+bool IsBlank(int c) { return c != kEof && (kBytes.of[c] & kBlank); }
 
 }  // namespace
 
 KaASFTokenizer::KaASFTokenizer(std::istream& in) : stream(&in) {}
 
-// The stream buffer is read directly: one virtual call per character
-// instead of a sentry per character keeps long texts (AMC data) fast.
 int KaASFTokenizer::peekChar() {
     std::streambuf* sb = stream->rdbuf();
-    int c = sb ? sb->sgetc() : kEof;
+    if (!sb) {
+        stream->setstate(std::ios_base::eofbit);
+        return kEof;
+    }
+    char* p = GetArea::current(sb);
+    if (p < GetArea::end(sb)) return static_cast<unsigned char>(*p);
+    int c = sb->sgetc();
     if (c == kEof) stream->setstate(std::ios_base::eofbit);
     return c;
 }
 
 int KaASFTokenizer::takeChar() {
     std::streambuf* sb = stream->rdbuf();
-    int c = sb ? sb->sbumpc() : kEof;
+    if (!sb) {
+        stream->setstate(std::ios_base::eofbit);
+        return kEof;
+    }
+    char* p = GetArea::current(sb);
+    if (p < GetArea::end(sb)) {
+        GetArea::advance(sb, 1);
+        return static_cast<unsigned char>(*p);
+    }
+    int c = sb->sbumpc();
     if (c == kEof) stream->setstate(std::ios_base::eofbit);
     return c;
 }
 
-bool KaASFTokenizer::skipBlanks(bool stopAtLineEnd) {
-    bool passedLineEnd = false;
+void KaASFTokenizer::skipComment() {
+    std::streambuf* sb = stream->rdbuf();
     for (;;) {
-        int c = peekChar();
-        if (c == kEof) return passedLineEnd;
-        if (IsBlank(c)) {
-            takeChar();
+        char* p = sb ? GetArea::current(sb) : nullptr;
+        char* e = sb ? GetArea::end(sb) : nullptr;
+        if (p < e) {
+            const void* lineEnd = std::memchr(p, '\n', static_cast<size_t>(e - p));
+            if (lineEnd) {
+                GetArea::advance(sb, static_cast<const char*>(lineEnd) - p + 1);
+                return;
+            }
+            GetArea::advance(sb, e - p);
             continue;
         }
+        int c = takeChar();
+        if (c == kEof || c == '\n') return;
+    }
+}
+
+bool KaASFTokenizer::skipBlanks(bool stopAtLineEnd) {
+    bool passedLineEnd = false;
+    std::streambuf* sb = stream->rdbuf();
+    for (;;) {
+        char* p = sb ? GetArea::current(sb) : nullptr;
+        char* e = sb ? GetArea::end(sb) : nullptr;
+        int c;
+        if (p < e) {
+            char* q = p;
+            while (q < e && (kBytes.of[static_cast<unsigned char>(*q)] & kBlank)) ++q;
+            GetArea::advance(sb, q - p);
+            if (q == e) continue;
+            c = static_cast<unsigned char>(*q);
+        } else {
+            c = peekChar();
+            if (c == kEof) return passedLineEnd;
+            if (IsBlank(c)) {
+                takeChar();
+                continue;
+            }
+        }
         if (c == '#') {
-            while ((c = takeChar()) != kEof && c != '\n') {}
+            takeChar();
+            skipComment();
         } else if (c == '\n') {
             takeChar();
         } else {
@@ -80,43 +150,110 @@ void KaASFTokenizer::readWord(char* buf, int size) {
         // here, and a word that took nothing would leave the reader stuck
         // before a form feed or vertical tab.
         buf[n++] = static_cast<char>(takeChar());
+        const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
+        std::streambuf* sb = stream->rdbuf();
         while (n < size - 1) {
+            char* p = sb ? GetArea::current(sb) : nullptr;
+            char* e = sb ? GetArea::end(sb) : nullptr;
+            if (p < e) {
+                char* stop = e - p > size - 1 - n ? p + (size - 1 - n) : e;
+                char* q = p;
+                while (q < stop && !(kBytes.of[static_cast<unsigned char>(*q)] & ends)) ++q;
+                std::memcpy(buf + n, p, static_cast<size_t>(q - p));
+                n += static_cast<int>(q - p);
+                GetArea::advance(sb, q - p);
+                if (q < stop) break;
+                continue;
+            }
             c = peekChar();
-            if (c == kEof || EndsWord(c, unitsMode != 0)) break;
+            if (c == kEof || (kBytes.of[c] & ends)) break;
             buf[n++] = static_cast<char>(takeChar());
         }
     }
     buf[n] = '\0';
 }
 
+bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
+    std::streambuf* sb = stream->rdbuf();
+    if (!sb || size < 2) return false;
+    char* const p = GetArea::current(sb);
+    char* const e = GetArea::end(sb);
+    // Blanks and line ends up to the token's first character, looked at
+    // before anything is taken.
+    const char* r = p;
+    int lines = 0;
+    for (;;) {
+        while (r < e && (kBytes.of[static_cast<unsigned char>(*r)] & kBlank)) ++r;
+        if (r == e) return false;
+        if (*r != '\n') break;
+        ++lines;
+        ++r;
+    }
+    if (*r == '#') return false;
+    if (lines) {
+        GetArea::advance(sb, r - p);
+        line += lines;
+        const uint8_t wasAtLineStart = atLineStart;
+        atLineStart = 1;
+        // The end-of-line token a caller that skips it would only throw
+        // away; the next token is read at once.
+        if (!wasAtLineStart && !skipLineEnds) {
+            buf[0] = KaASFEndOfLine[0];
+            buf[1] = '\0';
+            return true;
+        }
+    }
+    const char c = *r;
+    if ((kBytes.of[static_cast<unsigned char>(c)] & kStartsOther) || (atLineStart && c == ':') ||
+        (unitsMode && (c == '/' || c == '*')))
+        return false;
+    // The first character always belongs to the word.
+    const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
+    const long limit = size - 1;
+    const char* stop = e - r > limit ? r + limit : e;
+    // Copied while it is scanned: a word cut off by the buffer's end leaves
+    // the buffer to the general way, which writes it anew.
+    char* out = buf;
+    *out++ = c;
+    const char* w = r + 1;
+    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) *out++ = *w++;
+    // A word that reaches the end of what the buffer holds may go on.
+    if (w == e && w - r < limit) return false;
+    *out = '\0';
+    GetArea::advance(sb, w - GetArea::current(sb));
+    atLineStart = 0;
+    return true;
+}
+
 void KaASFTokenizer::readToken(char* buf, int size) {
     buf[0] = '\0';
+    if (readTokenInPlace(buf, size, false)) return;
     if (skipBlanks(false)) {
         uint8_t wasAtLineStart = atLineStart;
         atLineStart = 1;
         if (!wasAtLineStart) {
-            std::strcpy(buf, KaASFEndOfLine);
-            return;
-        }
-    }
-    if (atLineStart && peekChar() == ':') {
-        if (sectionOpen) {
-            sectionOpen = 0;
-            std::strcpy(buf, KaASFEndOfSection);
-            return;
-        }
-        sectionOpen = 1;
-    }
-    if (unitsMode) {
-        int c = peekChar();
-        if (c == '/' || c == '*') {
-            takeChar();
-            buf[0] = static_cast<char>(c);
+            buf[0] = KaASFEndOfLine[0];
             buf[1] = '\0';
             return;
         }
     }
-    if (peekChar() == '"') {
+    int next = peekChar();
+    if (atLineStart && next == ':') {
+        if (sectionOpen) {
+            sectionOpen = 0;
+            buf[0] = KaASFEndOfSection[0];
+            buf[1] = '\0';
+            return;
+        }
+        sectionOpen = 1;
+    }
+    if (unitsMode && (next == '/' || next == '*')) {
+        takeChar();
+        buf[0] = static_cast<char>(next);
+        buf[1] = '\0';
+        return;
+    }
+    if (next == '"') {
         int n = 0;
         buf[n++] = static_cast<char>(takeChar());
         while (n < size - 1) {
@@ -138,6 +275,7 @@ void KaASFTokenizer::readToken(char* buf, int size) {
 }
 
 void KaASFTokenizer::readTokenSkipNewlines(char* buf, int size) {
+    if (readTokenInPlace(buf, size, true)) return;
     do {
         readToken(buf, size);
     } while (KaIsEndOfLine(buf));
@@ -181,11 +319,25 @@ void KaASFTokenizer::addLineToMessage(int delta) {
     *newest = replacement;
 }
 
-bool KaIsEndOfLine(const char* token) { return token && std::strcmp(token, KaASFEndOfLine) == 0; }
+bool KaIsEndOfLine(const char* token) { return token && token[0] == KaASFEndOfLine[0] && token[1] == '\0'; }
 
-bool KaIsEndOfSection(const char* token) { return token && std::strcmp(token, KaASFEndOfSection) == 0; }
+bool KaIsEndOfSection(const char* token) {
+    return token && token[0] == KaASFEndOfSection[0] && token[1] == '\0';
+}
 
-bool KaTokenIs(const char* token, const char* word) { return token && word && strcasecmp(token, word) == 0; }
+// Every token is compared with a few words: a mismatch is mostly seen at the
+// first character. Only the letters A to Z have another case, as in the
+// classic locale the tool runs in.
+bool KaTokenIs(const char* token, const char* word) {
+    if (!token || !word) return false;
+    for (;; ++token, ++word) {
+        char a = *token, b = *word;
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+        if (a == '\0') return true;
+    }
+}
 
 bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token) {
     return token && token[0] == '\0' && tok.atEnd();

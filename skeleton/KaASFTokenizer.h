@@ -74,6 +74,14 @@ private:
     // stream's end-of-file flag).
     int peekChar();
     int takeChar();
+    // Takes the rest of a comment line, its line end included.
+    void skipComment();
+    // readToken for the common token that lies whole in the stream's
+    // buffer: a plain word, or a line end before one. False when the token
+    // needs the general way; it then starts where this one left off, which
+    // took only line ends and blanks that the general way takes too. With
+    // skipLineEnds, as readTokenSkipNewlines: a line end gives no token.
+    bool readTokenInPlace(char* buf, int size, bool skipLineEnds);
 };
 
 // Token tests: the two special tokens, and a word compared ignoring case.

@@ -298,12 +298,18 @@ bool MakeSamples(KaAMCMotion& out, const KaMotion& motion, const std::vector<Nod
     // them would double what the run holds.
     KtDArray<KaAMCSample>& samples = out.samples;
     samples.setSize(motion.frames.count());
+    // Every sample's node lines hold as many values; each sample keeps them
+    // in one block.
+    std::vector<int> counts;
+    for (const NodeChannelRecord& rec : records)
+        counts.push_back(int(rec.channels.size() + rec.attributes.size()));
     for (int f = 0; f < motion.frames.count(); ++f) {
         if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return false;
         const KaFrame& frame = *motion.frames[f];
         KaAMCSample& sample = samples[f];
         sample.number = frame.number;
         sample.setGroupCount(int(records.size()));
+        sample.setValueCounts(counts);
         for (size_t r = 0; r < records.size(); ++r)
             if (!FillGroup(sample.groups[int(r)], records[r], frame, u, status)) return false;
         FillTimecodes(sample, frame, out.header.timecodeSpecs, status);

@@ -195,6 +195,35 @@ TEST_F(GeometryRead, IndexLinesAreCleanedWithWarnings) {
     }
 }
 
+// With the parse's lookup a group names only a material held, as without.
+TEST_F(GeometryRead, TheParsesLookupKnowsTheMaterialsOfTheData) {
+    KaModelData data;
+    AddMaterials(data);
+    KaMDMaterialLookup lookup(data.materials);
+    KaMDSectionContext context;
+    context.materials = &lookup;
+    const struct {
+        const char* material;
+        bool read;
+    } cases[] = {{"skin", true}, {"bone", true}, {"Skin", false}, {"hair", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.material);
+        KtGlobalStatus.clear();
+        const std::string text =
+            "BODY: arm\nMATERIAL_GROUP {\nMATERIAL: " + std::string(c.material) + "\n}\n";
+        KtISStream in(text.c_str());
+        EXPECT_EQ(KaMDReadGeometrySection(data, in, context), c.read);
+        if (!c.read) {
+            EXPECT_EQ(Chain(),
+                      (Texts{"Non-existant material '" + std::string(c.material) +
+                                 "' specified in MATERIAL_GROUP section.",
+                             "Unable to read MATERIAL_GROUP section \"" + std::string(c.material) + "\".",
+                             "Unable to read GEOMETRY section \"arm\"."}));
+        }
+    }
+    EXPECT_EQ(data.geometry.count(), 2);
+}
+
 TEST_F(GeometryRead, MaterialsExternalLetAGroupNameAnyMaterial) {
     KaModelData data;
     data.materialsExternal = true;

@@ -105,6 +105,31 @@ TEST_F(MaterialRead, ASecondMaterialOfOneNameIsRefused) {
     EXPECT_EQ(data.materials.count(), 1);
 }
 
+// The parse's lookup gives the same answers and learns each material the
+// row adds; names differ by case.
+TEST_F(MaterialRead, TheParsesLookupRefusesTheSameSecondMaterials) {
+    KaModelData data;
+    data.addMaterial(kttest::Material("bone"));
+    KaMDMaterialLookup lookup(data.materials);
+    KaMDSectionContext context;
+    context.materials = &lookup;
+    const struct {
+        const char* text;
+        bool read;
+    } sections[] = {
+        {"NAME: skin\n", true}, {"NAME: Skin\n", true}, {"NAME: skin\n", false}, {"NAME: bone\n", false}};
+    for (const auto& c : sections) {
+        SCOPED_TRACE(c.text);
+        KtGlobalStatus.clear();
+        KtISStream in(c.text);
+        EXPECT_EQ(KaMDReadMaterialSection(data, in, context), c.read);
+        if (!c.read) {
+            EXPECT_EQ(Chain(), Texts{"Multiple materials have name \"" + std::string(c.text + 6, 4) + "\"."});
+        }
+    }
+    EXPECT_EQ(data.materials.count(), 3);
+}
+
 TEST_F(MaterialRead, TexturesFromTheirEntries) {
     struct Case {
         const char* name;

@@ -125,7 +125,7 @@ TEST_F(KaModelDataFile, HeaderOfAFileAndBadHeaderReadByPath) {
 
 TEST_F(KaModelDataFile, FixtureReadsWhole) {
     KaModelData data;
-    ASSERT_TRUE(KaReadModelDataFile(data, FixturePath().c_str(), true)) << kttest::Messages()[0];
+    ASSERT_TRUE(KaReadModelDataFile(data, FixturePath().c_str(), false)) << kttest::Messages()[0];
     EXPECT_FALSE(KtGlobalStatus.isSet());
     EXPECT_EQ(kttest::Lines(data),
               (Texts{"settings bodies 0 materials 0 combine 0 length inches 2.54 angle Degrees 57.2958",

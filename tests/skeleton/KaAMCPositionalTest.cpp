@@ -150,29 +150,51 @@ TEST(AMCPositional, ReferenceOrderDecidesThePositions) {
     EXPECT_EQ(std::string(motion.frames[0]->tags->value(KtStr("$$a_mood")).c_str()), "happy");
 }
 
-TEST(AMCPositional, AReferenceAttributeTheNodeLacksTakesNoValue) {
+TEST(AMCPositional, AReferenceAttributeTheNodeLacksTakesANumberTheTypingPassMadeAFloat) {
     // The reference names arm's attribute "stiffnews": its place in the
-    // line has nothing of the node behind it, and its value goes nowhere,
-    // also on a second line of arm, whose values the typing pass leaves as
-    // read.
-    KaMotion motion;
-    Convert(motion, StretchTake("stiffnews", "arm 90 0.5 1.5 2\narm -45 2 1 0.25\n"));
-    EXPECT_EQ(
-        Messages(),
-        (std::vector<std::string>{
-            "The number of attributes (0) for \"arm\" in the Reference ASF does not match the original ASF "
-            "(1).",
-            "The ASF dof order for \"arm\" does not match the Reference ASF.",
-            "The number of attributes (0) for \"arm\" in the Reference ASF does not match the original ASF "
-            "(1).",
-            "The ASF dof order for \"arm\" does not match the Reference ASF."}));
-    ASSERT_EQ(motion.frames.count(), 1);
-    // As in the reference-order case, arm's values from its last line, and
-    // stiffness (11) given no value.
-    std::vector<float> want = {1, 2, 3, 0, 0, 0, 1, -0.7853982f, 0, 1, 0};
-    std::vector<float> got = Values(motion, 0);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << "variable " << i + 1;
+    // line has nothing of the node behind it. The typing pass makes the
+    // number of arm's line there a float (the reference declares no type),
+    // and that value goes nowhere. A second line of arm in the same sample,
+    // which the typing pass does not reach, keeps its number a double: a
+    // value no variable may take, reported on arm (the node of the line).
+    const std::string take =
+        ":version 2.2\n:asf amcsv_stretch22.asf\n:fully-specified\n:asf-reference-begin\n:version 2.2\n"
+        ":units\n  mass kg\n  length in\n  angle deg\n"
+        ":root\n  id 1\n  name hips\n  axis XYZ\n  order SX TX TY TZ RX RY RZ\n  position 0 0 0\n"
+        "  orientation 0 0 0\n  attr mood\n  const mood.type \"string\"\n"
+        ":bonedata\n  begin\n    id 2\n    name arm\n    direction 1 0 0\n    length 10\n"
+        "    axis 0 0 0 XYZ\n    dof rz sx sy\n    attr stiffnews\n  end\n"
+        ":hierarchy\n  begin\n    hips arm\n  end\n:asf-reference-end\n:samples\n"
+        "1\nhips 2 1 2 3 0 0 0 \"happy\"\narm 90 0.5 1.5 2\n";
+    const std::string attrCount =
+        "The number of attributes (0) for \"arm\" in the Reference ASF does not match the original ASF (1).";
+    const std::string dofOrder = "The ASF dof order for \"arm\" does not match the Reference ASF.";
+    {
+        SCOPED_TRACE("one line of arm");
+        KaMotion motion;
+        Convert(motion, take);
+        EXPECT_EQ(Messages(), (std::vector<std::string>{attrCount, dofOrder}));
+        ASSERT_EQ(motion.frames.count(), 1);
+        // hips tx ty tz rx ry rz sx, arm rz sy sx (the line gives them in
+        // the reference's order rz sx sy), and stiffness (11) given no value.
+        std::vector<float> want = {1, 2, 3, 0, 0, 0, 1, 1.5707964f, 0.5f, -0.5f, 0};
+        std::vector<float> got = Values(motion, 0);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << "variable " << i + 1;
+    }
+    {
+        SCOPED_TRACE("a second line of arm");
+        KaMotion motion;
+        Convert(motion, take + "arm -45 2 1 0.25\n");
+        EXPECT_EQ(
+            Messages(),
+            (std::vector<std::string>{
+                "The AMC is incompatible with the ASF.",
+                "Invalid value \"0.250000\" for arm. Expecting a floating point value, not a double value.",
+                attrCount, dofOrder, attrCount, dofOrder}));
+        EXPECT_EQ(motion.frames.count(), 0);
+    }
+    KtGlobalStatus.clear();
 }
 
 TEST(AMCPositional, OldDataOnANewSkeletonGoesToItsFirstRoot) {

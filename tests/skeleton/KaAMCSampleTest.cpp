@@ -113,6 +113,39 @@ TEST(KaAMCDOFGroup, ReadsTheValuesOfOneLine) {
     KtGlobalStatus.clear();
 }
 
+TEST(KaAMCDOFGroup, ALineOfManyChannelsFindsADuplicateAnywhere) {
+    // More channels than the name index starts with, so it grows several
+    // times while the line is read; the repeated name comes last and names
+    // an early channel in another case.
+    std::string line;
+    for (int c = 0; c < 300; ++c) line += " c" + std::to_string(c) + "=" + std::to_string(c);
+    struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> messages;
+        int count;
+    } cases[] = {
+        {"all distinct", line + " c300=1\n", {}, 301},
+        {"an early one again", line + " C7=1\n", {"Channel name \"C7\" used more than once."}, 0},
+        {"the last one again", line + " c299=1\n", {"Channel name \"c299\" used more than once."}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaAMCHeader h = Header(2.1f, 1);
+        std::istringstream in(c.text);
+        KaAMCDOFGroup g;
+        g.readValues(in, h);
+        EXPECT_EQ(Messages(), c.messages);
+        if (c.messages.empty()) {
+            ASSERT_EQ(g.values.count(), c.count);
+            EXPECT_EQ(std::string(g.values[123].channel.c_str()), "c123");
+            EXPECT_EQ(g.values[123].value, 123.0);
+        }
+    }
+    KtGlobalStatus.clear();
+}
+
 struct TimecodeCase {
     const char* word;
     float rate;  // 0: unknown

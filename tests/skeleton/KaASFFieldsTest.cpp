@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,6 +263,48 @@ TEST_F(KaASFFields, Numbers) {
     EXPECT_FALSE(KtGlobalStatus.isSet());
     EXPECT_EQ(KaParseInt("x"), 0);
     EXPECT_EQ(MessagesOldestFirst(), (Strings{"Invalid number."}));
+}
+
+// The numbers are read as the C library reads them in the classic locale,
+// whichever way a text takes: the texts that start like a decimal number
+// but are more or less than one, and those only the C library knows.
+TEST_F(KaASFFields, NumbersAsTheCLibraryReadsThem) {
+    struct Case {
+        const char* text;
+        float value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"0x1p3", 8.0f, true},              // hexadecimal, not 0 followed by a word
+        {"-0x10", -16.0f, true},            //
+        {"0x", 0.0f, true},                 // the 0 before a word
+        {"+1.5", 1.5f, true},               // a plus sign
+        {"1e", 1.0f, true},                 // an exponent without digits is not taken
+        {"1e+", 1.0f, true},                //
+        {"-.5e-3", -0.0005f, true},         //
+        {".", 0.0f, false},                 //
+        {"-", 0.0f, false},                 //
+        {"1e39", HUGE_VALF, true},          // beyond the float range
+        {"-1e39", -HUGE_VALF, true},        //
+        {"1e-45", 1.4012985e-45f, true},    // the smallest subnormal
+        {"1e-50", 0.0f, true},              // below it
+        {"3.4028236e38", HUGE_VALF, true},  // rounds past the largest float
+        {"0.1000000000000000055511151231257827", 0.1f, true},
+        {"16777217", 16777216.0f, true},  // a tie, to even
+        {"infinity", HUGE_VALF, true},    // words
+        {"-Inf", -HUGE_VALF, true},       //
+        {"\v2", 2.0f, true},              // leading white space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        KtStatus scratch;
+        EXPECT_EQ(KaParseFloat(c.text, &scratch), c.value);
+        EXPECT_EQ(scratch.isError(), !c.ok);
+    }
+    KtStatus scratch;
+    EXPECT_TRUE(std::isnan(KaParseFloat("nan", &scratch)));
+    EXPECT_FALSE(scratch.isSet());
+    EXPECT_FALSE(KtGlobalStatus.isSet());
 }
 
 TEST_F(KaASFFields, BooleanWords) {

@@ -682,6 +682,56 @@ TEST_F(KaASFReader, ConstantsKeepTheirKinds) {
     EXPECT_EQ(static_cast<KaASFBooleanConst*>(a->findConstant("flag.overridable"))->value, 0);
 }
 
+// Names of constants and attributes are checked against every earlier one
+// of the node, on the same line or an earlier one, for roots and bones
+// alike, however many there are.
+TEST_F(KaASFReader, ManyConstantsAndAttributesOfOneNode) {
+    const int n = 20000;
+    std::string attrs = "    attr", consts = "    const";
+    for (int i = 0; i < n; ++i) {
+        attrs += " a" + std::to_string(i);
+        consts += " c" + std::to_string(i) + " " + std::to_string(i);
+    }
+    const std::string many = attrs + "\n" + consts + "\n";
+    const std::string root = ":root\n  name r\n  axis XYZ\n  order TX\n";
+    const std::string hierarchy = ":hierarchy\n  begin\n  r a\n  end\n";
+    ASSERT_TRUE(Read(V21 + root + ":bonedata\n" + Bone("a", many + "    const c9 1.5\n") + hierarchy));
+    const KaASFBone* a = skel.findBone("a");
+    EXPECT_EQ(a->attributes.count(), n);
+    EXPECT_EQ(a->constants.count(), n);
+    EXPECT_EQ(static_cast<KaASFFloatConst*>(a->findConstant("c9"))->value, 1.5f);
+    EXPECT_EQ(static_cast<KaASFFloatConst*>(a->findConstant("c7"))->value, 7.0f);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        Strings messages;  // oldest first
+    };
+    const std::string rootWith = ":root\n  name r\n  axis XYZ\n  order TX\n" + many;
+    const Case cases[] = {
+        {"an attribute of the bone again on a later line",
+         V21 + root + ":bonedata\n" + Bone("a", many + "    attr a19999\n"),
+         {"Line 18:  Duplicate attribute name \"a19999\".", "Unable to read :bonedata section."}},
+        {"a number constant of the bone given a text on a later line",
+         V21 + root + ":bonedata\n" + Bone("a", many + "    const c0 \"x\"\n"),
+         {"Line 18:  Constant \"c0\" is given two different types of values.",
+          "Unable to read :bonedata section."}},
+        {"an attribute of the root again",
+         V21 + rootWith + "  attr a0\n",
+         {"Line 12:  Duplicate attribute name \"a0\".", "Unable to read :root section."}},
+        {"a constant of the root given a text",
+         V21 + rootWith + "  const c5 \"x\"\n",
+         {"Line 12:  Constant \"c5\" is given two different types of values.",
+          "Unable to read :root section."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(Read(c.text));
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
+    }
+}
+
 TEST_F(KaASFReader, NameOver50CharactersWarnsIn11) {
     std::string name(51, 'n');
     ASSERT_TRUE(Read(V11 + ":name " + name + "\n:documentation\n"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,89 @@ std::vector<std::string> Tokens(const std::string& text, bool unitsMode = false,
 }
 
 typedef std::vector<std::string> Strings;
+
+// A stream buffer that hands out its text a few bytes at a time, so that
+// tokens, blanks and line ends run across the ends of what it holds.
+class PieceBuffer : public std::streambuf {
+public:
+    PieceBuffer(const std::string& text, size_t piece) : m_text(text), m_piece(piece) {}
+
+protected:
+    int_type underflow() override {
+        if (m_next >= m_text.size()) return traits_type::eof();
+        const size_t n = std::min(m_piece, m_text.size() - m_next);
+        char* first = &m_text[m_next];
+        setg(first, first, first + n);
+        m_next += n;
+        return traits_type::to_int_type(*first);
+    }
+
+private:
+    std::string m_text;
+    size_t m_piece;
+    size_t m_next = 0;
+};
+
+// Every token of the stream as Tokens() spells them, and the line after each.
+Strings TokensOf(std::istream& in, bool unitsMode, std::vector<int>& lines) {
+    KaASFTokenizer tok(in);
+    tok.unitsMode = unitsMode ? 1 : 0;
+    Strings out;
+    char buf[8];  // small, so that long words are cut
+    for (int guard = 0; guard < 1000; ++guard) {
+        tok.readToken(buf, sizeof buf);
+        if (tok.atEnd() && buf[0] == '\0') break;
+        out.push_back(KaIsEndOfLine(buf) ? "EOL" : KaIsEndOfSection(buf) ? "EOS" : buf);
+        lines.push_back(tok.line);
+    }
+    return out;
+}
+
+TEST(KaASFTokenizer, TokensDoNotDependOnTheStreamsBufferSize) {
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        ":version 1.10\n:name test\n"s,
+        "  begin\n    name femur_long_name\n\n# a comment\n   \t\n"s,
+        "    limits (-160.0 20.0) (-inf, inf)\r\n  end"s,
+        "a\vb <c> \"quoted \\\" text\" after\n:next\n\"open quote\nx"s,
+        "mass kg/2 length mm * 25.4\n"s,
+        "word#comment\nlast"s,
+        "\x01\x00x\x01y \n\n"s,
+    };
+    for (const std::string& text : texts) {
+        for (bool unitsMode : {false, true}) {
+            SCOPED_TRACE(text + (unitsMode ? " (units mode)" : ""));
+            std::istringstream whole(text);
+            std::vector<int> wholeLines;
+            const Strings expected = TokensOf(whole, unitsMode, wholeLines);
+            for (size_t piece : {1, 2, 3, 5, 8}) {
+                SCOPED_TRACE(piece);
+                PieceBuffer buffer(text, piece);
+                std::istream in(&buffer);
+                std::vector<int> lines;
+                EXPECT_EQ(TokensOf(in, unitsMode, lines), expected);
+                EXPECT_EQ(lines, wholeLines);
+            }
+        }
+    }
+}
+
+// A reader that stops after a token leaves the stream right after it: the
+// AMC reader goes on from there.
+TEST(KaASFTokenizer, LeavesTheStreamAfterTheLastToken) {
+    const std::string text = ":asf-reference-end\n:samples 1\n";
+    for (size_t piece : {1, 4, 64}) {
+        SCOPED_TRACE(piece);
+        PieceBuffer buffer(text, piece);
+        std::istream in(&buffer);
+        KaASFTokenizer tok(in);
+        char buf[KaASFTokenSize];
+        tok.readTokenSkipNewlines(buf, sizeof buf);
+        EXPECT_STREQ(buf, ":asf-reference-end");
+        std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(rest, "\n:samples 1\n");
+    }
+}
 
 TEST(KaASFTokenizer, TokenShapes) {
     struct Case {

@@ -570,22 +570,30 @@ TEST(KinetoolAMC, ASampleNumberBeyondTheLargestFrameNumberIsRefused) {
 // fewer places than the skeleton's, a string where the skeleton has its
 // attribute, and two lines of one node: the reference's places the node
 // has nothing for take no value, with the reference's mismatch reported.
-TEST(KinetoolAMC, AReferencePlaceWithoutANodeTakesNoValue) {
+TEST(KinetoolAMC, AReferencePlaceWithoutANodeStopsOnItsNode) {
+    // A take whose embedded reference gives its root only an attribute the
+    // skeleton's root lacks, and a second line of that root with a number
+    // the typing pass does not reach: the number has no variable to go to,
+    // and the conversion's error names the root of the line. The input is
+    // left as it was.
     const std::string text = ReadFile(kDataDir + "/amc_reference_place_without_node.amc");
     Take take({{"R.amc", text}});
     KtToolResult r = take.run({"framerange", "R.amc"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "1 1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "\n\nWARNING: Generated missing AMC values for: hips\n"
-              "         The number of attributes (0) for \"hips\" in the Reference ASF does not\n"
-              "         match the original ASF (1).\n"
-              "         The ASF dof order for \"hips\" does not match the Reference ASF.\n"
-              "         The number of attributes (0) for \"hips\" in the Reference ASF does not\n"
-              "         match the original ASF (1).\n"
-              "         The ASF dof order for \"hips\" does not match the Reference ASF.\n"
-              "         Adding zero values for dofs of bone \"arm\". The AMC does not contain\n"
-              "         motion for this bone.\n\n");
+              "\n\nERROR: The AMC is incompatible with the ASF.\n"
+              "       Invalid value \"0.000000\" for hips. Expecting a floating point value,\n"
+              "       not a double value.\n"
+              "       The number of attributes (0) for \"hips\" in the Reference ASF does not\n"
+              "       match the original ASF (1).\n"
+              "       The ASF dof order for \"hips\" does not match the Reference ASF.\n"
+              "       The number of attributes (0) for \"hips\" in the Reference ASF does not\n"
+              "       match the original ASF (1).\n"
+              "       The ASF dof order for \"hips\" does not match the Reference ASF.\n"
+              "       Adding zero values for dofs of bone \"arm\". The AMC does not contain\n"
+              "       motion for this bone.\n\n");
+    EXPECT_EQ(ReadFile(take.dir.file("R.amc")), text);
 }
 
 TEST(KinetoolAMC, PublicTakeWithA21Header) {

@@ -792,8 +792,17 @@ TEST(KinetoolOperations, CompressedInputAndOutput) {
     }
 }
 
-TEST(KinetoolOperations, HugeRangesRunInSmallMemory) {
+// g++ names the address sanitizer by a macro, clang++ by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define KT_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KT_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(KinetoolOperations, HugeRangesRunInSmallMemory) {
+#if defined(KT_TEST_UNDER_ASAN)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit allows";
 #endif
     // A frame mask as long as the typed range would need 2 GB; the motion

@@ -1,9 +1,10 @@
 // toolkit/core/KtArray.h
 //
 // The toolkit's growable arrays. KtArray<T> holds `count` elements in one
-// block from the C allocator; KtDArray<T> adds appending, inserting, removing
-// adjacent duplicates and sorting; KtIntArray and KtFloatArray add
-// element-wise arithmetic. Elements follow the block by a byte copy when it
+// block from the C allocator (or in slots a caller lends it, so that many
+// small arrays can share one allocation); KtDArray<T> adds appending,
+// inserting, removing adjacent duplicates and sorting; KtIntArray and
+// KtFloatArray add element-wise arithmetic. Elements follow the block by a byte copy when it
 // moves, so an element type must not point into itself. Trivial element
 // types (numbers, pointers, plain records) get new slots left unset; other
 // types are constructed, copied, assigned and destroyed with their own
@@ -50,6 +51,13 @@ public:
     void setSize(int n, const T& fill);
     // Destroys every element and frees the block: data null, count 0.
     void freeElements();
+    // Makes the `slots` raw slots at `block` this array's block, which must
+    // be empty: the caller owns them and keeps them until the array lets
+    // them go. Many small arrays can so share one allocation. Growing beyond
+    // the slots moves the elements into a block of the array's own; emptying
+    // or destroying the array destroys the elements but never frees the
+    // slots. Copies of the array have blocks of their own.
+    void borrowStorage(T* block, int slots);
 
 protected:
     // Sets the count to `n` and makes the block hold at least that many
@@ -67,7 +75,8 @@ protected:
 
 private:
     // Slots in the block; hidden so that appending one at a time stays
-    // linear while the count remains exact.
+    // linear while the count remains exact. Negative for a borrowed block
+    // of -capacity_ slots.
     int capacity_ = 0;
 };
 
@@ -208,9 +217,22 @@ void KtArray<T>::reallocate(int n) {
     count_ = n;
     if (n < 0) Kt_ArrayAllocationFailed(n, static_cast<long long>(sizeof(T)));
     if (n == 0) {
-        std::free(static_cast<void*>(data_));
+        if (capacity_ >= 0) std::free(static_cast<void*>(data_));
         data_ = nullptr;
         capacity_ = 0;
+        return;
+    }
+    if (capacity_ < 0) {
+        // A borrowed block is kept while it is large enough, and otherwise
+        // left to its owner once its slots are copied into a block of ours.
+        const int slots = -capacity_;
+        if (n <= slots) return;
+        T* borrowed = data_;
+        data_ = nullptr;
+        capacity_ = 0;
+        reallocate(n);
+        std::memcpy(static_cast<void*>(data_), static_cast<const void*>(borrowed),
+                    static_cast<size_t>(slots) * sizeof(T));
         return;
     }
     long long wanted;
@@ -284,10 +306,18 @@ template <class T>
 void KtArray<T>::freeElements() {
     if (!data_) return;
     destroyRange(0, count_);
-    std::free(static_cast<void*>(data_));
+    if (capacity_ >= 0) std::free(static_cast<void*>(data_));
     data_ = nullptr;
     count_ = 0;
     capacity_ = 0;
+}
+
+template <class T>
+void KtArray<T>::borrowStorage(T* block, int slots) {
+    freeElements();
+    if (!block || slots <= 0) return;
+    data_ = block;
+    capacity_ = -slots;
 }
 
 // ---------------------------------------------------------------------------

@@ -144,24 +144,155 @@ bool IntValue(const char* first, const char* last, int& value) {
     return true;
 }
 
+// The conversions of the common numbers below are inlined where they are
+// called: kept in registers inside the loops of a point or a record, they
+// cost a fraction of a call each.
+
+// Powers of ten that a double holds exactly.
+const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const unsigned long long kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const bool kWordsInOrder = true;
+#else
+const bool kWordsInOrder = false;
+#endif
+
+// The digits that start the eight characters at p, as a number, and how
+// many they are (0 to 8), the characters taken as one little-endian word so
+// that a number's digits cost no branch each. A byte is a digit when
+// neither adding 0x46 nor subtracting 0x30 sets its top bit; a carry or
+// borrow only moves upwards, past the first byte that is not a digit, so
+// the lowest flagged byte is that one.
+__attribute__((always_inline)) inline int LeadingDigits(const char* p, unsigned long long& value) {
+    unsigned long long w;
+    std::memcpy(&w, p, sizeof w);
+    const unsigned long long flagged =
+        ((w + 0x4646464646464646ULL) | (w - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    const int n = flagged ? __builtin_ctzll(flagged) / 8 : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the end of the word behind leading '0's.
+    if (n < 8) w = (w << (8 * (8 - n))) | (0x3030303030303030ULL >> (8 * n));
+    w -= 0x3030303030303030ULL;
+    // Neighbouring digits, then pairs, then quadruples combined in place:
+    // each step leaves its values in every other lane of twice the width.
+    w = w * 10 + (w >> 8);
+    w &= 0x00FF00FF00FF00FFULL;
+    w = w * 100 + (w >> 16);
+    w &= 0x0000FFFF0000FFFFULL;
+    value = (w * 10000 + (w >> 32)) & 0xFFFFFFFFULL;
+    return n;
+}
+
+// Appends the run of digits at p to `digits` and their number to `count`;
+// the position after the run. Stops early once the count passes 19, where
+// the value is of no use any more.
+const char* DigitRun(const char* p, const char* end, unsigned long long& digits, int& count) {
+    while (kWordsInOrder && end - p >= 8) {
+        unsigned long long run;
+        const int n = LeadingDigits(p, run);
+        digits = digits * kScales[n] + run;
+        count += n;
+        p += n;
+        if (n < 8 || count > 19) return p;
+    }
+    for (; p < end && IsDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    return p;
+}
+
+// The plain decimals that the files are made of ("-12.345678"), without a
+// call: when the digits make an integer a double holds exactly and the
+// decimals are at most 22, that integer divided by the exact power of ten
+// is the correctly rounded value, as from_chars and the stream give it.
+// False, with nothing changed, for anything else: an exponent, too many
+// digits, no digit, a number that may go on past the buffer.
+__attribute__((always_inline)) inline bool PlainDecimal(const char* p, const char* end, double& value,
+                                                        const char*& stop) {
+    // Signs come in no order a branch could learn; they cost none.
+    const unsigned minus = *p == '-';
+    p += minus;
+    unsigned long long digits = 0;
+    int count = 0;
+    int decimals = 0;
+    unsigned long long whole, fraction;
+    int n;
+    if (kWordsInOrder && end - p >= 16 && (n = LeadingDigits(p, whole)) < 8) {
+        // The usual number, of fewer than eight digits before the point and
+        // after it: one word for each part, read side by side.
+        if (p[n] == '.') {
+            decimals = LeadingDigits(p + n + 1, fraction);
+            if (decimals == 8) return false;
+            digits = whole * kScales[decimals] + fraction;
+            count = n + decimals;
+            p += n + 1 + decimals;
+        } else {
+            digits = whole;
+            count = n;
+            p += n;
+        }
+    } else {
+        p = DigitRun(p, end, digits, count);
+        if (count <= 19 && p < end && *p == '.') {
+            const int before = count;
+            p = DigitRun(p + 1, end, digits, count);
+            decimals = count - before;
+        }
+    }
+    // Nineteen digits cannot overflow the integer; 2^53 is the largest of
+    // the run of integers a double holds.
+    if (count == 0 || count > 19 || decimals > 22 || digits > (1ULL << 53)) return false;
+    if (p == end || *p == 'e' || *p == 'E') return false;
+    const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+    unsigned long long bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits |= static_cast<unsigned long long>(minus) << 63;
+    std::memcpy(&value, &bits, sizeof value);
+    stop = p;
+    return true;
+}
+
 // The common numbers in one step: from_chars takes the same longest text as
 // the stream wherever it starts with a digit, a point or a minus before
 // one of them, except that it leaves an "e" without exponent digits, which
 // the stream takes (and fails on). Such texts, a '+', overflows, anything
 // from_chars refuses and a number that may go on past the buffer go the
 // exact way below. The first character is not white space.
-bool QuickNumber(const char* p, const char* end, double& value, const char*& stop) {
-    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
-    if (!IsDigit(c) && c != '.') return false;
+__attribute__((always_inline)) inline bool QuickNumber(const char* p, const char* end, double& value,
+                                                       const char*& stop) {
+    const char* first = p + (*p == '-');
+    if (first == end || (!IsDigit(*first) && *first != '.')) return false;
+    if (PlainDecimal(p, end, value, stop)) return true;
     std::from_chars_result r = std::from_chars(p, end, value);
     if (r.ec != std::errc() || r.ptr == end || *r.ptr == 'e' || *r.ptr == 'E') return false;
     stop = r.ptr;
     return true;
 }
 
-bool QuickNumber(const char* p, const char* end, int& value, const char*& stop) {
-    const char c = p + 1 < end && *p == '-' ? p[1] : *p;
-    if (!IsDigit(c)) return false;
+__attribute__((always_inline)) inline bool QuickNumber(const char* p, const char* end, int& value,
+                                                       const char*& stop) {
+    const bool negative = *p == '-';
+    const char* digits = negative ? p + 1 : p;
+    // Up to eight digits, which no int overflows, without a call.
+    unsigned long long magnitude = 0;
+    int count = 0;
+    if (kWordsInOrder && end - digits >= 8) {
+        count = LeadingDigits(digits, magnitude);
+    } else {
+        for (; digits + count < end && count < 8 && IsDigit(digits[count]); ++count)
+            magnitude = magnitude * 10 + static_cast<unsigned>(digits[count] - '0');
+    }
+    if (count == 0) return false;
+    const char* q = digits + count;
+    if (q < end && !IsDigit(*q)) {
+        const int m = static_cast<int>(magnitude);
+        value = negative ? -m : m;
+        stop = q;
+        return true;
+    }
     std::from_chars_result r = std::from_chars(p, end, value);
     if (r.ec != std::errc() || r.ptr == end) return false;
     stop = r.ptr;
@@ -246,7 +377,7 @@ bool ReadNumberOrWord(std::istream& in, std::streambuf* buf, double& value) {
     const int c = p < end ? static_cast<unsigned char>(*p) : buf->sgetc();
     if (IsWordStart(c)) return ReadWord(in, buf, false, value);
     if (c != '+' && c != '-') return ReadNumber<FloatSyntax>(in, buf, value, DoubleValue);
-    if (p + 1 < end) {
+    if (end - p > 1) {
         // The letter after the sign is in view: nothing needs taking yet.
         if (!IsWordStart(static_cast<unsigned char>(p[1])))
             return ReadNumber<FloatSyntax>(in, buf, value, DoubleValue);

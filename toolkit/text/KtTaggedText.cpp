@@ -1,9 +1,16 @@
 #include "toolkit/text/KtTaggedText.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdio>
-#include <new>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-#include "toolkit/core/KtChunkBuffer.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -20,37 +27,138 @@ const char kNoMemory[] = "Insufficient memory.";
 
 // ------------------------------------------------------- KtTaggedLineReader
 
-KtTaggedLineReader::KtTaggedLineReader(std::istream& in)
-    : stream(in), line(), length(0), pos(0), atEnd(false) {}
+namespace {
 
-bool KtTaggedLineReader::fill() {
-    length = pos = 0;
-    if (atEnd) return false;
-    stream.getline(line, kLineBufferSize);
-    const int read = static_cast<int>(stream.gcount());
-    if (stream.eof()) {
-        // The last line of a file without a line feed comes as read.
-        atEnd = true;
-        length = read;
-        return length > 0;
+// The get area of any stream buffer, reached through a derived class (the
+// only way to name the protected members of another buffer).
+struct GetArea : std::streambuf {
+    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* b, int n) { (b->*&GetArea::gbump)(n); }
+};
+
+const char* Earlier(const char* a, const char* b) { return a < b ? a : b; }
+
+// The first `c` in [p, end), or end. Lines are short, so a call of memchr
+// per line would cost more than the search.
+inline const char* FindByte(const char* p, const char* end, char c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted));
+        if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+        p += 16;
     }
-    if (stream.fail()) {
-        // An overlong line: this piece, then the rest of the line.
-        stream.clear(stream.rdstate() & ~std::ios::failbit);
-        length = read;
-        return length > 0;
-    }
-    // A complete line: gcount counted the line feed, which was not stored.
-    length = read - 1;
-    line[length++] = '\n';
-    return true;
+#endif
+    while (p < end && *p != c) ++p;
+    return p;
 }
 
-int KtTaggedLineReader::get() {
-    while (pos >= length) {
-        if (!fill()) return EOF;
+// Whether a line that starts with `c` is read otherwise than as ordinary
+// text: blanks before it are dropped, a comment or a closing brace.
+bool IsLineStartWord(char c) { return c == ' ' || c == '\t' || c == '#' || c == '}'; }
+
+}  // namespace
+
+KtTaggedLineReader::KtTaggedLineReader(std::istream& in)
+    : m_stream(in), m_buf(in.rdbuf()), m_atEnd(!in.good() || !in.rdbuf()) {
+    // As a line read would: what was written to a tied stream shows first.
+    if (!m_atEnd && in.tie()) in.tie()->flush();
+}
+
+KtTaggedLineReader::~KtTaggedLineReader() { commit(); }
+
+void KtTaggedLineReader::commit() {
+    if (m_pos == m_base) return;
+    m_atLineStart = m_pos[-1] == '\n';
+    // gbump takes an int; a get area may hold more.
+    for (std::ptrdiff_t left = m_pos - m_base; left > 0;) {
+        const int step = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        GetArea::advance(m_buf, step);
+        left -= step;
     }
-    return static_cast<unsigned char>(line[pos++]);
+    m_base = m_pos;
+}
+
+int KtTaggedLineReader::refill() {
+    if (m_atEnd) return EOF;
+    if (m_hook) m_hook(m_hookContext);
+    commit();
+    m_base = m_pos = m_end = nullptr;
+    m_nextReturn = m_nextBrace = m_nextEscape = nullptr;
+    const int c = m_buf->sgetc();
+    if (c == std::char_traits<char>::eof()) {
+        m_atEnd = true;
+        m_stream.setstate(m_atLineStart ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+        return EOF;
+    }
+    const char* first = GetArea::current(m_buf);
+    const char* last = GetArea::end(m_buf);
+    if (first < last) {
+        m_base = first;
+        m_pos = first + 1;
+        m_end = last;
+        return static_cast<unsigned char>(*first);
+    }
+    // A buffer without a get area gives one character at a time.
+    m_buf->sbumpc();
+    m_atLineStart = c == '\n';
+    return c;
+}
+
+const char* KtTaggedLineReader::nextOf(char c, const char*& cached) {
+    // Each search starts where the last one's hit was passed, so the
+    // searches of one area cover it once in all. A block ends long before
+    // the area does (the text of one of many sections), so the search looks
+    // ahead no farther than about what was read: a miss marks where it
+    // stopped and doubles the reach.
+    if (!cached || cached < m_pos) {
+        std::size_t reach = static_cast<std::size_t>(m_end - m_pos);
+        if (reach > m_lookAhead) reach = m_lookAhead;
+        const void* hit = std::memchr(m_pos, c, reach);
+        if (hit) {
+            cached = static_cast<const char*>(hit);
+        } else {
+            cached = m_pos + reach;
+            m_lookAhead *= 2;
+        }
+    }
+    return cached;
+}
+
+const char* KtTaggedLineReader::takeOrdinary(std::size_t& count, bool acrossLines) {
+    const char* start = m_pos;
+    count = 0;
+    if (m_pos >= m_end) return start;
+    const char* limit = Earlier(nextOf('\r', m_nextReturn), nextOf('{', m_nextBrace));
+    limit = Earlier(limit, nextOf('\\', m_nextEscape));
+    const char* stop = m_pos;
+    for (;;) {
+        stop = FindByte(stop, limit, '\n');
+        // A line that starts with what a line start reads differently ends
+        // the run before its line feed.
+        if (!acrossLines || stop + 1 >= limit || IsLineStartWord(stop[1])) break;
+        ++stop;
+    }
+    count = static_cast<std::size_t>(stop - start);
+    m_pos = stop;
+    return start;
+}
+
+int KtTaggedLineReader::skipLine() {
+    for (;;) {
+        if (m_pos < m_end) {
+            const void* feed = std::memchr(m_pos, '\n', static_cast<std::size_t>(m_end - m_pos));
+            if (feed) {
+                m_pos = static_cast<const char*>(feed) + 1;
+                return '\n';
+            }
+            m_pos = m_end;
+        }
+        const int c = refill();
+        if (c == '\n' || c == EOF) return c;
+    }
 }
 
 // --------------------------------------------------------------- the reader
@@ -67,15 +175,127 @@ KtStr trimmed(KtStr text) {
     return text;
 }
 
-class BlockBodyReader {
+// The collected body. While every character collected follows the one
+// before it in the reader's buffer, the body is only marked there, as a
+// region; the first one that does not (something was dropped, or the
+// reader moves on to another part of the buffer) copies the region into a
+// block of its own, which grows geometrically, and collecting goes on
+// there. After a failed growth the block keeps what it held and takes
+// nothing more.
+class BodyText {
 public:
-    BlockBodyReader(std::istream& in, const KtStr& tag) : reader(in), tag(tag), outOfMemory(false) {}
+    BodyText() = default;
+    ~BodyText() { std::free(m_text); }
+    BodyText(const BodyText&) = delete;
+    BodyText& operator=(const BodyText&) = delete;
 
-    int read(KtStr& value);
+    // Collects `c`, which lies at `at` in the reader's buffer (null: not
+    // in one).
+    void take(const char* at, char c) {
+        if (m_inPlace) {
+            if (at && (at == m_regionEnd || !m_regionBegin)) {
+                if (!m_regionBegin) m_regionBegin = at;
+                m_regionEnd = at + 1;
+                return;
+            }
+            leavePlace();
+        }
+        put(c);
+    }
+    // Collects `count` characters that lie at `run` in the reader's buffer.
+    void takeRun(const char* run, std::size_t count) {
+        if (count == 0) return;
+        if (m_inPlace) {
+            if (run == m_regionEnd && m_regionBegin) {
+                m_regionEnd += count;
+                return;
+            }
+            leavePlace();
+        }
+        append(run, count);
+    }
+    // The reader is about to leave its part of the buffer: a region there
+    // is copied while it still can be.
+    static void leavingArea(void* body) {
+        BodyText* self = static_cast<BodyText*>(body);
+        if (self->m_inPlace && self->m_regionBegin) self->leavePlace();
+    }
+
+    bool inPlace() const { return m_inPlace; }
+    bool failed() const { return m_failed; }
+    const char* text() const {
+        if (m_inPlace) return m_regionBegin ? m_regionBegin : "";
+        return m_text ? m_text : "";
+    }
+    std::size_t length() const {
+        return m_inPlace ? static_cast<std::size_t>(m_regionEnd - m_regionBegin) : m_length;
+    }
 
 private:
-    void collect(char c) {
-        if (!outOfMemory && !body.put(c)) outOfMemory = true;
+    void leavePlace() {
+        m_inPlace = false;
+        append(m_regionBegin, static_cast<std::size_t>(m_regionEnd - m_regionBegin));
+    }
+    void put(char c) {
+        if (m_length == m_capacity && !grow(1)) return;
+        m_text[m_length++] = c;
+    }
+    void append(const char* text, std::size_t count) {
+        if (count == 0 || (m_capacity - m_length < count && !grow(count))) return;
+        std::memcpy(m_text + m_length, text, count);
+        m_length += count;
+    }
+    bool grow(std::size_t more) {
+        if (m_failed) return false;
+        std::size_t capacity = m_capacity < 256 ? 256 : m_capacity * 2;
+        if (capacity < m_length + more) capacity = m_length + more;
+        void* grown = std::realloc(m_text, capacity);
+        if (!grown) {
+            m_failed = true;
+            return false;
+        }
+        m_text = static_cast<char*>(grown);
+        m_capacity = capacity;
+        return true;
+    }
+
+    bool m_inPlace = true;
+    const char* m_regionBegin = nullptr;
+    const char* m_regionEnd = nullptr;
+    char* m_text = nullptr;
+    std::size_t m_length = 0;
+    std::size_t m_capacity = 0;
+    bool m_failed = false;
+};
+
+// What a block body gave: a region of the reader's buffer (when `inPlace`)
+// or a string of its own.
+struct BodyValue {
+    bool inPlace = false;
+    const char* begin = nullptr;
+    std::size_t length = 0;
+    KtStr text;
+};
+
+class BlockBodyReader {
+public:
+    BlockBodyReader(std::istream& in, const KtStr& tag) : reader(in), tag(tag) {
+        reader.onLeavingArea(&BodyText::leavingArea, &body);
+    }
+
+    int read(BodyValue& value);
+
+private:
+    // Collects the character just taken.
+    void collect(char c) { body.take(reader.taken(), c); }
+    // Collects `c`, just taken, and the ordinary characters after it in
+    // one run.
+    // one run, through further lines when `acrossLines`.
+    void collectRun(int c, bool acrossLines) {
+        body.take(reader.taken(), static_cast<char>(c));
+        std::size_t count = 0;
+        const char* run = reader.takeOrdinary(count, acrossLines);
+        body.takeRun(run, count);
     }
 
     // Collects up to a carriage return, line feed or end of input, which is
@@ -88,14 +308,13 @@ private:
 
     KtTaggedLineReader reader;
     const KtStr& tag;
-    KtChunkBuffer body;
-    bool outOfMemory;
+    BodyText body;
 };
 
 int BlockBodyReader::collectRestOfLine(int c) {
     while (c != '\n' && c != '\r' && c != EOF) {
-        collect(static_cast<char>(c));
         if (c == '\\') {
+            collect('\\');
             c = reader.get();
             if (c == '\n') {
                 collect('\n');
@@ -108,6 +327,9 @@ int BlockBodyReader::collectRestOfLine(int c) {
             }
             continue;
         }
+        // A '{' ends the run but is ordinary here; the line end is this
+        // line's.
+        collectRun(c, false);
         c = reader.get();
     }
     return c;
@@ -136,7 +358,7 @@ int BlockBodyReader::fail(const KtStr& message) {
     return 0;
 }
 
-int BlockBodyReader::read(KtStr& value) {
+int BlockBodyReader::read(BodyValue& value) {
     int depth = 1;
     int c = reader.get();
     for (;;) {
@@ -145,34 +367,32 @@ int BlockBodyReader::read(KtStr& value) {
 
         if (c == '#') {
             // A comment line leaves only its line end.
-            while (c != '\n' && c != EOF) c = reader.get();
+            c = reader.skipLine();
         } else if (c == '}') {
             --depth;
+            const char* brace = reader.taken();
             c = reader.get();
             while (isBlank(c)) c = reader.get();
-            if (c == '#') {
-                while (c != '\n' && c != EOF) c = reader.get();
-            }
+            if (c == '#') c = reader.skipLine();
             while (c == '\r') c = reader.get();
             if (c != '\n' && c != EOF) {
                 KtStr message;
                 message.sprintf(kTrailingCharFormat, static_cast<char>(c), '}', tag.c_str());
                 // The next read starts after this line, however long it is.
-                while (c != '\n' && c != EOF) c = reader.get();
+                reader.skipLine();
                 return fail(message);
             }
             if (depth == 0) {
-                if (outOfMemory) return fail(KtStr(kNoMemory));
-                const std::size_t n = body.length();
-                char* text = new (std::nothrow) char[n + 1];
-                if (!text) return fail(KtStr(kNoMemory));
-                body.copyTo(text);
-                text[n] = '\0';
-                value.assign(text, static_cast<int>(n));
-                delete[] text;
+                // The value's length is an int.
+                if (body.failed() || body.length() > static_cast<std::size_t>(INT_MAX))
+                    return fail(KtStr(kNoMemory));
+                value.inPlace = body.inPlace();
+                value.begin = body.text();
+                value.length = body.length();
+                if (!value.inPlace) value.text.assign(body.text(), static_cast<int>(body.length()));
                 return 1;
             }
-            collect('}');
+            body.take(brace, '}');
         } else {
             while (c != '\n' && c != EOF) {
                 if (c == '\r') {
@@ -190,21 +410,20 @@ int BlockBodyReader::read(KtStr& value) {
                     collect('\\');
                     c = collectEscape();
                 } else {
-                    collect(static_cast<char>(c));
+                    collectRun(c, true);
                     c = reader.get();
                 }
             }
         }
         if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
-        if (outOfMemory) return fail(KtStr(kNoMemory));
+        if (body.failed()) return fail(KtStr(kNoMemory));
         collect('\n');
         c = reader.get();
     }
 }
 
-}  // namespace
-
-int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple) {
+// Reads one entry into `tag` and `value` (left alone at the end of input).
+int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple) {
     for (;;) {
         KtStr line;
         line.readLine(in);
@@ -225,7 +444,8 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
                 text += next;
             }
             if (isSimple) *isSimple = true;
-            value = trimmed(text);
+            value.inPlace = false;
+            value.text = trimmed(text);
             return 1;
         }
 
@@ -237,9 +457,13 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
                 KtAddError(kTrailingBraceFormat, blockTag.c_str());
                 return 0;
             }
-            KtStr body;
-            BlockBodyReader reader(in, blockTag);
-            if (!reader.read(body)) return 0;
+            BodyValue body;
+            {
+                // The reader hands its position back to the stream when it
+                // goes.
+                BlockBodyReader reader(in, blockTag);
+                if (!reader.read(body)) return 0;
+            }
             tag = blockTag;
             value = body;
             return 1;
@@ -249,4 +473,58 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
         KtAddError(KtStr(kNoSeparatorPrefix) + line + kNoSeparatorSuffix);
         return 0;
     }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the values
+
+class KtTaggedValueAccess {
+public:
+    static void set(KtTaggedValue& value, const BodyValue& read) {
+        if (read.inPlace) {
+            value.m_held = KtStr();
+            value.m_begin = read.begin;
+            // As the string's C text would, the text stops at a zero byte.
+            const void* zero = std::memchr(read.begin, '\0', read.length);
+            value.m_end = zero ? static_cast<const char*>(zero) : read.begin + read.length;
+        } else {
+            value.m_held = read.text;
+            value.m_begin = value.m_held.isNull() ? "" : value.m_held.c_str();
+            value.m_end = value.m_begin + std::strlen(value.m_begin);
+        }
+    }
+};
+
+KtStr KtTaggedValue::str() const {
+    if (!m_held.isNull()) return m_held;
+    return KtStr(m_begin, static_cast<int>(m_end - m_begin));
+}
+
+KtTaggedValueBuffer::KtTaggedValueBuffer(const KtTaggedValue& value) {
+    // Read only: the get area is never written through.
+    char* begin = const_cast<char*>(value.begin());
+    setg(begin, begin, begin + (value.end() - value.begin()));
+}
+
+KtTaggedValueStream::KtTaggedValueStream(const KtTaggedValue& value)
+    : KtTaggedValueBuffer(value), std::istream(static_cast<KtTaggedValueBuffer*>(this)) {}
+
+int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple) {
+    BodyValue read;
+    if (!ReadEntry(in, tag, read, isSimple)) return 0;
+    if (read.inPlace) {
+        value.assign(read.begin, static_cast<int>(read.length));
+    } else if (!read.text.isNull()) {
+        value = read.text;
+    }
+    return 1;
+}
+
+int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtTaggedValue& value, bool* isSimple) {
+    BodyValue body;
+    if (!ReadEntry(in, tag, body, isSimple)) return 0;
+    // At the end of input nothing was read and the value stays as it was.
+    if (body.inPlace || !body.text.isNull()) KtTaggedValueAccess::set(value, body);
+    return 1;
 }

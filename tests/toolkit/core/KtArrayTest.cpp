@@ -95,6 +95,45 @@ TEST_F(ArrayTest, SetSizeWithFillCopiesIntoAddedSlotsOnly) {
     EXPECT_EQ(Counted::tally, tallyOf(1, 2, 3, 0, 2));
 }
 
+TEST_F(ArrayTest, BorrowedSlotsAreUsedInPlaceAndNeverFreed) {
+    // The slots lie in a block the test owns, on the stack, where a free
+    // would crash or trip the sanitizer build; two arrays share it.
+    alignas(Counted) unsigned char block[8 * sizeof(Counted)];
+    Counted* slots = reinterpret_cast<Counted*>(block);
+    {
+        KtDArray<Counted> a, b;
+        a.borrowStorage(slots, 3);
+        b.borrowStorage(slots + 3, 5);
+        a.setSize(3);
+        b.setSize(2, Counted(4));
+        EXPECT_EQ(a.data(), slots);
+        EXPECT_EQ(b.data(), slots + 3);
+        a[1] = Counted(7);
+        // Shrinking and growing within the slots stays in place.
+        b.setSize(1);
+        b.append(Counted(5));
+        EXPECT_EQ(b.data(), slots + 3);
+        EXPECT_EQ(valuesOf(b), std::vector<int>({4, 5}));
+        // A copy has a block of its own.
+        KtDArray<Counted> copy(a);
+        EXPECT_NE(copy.data(), a.data());
+        EXPECT_EQ(valuesOf(copy), std::vector<int>({-1, 7, -1}));
+        // Growing beyond the slots moves the elements out, leaving the
+        // slots to their owner.
+        a.append(Counted(8));
+        EXPECT_NE(a.data(), slots);
+        EXPECT_EQ(valuesOf(a), std::vector<int>({-1, 7, -1, 8}));
+        // Emptying a borrowing array gives the slots up without freeing
+        // them; it then allocates as any other.
+        b.setSize(0);
+        EXPECT_EQ(b.data(), nullptr);
+        b.append(Counted(6));
+        EXPECT_EQ(valuesOf(b), std::vector<int>({6}));
+    }
+    // Every element was destroyed (TearDown counts them), and nothing was
+    // freed that the arrays did not allocate.
+}
+
 TEST_F(ArrayTest, StringArrayGrowsWithNullStringsAndReleasesTheSurplus) {
     KtStr kept("kept");
     KtStr shared("shared");

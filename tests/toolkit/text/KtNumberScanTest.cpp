@@ -461,6 +461,42 @@ TEST(KtNumberScan, SameAsStreamOnLongNumbers) {
     }
 }
 
+TEST(KtNumberScan, SameAsStreamOnPlainDecimalsAtEveryLength) {
+    // Decimals of 1 to 24 digits with 0 to 24 of them after the point,
+    // around the largest integer a double holds (2^53 = 9007199254740992)
+    // and halfway between neighbouring doubles, and ints of 1 to 12 digits:
+    // the short ones are converted without a library call, the others not,
+    // and both ways must give the stream's value and stop where it stops.
+    std::string text;
+    unsigned state = 7;
+    for (int digits = 1; digits <= 24; ++digits) {
+        for (int decimals = 0; decimals <= digits; ++decimals) {
+            for (int k = 0; k < 4; ++k) {
+                std::string d;
+                for (int i = 0; i < digits; ++i) {
+                    state = state * 1664525u + 1013904223u;
+                    d += static_cast<char>('0' + (state >> 24) % 10);
+                }
+                if (decimals > 0) d.insert(d.size() - static_cast<size_t>(decimals), ".");
+                text += (k % 2 ? "-" : "") + d + (k == 3 ? "x " : "   ");
+            }
+        }
+    }
+    for (const char* near :
+         {"9007199254740992", "9007199254740993", "9007199254740991.5", "900719925474099.3",
+          "0.9007199254740993", "90071992547409.93", "1.0000000000000002220446049250313",
+          "0.30000000000000004", "0.000000000000000000001", "1.0000000000000000000000", "123456789",
+          "1234567890", "-999999999", "-2147483648x", "-0.000000", "5.e", "0.1e1", "-.5", "7.", "00.25",
+          // The characters just outside the digits, and bytes with the top bit set.
+          "12:5", "3/4", "0.5:", "7.25/", "12\xb5", "3.5\xc0", "9\x80", "4\xff"}) {
+        text += near;
+        text += "\n";
+    }
+    for (KtNumberScan::Texts texts : kBothForms) {
+        for (const char* pattern : {"d", "i", "p", "did"}) ExpectSameAsStream(text, texts, pattern);
+    }
+}
+
 // The regular files of a folder, sorted, none when it does not exist.
 std::vector<std::string> FilesIn(const std::string& dir) {
     std::vector<std::string> files;

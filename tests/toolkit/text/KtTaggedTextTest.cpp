@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,6 +136,12 @@ TEST(KtReadTaggedEntry, BlockEntries) {
          "m {\n a \\\n   # not a comment }\n}\n",
          {{"m", "a \\\n   # not a comment }\n", false}},
          nullptr},
+        // The continued line ends at its line feed: the next line opens a
+        // nested block as any line does.
+        {"a continued line is followed by a normal one",
+         "m {\n\\\nu\nb {\n}\n}\n",
+         {{"m", "\\\nu\nb {\n}\n", false}},
+         nullptr},
         {"backslash before CR LF keeps the CR and the next line is normal",
          "m {\r\n a \\\r\n   b\r\n}\r\n",
          {{"m", "a \\\r\nb\n", false}},
@@ -252,6 +260,102 @@ TEST(KtTaggedLineReader, DeliversEveryCharacterThenEndOfFile) {
         EXPECT_EQ(got, input);
         EXPECT_EQ(reader.get(), EOF);
     }
+}
+
+// A buffer that hands out its text in pieces of `step` characters, or,
+// with 0, without a get area, one character at a time.
+class PieceBuffer : public std::streambuf {
+public:
+    PieceBuffer(const std::string& text, std::size_t step) : m_text(text), m_step(step) {}
+
+protected:
+    int_type underflow() override {
+        if (m_pos >= m_text.size()) return traits_type::eof();
+        if (m_step == 0) return traits_type::to_int_type(m_text[m_pos]);
+        const std::size_t n = std::min(m_step, m_text.size() - m_pos);
+        char* p = &m_text[m_pos];
+        setg(p, p, p + n);
+        m_pos += n;
+        return traits_type::to_int_type(*p);
+    }
+    int_type uflow() override {
+        if (m_step != 0) return std::streambuf::uflow();
+        if (m_pos >= m_text.size()) return traits_type::eof();
+        return traits_type::to_int_type(m_text[m_pos++]);
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_step;
+    std::size_t m_pos = 0;
+};
+
+// Blocks whose lines cross the pieces of the buffer read as from one text.
+TEST(KtReadTaggedEntry, AnyBufferGivesTheSameEntries) {
+    const std::string input =
+        "shape {\n  x 1\n  # c\n  y {  # open\n    z \\\n  kept as is\n  }\n}\nlength : 3.5\n"
+        "list {\r\n1 2\r\n3 4\r\n}  # done\n";
+    const std::vector<Entry> expected = {
+        {"shape", "x 1\n\ny {  # open\nz \\\n  kept as is\n}\n", false},
+        {"length", "3.5", true},
+        {"list", "1 2\n3 4\n", false},
+    };
+    for (std::size_t step : {0, 1, 3, 7, 1000}) {
+        SCOPED_TRACE(step);
+        KtGlobalStatus.clear();
+        PieceBuffer buffer(input, step);
+        std::istream in(&buffer);
+        std::vector<Entry> got;
+        for (;;) {
+            KtStr tag, value;
+            bool simple = false;
+            ASSERT_EQ(KtReadTaggedEntry(in, tag, value, &simple), 1);
+            if (tag.isNull()) break;
+            got.push_back({tag.c_str(), value.c_str(), simple});
+            ASSERT_LE(got.size(), expected.size());
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(in.eof());
+        EXPECT_FALSE(KtGlobalStatus.isSet());
+    }
+}
+
+// A nested block that stands in the text as its value is handed over where
+// it lies; one whose lines lose blanks or comments is collected.
+TEST(KtReadTaggedEntry, ValuesInPlace) {
+    KtGlobalStatus.clear();
+    const std::string text = "shape {\nx 1\ny {\nz 2\n}\n}\nsize {\n  a\n# c\nb\n}\nname: arm\n";
+    KtISStream in(text.c_str());
+    const struct {
+        const char* tag;
+        const char* value;
+        bool simple;
+        bool inPlace;
+    } cases[] = {
+        {"shape", "x 1\ny {\nz 2\n}\n", false, true},
+        {"size", "a\n\nb\n", false, false},
+        {"name", "arm", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        KtStr tag;
+        KtTaggedValue value;
+        bool simple = !c.simple;
+        ASSERT_EQ(KtReadTaggedEntry(in, tag, value, &simple), 1);
+        EXPECT_STREQ(tag.c_str(), c.tag);
+        EXPECT_EQ(simple, c.simple);
+        EXPECT_EQ(std::string(value.begin(), value.end()), c.value);
+        EXPECT_STREQ(value.str().c_str(), c.value);
+        EXPECT_EQ(value.begin() >= text.c_str() && value.end() <= text.c_str() + text.size(), c.inPlace);
+        KtTaggedValueStream stream(value);
+        std::string read((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(read, c.value);
+    }
+    KtStr tag;
+    KtTaggedValue value;
+    EXPECT_EQ(KtReadTaggedEntry(in, tag, value), 1);
+    EXPECT_TRUE(tag.isNull());
+    EXPECT_FALSE(KtGlobalStatus.isSet());
 }
 
 }  // namespace

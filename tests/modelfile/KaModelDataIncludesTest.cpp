@@ -1,0 +1,281 @@
+// The includes of sectioned model files (modelfile/KaModelDataIncludes.cpp
+// with the reader of modelfile/KaModelDataFile.h): reading every include
+// before merging any, nesting, names as given, the cache, and the includes
+// refused: missing files, files that are not regular, cycles, and merges
+// that clash.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modelfile/KaModelData.h"
+#include "modelfile/KaModelDataCache.h"
+#include "modelfile/KaModelDataFile.h"
+#include "tests/modelfile/ModelDataTestSupport.h"
+#include "tests/support/StatusTest.h"
+#include "tests/support/StatusTexts.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using kttest::MessagesOldestFirst;
+using kttest::Show;
+using Texts = std::vector<std::string>;
+
+class KaResolveModelIncludesTest : public kttest::DirTest {
+protected:
+    void TearDown() override {
+        KaSetModelDataCache(nullptr);
+        DirTest::TearDown();
+    }
+
+    // Writes the data as a model file, with include records after it.
+    void Write(const std::string& name, const KaModelData& data, const std::string& includes = "") {
+        std::ostringstream out;
+        ASSERT_TRUE(KaWriteModelText(data, out));
+        ASSERT_TRUE(kttest::WriteFile(dir / name, out.str() + includes));
+    }
+};
+
+std::string Include(const std::string& file, int offset = 0, const std::string& suffix = "") {
+    return "INCLUDE {\n  FILE_NAME: " + file + "\n  BODY_ID_OFFSET: " + std::to_string(offset) +
+           "\n  BODY_NAME_SUFFIX: " + suffix + "\n}\n";
+}
+
+// "name:id<parent" of every body.
+std::string Bodies(const KaModelData& d) {
+    std::string text;
+    for (int i = 0; i < d.bodies.count(); ++i)
+        text += (text.empty() ? "" : " ") + Show(d.bodies[i]->name) + ":" +
+                (d.bodies[i]->id.unset ? std::string("-") : std::to_string(d.bodies[i]->id.value)) + "<" +
+                Show(d.bodies[i]->parentName);
+    return text;
+}
+
+// A limb: arm (id 1) below torso, hand (id 2) below arm, the arm's set
+// named after it and the hand's not.
+KaModelData Limb() {
+    KaModelData d;
+    d.addBody(kttest::Body("arm", "GLOBAL", 1));
+    d.addBody(kttest::Body("hand", "arm", 2));
+    d.addMaterial(kttest::Material("skin"));
+    d.addVertices(kttest::Vertices("arm_vertices", 3));
+    d.addVertices(kttest::Vertices("palm", 3));
+    d.addGeometry(kttest::Geometry("arm", "arm_vertices", {"skin"}));
+    d.addGeometry(kttest::Geometry("hand", "palm", {"skin"}));
+    return d;
+}
+
+KaModelData Named(const char* body, int id) {
+    KaModelData d;
+    d.addBody(kttest::Body(body, "GLOBAL", id));
+    return d;
+}
+
+TEST_F(KaResolveModelIncludesTest, OneFileIncludedTwice) {
+    Write("limb.mdl", Limb());
+    Write("top.mdl", Named("torso", 50), Include(dir / "limb.mdl") + Include(dir / "limb.mdl", 100, "_b"));
+    KaModelData d;
+    ASSERT_TRUE(KaReadModelDataFile(d, (dir / "top.mdl").c_str(), true));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    EXPECT_EQ(Bodies(d), "torso:50<GLOBAL arm:1<GLOBAL hand:2<arm arm_b:101<GLOBAL hand_b:102<arm_b");
+    // Sets named after their body follow it; others keep their name and
+    // their geometry.
+    std::string geometry;
+    for (int i = 0; i < d.geometry.count(); ++i)
+        geometry += Show(d.geometry[i]->bodyName) + "/" + Show(d.geometry[i]->verticesName) + " ";
+    EXPECT_EQ(geometry, "arm/arm_vertices hand/palm arm_b/arm_b_vertices hand_b/palm ");
+    EXPECT_EQ(d.vertices.count(), 4);
+    EXPECT_EQ(d.materials.count(), 1);
+    EXPECT_EQ(d.includes.count(), 0);
+
+    // A stream read resolves them alike.
+    std::ifstream in(dir / "top.mdl");
+    KaModelData streamed;
+    ASSERT_TRUE(KaReadModelDataWithHeader(streamed, in, KtStr("."), true));
+    EXPECT_EQ(kttest::Lines(streamed), kttest::Lines(d));
+
+    // Resolving again does nothing.
+    const Texts before = kttest::Lines(d);
+    KaResolveModelIncludes(d);
+    EXPECT_EQ(kttest::Lines(d), before);
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+
+    // Without includes nothing changes and nothing is said.
+    KaModelData plain = Named("x", 1);
+    KaResolveModelIncludes(plain);
+    EXPECT_EQ(Bodies(plain), "x:1<GLOBAL");
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+}
+
+TEST_F(KaResolveModelIncludesTest, NestedOffsetsAndSuffixesAddUp) {
+    Write("leaf.mdl", Named("finger", 1));
+    Write("mid.mdl", Named("hand", 1), Include(dir / "leaf.mdl", 10, "_in"));
+    Write("top.mdl", Named("torso", 1), Include(dir / "mid.mdl", 100, "_out"));
+    KaModelData d;
+    ASSERT_TRUE(KaReadModelDataFile(d, (dir / "top.mdl").c_str(), true));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    EXPECT_EQ(Bodies(d), "torso:1<GLOBAL hand_out:101<GLOBAL finger_in_out:111<GLOBAL");
+}
+
+TEST_F(KaResolveModelIncludesTest, NamesAsGivenRelativeToTheCurrentDirectory) {
+    kttest::TempDir elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    Write("rel.mdl", Named("here", 5));
+    // A file of the same name beside the including file is not the one read.
+    std::ostringstream beside;
+    ASSERT_TRUE(KaWriteModelText(Named("beside", 6), beside));
+    ASSERT_TRUE(kttest::WriteFile(elsewhere / "rel.mdl", beside.str()));
+    setenv("KT_MODEL_INCLUDE_TEST_DIR", dir.path().c_str(), 1);
+    std::ostringstream top;
+    ASSERT_TRUE(KaWriteModelText(Named("torso", 1), top));
+    ASSERT_TRUE(kttest::WriteFile(
+        elsewhere / "top.mdl",
+        top.str() + Include("rel.mdl", 10) + Include("$KT_MODEL_INCLUDE_TEST_DIR/rel.mdl", 20, "_abs")));
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    KaModelData d;
+    const bool read = KaReadModelDataFile(d, (elsewhere / "top.mdl").c_str(), true);
+    ASSERT_EQ(chdir(cwd), 0);
+    unsetenv("KT_MODEL_INCLUDE_TEST_DIR");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    EXPECT_EQ(Bodies(d), "torso:1<GLOBAL here:15<GLOBAL here_abs:25<GLOBAL");
+}
+
+TEST_F(KaResolveModelIncludesTest, AFailedReadLeavesTheTargetAsItWas) {
+    KaDefaultModelDataCache cache;
+    KaSetModelDataCache(&cache);
+    Write("first.mdl", Named("a", 1));
+    Write("third.mdl", Named("c", 3));
+    const std::string missing = dir / "missing.mdl";
+    KaModelData d = Named("torso", 50);
+    d.addInclude(KaMDInclude{KtStr((dir / "first.mdl").c_str()), 0, ""});
+    d.addInclude(KaMDInclude{KtStr(missing.c_str()), 0, ""});
+    d.addInclude(KaMDInclude{KtStr((dir / "third.mdl").c_str()), 0, ""});
+    const Texts before = kttest::Lines(d);
+    KaResolveModelIncludes(d);
+    // The opening's own messages, then the include's.
+    EXPECT_EQ(MessagesOldestFirst(), (Texts{"File does not exist.", "Unable to open \"" + missing + "\".",
+                                            "Unable to include sub-model."}));
+    EXPECT_EQ(kttest::Lines(d), before);
+    // The first was read, the third never was.
+    EXPECT_EQ(cache.entries.count(KtStr((dir / "first.mdl").c_str())), 1u);
+    EXPECT_EQ(cache.entries.count(KtStr((dir / "third.mdl").c_str())), 0u);
+}
+
+TEST_F(KaResolveModelIncludesTest, EachFailedMergeIsReportedOnce) {
+    Write("clash1.mdl", Named("torso", 7));
+    Write("good.mdl", Named("arm", 8));
+    Write("clash2.mdl", Named("leg", 50));
+    Write("top.mdl", Named("torso", 50),
+          Include(dir / "clash1.mdl") + Include(dir / "good.mdl") + Include(dir / "clash2.mdl"));
+    KaModelData d;
+    EXPECT_FALSE(KaReadModelDataFile(d, (dir / "top.mdl").c_str(), true));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Duplicate body name torso.", "Unable to include file " + dir / "clash1.mdl" + ".",
+                     "Duplicate body id 50.", "Unable to include file " + dir / "clash2.mdl" + ".",
+                     "Unable to read '" + dir / "top.mdl" + "'."}));
+    EXPECT_EQ(Bodies(d), "torso:50<GLOBAL arm:8<GLOBAL");
+    EXPECT_EQ(d.includes.count(), 0);
+}
+
+TEST_F(KaResolveModelIncludesTest, CyclesAreRefusedWithAndWithoutCache) {
+    const std::string self = dir / "self.mdl", a = dir / "a.mdl", b = dir / "b.mdl";
+    Write("self.mdl", Named("s", 1), Include(self, 10));
+    Write("a.mdl", Named("a", 1), Include(b, 10));
+    Write("b.mdl", Named("b", 1), Include(dir / "./a.mdl", 10));
+    struct Case {
+        const char* name;
+        std::string path;
+        Texts messages;
+    };
+    const Case cases[] = {
+        {"self",
+         self,
+         {"Include cycle: '" + self + "' is already being read.", "Unable to include sub-model.",
+          "Unable to read '" + self + "'."}},
+        {"through another file, by another name",
+         a,
+         {"Include cycle: '" + dir / "./a.mdl" + "' is already being read.", "Unable to include sub-model.",
+          "Unable to read '" + b + "'.", "Unable to include sub-model.", "Unable to read '" + a + "'."}},
+    };
+    KaDefaultModelDataCache cache;
+    for (bool cached : {false, true, true}) {
+        KaSetModelDataCache(cached ? &cache : nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (cached ? " cached" : ""));
+            KtGlobalStatus.clear();
+            KaModelData d;
+            EXPECT_FALSE(KaReadModelDataFile(d, c.path.c_str(), true));
+            EXPECT_EQ(MessagesOldestFirst(), c.messages);
+            // The target keeps its own records and its include.
+            EXPECT_EQ(d.includes.count(), 1);
+            EXPECT_EQ(d.bodies.count(), 1);
+        }
+    }
+    // A file included twice side by side is no cycle.
+    KtGlobalStatus.clear();
+    Write("twice.mdl", Named("t", 1), Include(dir / "leaf.mdl", 10) + Include(dir / "leaf.mdl", 20, "_2"));
+    Write("leaf.mdl", Named("leaf", 1));
+    KaModelData d;
+    EXPECT_TRUE(KaReadModelDataFile(d, (dir / "twice.mdl").c_str(), true));
+    EXPECT_EQ(Bodies(d), "t:1<GLOBAL leaf:11<GLOBAL leaf_2:21<GLOBAL");
+}
+
+void TimedOut(int) {
+    static const char text[] = "a named pipe include blocked the reader\n";
+    if (write(2, text, sizeof text - 1) < 0) {}
+    _exit(1);
+}
+
+TEST_F(KaResolveModelIncludesTest, IncludesThatAreNotRegularFilesAreRefused) {
+    const std::string fifo = dir / "pipe.mdl", folder = dir / "folder.mdl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& name : {fifo, folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        KtGlobalStatus.clear();
+        Write("top.mdl", Named("torso", 1), Include(name));
+        // A regression would block on the pipe: end the test rather than
+        // hang the run.
+        signal(SIGALRM, TimedOut);
+        alarm(20);
+        KaModelData d;
+        EXPECT_FALSE(KaReadModelDataFile(d, (dir / "top.mdl").c_str(), true));
+        alarm(0);
+        EXPECT_EQ(MessagesOldestFirst(),
+                  (Texts{"'" + name + "' is not a regular file.", "Unable to include sub-model.",
+                         "Unable to read '" + dir / "top.mdl" + "'."}));
+        EXPECT_EQ(d.includes.count(), 1);
+    }
+}
+
+TEST_F(KaResolveModelIncludesTest, ACacheHitKeepsTheCachedIncludeRecords) {
+    KaDefaultModelDataCache cache;
+    KaSetModelDataCache(&cache);
+    Write("leaf.mdl", Named("leaf", 1));
+    Write("top.mdl", Named("torso", 1), Include(dir / "leaf.mdl", 10, "_x"));
+    const std::string top = dir / "top.mdl";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "hit" : "parse");
+        KaModelData d;
+        ASSERT_TRUE(KaReadModelDataFile(d, top.c_str(), true));
+        EXPECT_EQ(Bodies(d), "torso:1<GLOBAL leaf_x:11<GLOBAL");
+        EXPECT_EQ(d.includes.count(), 0);
+        const KaModelData* cached = cache.find(top.c_str());
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->includes.count(), 1);
+        EXPECT_EQ(Bodies(*cached), "torso:1<GLOBAL");
+    }
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+}
+
+}  // namespace
