@@ -8,8 +8,12 @@ namespace {
 
 bool SameName(const KtStr& a, const KtStr& b) {
     if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+    // Names copied from one another share their text.
+    const char* textA = a.c_str();
+    const char* textB = b.c_str();
+    if (textA == textB) return true;
     const int n = a.length();
-    return n == b.length() && std::memcmp(a.c_str(), b.c_str(), size_t(n)) == 0;
+    return n == b.length() && std::memcmp(textA, textB, size_t(n)) == 0;
 }
 
 }  // namespace
