@@ -2,7 +2,7 @@
 //
 // The generated AMC take that the AMC benchmarks and their baseline share:
 // a 30-node skeleton (a root of six values and 29 bones of one to three),
-// positional 1.1 form, numbers with four decimals. Written once per sample
+// positional 1.1 form (or named channels), numbers with four decimals. Written once per sample
 // count into a file under /tmp; nothing here reports errors (a file that
 // cannot be written makes the benchmark skip with a message).
 #pragma once
@@ -33,9 +33,18 @@ inline int ValuesPerSample() {
     return total;
 }
 
+// The channel name of value v of node n in the by-channel form, in the
+// order of the node's dofs: the root's tx ty tz rx ry rz, a bone's rx ry rz.
+inline const char* ChannelOfNode(int n, int v) {
+    static const char* const names[] = {"tx", "ty", "tz", "rx", "ry", "rz"};
+    return names[n == 0 ? v : 3 + v];
+}
+
 // Writes `header` and then the samples 1 to `samples` to `path` (always
-// anew); the file's size in bytes, or -1.
-inline int64_t WriteTakeFile(const std::string& path, const char* header, int64_t samples) {
+// anew), each value as "name=value" when `byChannel`; the file's size in
+// bytes, or -1.
+inline int64_t WriteTakeFile(const std::string& path, const char* header, int64_t samples,
+                             bool byChannel = false) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return -1;
     std::fputs(header, f);
@@ -46,7 +55,12 @@ inline int64_t WriteTakeFile(const std::string& path, const char* header, int64_
                 std::fputs("root", f);
             else
                 std::fprintf(f, "bone%02d", n);
-            for (int v = 0; v < ValuesOfNode(n); ++v) std::fprintf(f, " %.4f", SampleValue(s, n, v));
+            for (int v = 0; v < ValuesOfNode(n); ++v) {
+                if (byChannel)
+                    std::fprintf(f, " %s=%.4f", ChannelOfNode(n, v), SampleValue(s, n, v));
+                else
+                    std::fprintf(f, " %.4f", SampleValue(s, n, v));
+            }
             std::fputc('\n', f);
         }
     }

@@ -1,7 +1,8 @@
 // The least work any reader and writer of an AMC take must do, as a whole
 // process: read the file, parse every number of its sample lines
 // (std::from_chars into a float, as the conversion keeps them), format it
-// again (std::to_chars, nine significant digits, as the AMC writer does),
+// again (std::to_chars, nine significant digits, as the AMC writer does;
+// in a by-channel line the number after each "name="),
 // and write the text with its node names, sample numbers and header lines
 // to the output. KinetoolAMCPackBench quotes `kinetool pack` as a ratio to
 // this program's time.
@@ -46,6 +47,14 @@ int main(int argc, char** argv) {
                 const char* w = p;
                 while (p < lineEnd && !IsBlank(*p)) ++p;
                 if (w == p) break;
+                // A by-channel value: the name is copied, the number after
+                // "=" parsed.
+                const char* eq = w;
+                while (!first && eq < p && *eq != '=') ++eq;
+                if (eq < p) {
+                    out.append(w, eq + 1);
+                    w = eq + 1;
+                }
                 float v = 0.0f;
                 auto parsed = std::from_chars(w, p, v);
                 if (first || parsed.ptr != p) {

@@ -1,4 +1,5 @@
-// `kinetool pack` on a generated 2.1 AMC take of a 30-node skeleton, timed
+// `kinetool pack` on a generated 2.1 AMC take of a 30-node skeleton (values
+// by position, and by channel name), timed
 // as whole processes beside `cat` of the same file and beside the baseline
 // program KaAMCNumbersBaseline, which only parses and formats the take's
 // numbers. Each run reports the input's MB/s (bytes_per_second) and the
@@ -50,11 +51,15 @@ bool WriteSkeleton(const std::string& path) {
     return std::fclose(f) == 0;
 }
 
-// The 2.1 take of `samples` samples beside its skeleton; its size or -1.
-int64_t WriteTake(const std::string& dir, int64_t samples) {
+// The 2.1 take of `samples` samples beside its skeleton, its values by
+// position or by channel name; its size or -1.
+int64_t WriteTake(const std::string& dir, int64_t samples, bool byChannel) {
     if (!WriteSkeleton(dir + "/bench.asf")) return -1;
-    return kabench::WriteTakeFile(dir + "/take.amc",
-                                  ":version 2.1\n:asf bench.asf\n:fully-specified\n:samples\n", samples);
+    return kabench::WriteTakeFile(
+        dir + "/take.amc",
+        byChannel ? ":version 2.1\n:asf bench.asf\n:fully-specified-by-channel\n:samples\n"
+                  : ":version 2.1\n:asf bench.asf\n:fully-specified\n:samples\n",
+        samples, byChannel);
 }
 
 // Runs the program (argument vector, output to /dev/null); its wall
@@ -80,7 +85,7 @@ double RunProcess(const std::vector<std::string>& args, double& peakMB) {
     return std::chrono::duration<double>(stop - start).count();
 }
 
-enum Job { Cat, Baseline, Pack };
+enum Job { Cat, Baseline, Pack, PackByChannel };
 
 void BM_Whole(benchmark::State& state, Job job) {
     const int64_t samples = state.range(0);
@@ -90,7 +95,7 @@ void BM_Whole(benchmark::State& state, Job job) {
         return;
     }
     std::string dir = dirTemplate;
-    int64_t bytes = WriteTake(dir, samples);
+    int64_t bytes = WriteTake(dir, samples, job == PackByChannel);
     if (bytes < 0) {
         state.SkipWithError("cannot write the take");
         return;
@@ -105,6 +110,7 @@ void BM_Whole(benchmark::State& state, Job job) {
             args = {KT_BENCH_DIR "/KaAMCNumbersBaseline", in, out};
             break;
         case Pack:
+        case PackByChannel:
             args = {KT_BINARY_DIR "/kinetool", "pack", in, out};
             break;
     }
@@ -134,5 +140,8 @@ void Samples(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_Whole, cat, Cat)->Apply(Samples);
 BENCHMARK_CAPTURE(BM_Whole, baseline, Baseline)->Apply(Samples);
 BENCHMARK_CAPTURE(BM_Whole, kinetool_pack, Pack)->Apply(Samples);
+// Named channels: the baseline above at the same sample count parses and
+// formats as many numbers.
+BENCHMARK_CAPTURE(BM_Whole, kinetool_pack_by_channel, PackByChannel)->Apply(Samples);
 
 }  // namespace

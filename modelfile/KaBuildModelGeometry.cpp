@@ -139,9 +139,23 @@ private:
     // Primitive vertex for vertex number k: the coordinate and clones of
     // its effects.
     void setVertex(KaVertex& vertex, int k) const;
+    // `out` becomes the primitive vertices, or the texture coordinates, of
+    // a span.
     template <class Span>
-    KtDArray<KaVertex> vertices(const Span& span) const;
-    KtDArray<KaTextureCoords> textures(const KaMDIndexSpan<KaMDTVertexIndex>& span) const;
+    void fillVertices(KtDArray<KaVertex>& out, const Span& span) const;
+    // The same points without effects, and the effects added to the
+    // vertices of the model's copy afterwards: so each is cloned once.
+    template <class Span>
+    void fillPoints(KtDArray<KaVertex>& out, const Span& span) const;
+    template <class Span>
+    void addEffects(KtDArray<KaVertex>& vertices, const Span& span) const;
+    // `out` ready for the duplicate removal: its points alone when the
+    // removal keeps every vertex (true; the caller adds the effects to the
+    // copy), else the vertices with their effects, as the removal cannot
+    // tell the caller which ones it kept.
+    template <class Span>
+    bool fillForCleaning(KtDArray<KaVertex>& out, const Span& span) const;
+    void fillTextures(KtDArray<KaTextureCoords>& out, const KaMDIndexSpan<KaMDTVertexIndex>& span) const;
 
     bool addBones(const KaMDMaterialGroup& group, int materialId);
     bool addPolygons(const KaMDPrimitiveList<int>& list, int materialId);
@@ -157,6 +171,13 @@ private:
     // The list at index i belongs to vertex number i + 1 and owns its
     // effects until the record is done.
     std::vector<KaVertexEffects> m_effects;
+    // The temporaries the model copies, made once per record: each
+    // primitive overwrites every field the one before it set, and their
+    // vertex storage is used again rather than made anew.
+    KaPolygon m_polygon;
+    KaTexturedPolygon m_texturedPolygon;
+    KaLine m_line;
+    KtDArray<KaTextureCoords> m_coords;
 };
 
 bool GeometryBuild::makeEffects(const KaMDEffects& effects, const KaBody& body,
@@ -204,19 +225,45 @@ void GeometryBuild::setVertex(KaVertex& vertex, int k) const {
 }
 
 template <class Span>
-KtDArray<KaVertex> GeometryBuild::vertices(const Span& span) const {
-    KtDArray<KaVertex> out;
+void GeometryBuild::fillVertices(KtDArray<KaVertex>& out, const Span& span) const {
     out.setSize(static_cast<int>(span.count));
     for (int i = 0; i < out.count(); ++i) setVertex(out[i], VertexOf(span.first[i]));
-    return out;
 }
 
-KtDArray<KaTextureCoords> GeometryBuild::textures(const KaMDIndexSpan<KaMDTVertexIndex>& span) const {
-    KtDArray<KaTextureCoords> out;
+template <class Span>
+void GeometryBuild::fillPoints(KtDArray<KaVertex>& out, const Span& span) const {
+    out.setSize(static_cast<int>(span.count));
+    for (int i = 0; i < out.count(); ++i) {
+        const KtPoint& p = m_coordinates[VertexOf(span.first[i]) - 1];
+        KaVertex& vertex = out[i];
+        vertex.x = p.x;
+        vertex.y = p.y;
+        vertex.z = p.z;
+        vertex.effects.clear();
+    }
+}
+
+template <class Span>
+void GeometryBuild::addEffects(KtDArray<KaVertex>& vertices, const Span& span) const {
+    for (int i = 0; i < vertices.count(); ++i) {
+        const KaVertexEffects& effects = m_effects[VertexOf(span.first[i]) - 1];
+        if (effects.count() > 0) vertices[i].effects = effects;
+    }
+}
+
+template <class Span>
+bool GeometryBuild::fillForCleaning(KtDArray<KaVertex>& out, const Span& span) const {
+    fillPoints(out, span);
+    if (!KaRemoveDuplicateVertices(out, nullptr)) return true;
+    fillVertices(out, span);
+    return false;
+}
+
+void GeometryBuild::fillTextures(KtDArray<KaTextureCoords>& out,
+                                 const KaMDIndexSpan<KaMDTVertexIndex>& span) const {
     out.setSize(static_cast<int>(span.count));
     for (int i = 0; i < out.count(); ++i)
         out[i] = m_geometry.textureCoordinates[span.first[i].textureCoordinate - 1];
-    return out;
 }
 
 // Drops repeated vertices (and their texture coordinates) with the
@@ -257,42 +304,52 @@ bool GeometryBuild::addBones(const KaMDMaterialGroup& group, int materialId) {
 }
 
 bool GeometryBuild::addPolygons(const KaMDPrimitiveList<int>& list, int materialId) {
+    KaPolygon& polygon = m_polygon;
     for (int k = 0; k < list.primitiveCount(); ++k) {
-        KtDArray<KaVertex> points = vertices(list.span(k));
-        if (!CleanedKeeps(points, nullptr, 3, kDegeneratePolygon)) continue;
-        KaPolygon polygon;
-        polygon.setVertices(points);
+        const KaMDIndexSpan<int> span = list.span(k);
+        const bool bare = fillForCleaning(polygon.vertices, span);
+        if (!CleanedKeeps(polygon.vertices, nullptr, 3, kDegeneratePolygon)) continue;
+        polygon.numVertices = polygon.vertices.count();
         polygon.materialId = materialId;
         polygon.setBodyId(m_bodyId);
-        if (!Added(m_model.addPolygon(m_bodyId, polygon), true)) return false;
+        KaPolygon* added = m_model.addPolygon(m_bodyId, polygon);
+        if (!Added(added, true)) return false;
+        if (bare) addEffects(added->vertices, span);
     }
     return true;
 }
 
 bool GeometryBuild::addTexturedPolygons(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
+    KaTexturedPolygon& polygon = m_texturedPolygon;
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
-        KtDArray<KaVertex> points = vertices(span);
-        KtDArray<KaTextureCoords> coords = textures(span);
-        if (!CleanedKeeps(points, &coords, 3, kDegenerateTexturedPolygon)) continue;
-        KaTexturedPolygon polygon;
+        const bool bare = fillForCleaning(polygon.vertices, span);
+        fillTextures(polygon.textureCoords, span);
+        if (!CleanedKeeps(polygon.vertices, &polygon.textureCoords, 3, kDegenerateTexturedPolygon)) continue;
+        polygon.numVertices = polygon.vertices.count();
         polygon.materialId = materialId;
         polygon.setBodyId(m_bodyId);
-        polygon.setVertices(points);
-        polygon.setTextureCoords(coords);
-        if (!Added(m_model.addTexturedPolygon(m_bodyId, polygon), false)) return false;
+        KaTexturedPolygon* added = m_model.addTexturedPolygon(m_bodyId, polygon);
+        if (!Added(added, false)) return false;
+        if (bare) addEffects(added->vertices, span);
     }
     return true;
 }
 
 bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId) {
+    // The effects go to the model's copy, after setBodyId: that moves
+    // flex2 effects on the mesh's first body, -1, which no body of a model
+    // has.
     for (int k = 0; k < list.primitiveCount(); ++k) {
+        const KaMDIndexSpan<int> span = list.span(k);
         KaTriangleMesh mesh;
-        mesh.vertices = vertices(list.span(k));
+        fillPoints(mesh.vertices, span);
         mesh.swapFlags.setSize(mesh.vertices.count(), 0);
         mesh.materialId = materialId;
         mesh.setBodyId(m_bodyId);
-        if (!Added(m_model.addTriangleMesh(m_bodyId, mesh), false)) return false;
+        KaTriangleMesh* added = m_model.addTriangleMesh(m_bodyId, mesh);
+        if (!Added(added, false)) return false;
+        addEffects(added->vertices, span);
     }
     return true;
 }
@@ -301,25 +358,31 @@ bool GeometryBuild::addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>&
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
         KaTexturedTriangleMesh mesh;
-        mesh.vertices = vertices(span);
+        fillPoints(mesh.vertices, span);
         mesh.swapFlags.setSize(mesh.vertices.count(), 0);
         mesh.materialId = materialId;
         mesh.setBodyId(m_bodyId);
-        mesh.setTextureCoords(textures(span));
-        if (!Added(m_model.addTexturedTriangleMesh(m_bodyId, mesh), true)) return false;
+        fillTextures(m_coords, span);
+        mesh.setTextureCoords(m_coords);
+        KaTexturedTriangleMesh* added = m_model.addTexturedTriangleMesh(m_bodyId, mesh);
+        if (!Added(added, true)) return false;
+        addEffects(added->vertices, span);
     }
     return true;
 }
 
 bool GeometryBuild::addLines(const KaMDPrimitiveList<int>& list, int materialId) {
+    KaLine& line = m_line;
     for (int k = 0; k < list.primitiveCount(); ++k) {
-        KtDArray<KaVertex> points = vertices(list.span(k));
-        if (!CleanedKeeps(points, nullptr, 2, kDegenerateLine)) continue;
-        KaLine line;
-        line.setVertices(points);
+        const KaMDIndexSpan<int> span = list.span(k);
+        const bool bare = fillForCleaning(line.vertices, span);
+        if (!CleanedKeeps(line.vertices, nullptr, 2, kDegenerateLine)) continue;
+        line.numVertices = line.vertices.count();
         line.materialId = materialId;
         line.setBodyId(m_bodyId);
-        if (!Added(m_model.addLine(m_bodyId, line), true)) return false;
+        KaLine* added = m_model.addLine(m_bodyId, line);
+        if (!Added(added, true)) return false;
+        if (bare) addEffects(added->vertices, span);
     }
     return true;
 }

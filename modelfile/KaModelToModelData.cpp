@@ -1,9 +1,10 @@
 #include "modelfile/KaModelToModelData.h"
 
-#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -202,23 +203,89 @@ ModelNames NameModel(const KaGraphicModel& model) {
     return names;
 }
 
-struct PositionLess {
-    bool operator()(const KtPoint& a, const KtPoint& b) const {
-        if (a.x != b.x) return a.x < b.x;
-        if (a.y != b.y) return a.y < b.y;
-        return a.z < b.z;
+// Exact lookup of float tuples (positions, texture coordinates) to the
+// first number given them: open addressing in a power-of-two table kept at
+// most half full. Keys compare with ==, so 0 and -0 are one key and hash
+// alike; a key holding a NaN is never offered, as it would match nothing.
+template <int N>
+class FloatKeyTable {
+public:
+    // The number `key` has, or `number` once the key is stored with it.
+    int findOrAdd(const float* key, int number) {
+        if ((m_used + 1) * 2 > m_slots.size()) grow();
+        Slot& slot = m_slots[slotOf(key)];
+        if (slot.number >= 0) return slot.number;
+        for (int i = 0; i < N; ++i) slot.key[i] = key[i];
+        slot.number = number;
+        ++m_used;
+        return number;
     }
+    // Asks for the memory of `key`'s slot ahead of its lookup; nothing
+    // else changes.
+    void prefetch(const float* key) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(Hash(key) >> m_shift)]);
+    }
+    // The number `key` has, or -1.
+    int find(const float* key) const {
+        if (m_slots.empty()) return -1;
+        return m_slots[slotOf(key)].number;
+    }
+
+private:
+    struct Slot {
+        float key[N];
+        int number = -1;
+    };
+
+    static uint64_t Hash(const float* key) {
+        uint64_t h = 0;
+        for (int i = 0; i < N; ++i) {
+            const float value = key[i] == 0.0f ? 0.0f : key[i];
+            uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            h = (h ^ bits) * 0x9E3779B97F4A7C15ULL;
+            h ^= h >> 29;
+        }
+        return h * 0xBF58476D1CE4E5B9ULL;
+    }
+    static bool Same(const float* a, const float* b) {
+        for (int i = 0; i < N; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    // The slot holding `key`, or the free one where it belongs.
+    size_t slotOf(const float* key) const {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = static_cast<size_t>(Hash(key) >> m_shift);; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.number < 0 || Same(slot.key, key)) return at;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        const size_t size = old.empty() ? 1024 : old.size() * 2;
+        m_slots.resize(size);
+        m_shift = 64;
+        for (size_t s = size; s > 1; s >>= 1) --m_shift;
+        for (const Slot& slot : old)
+            if (slot.number >= 0) m_slots[slotOf(slot.key)] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+    int m_shift = 64;
 };
 
-// The triangles of a strip, as corner numbers into its vertices.
-std::vector<std::array<int, 3>> StripTriangles(const KaTriangleMesh& mesh) {
-    std::vector<std::array<int, 3>> triangles;
+// Calls `triangle(a, b, c)` with the corner numbers of each triangle of the
+// strip, in order.
+template <class F>
+void ForEachStripTriangle(const KaTriangleMesh& mesh, F triangle) {
     const int n = mesh.vertices.count();
-    if (n < 3) return triangles;
     int a = 0, b = 1;
     bool odd = false;
     for (int c = 2; c < n; ++c) {
-        triangles.push_back({a, b, c});
+        triangle(a, b, c);
         const bool swapped = c < mesh.swapFlags.count() && mesh.swapFlags[c] != 0;
         const bool replaceA = odd == swapped;
         if (replaceA)
@@ -227,7 +294,6 @@ std::vector<std::array<int, 3>> StripTriangles(const KaTriangleMesh& mesh) {
             b = c;
         odd = replaceA;
     }
-    return triangles;
 }
 
 bool HasNaN(const KtPoint& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
@@ -238,57 +304,111 @@ bool HasSwaps(const KaTriangleMesh& mesh) {
     return false;
 }
 
+// The element lists of a body, in the order the vertex index visits them.
+enum ElementKind { kPolygons, kTexturedPolygons, kMeshes, kTexturedMeshes, kLines, kElementKinds };
+
 }  // namespace
 
-// One number per written vertex of a body.
+// One number per written vertex of a body. While it walks the body it also
+// keeps, for every element, its material and what `find` answers for each
+// of its vertices, so that the geometry is numbered without a second lookup
+// and without a second visit of the elements.
 class KaBodyVertexIndex {
 public:
+    // What the walk kept of one element: its numbers start at `start` and
+    // are `count` (none for a mesh of fewer than 3 vertices).
+    struct Element {
+        size_t start;
+        int count;
+        int materialId;
+    };
+
     explicit KaBodyVertexIndex(const KaBody& body) {
-        for (int i = 0; i < body.polygons().count(); ++i) addAll(body.polygons()[i]->vertices);
-        for (int i = 0; i < body.texturedPolygons().count(); ++i)
-            addAll(body.texturedPolygons()[i]->vertices);
-        for (int i = 0; i < body.triangleMeshes().count(); ++i) addMesh(*body.triangleMeshes()[i]);
-        for (int i = 0; i < body.texturedTriangleMeshes().count(); ++i)
-            addMesh(*body.texturedTriangleMeshes()[i]);
-        for (int i = 0; i < body.lines().count(); ++i) addAll(body.lines()[i]->vertices);
+        addAll(kPolygons, body.polygons());
+        addAll(kTexturedPolygons, body.texturedPolygons());
+        addMeshes(kMeshes, body.triangleMeshes());
+        addMeshes(kTexturedMeshes, body.texturedTriangleMeshes());
+        addAll(kLines, body.lines());
     }
     int addVertex(const KaVertex& vertex) {
-        const KtPoint position(vertex.x, vertex.y, vertex.z);
-        const int number = static_cast<int>(vertices.size());
-        // A NaN matches nothing, and would upset the map's order.
-        if (HasNaN(position)) {
-            vertices.push_back(vertex);
-            m_unmatched.emplace(&vertex, number);
-            return number;
-        }
-        auto it = m_positions.find(position);
-        if (KaMergeEqualVertices && it != m_positions.end()) return it->second;
-        vertices.push_back(vertex);
-        m_positions.emplace(position, number);
-        return number;
+        int first;
+        return add(vertex, first);
     }
     int find(const KaVertex& vertex) const {
-        const KtPoint position(vertex.x, vertex.y, vertex.z);
-        if (HasNaN(position)) {
+        if (HasNaN(vertex)) {
             // Such a vertex is known by itself: the element's own vertex.
             auto own = m_unmatched.find(&vertex);
             return own == m_unmatched.end() ? -1 : own->second;
         }
-        auto it = m_positions.find(position);
-        return it == m_positions.end() ? -1 : it->second;
+        const float key[3] = {vertex.x, vertex.y, vertex.z};
+        return m_positions.find(key);
     }
-    std::vector<KaVertex> vertices;
+    const Element& element(ElementKind kind, int i) const { return m_elements[kind][i]; }
+    // What `find` answers for each vertex of element `i` of a kind, in the
+    // element's order.
+    const int* numbers(ElementKind kind, int i) const { return m_found.data() + m_elements[kind][i].start; }
+
+    // The first vertex met with each number, in number order; they belong
+    // to the model, which outlives the index.
+    std::vector<const KaVertex*> vertices;
 
 private:
-    void addAll(const KtDArray<KaVertex>& list) {
-        for (int i = 0; i < list.count(); ++i) addVertex(list[i]);
+    // The vertex's own number; `first` becomes what `find` answers for it.
+    int add(const KaVertex& vertex, int& first) {
+        const int number = static_cast<int>(vertices.size());
+        if (HasNaN(vertex)) {
+            vertices.push_back(&vertex);
+            first = m_unmatched.emplace(&vertex, number).first->second;
+            return number;
+        }
+        const float key[3] = {vertex.x, vertex.y, vertex.z};
+        first = m_positions.findOrAdd(key, number);
+        if (KaMergeEqualVertices && first != number) return first;
+        vertices.push_back(&vertex);
+        return number;
     }
-    void addMesh(const KaTriangleMesh& mesh) {
-        for (const auto& t : StripTriangles(mesh))
-            for (int corner : t) addVertex(mesh.vertices[corner]);
+    void prefetch(const KtDArray<KaVertex>& list) const {
+        for (int k = 0; k < list.count(); ++k) {
+            const float key[3] = {list[k].x, list[k].y, list[k].z};
+            m_positions.prefetch(key);
+        }
     }
-    std::map<KtPoint, int, PositionLess> m_positions;
+    template <class List>
+    void addAll(ElementKind kind, const List& list) {
+        m_elements[kind].reserve(static_cast<size_t>(list.count()));
+        for (int i = 0; i < list.count(); ++i) {
+            // The table is larger than the caches: the next element's
+            // slots are fetched while this one's are looked up.
+            if (i + 1 < list.count()) prefetch(list[i + 1]->vertices);
+            const KtDArray<KaVertex>& vertices = list[i]->vertices;
+            m_elements[kind].push_back({m_found.size(), vertices.count(), list[i]->materialId});
+            for (int k = 0; k < vertices.count(); ++k) {
+                int first;
+                add(vertices[k], first);
+                m_found.push_back(first);
+            }
+        }
+    }
+    template <class List>
+    void addMeshes(ElementKind kind, const List& list) {
+        m_elements[kind].reserve(static_cast<size_t>(list.count()));
+        for (int i = 0; i < list.count(); ++i) {
+            const KaTriangleMesh& mesh = *list[i];
+            const size_t start = m_found.size();
+            const int n = mesh.vertices.count() < 3 ? 0 : mesh.vertices.count();
+            m_elements[kind].push_back({start, n, mesh.materialId});
+            m_found.resize(start + static_cast<size_t>(n));
+            // Every visit of a corner gives the same answer.
+            ForEachStripTriangle(mesh, [&](int a, int b, int c) {
+                for (int corner : {a, b, c}) add(mesh.vertices[corner], m_found[start + corner]);
+            });
+        }
+    }
+
+    FloatKeyTable<3> m_positions;
     std::map<const KaVertex*, int> m_unmatched;
+    std::vector<int> m_found;
+    std::vector<Element> m_elements[kElementKinds];
 };
 
 namespace {
@@ -341,27 +461,46 @@ void AddBodies(KaModelData& data, const KaGraphicModel& model, const ModelNames&
     }
 }
 
+// The set is added first and filled in place: its coordinates are the bulk
+// of the conversion and are not worth a second copy.
 void AddVertices(KaModelData& data, const KaBody& body, const ModelNames& names,
                  const KaBodyVertexIndex& index) {
-    KaMDVertices record;
-    record.name = VerticesName(names.bodies.at(body.id()));
+    KaMDVertices named;
+    named.name = VerticesName(names.bodies.at(body.id()));
+    KaMDVertices& record = *data.addVertices(named);
+    const int count = static_cast<int>(index.vertices.size());
+    record.coordinates.setSize(count);
+    KtPoint* coordinates = record.coordinates.data();
+    // Weights by the body they flex toward, in ascending id.
     std::map<int, KtDArray<KaMDFlexVEffects::Weight>> flex;
-    for (size_t v = 0; v < index.vertices.size(); ++v) {
-        const KaVertex& vertex = index.vertices[v];
-        record.coordinates.append(KtPoint(vertex.x, vertex.y, vertex.z));
+    int lastBody = 0;
+    KtDArray<KaMDFlexVEffects::Weight>* last = nullptr;
+    bool blends = false;
+    for (int v = 0; v < count; ++v) {
+        const KaVertex& vertex = *index.vertices[v];
+        coordinates[v] = KtPoint(vertex.x, vertex.y, vertex.z);
         for (int e = 0; e < vertex.effects.count(); ++e) {
             const Ka_VertexEffect* effect = vertex.effects[e];
             if (!effect) continue;
             KaMDFlexVEffects::Weight weight;
-            weight.vertex = static_cast<int>(v) + 1;
+            weight.vertex = v + 1;
+            int toward;
             if (effect->type == Ka_VertexEffect::kFlex) {
                 weight.weight = static_cast<const KaVertexFlexEffect*>(effect)->weight;
-                flex[body.parentId()].append(weight);
+                toward = body.parentId();
             } else if (effect->type == Ka_VertexEffect::kFlex2) {
                 const auto* flex2 = static_cast<const KaVertexFlex2Effect*>(effect);
                 weight.weight = flex2->weight;
-                flex[flex2->bodyId].append(weight);
+                toward = flex2->bodyId;
+            } else {
+                blends = blends || effect->type == Ka_VertexEffect::kBlend;
+                continue;
             }
+            if (!last || toward != lastBody) {
+                last = &flex[toward];
+                lastBody = toward;
+            }
+            last->append(weight);
         }
     }
     for (const auto& entry : flex) {
@@ -372,8 +511,8 @@ void AddVertices(KaModelData& data, const KaBody& body, const ModelNames& names,
         record2.weights = entry.second;
         record.effects.addFlex(record2);
     }
-    for (size_t v = 0; v < index.vertices.size(); ++v) {
-        const KaVertex& vertex = index.vertices[v];
+    for (int v = 0; blends && v < count; ++v) {
+        const KaVertex& vertex = *index.vertices[v];
         for (int e = 0; e < vertex.effects.count(); ++e) {
             const Ka_VertexEffect* effect = vertex.effects[e];
             if (!effect || effect->type != Ka_VertexEffect::kBlend) continue;
@@ -385,101 +524,106 @@ void AddVertices(KaModelData& data, const KaBody& body, const ModelNames& names,
             vector.x = blend->vector[0];
             vector.y = blend->vector[1];
             vector.z = blend->vector[2];
-            vector.vertex = static_cast<int>(v) + 1;
+            vector.vertex = v + 1;
             record2.vectors.append(vector);
             record.effects.addBlend(record2);
         }
     }
-    data.addVertices(record);
 }
-
-struct UvLess {
-    bool operator()(const KaTextureCoords& a, const KaTextureCoords& b) const {
-        return a.u != b.u ? a.u < b.u : a.v < b.v;
-    }
-};
 
 // The texture coordinates of a geometry, each value once (a NaN every time).
 class TextureTable {
 public:
     int add(const KaTextureCoords& uv) {
-        const bool nan = std::isnan(uv.u) || std::isnan(uv.v);
-        if (!nan) {
-            auto it = m_numbers.find(uv);
-            if (it != m_numbers.end()) return it->second;
-        }
         const int number = coords.count();
-        coords.append(uv);
-        if (!nan) m_numbers.emplace(uv, number);
-        return number;
+        if (std::isnan(uv.u) || std::isnan(uv.v)) {
+            coords.append(uv);
+            return number;
+        }
+        const float key[2] = {uv.u, uv.v};
+        const int first = m_numbers.findOrAdd(key, number);
+        if (first == number) coords.append(uv);
+        return first;
     }
     KtDArray<KaTextureCoords> coords;
 
 private:
-    std::map<KaTextureCoords, int, UvLess> m_numbers;
+    FloatKeyTable<2> m_numbers;
 };
 
 bool HasCoords(const KaTexturedPolygon& p) { return p.textureCoords.count() >= p.vertices.count(); }
 bool HasCoords(const KaTexturedTriangleMesh& m) { return m.textureCoords != nullptr; }
 
+// Appends one primitive of `n` indices, index k being `index(k)`; nothing
+// for n <= 0, as KaMDPrimitiveList::append.
+template <class T, class F>
+void AppendPrimitive(KaMDPrimitiveList<T>& list, int n, F index) {
+    if (n <= 0) return;
+    const int old = list.indices.count();
+    list.indices.setSize(old + n);
+    T* out = list.indices.data() + old;
+    for (int k = 0; k < n; ++k) out[k] = index(k);
+    list.starts.append(static_cast<unsigned long>(old + n));
+}
+
+KaMDTVertexIndex Textured(int vertexNumber, int uvNumber) {
+    KaMDTVertexIndex i;
+    i.vertex = vertexNumber + 1;
+    i.textureCoordinate = uvNumber + 1;
+    return i;
+}
+
 // Builds one body's geometry: the material groups in order of first use,
-// each element appended to the group of its material.
+// each element appended to the group of its material. The record is added
+// to the data at once and filled in place.
 class GeometryBuilder {
 public:
-    GeometryBuilder(const KaBody& body, const KaBodyVertexIndex* index, const ModelNames& names)
-        : m_index(index), m_names(names) {
-        m_record.bodyName = names.bodies.at(body.id());
-        if (index) m_record.verticesName = VerticesName(m_record.bodyName);
+    GeometryBuilder(KaModelData& data, const KaBody& body, const KaBodyVertexIndex* index,
+                    const ModelNames& names)
+        : m_data(data), m_body(body), m_index(index), m_names(names) {
+        KaMDGeometry named;
+        named.bodyName = names.bodies.at(body.id());
+        if (index) named.verticesName = VerticesName(named.bodyName);
+        m_record = data.addGeometry(named);
     }
 
     // The texture numbers come first, so that the table is in element
     // order whatever the groups are.
-    void numberTextures(const KaBody& body) {
-        for (int i = 0; i < body.texturedPolygons().count(); ++i) {
-            const KaTexturedPolygon& p = *body.texturedPolygons()[i];
+    void numberTextures() {
+        const int polygons = m_body.texturedPolygons().count();
+        m_uvStarts[0].assign(static_cast<size_t>(polygons), -1);
+        for (int i = 0; i < polygons; ++i) {
+            const KaTexturedPolygon& p = *m_body.texturedPolygons()[i];
             if (!HasCoords(p)) continue;
-            for (int k = 0; k < p.vertices.count(); ++k)
-                m_uvNumbers[&p].push_back(m_table.add(p.textureCoords[k]));
+            m_uvStarts[0][i] = static_cast<long>(m_uv.size());
+            for (int k = 0; k < p.vertices.count(); ++k) m_uv.push_back(m_table.add(p.textureCoords[k]));
         }
-        for (int i = 0; i < body.texturedTriangleMeshes().count(); ++i) {
-            const KaTexturedTriangleMesh& m = *body.texturedTriangleMeshes()[i];
+        const int meshes = m_body.texturedTriangleMeshes().count();
+        m_uvStarts[1].assign(static_cast<size_t>(meshes), -1);
+        for (int i = 0; i < meshes; ++i) {
+            const KaTexturedTriangleMesh& m = *m_body.texturedTriangleMeshes()[i];
             if (!HasCoords(m) || m.vertices.count() < 3) continue;
-            for (int k = 0; k < m.vertices.count(); ++k)
-                m_uvNumbers[&m].push_back(m_table.add(m.textureCoords[k]));
+            m_uvStarts[1][i] = static_cast<long>(m_uv.size());
+            for (int k = 0; k < m.vertices.count(); ++k) m_uv.push_back(m_table.add(m.textureCoords[k]));
         }
     }
 
     KaMDMaterialGroup& group(int materialId) {
+        // Neighbouring elements mostly share their material.
+        if (m_last && materialId == m_lastId) return *m_last;
+        m_lastId = materialId;
         auto it = m_groupOf.find(materialId);
-        if (it != m_groupOf.end()) return *m_groups[it->second];
+        if (it != m_groupOf.end()) return *(m_last = it->second);
         auto name = m_names.materials.find(materialId);
         const KtStr groupName = name != m_names.materials.end() ? name->second : KtStr(kDefaultMaterial);
         if (name == m_names.materials.end()) m_usesDefault = true;
         // Ids of no material share the default group.
-        for (size_t g = 0; g < m_groups.size(); ++g)
-            if (m_groups[g]->materialName == groupName) {
-                m_groupOf[materialId] = g;
-                return *m_groups[g];
-            }
-        m_groups.push_back(std::make_unique<KaMDMaterialGroup>());
-        m_groups.back()->materialName = groupName;
-        m_groupOf[materialId] = m_groups.size() - 1;
-        return *m_groups.back();
-    }
-
-    int number(const KaVertex& v) const { return m_index->find(v) + 1; }
-
-    std::vector<int> numbers(const KtDArray<KaVertex>& vertices) const {
-        std::vector<int> out;
-        for (int k = 0; k < vertices.count(); ++k) out.push_back(number(vertices[k]));
-        return out;
-    }
-
-    KaMDTVertexIndex textured(const KaVertex& v, int uvNumber) const {
-        KaMDTVertexIndex i;
-        i.vertex = number(v);
-        i.textureCoordinate = uvNumber + 1;
-        return i;
+        for (KaMDMaterialGroup* g : m_groups)
+            if (g->materialName == groupName) return *(m_last = m_groupOf[materialId] = g);
+        KaMDMaterialGroup named;
+        named.materialName = groupName;
+        m_groups.push_back(m_record->addMaterialGroup(named));
+        return *(m_last = m_groupOf[materialId] = m_groups.back());
     }
 
     void addBone(const KaBone& bone) {
@@ -489,105 +633,111 @@ public:
         group(bone.materialId).bones.append(b);
     }
 
-    void addPolygon(int materialId, const KtDArray<KaVertex>& vertices) {
-        const std::vector<int> n = numbers(vertices);
-        group(materialId).polygons.append(n.data(), static_cast<int>(n.size()));
+    void addPolygon(const KaBodyVertexIndex::Element& polygon, const int* numbers) {
+        AppendPrimitive(group(polygon.materialId).polygons, polygon.count,
+                        [numbers](int k) { return numbers[k] + 1; });
     }
 
-    void addLine(const KaLine& line) {
-        const std::vector<int> n = numbers(line.vertices);
-        group(line.materialId).lines.append(n.data(), static_cast<int>(n.size()));
+    void addLine(int i) {
+        const KaBodyVertexIndex::Element& line = m_index->element(kLines, i);
+        AppendPrimitive(group(line.materialId).lines, line.count,
+                        [numbers = m_index->numbers(kLines, i)](int k) { return numbers[k] + 1; });
     }
 
-    void addTexturedPolygon(const KaTexturedPolygon& p) {
-        if (!HasCoords(p)) return addPolygon(p.materialId, p.vertices);
-        const std::vector<int>& uv = m_uvNumbers.at(&p);
-        std::vector<KaMDTVertexIndex> out;
-        for (int k = 0; k < p.vertices.count(); ++k) out.push_back(textured(p.vertices[k], uv[k]));
-        group(p.materialId).texturedPolygons.append(out.data(), static_cast<int>(out.size()));
+    void addTexturedPolygon(int i) {
+        const KaTexturedPolygon& p = *m_body.texturedPolygons()[i];
+        const int* numbers = m_index->numbers(kTexturedPolygons, i);
+        if (!HasCoords(p)) return addPolygon(m_index->element(kTexturedPolygons, i), numbers);
+        const int* uv = m_uv.data() + m_uvStarts[0][i];
+        AppendPrimitive(group(p.materialId).texturedPolygons, p.vertices.count(),
+                        [numbers, uv](int k) { return Textured(numbers[k], uv[k]); });
     }
 
-    void addMesh(const KaTriangleMesh& m, const std::vector<int>* uv) {
+    void addMesh(const KaTriangleMesh& m, const int* numbers, const int* uv) {
         if (m.vertices.count() < 3) return;
         KaMDMaterialGroup& g = group(m.materialId);
         if (!HasSwaps(m)) {
-            if (uv) {
-                std::vector<KaMDTVertexIndex> out;
-                for (int k = 0; k < m.vertices.count(); ++k) out.push_back(textured(m.vertices[k], (*uv)[k]));
-                g.texturedTriangleStrips.append(out.data(), static_cast<int>(out.size()));
-            } else {
-                const std::vector<int> n = numbers(m.vertices);
-                g.triangleStrips.append(n.data(), static_cast<int>(n.size()));
-            }
+            if (uv)
+                AppendPrimitive(g.texturedTriangleStrips, m.vertices.count(),
+                                [numbers, uv](int k) { return Textured(numbers[k], uv[k]); });
+            else
+                AppendPrimitive(g.triangleStrips, m.vertices.count(),
+                                [numbers](int k) { return numbers[k] + 1; });
             return;
         }
         // A strip with swaps would read back as other triangles.
-        for (const auto& t : StripTriangles(m)) {
-            if (uv) {
-                KaMDTVertexIndex out[3];
-                for (int c = 0; c < 3; ++c) out[c] = textured(m.vertices[t[c]], (*uv)[t[c]]);
-                g.texturedPolygons.append(out, 3);
-            } else {
-                int out[3];
-                for (int c = 0; c < 3; ++c) out[c] = number(m.vertices[t[c]]);
-                g.polygons.append(out, 3);
-            }
-        }
+        ForEachStripTriangle(m, [&](int a, int b, int c) {
+            const int corners[3] = {a, b, c};
+            if (uv)
+                AppendPrimitive(g.texturedPolygons, 3,
+                                [&](int k) { return Textured(numbers[corners[k]], uv[corners[k]]); });
+            else
+                AppendPrimitive(g.polygons, 3, [&](int k) { return numbers[corners[k]] + 1; });
+        });
     }
 
-    void addTexturedMesh(const KaTexturedTriangleMesh& m) {
-        auto uv = m_uvNumbers.find(&m);
-        addMesh(m, uv == m_uvNumbers.end() ? nullptr : &uv->second);
+    void addMesh(int i) { addMesh(*m_body.triangleMeshes()[i], m_index->numbers(kMeshes, i), nullptr); }
+
+    void addTexturedMesh(int i) {
+        const long start = m_uvStarts[1][i];
+        addMesh(*m_body.texturedTriangleMeshes()[i], m_index->numbers(kTexturedMeshes, i),
+                start < 0 ? nullptr : m_uv.data() + start);
     }
 
-    void finish(KaModelData& data) {
-        m_record.textureCoordinates = m_table.coords;
-        for (auto& g : m_groups) m_record.addMaterialGroup(*g);
-        if (m_usesDefault && !data.findMaterial(KtStr(kDefaultMaterial))) KaAddDefaultMaterial(data);
-        data.addGeometry(m_record);
+    void finish() {
+        m_record->textureCoordinates = m_table.coords;
+        if (m_usesDefault && !m_data.findMaterial(KtStr(kDefaultMaterial))) KaAddDefaultMaterial(m_data);
     }
 
 private:
+    KaModelData& m_data;
+    const KaBody& m_body;
     const KaBodyVertexIndex* m_index;
     const ModelNames& m_names;
-    KaMDGeometry m_record;
+    KaMDGeometry* m_record;
     TextureTable m_table;
-    std::map<const void*, std::vector<int>> m_uvNumbers;
-    std::vector<std::unique_ptr<KaMDMaterialGroup>> m_groups;
-    std::map<int, size_t> m_groupOf;
+    // The texture numbers of the textured polygons and meshes that have
+    // coordinates, each element's from its start (-1: none).
+    std::vector<int> m_uv;
+    std::vector<long> m_uvStarts[2];
+    // The record's groups in order of first use.
+    std::vector<KaMDMaterialGroup*> m_groups;
+    std::map<int, KaMDMaterialGroup*> m_groupOf;
+    KaMDMaterialGroup* m_last = nullptr;
+    int m_lastId = 0;
     bool m_usesDefault = false;
 };
 
 void AddGeometry(KaModelData& data, const KaBody& body, const KaBodyVertexIndex* index,
                  const ModelNames& names) {
-    GeometryBuilder builder(body, index, names);
-    builder.numberTextures(body);
-    // Groups in order of first use, the element kinds in this order.
+    GeometryBuilder builder(data, body, index, names);
+    builder.numberTextures();
+    // Groups in order of first use, the element kinds in this order. A body
+    // without an index has no elements but bones.
     for (int i = 0; i < body.bones().count(); ++i) builder.group(body.bones()[i]->materialId);
-    for (int i = 0; i < body.polygons().count(); ++i) builder.group(body.polygons()[i]->materialId);
-    for (int i = 0; i < body.texturedPolygons().count(); ++i)
-        builder.group(body.texturedPolygons()[i]->materialId);
-    for (int i = 0; i < body.triangleMeshes().count(); ++i)
-        if (body.triangleMeshes()[i]->vertices.count() >= 3)
-            builder.group(body.triangleMeshes()[i]->materialId);
-    for (int i = 0; i < body.texturedTriangleMeshes().count(); ++i)
-        if (body.texturedTriangleMeshes()[i]->vertices.count() >= 3)
-            builder.group(body.texturedTriangleMeshes()[i]->materialId);
-    for (int i = 0; i < body.lines().count(); ++i) builder.group(body.lines()[i]->materialId);
+    if (!index) {
+        for (int i = 0; i < body.bones().count(); ++i) builder.addBone(*body.bones()[i]);
+        return builder.finish();
+    }
+    const int counts[kElementKinds] = {body.polygons().count(), body.texturedPolygons().count(),
+                                       body.triangleMeshes().count(), body.texturedTriangleMeshes().count(),
+                                       body.lines().count()};
+    for (int kind = kPolygons; kind < kElementKinds; ++kind)
+        for (int i = 0; i < counts[kind]; ++i) {
+            const KaBodyVertexIndex::Element& element = index->element(static_cast<ElementKind>(kind), i);
+            // A mesh of fewer than 3 vertices is not written.
+            const bool mesh = kind == kMeshes || kind == kTexturedMeshes;
+            if (!mesh || element.count > 0) builder.group(element.materialId);
+        }
 
     for (int i = 0; i < body.bones().count(); ++i) builder.addBone(*body.bones()[i]);
-    if (index) {
-        for (int i = 0; i < body.polygons().count(); ++i)
-            builder.addPolygon(body.polygons()[i]->materialId, body.polygons()[i]->vertices);
-        for (int i = 0; i < body.texturedPolygons().count(); ++i)
-            builder.addTexturedPolygon(*body.texturedPolygons()[i]);
-        for (int i = 0; i < body.triangleMeshes().count(); ++i)
-            builder.addMesh(*body.triangleMeshes()[i], nullptr);
-        for (int i = 0; i < body.texturedTriangleMeshes().count(); ++i)
-            builder.addTexturedMesh(*body.texturedTriangleMeshes()[i]);
-        for (int i = 0; i < body.lines().count(); ++i) builder.addLine(*body.lines()[i]);
-    }
-    builder.finish(data);
+    for (int i = 0; i < counts[kPolygons]; ++i)
+        builder.addPolygon(index->element(kPolygons, i), index->numbers(kPolygons, i));
+    for (int i = 0; i < counts[kTexturedPolygons]; ++i) builder.addTexturedPolygon(i);
+    for (int i = 0; i < counts[kMeshes]; ++i) builder.addMesh(i);
+    for (int i = 0; i < counts[kTexturedMeshes]; ++i) builder.addTexturedMesh(i);
+    for (int i = 0; i < counts[kLines]; ++i) builder.addLine(i);
+    builder.finish();
 }
 
 }  // namespace

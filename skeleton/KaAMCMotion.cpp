@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "skeleton/KaAMCChannelLayout.h"
 #include "skeleton/KaAMCChannels.h"
 #include "skeleton/KaAMCHeaderReader.h"
 #include "skeleton/KaASFSkeleton.h"
@@ -841,11 +842,14 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
         int attributes;
         std::vector<int> expected;
         KtStr amcName;
+        // By channel: where the values of the last line resolved stand.
+        KaAMCChannelLayout layout;
+        std::vector<int> positions;
     };
     std::vector<NodeWork> work;
     for (KtListIterator<KaASFNode*> it(skeletonNodes); !it.atEnd(); it.next()) {
         const KaASFNode* node = *it.data();
-        NodeWork w{node, -1, node->dofs.count(), node->attributes.count(), {}, amcNames[node]};
+        NodeWork w{node, -1, node->dofs.count(), node->attributes.count(), {}, amcNames[node], {}, {}};
         if (w.dofs + w.attributes == 0) continue;
         // Every sample's group i belongs to name i of the table: one lookup
         // serves them all.
@@ -858,14 +862,21 @@ void KaAMCMotion::convertAttributeValues(const KaASFSkeleton& skeleton) {
     // Sample by sample: a take is large, and each sample's lines lie
     // together in memory.
     for (int s = 0; s < samples.count(); ++s) {
-        for (const NodeWork& w : work) {
+        for (NodeWork& w : work) {
             if (w.index >= samples[s].groups.count()) continue;
             KaAMCDOFGroup* group = &samples[s].groups[w.index];
             int n = group->values.count();
+            // By channel a value stands where its name puts it, not where
+            // the line lists it; the names are looked up only when the line
+            // lists them otherwise than the last one of this node.
+            if (byChannel && !w.layout.matches(*group)) {
+                w.positions.resize(size_t(n));
+                for (int k = 0; k < n; ++k)
+                    w.positions[size_t(k)] = ChannelPosition(*w.node, group->values[k].channel);
+                w.layout.remember(*group);
+            }
             for (int k = 0; k < n; ++k) {
-                // By channel a value stands where its name puts it, not
-                // where the line lists it.
-                int p = byChannel ? ChannelPosition(*w.node, group->values[k].channel) : k;
+                int p = byChannel ? w.positions[size_t(k)] : k;
                 if (p < 0 || p >= w.dofs + w.attributes) continue;
                 KaAMCChannelValue& v = group->values[k];
                 if (p < w.dofs) {

@@ -3,8 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "motion/KaFrame.h"
+#include "skeleton/KaAMCChannelLayout.h"
 #include "skeleton/KaAMCChannels.h"
 #include "skeleton/KaAMCConversion.h"
 #include "skeleton/KaAMCPositional.h"
@@ -40,10 +42,36 @@ KtStr TextOf(const KaAMCChannelValue& v) { return v.text.isNull() ? KtStr("") : 
 
 bool SameNoCase(const KtStr& a, const char* b) { return !a.isNull() && a.compareNoCase(b) == 0; }
 
+// What a channel name means for one node line: found once per layout of
+// the node's lines (KaAMCChannelLayout), then used for every value that
+// stands at its place.
+struct ChannelSlot {
+    // DofChannelId's answer and what the variable holds.
+    int dofId = -1;
+    KaAMCChannelKind kind = KaAMCRotationChannel;
+    // Whether the node has an ASF attribute of exactly this name.
+    bool nodeHasAttribute = false;
+    // The body-map attribute of the name ignoring case, and its index.
+    const KaBodyMapAttribute* attribute = nullptr;
+    int attributeIndex = -1;
+    // For an attribute without variable: whether the node declares it a
+    // string, and the frame tag it is carried in.
+    bool expectString = false;
+    KtStr tagName;
+    // Whether the name (or the line's node name) is in that report already:
+    // a repeat would only find it there.
+    bool inUnexpected = false;
+    bool inBadFloat = false;
+    bool inExtra = false;
+};
+
 // An attribute value that has no variable, carried as a tag.
 struct AttrValueRef {
     const KaAMCChannelValue* value;
     const KaASFNode* node;
+    // Of its channel slot.
+    bool expectString;
+    KtStr tagName;
 };
 // An attribute that a node line did not give.
 struct MissingAttrRef {
@@ -76,6 +104,31 @@ int DofChannelId(const KtStr& ch, const KaUnlockedBodyMap& map, KaAMCChannelKind
     return -1;
 }
 
+ChannelSlot ResolveChannel(const KtStr& ch, const KaASFNode& node, const KaUnlockedBodyMap& map) {
+    ChannelSlot slot;
+    slot.dofId = DofChannelId(ch, map, slot.kind);
+    slot.nodeHasAttribute = !ch.isNull() && node.findAttribute(ch.c_str());
+    if (!slot.nodeHasAttribute) return slot;
+    slot.attribute = map.findAttribute(ch, &slot.attributeIndex);
+    if (slot.attribute && slot.attribute->sysVarId < 1) {
+        KtStr typeText = KtStr(ch) + ".type";
+        const KaASFStrConst* declared =
+            dynamic_cast<const KaASFStrConst*>(node.findConstant(typeText.c_str()));
+        slot.expectString = declared && SameNoCase(declared->value, "string");
+        slot.tagName = KaAttributeTagName(ch);
+    }
+    return slot;
+}
+
+// What the conversion keeps of one entry of the node table.
+struct NodeLineState {
+    const KaASFNode* node = nullptr;
+    const KaUnlockedBodyMap* map = nullptr;
+    KaAMCChannelLayout layout;
+    std::vector<ChannelSlot> slots;
+    bool inExtra = false;
+};
+
 // The by-channel form: every value names its channel.
 void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMotion& amc,
                       const KaMapping& mapping) {
@@ -83,64 +136,81 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
     const KaAMCEffectiveUnits& units = state.units;
     KtDArray<KaVar>& values = state.values;
     KaReportedNames missing, unexpected, badFloat, badString, extra;
-    std::vector<const KaASFNode*> nodeOfName(amc.nodes.names.size(), nullptr);
+    std::vector<NodeLineState> lines(amc.nodes.names.size());
+    std::vector<AttrValueRef> attrRefs;
+    std::vector<MissingAttrRef> missingRefs;
+    std::vector<char> given;
 
     for (int s = 0; s < amc.samples.count(); ++s) {
         if (s > 0 && s % 20 == 0 && KtCheckCanceled()) return;
         const KaAMCSample& sample = amc.samples[s];
-        std::vector<AttrValueRef> attrRefs;
-        std::vector<MissingAttrRef> missingRefs;
+        attrRefs.clear();
+        missingRefs.clear();
         for (int g = 0; g < sample.groups.count(); ++g) {
             const KaAMCDOFGroup& group = sample.groups[g];
             const char* groupName = group.nodeName ? group.nodeName->c_str() : "";
-            const KaASFNode* node = size_t(g) < nodeOfName.size() ? nodeOfName[g] : nullptr;
-            if (!node) node = KaFindAMCNode(skeleton, groupName);
-            if (!node) {
-                KtAddError(kNoNode, groupName);
-                return;
+            NodeLineState scratch;
+            NodeLineState& line = size_t(g) < lines.size() ? lines[size_t(g)] : scratch;
+            if (!line.node) {
+                line.node = KaFindAMCNode(skeleton, groupName);
+                if (!line.node) {
+                    KtAddError(kNoNode, groupName);
+                    return;
+                }
+                line.map = KaNodeBodyMap(mapping, *line.node);
             }
-            if (size_t(g) < nodeOfName.size()) nodeOfName[g] = node;
-            const KaUnlockedBodyMap* map = KaNodeBodyMap(mapping, *node);
+            const KaASFNode* node = line.node;
+            const KaUnlockedBodyMap* map = line.map;
             if (!map) {
                 // A node without dofs or attributes has no variables to
                 // take a value into.
-                if (group.values.count() > 0) extra.insert(KtStr(groupName));
+                if (group.values.count() > 0 && !line.inExtra) {
+                    extra.insert(KtStr(groupName));
+                    line.inExtra = true;
+                }
                 continue;
             }
-            std::vector<bool> given(size_t(map->attributes.count()), false);
+            if (!line.layout.matches(group)) {
+                line.slots.clear();
+                for (int k = 0; k < group.values.count(); ++k)
+                    line.slots.push_back(ResolveChannel(group.values[k].channel, *node, *map));
+                line.layout.remember(group);
+            }
+            given.assign(size_t(map->attributes.count()), 0);
             for (int k = 0; k < group.values.count(); ++k) {
                 const KaAMCChannelValue& v = group.values[k];
-                const KtStr& ch = v.channel;
+                ChannelSlot& slot = line.slots[size_t(k)];
                 bool number = v.type == KaAMCChannelValue::Float || v.type == KaAMCChannelValue::Double;
                 if (number) {
-                    KaAMCChannelKind kind = KaAMCRotationChannel;
-                    int id = DofChannelId(ch, *map, kind);
+                    int id = slot.dofId;
                     if (id >= 1 && id <= values.count()) {
-                        values[id - 1].value = KaAMCChannelToSysVar(v, units, kind);
+                        values[id - 1].value = KaAMCChannelToSysVar(v, units, slot.kind);
                         continue;
                     }
                     if (id != -1) {
                         // A dof the node does not have: nowhere to keep it.
-                        extra.insert(KtStr(groupName));
+                        if (!slot.inExtra) extra.insert(KtStr(groupName));
+                        slot.inExtra = true;
                         continue;
                     }
                 }
-                if (ch.isNull() || !node->findAttribute(ch.c_str())) {
-                    unexpected.insert(ch.isNull() ? KtStr("") : ch);
+                if (!slot.nodeHasAttribute) {
+                    if (!slot.inUnexpected) unexpected.insert(v.channel.isNull() ? KtStr("") : v.channel);
+                    slot.inUnexpected = true;
                     continue;
                 }
-                int index = -1;
-                const KaBodyMapAttribute* attr = map->findAttribute(ch, &index);
+                const KaBodyMapAttribute* attr = slot.attribute;
                 if (!attr) continue;
-                given[size_t(index)] = true;
+                given[size_t(slot.attributeIndex)] = 1;
                 if (attr->sysVarId < 1) {
-                    attrRefs.push_back({&v, node});
+                    attrRefs.push_back({&v, node, slot.expectString, slot.tagName});
                 } else if (attr->sysVarId <= values.count()) {
                     if (number) {
                         values[attr->sysVarId - 1].value = v.unknown ? 0.0f : float(v.value);
                     } else {
                         values[attr->sysVarId - 1].value = 0.0f;
-                        badFloat.insert(ch);
+                        if (!slot.inBadFloat) badFloat.insert(v.channel);
+                        slot.inBadFloat = true;
                     }
                 }
             }
@@ -151,10 +221,7 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
         KaFrame* frame = state.makeFrame(motion, amc, sample);
         for (const AttrValueRef& r : attrRefs) {
             const KaAMCChannelValue& v = *r.value;
-            KtStr typeText = KtStr(v.channel) + ".type";
-            const KaASFStrConst* declared =
-                dynamic_cast<const KaASFStrConst*>(r.node->findConstant(typeText.c_str()));
-            bool expectString = declared && SameNoCase(declared->value, "string");
+            bool expectString = r.expectString;
             KtStr text("");
             if (v.unknown) {
                 text = "";
@@ -168,7 +235,7 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
                 text = DoubleText(v.value);
                 if (expectString) badString.insert(v.channel);
             }
-            KaSetFrameTag(*frame, KaAttributeTagName(v.channel), text);
+            KaSetFrameTag(*frame, r.tagName, text);
         }
         for (const MissingAttrRef& m : missingRefs) {
             if (m.attribute->sysVarId == 0)

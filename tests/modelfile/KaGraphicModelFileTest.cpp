@@ -627,3 +627,15 @@ TEST_F(GraphicModelFile, AVersion2WriteThatCannotConvertWritesNothing) {
     EXPECT_FALSE(KaWriteGraphicModelV2(m, "/dev/full"));
     EXPECT_EQ(MessagesOldestFirst().back(), "Unable to write '/dev/full'.");
 }
+
+TEST_F(GraphicModelFile, ATexturedPolygonWithoutVerticesWritesAsVersion2) {
+    // A record may claim no vertices; the conversion must neither number
+    // texture coordinates it does not have nor fail on the empty element.
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, kHeader + Body(1, "arm", 0) + kMaterial1 + "P   1   1   0\n"));
+    ASSERT_EQ(m.texturedPolygons.size(), 1u);
+    const std::string path = dir / "empty-textured.mdl";
+    EXPECT_TRUE(KaWriteGraphicModelV2(m, path.c_str()));
+    KaGraphicModel back;
+    EXPECT_TRUE(KaReadGraphicModelFile(back, path.c_str()));
+}

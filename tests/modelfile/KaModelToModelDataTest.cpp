@@ -255,6 +255,72 @@ TEST(KaModelToModelData, MergingSharedCorners) {
     }
 }
 
+// Positions match when equal as numbers: 0 and -0 are one position, and a
+// NaN matches nothing, not even the same NaN.
+TEST(KaModelToModelData, EqualPositionsShareANumber) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        std::vector<std::vector<KaVertex>> polygons;
+        int coordinates;
+        const char* numbers;
+    };
+    const Case cases[] = {
+        {"zero and minus zero",
+         {{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(-0.0f, 0, 0), V(1, -0.0f, 0), V(0, 1, -0.0f)}},
+         3,
+         "1 2 3, 1 2 3"},
+        {"NaN",
+         {{V(nan, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(nan, 0, 0), V(1, 0, 0), V(0, 1, 0)}},
+         4,
+         "1 2 3, 4 2 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        model.addMaterial(Material(1, "skin"));
+        for (const auto& vertices : c.polygons) model.addPolygon(1, Polygon(1, 1, vertices));
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, true));
+        ASSERT_EQ(data.vertices.count(), 1);
+        EXPECT_EQ(data.vertices[0]->coordinates.count(), c.coordinates);
+        EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).polygons), c.numbers);
+    }
+}
+
+// Far more positions than a first table holds keep their first numbers.
+TEST(KaModelToModelData, ManyPositionsKeepTheirNumbers) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+    // Triangle k: (k, 0, 0), (k + 1, 0, 0), (k, 1, 0); positions are met in
+    // the order (0,0,0) (1,0,0) (0,1,0) (2,0,0) (1,1,0) (3,0,0) (2,1,0) ...
+    for (int k = 0; k < 3000; ++k) {
+        const float x = static_cast<float>(k);
+        model.addPolygon(1, Polygon(1, 1, {V(x, 0, 0), V(x + 1, 0, 0), V(x, 1, 0)}));
+    }
+    KaModelData data;
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
+    const KtDArray<KtPoint>& coordinates = data.vertices[0]->coordinates;
+    ASSERT_EQ(coordinates.count(), 6001);
+    EXPECT_EQ(coordinates[5999].x, 3000.0f);
+    EXPECT_EQ(coordinates[6000].y, 1.0f);
+    const KaMDPrimitiveList<int>& polygons = FirstGroup(*data.geometry[0]).polygons;
+    ASSERT_EQ(polygons.primitiveCount(), 3000);
+    const struct {
+        int polygon;
+        std::vector<int> numbers;
+    } expected[] = {{0, {1, 2, 3}}, {1, {2, 4, 5}}, {2, {4, 6, 7}}, {2999, {5998, 6000, 6001}}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.polygon);
+        const KaMDIndexSpan<int> span = polygons.span(e.polygon);
+        EXPECT_EQ(std::vector<int>(span.first, span.first + span.count), e.numbers);
+    }
+}
+
 TEST(KaModelToModelData, NamesGroupsAndFlexes) {
     KaGraphicModel model;
     model.addRootBody();

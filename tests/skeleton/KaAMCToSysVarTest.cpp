@@ -273,4 +273,115 @@ TEST(AMCToSysVar, AnEarlierErrorIsNotTheLoadersOwn) {
     KtGlobalStatus.clear();
 }
 
+// Reads the take; the caller converts it, so that it may change the read
+// samples first.
+void Read(KaAMCMotion& amc, const std::string& text) {
+    KtGlobalStatus.clear();
+    std::istringstream in(text);
+    KtStr base(kDataDir.c_str());
+    amc.read(in, &base, 0.0f);
+    ASSERT_FALSE(KtIsError()) << Messages()[0];
+    KtGlobalStatus.clear();
+}
+
+void ExpectFrames(const KaMotion& motion, const std::vector<std::vector<float>>& want) {
+    ASSERT_EQ(motion.frames.count(), int(want.size()));
+    for (size_t f = 0; f < want.size(); ++f) {
+        const KaFrame& frame = *motion.frames[int(f)];
+        ASSERT_EQ(frame.values.count(), int(want[f].size())) << "frame " << f + 1;
+        for (size_t i = 0; i < want[f].size(); ++i)
+            EXPECT_NEAR(frame.values[int(i)].value, want[f][i], 1e-6f)
+                << "frame " << f + 1 << " variable " << i + 1;
+    }
+}
+
+const float kDeg = 0.017453292f;
+
+// Lines of one node that name their channels in other orders, leave some
+// out, or are left out whole: each value still lands in the variable of its
+// name, and what a line does not give keeps the previous sample's value.
+TEST(AMCToSysVar, ByChannelLinesInAnyOrderAndLeftOut) {
+    KaMotion motion;
+    Convert(motion,
+            std::string(kStretch22) +
+                ":fully-specified-by-channel\n:samples\n"
+                "1\nhips tx=1 ty=2 tz=3 rx=0 ry=0 rz=90 sx=1 mood=\"a\"\narm rz=45 sy=1 sx=1 stiffness=3\n"
+                "2\nhips rz=0 ty=5 tx=4 tz=6 sx=2 mood=\"b\"\narm sx=2 stiffness=4\n"
+                "3\nhips tx=7\n"
+                "4\narm stiffness=5 sx=1 sy=3 rz=90\n"
+                "5\nhips mood=\"c\" ty=8 tx=9\narm rz=45 sy=1 sx=1 stiffness=3\n");
+    EXPECT_EQ(kttest::MessagesOldestFirst(),
+              std::vector<std::string>{"Generated missing AMC attribute values for: arm hips"});
+    // hips tx ty tz rz ry rx = 1-6, sx 7; arm rz 8, sy 9, sx 10, stiffness 11.
+    ExpectFrames(motion, {
+                             {1, 2, 3, 90 * kDeg, 0, 0, 0, 45 * kDeg, 0, 0, 3},
+                             {4, 5, 6, 0, 0, 0, 1, 45 * kDeg, 0, 1, 4},
+                             {7, 5, 6, 0, 0, 0, 1, 45 * kDeg, 0, 1, 4},
+                             {7, 5, 6, 0, 0, 0, 1, 90 * kDeg, 2, 0, 5},
+                             {9, 8, 6, 0, 0, 0, 1, 45 * kDeg, 0, 0, 3},
+                         });
+    const char* const moods[] = {"a", "b", "<none>", "<none>", "c"};
+    const char* const unknown[] = {"<none>", "<none>", "unknown", "unknown", "<none>"};
+    for (int f = 0; f < 5; ++f) {
+        SCOPED_TRACE(f + 1);
+        EXPECT_EQ(Tag(*motion.frames[f], "$$a_mood"), moods[f]);
+        EXPECT_EQ(Tag(*motion.frames[f], "$$a_body1.mood"), unknown[f]);
+    }
+    KtGlobalStatus.clear();
+}
+
+// A line that names other channels at the same places as the line before
+// (here one name twice) is read by its own names, not the earlier line's.
+TEST(AMCToSysVar, ByChannelSameCountOtherNames) {
+    KaMotion motion;
+    KaAMCMotion amc;
+    Read(amc, std::string(kStretch22) +
+                  ":fully-specified-by-channel\n:samples\n"
+                  "1\nhips tx=1 mood=\"a\"\narm rz=10 sy=2 stiffness=3\n"
+                  "2\nhips tx=1 mood=\"a\"\narm rz=20 sy=4 stiffness=6\n"
+                  "3\nhips tx=1 mood=\"a\"\narm rz=30 sy=5 stiffness=7\n");
+    ASSERT_EQ(amc.samples.count(), 3);
+    // Sample 2 gives rz twice (the later value wins), sample 3 names an
+    // attribute the node does not have where stiffness stood.
+    amc.samples[1].groups[1].values[1].channel = "rz";
+    amc.samples[2].groups[1].values[2].channel = "softness";
+    KaAMCToSysVarMotion(motion, nullptr, amc, true);
+    EXPECT_EQ(kttest::MessagesOldestFirst(),
+              (std::vector<std::string>{"Generated missing AMC attribute values for: arm",
+                                        "Ignoring unexpected AMC attribute names: softness"}));
+    ExpectFrames(motion, {
+                             {1, 0, 0, 0, 0, 0, 0, 10 * kDeg, 1, 0, 3},
+                             {1, 0, 0, 0, 0, 0, 0, 4 * kDeg, 1, 0, 6},
+                             {1, 0, 0, 0, 0, 0, 0, 30 * kDeg, 4, 0, 6},
+                         });
+    KtGlobalStatus.clear();
+}
+
+// The typing against the skeleton goes by the names too: a text where the
+// line before had the attribute is now a dof's, and refused.
+TEST(AMCToSysVar, ByChannelTypingFollowsEachLinesNames) {
+    struct Case {
+        const char* name;
+        const char* samples;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"a text moves from the attribute to a dof",
+         "1\nhips tx=0 mood=\"a\"\narm stiffness=\"soft\" rz=1\n2\nhips tx=0 mood=\"a\"\narm rz=\"x\" "
+         "stiffness=1\n",
+         {"Invalid value of \"x\" for arm dof."}},
+        {"a text moves from a dof to the attribute",
+         "1\nhips tx=0 mood=\"a\"\narm rz=1 stiffness=2\n2\narm stiffness=\"soft\" rz=3\n",
+         {"The following roots/bones do not specify expected float values for one or more attributes: arm",
+          "Converted amc attr values to expected types.",
+          "Generated missing AMC attribute values for: hips"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaMotion motion;
+        Convert(motion, std::string(kStretch22) + ":fully-specified-by-channel\n:samples\n" + c.samples);
+        EXPECT_EQ(kttest::MessagesOldestFirst(), c.messages);
+    }
+    KtGlobalStatus.clear();
+}
+
 }  // namespace
