@@ -1,5 +1,6 @@
-// Covers modelfile/KaMDSection: the material lookup of the section rows and
-// the number scan of the section loops.
+// Covers modelfile/KaMDSection: the material lookup of the section rows,
+// and the number reader of the section loops (KtNumberScan, whose fast path
+// reads the numbers that make the bulk of a model) against ">>".
 #include "modelfile/KaMDSection.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/TestStreamBufs.h"
 #include "toolkit/core/KtSStream.h"
+#include "toolkit/text/KtNumberScan.h"
 
 namespace {
 
@@ -45,6 +47,21 @@ std::string Bits(double d) {
 }
 std::string Bits(int i) { return std::to_string(i); }
 
+// The stream's own extraction, the reference for the section loops' reader.
+class StreamExtraction {
+public:
+    StreamExtraction(std::istream& in, KtNumberScan::Texts) : m_in(in) {}
+    template <class T>
+    StreamExtraction& operator>>(T& value) {
+        m_in >> value;
+        return *this;
+    }
+    bool fail() const { return m_in.fail(); }
+
+private:
+    std::istream& m_in;
+};
+
 // Reads numbers of type T from the text through `Scan` until a read fails,
 // over a buffer that hands out `piece` characters at a time (0: one without
 // a get area); the outcome of every read.
@@ -67,9 +84,11 @@ std::vector<Outcome> ReadAll(const std::string& text, KtNumberScan::Texts texts,
     return outcomes;
 }
 
-// The shortcut reads exactly as KtNumberScan does: the same values to the
-// bit, the same text taken, the same stream state, wherever the buffer
-// cuts the text and whatever the text is.
+// The section loops read exactly as ">>" does: the same values to the bit,
+// the same text taken, the same stream state, wherever the buffer cuts the
+// text and whatever the text is. The form with non-finite words differs
+// from ">>" only in its words, so a text holding one is left to
+// KtNumberScan's own tests for that form.
 TEST(KaMDNumberScan, ReadsAsKtNumberScan) {
     const char* const texts[] = {
         "1 2 3\n",
@@ -109,17 +128,17 @@ TEST(KaMDNumberScan, ReadsAsKtNumberScan) {
         for (KtNumberScan::Texts form : {KtNumberScan::kAsExtraction, KtNumberScan::kWithNonFinite})
             for (int piece : {0, 1, 2, 5, 1000}) {
                 SCOPED_TRACE(testing::Message() << '"' << text << "\" form " << form << " piece " << piece);
-                EXPECT_EQ((ReadAll<KaMDNumberScan, int>(text, form, piece)),
-                          (ReadAll<KtNumberScan, int>(text, form, piece)));
-                EXPECT_EQ((ReadAll<KaMDNumberScan, double>(text, form, piece)),
-                          (ReadAll<KtNumberScan, double>(text, form, piece)));
+                EXPECT_EQ((ReadAll<KtNumberScan, int>(text, form, piece)),
+                          (ReadAll<StreamExtraction, int>(text, form, piece)));
+                if (form == KtNumberScan::kWithNonFinite && std::strpbrk(text, "inIN")) continue;
+                EXPECT_EQ((ReadAll<KtNumberScan, double>(text, form, piece)),
+                          (ReadAll<StreamExtraction, double>(text, form, piece)));
             }
 }
 
 // Many random decimals as the writers print them (nine significant digits
 // of a float) and as people type them (up to nineteen digits, up to
-// twenty-two decimals): every one reads to the bits the general reader
-// gives.
+// twenty-two decimals): every one reads to the bits ">>" gives.
 TEST(KaMDNumberScan, RandomDecimalsReadToTheSameBits) {
     std::mt19937_64 random(20261219);
     std::string text;
@@ -146,8 +165,8 @@ TEST(KaMDNumberScan, RandomDecimalsReadToTheSameBits) {
     }
     for (KtNumberScan::Texts form : {KtNumberScan::kAsExtraction, KtNumberScan::kWithNonFinite}) {
         KtISStream quick(text.c_str()), general(text.c_str());
-        KaMDNumberScan a(quick, form);
-        KtNumberScan b(general, form);
+        KtNumberScan a(quick, form);
+        StreamExtraction b(general, form);
         int count = 0;
         for (;;) {
             double x = 0, y = 0;
@@ -175,7 +194,7 @@ TEST(KaMDNumberScan, AnotherLocaleIsTheStreams) {
         std::istringstream a(text), b(text);
         a.imbue(std::locale(std::locale::classic(), new Grouping));
         b.imbue(a.getloc());
-        KaMDNumberScan quick(a);
+        KtNumberScan quick(a);
         int x = 0, y = 0;
         quick >> x;
         b >> y;

@@ -442,6 +442,13 @@ template <class Syntax, class T>
 KtNumberScan& KtNumberScan::extract(T& value, bool (*convert)(const char*, const char*, T&)) {
     if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
         return *this;
+    return extractSlowly<Syntax>(value, convert);
+}
+
+template <class Syntax, class T>
+__attribute__((noinline)) KtNumberScan& KtNumberScan::extractSlowly(T& value,
+                                                                    bool (*convert)(const char*, const char*,
+                                                                                    T&)) {
     if (!m_direct) {
         m_in >> value;
         return *this;
@@ -456,6 +463,10 @@ KtNumberScan& KtNumberScan::operator>>(double& value) {
     // The quick step never takes a word: it starts only at a digit or point.
     if (m_direct && m_state.rdstate() == std::ios_base::goodbit && !m_state.tie() && quick(value))
         return *this;
+    return readNumberOrWordSlowly(value);
+}
+
+__attribute__((noinline)) KtNumberScan& KtNumberScan::readNumberOrWordSlowly(double& value) {
     if (m_direct && startNumber() && !ReadNumberOrWord(m_in, m_buf, value))
         m_in.setstate(std::ios_base::failbit);
     if (!m_direct) m_state.setstate(std::ios_base::failbit);

@@ -66,6 +66,12 @@ private:
     // One number as ">>" reads it, in the given syntax and conversion.
     template <class Syntax, class T>
     KtNumberScan& extract(T& value, bool (*convert)(const char*, const char*, T&));
+    // What extract does when quick cannot, kept out of line: the common
+    // call then needs no registers saved and no frame of its own.
+    template <class Syntax, class T>
+    KtNumberScan& extractSlowly(T& value, bool (*convert)(const char*, const char*, T&));
+    // The same for a double of the form with non-finite words.
+    KtNumberScan& readNumberOrWordSlowly(double& value);
 
     std::istream& m_in;
     // The stream's state, reached once instead of through its virtual
