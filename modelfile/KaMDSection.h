@@ -28,6 +28,7 @@
 
 #include "toolkit/core/KtArray.h"
 #include "toolkit/core/KtStr.h"
+#include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtTaggedText.h"
 
 class KaMDBody;
@@ -146,3 +147,31 @@ bool KaMDParseFloat(KtStr& text, float& value);
 bool KaMDParseInt(KtStr& text, int& value);
 // The point is stored only when all three numbers were read.
 bool KaMDParsePoint(KtStr& text, float point[3]);
+
+// KtNumberScan with a shortcut for the numbers that make the bulk of a
+// model: an int of at most nine digits and no sign, and a double written
+// as plain decimals (an optional minus, digits, an optional point with
+// digits, at most 19 digits in all, followed by white space), each lying
+// whole in the stream buffer. Such a text is converted here, exactly: a
+// double whose digits fit in 53 bits with at most 22 decimals is one
+// correctly rounded division, the value the general reader gives. Every
+// other text, and a stream that is not good, goes through KtNumberScan,
+// so the values, the text taken and the stream's state are always those
+// of KtNumberScan.
+class KaMDNumberScan {
+public:
+    explicit KaMDNumberScan(std::istream& in, KtNumberScan::Texts texts = KtNumberScan::kAsExtraction);
+
+    KaMDNumberScan& operator>>(int& value);
+    KaMDNumberScan& operator>>(double& value);
+
+    bool fail() const { return m_scan.fail(); }
+    std::istream& stream() { return m_scan.stream(); }
+
+private:
+    KtNumberScan m_scan;
+    std::streambuf* m_buf;
+    // The shortcut applies: the stream is good, has no tie and reads
+    // numbers as the classic locale does.
+    bool m_quick;
+};

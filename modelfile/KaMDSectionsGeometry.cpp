@@ -65,7 +65,7 @@ int VertexOf(const KaMDTVertexIndex& index) { return index.vertex; }
 
 // Reads one index of a line at a character that can start one; false
 // after the message.
-bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, int& index) {
+bool ReadIndex(KaMDNumberScan& scan, std::streambuf* buf, int& index) {
     (void)buf;
     scan >> index;
     if (scan.fail()) {
@@ -75,7 +75,7 @@ bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, int& index) {
     return true;
 }
 
-bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, KaMDTVertexIndex& index) {
+bool ReadIndex(KaMDNumberScan& scan, std::streambuf* buf, KaMDTVertexIndex& index) {
     scan >> index.vertex;
     if (scan.fail()) {
         KtAddError(kBadIndex);
@@ -105,7 +105,7 @@ bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, KaMDTVertexIndex& index)
 template <class T>
 bool ReadIndexLines(std::istream& text, KaMDPrimitiveList<T>& list, bool closed, bool isLine,
                     const KtStr& kind) {
-    KtNumberScan scan(text);
+    KaMDNumberScan scan(text);
     std::streambuf* buf = text.rdbuf();
     const int minimum = isLine ? 2 : 3;
     std::vector<T> line;

@@ -56,7 +56,7 @@ const char kCannotReadNamed[] = "Unable to read \"%s\" VERTICES section.";
 const char kCannotWrite[] = "Unable to write VERTICES section.";
 
 // One point of a block; see KaReadMDPoint.
-bool ReadPoint(KtNumberScan& scan, KtPoint& point) {
+bool ReadPoint(KaMDNumberScan& scan, KtPoint& point) {
     double xyz[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         scan >> xyz[i];
@@ -101,12 +101,12 @@ bool VerticesExist(const KaMDEffects& effects, int count) {
 }  // namespace
 
 bool KaReadMDPoint(std::istream& text, KtPoint& point) {
-    KtNumberScan scan(text, KtNumberScan::kWithNonFinite);
+    KaMDNumberScan scan(text, KtNumberScan::kWithNonFinite);
     return ReadPoint(scan, point);
 }
 
 void KaReadMDCoordinates(KaMDVertices& vertices, std::istream& text) {
-    KtNumberScan scan(text, KtNumberScan::kWithNonFinite);
+    KaMDNumberScan scan(text, KtNumberScan::kWithNonFinite);
     // Storage grows with the points actually read, in place: a large set
     // is not copied. The points before an error stay, as they always did.
     KtDArray<KtPoint>& points = vertices.coordinates;
@@ -126,7 +126,7 @@ void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text) {
             if (!KaMDReadName(value.str(), isValue, kBadBody, kBodyBlank, flex.bodyName)) return;
         } else if (KaMDKeyIs(key, "WEIGHTS")) {
             KtTaggedValueStream block(value);
-            KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
+            KaMDNumberScan scan(block, KtNumberScan::kWithNonFinite);
             KtDArray<KaMDFlexVEffects::Weight> weights;
             for (;;) {
                 double weight = 0;
@@ -172,7 +172,7 @@ void KaReadMDBlendEffect(KaMDBlendVEffects& blend, std::istream& text) {
             if (!KaMDReadName(value.str(), isValue, kBadSlider, kSliderBlank, blend.sliderName)) return;
         } else if (KaMDKeyIs(key, "VECTORS")) {
             KtTaggedValueStream block(value);
-            KtNumberScan scan(block, KtNumberScan::kWithNonFinite);
+            KaMDNumberScan scan(block, KtNumberScan::kWithNonFinite);
             KtDArray<KaMDBlendVEffects::Vector> vectors;
             for (;;) {
                 double xyz[3] = {0, 0, 0};

@@ -10,7 +10,6 @@
 #include "modelfile/KaMDSection.h"
 #include "modelfile/KaMDSectionTable.h"
 #include "modelfile/KaModelDataCache.h"
-#include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
@@ -153,7 +152,10 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
     KaMDBodyLookup bodies(data);
     KaMDMaterialLookup materials(data.materials);
     for (;;) {
-        KtStr key, value;
+        KtStr key;
+        // A section's text is handed over where the reader left it, so the
+        // largest section is not copied before it is read.
+        KtTaggedValue value;
         bool isValue = false;
         if (!KaMDNextEntry(in, key, value, isValue)) return false;
         if (key.isNull() || KaMDKeyIs(key, "END")) break;
@@ -161,13 +163,13 @@ bool KaParseModelText(KaModelData& data, std::istream& in, const KtStr& baseDir)
         if (KaMDKeyIs(key, "COMMENT")) {
             mayFollowInclude = true;
         } else if (KaMDKeyIs(key, "BODIES")) {
-            if (!ReadExternal(isValue, value, data.bodiesExternal, kBadBodies)) return false;
+            if (!ReadExternal(isValue, value.str(), data.bodiesExternal, kBadBodies)) return false;
         } else if (KaMDKeyIs(key, "MATERIALS")) {
-            if (!ReadExternal(isValue, value, data.materialsExternal, kBadMaterials)) return false;
+            if (!ReadExternal(isValue, value.str(), data.materialsExternal, kBadMaterials)) return false;
         } else if (KaMDKeyIs(key, "COMBINE_VERTEX_NORMALS")) {
-            if (!ReadCombineNormals(data, value)) return false;
+            if (!ReadCombineNormals(data, value.str())) return false;
         } else if (const KaMDSectionRow* row = KaFindMDSection(key)) {
-            KtISStream text(KaMDText(value));
+            KtTaggedValueStream text(value);
             KaMDSectionContext context;
             context.key = key;
             context.baseDir = baseDir;

@@ -1,12 +1,189 @@
-// Covers modelfile/KaMDSection: the material lookup of the section rows.
+// Covers modelfile/KaMDSection: the material lookup of the section rows and
+// the number scan of the section loops.
 #include "modelfile/KaMDSection.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "modelfile/KaModelData.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
+#include "tests/support/TestStreamBufs.h"
+#include "toolkit/core/KtSStream.h"
 
 namespace {
+
+// What one read left: the value's bits, the stream's state and how much of
+// the text is left.
+struct Outcome {
+    std::string value;
+    std::ios_base::iostate state;
+    std::streamsize left;
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+    return a.value == b.value && a.state == b.state && a.left == b.left;
+}
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << "{" << o.value << ", state " << o.state << ", left " << o.left << "}";
+}
+
+std::string Bits(double d) {
+    unsigned long long bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g (%016llx)", d, bits);
+    return text;
+}
+std::string Bits(int i) { return std::to_string(i); }
+
+// Reads numbers of type T from the text through `Scan` until a read fails,
+// over a buffer that hands out `piece` characters at a time (0: one without
+// a get area); the outcome of every read.
+template <class Scan, class T>
+std::vector<Outcome> ReadAll(const std::string& text, KtNumberScan::Texts texts, int piece) {
+    std::unique_ptr<std::streambuf> buf;
+    if (piece == 0)
+        buf.reset(new kttest::UnbufferedBuf(text));
+    else
+        buf.reset(new kttest::PieceBuf(text, static_cast<std::size_t>(piece)));
+    std::istream in(buf.get());
+    Scan scan(in, texts);
+    std::vector<Outcome> outcomes;
+    for (int i = 0; i < 64; ++i) {
+        T value = T(7);
+        scan >> value;
+        outcomes.push_back({Bits(value), in.rdstate(), in.rdbuf()->in_avail()});
+        if (scan.fail()) break;
+    }
+    return outcomes;
+}
+
+// The shortcut reads exactly as KtNumberScan does: the same values to the
+// bit, the same text taken, the same stream state, wherever the buffer
+// cuts the text and whatever the text is.
+TEST(KaMDNumberScan, ReadsAsKtNumberScan) {
+    const char* const texts[] = {
+        "1 2 3\n",
+        "12/7 3",
+        "123456789 4",
+        "1234567890 5",
+        "2147483647 2147483648 1",
+        "99999999999 2",
+        "-5 6",
+        "+5 6",
+        "007 08",
+        "12",
+        "  \n 3\n \t4 ",
+        "x 1",
+        "",
+        "1.5 2.25\n",
+        "-0.0 0.0 ",
+        "1e5 2E-3 ",
+        "1. 2",
+        ".5 -.5 ",
+        "0.1 0.2 0.3 ",
+        "-12.3456789 49.9999962 ",
+        "1.5x 2",
+        "1.5.3 ",
+        "12345678901234567890 1",
+        "1234567890123456789 1",
+        "9007199254740992 9007199254740993 ",
+        "0.00000000000000000000001 0.0000000000000000000001 ",
+        "inf -inf nan 1 ",
+        "-x",
+        "- 1",
+        "4\r\n5\r\n",
+        "3.40282347e+38 1e39 ",
+        "1.000000000000000000001 ",
+    };
+    for (const char* text : texts)
+        for (KtNumberScan::Texts form : {KtNumberScan::kAsExtraction, KtNumberScan::kWithNonFinite})
+            for (int piece : {0, 1, 2, 5, 1000}) {
+                SCOPED_TRACE(testing::Message() << '"' << text << "\" form " << form << " piece " << piece);
+                EXPECT_EQ((ReadAll<KaMDNumberScan, int>(text, form, piece)),
+                          (ReadAll<KtNumberScan, int>(text, form, piece)));
+                EXPECT_EQ((ReadAll<KaMDNumberScan, double>(text, form, piece)),
+                          (ReadAll<KtNumberScan, double>(text, form, piece)));
+            }
+}
+
+// Many random decimals as the writers print them (nine significant digits
+// of a float) and as people type them (up to nineteen digits, up to
+// twenty-two decimals): every one reads to the bits the general reader
+// gives.
+TEST(KaMDNumberScan, RandomDecimalsReadToTheSameBits) {
+    std::mt19937_64 random(20261219);
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        char number[64];
+        if (i % 2 == 0) {
+            std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
+            float f = any(random);
+            if (i % 6 == 0) f = std::ldexp(f, static_cast<int>(random() % 60) - 30);
+            std::snprintf(number, sizeof number, "%.9g", static_cast<double>(f));
+        } else {
+            const int digits = 1 + static_cast<int>(random() % 19);
+            const int decimals = static_cast<int>(random() % 23);
+            std::string d;
+            for (int k = 0; k < digits; ++k) d.push_back(static_cast<char>('0' + random() % 10));
+            if (decimals > 0 && decimals < digits)
+                d.insert(d.size() - static_cast<std::size_t>(decimals), ".");
+            else if (decimals >= digits)
+                d = "0." + std::string(static_cast<std::size_t>(decimals - digits), '0') + d;
+            std::snprintf(number, sizeof number, "%s%s", random() % 2 ? "-" : "", d.c_str());
+        }
+        text += number;
+        text += i % 3 == 0 ? "\n" : " ";
+    }
+    for (KtNumberScan::Texts form : {KtNumberScan::kAsExtraction, KtNumberScan::kWithNonFinite}) {
+        KtISStream quick(text.c_str()), general(text.c_str());
+        KaMDNumberScan a(quick, form);
+        KtNumberScan b(general, form);
+        int count = 0;
+        for (;;) {
+            double x = 0, y = 0;
+            a >> x;
+            b >> y;
+            ASSERT_EQ(a.fail(), b.fail());
+            if (a.fail()) break;
+            ASSERT_EQ(Bits(x), Bits(y)) << "number " << count;
+            ++count;
+        }
+        EXPECT_EQ(count, 200000);
+        EXPECT_EQ(quick.rdstate(), general.rdstate());
+    }
+}
+
+// A stream whose locale reads numbers otherwise is read by the stream
+// itself, as ">>" would.
+TEST(KaMDNumberScan, AnotherLocaleIsTheStreams) {
+    struct Grouping : std::numpunct<char> {
+        char do_thousands_sep() const override { return ','; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    for (const char* text : {"1,234 5", "1,234.5 6"}) {
+        SCOPED_TRACE(text);
+        std::istringstream a(text), b(text);
+        a.imbue(std::locale(std::locale::classic(), new Grouping));
+        b.imbue(a.getloc());
+        KaMDNumberScan quick(a);
+        int x = 0, y = 0;
+        quick >> x;
+        b >> y;
+        EXPECT_EQ(x, y);
+        EXPECT_EQ(a.rdstate(), b.rdstate());
+        EXPECT_EQ(a.tellg(), b.tellg());
+    }
+}
 
 // The lookup answers as KaModelData::findMaterial does, whatever the name.
 TEST(KaMDMaterialLookup, AnswersAsFindMaterial) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #if defined(__SSE2__)
@@ -223,6 +224,20 @@ public:
 
     bool inPlace() const { return m_inPlace; }
     bool failed() const { return m_failed; }
+    // Gives the collected block (malloc'd, possibly null) to the caller,
+    // who frees it; the body is left empty.
+    char* release() {
+        // The room grown ahead is given back: the block may be held for
+        // as long as its text is read.
+        if (m_text && m_length < m_capacity) {
+            void* fitted = std::realloc(m_text, m_length ? m_length : 1);
+            if (fitted) m_text = static_cast<char*>(fitted);
+        }
+        char* text = m_text;
+        m_text = nullptr;
+        m_length = m_capacity = 0;
+        return text;
+    }
     const char* text() const {
         if (m_inPlace) return m_regionBegin ? m_regionBegin : "";
         return m_text ? m_text : "";
@@ -268,12 +283,14 @@ private:
     bool m_failed = false;
 };
 
-// What a block body gave: a region of the reader's buffer (when `inPlace`)
-// or a string of its own.
+// What an entry gave: a region of the reader's buffer (when `inPlace`), the
+// block a body was collected into (`block`, from `begin` on), or a string
+// of its own (a value entry).
 struct BodyValue {
     bool inPlace = false;
     const char* begin = nullptr;
     std::size_t length = 0;
+    std::shared_ptr<char> block;
     KtStr text;
 };
 
@@ -387,9 +404,20 @@ int BlockBodyReader::read(BodyValue& value) {
                 if (body.failed() || body.length() > static_cast<std::size_t>(INT_MAX))
                     return fail(KtStr(kNoMemory));
                 value.inPlace = body.inPlace();
-                value.begin = body.text();
                 value.length = body.length();
-                if (!value.inPlace) value.text.assign(body.text(), static_cast<int>(body.length()));
+                if (value.inPlace) {
+                    value.begin = body.text();
+                } else {
+                    // The collected block is handed over as it is, not
+                    // copied again.
+                    value.block.reset(body.release(), std::free);
+                    value.begin = value.block.get();
+                    // Nothing collected: an empty region.
+                    if (!value.begin) {
+                        value.inPlace = true;
+                        value.begin = "";
+                    }
+                }
                 return 1;
             }
             body.take(brace, '}');
@@ -481,15 +509,19 @@ int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple) {
 
 class KtTaggedValueAccess {
 public:
-    static void set(KtTaggedValue& value, const BodyValue& read) {
-        if (read.inPlace) {
+    // `zeroFree`: the region read in place is known to hold no zero byte.
+    static void set(KtTaggedValue& value, const BodyValue& read, bool zeroFree) {
+        if (read.inPlace || read.block) {
             value.m_held = KtStr();
+            value.m_block = read.block;
             value.m_begin = read.begin;
             // As the string's C text would, the text stops at a zero byte.
-            const void* zero = std::memchr(read.begin, '\0', read.length);
+            const void* zero =
+                zeroFree && read.inPlace ? nullptr : std::memchr(read.begin, '\0', read.length);
             value.m_end = zero ? static_cast<const char*>(zero) : read.begin + read.length;
         } else {
             value.m_held = read.text;
+            value.m_block.reset();
             value.m_begin = value.m_held.isNull() ? "" : value.m_held.c_str();
             value.m_end = value.m_begin + std::strlen(value.m_begin);
         }
@@ -513,7 +545,7 @@ KtTaggedValueStream::KtTaggedValueStream(const KtTaggedValue& value)
 int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple) {
     BodyValue read;
     if (!ReadEntry(in, tag, read, isSimple)) return 0;
-    if (read.inPlace) {
+    if (read.inPlace || read.block) {
         value.assign(read.begin, static_cast<int>(read.length));
     } else if (!read.text.isNull()) {
         value = read.text;
@@ -525,6 +557,9 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtTaggedValue& value, bool* 
     BodyValue body;
     if (!ReadEntry(in, tag, body, isSimple)) return 0;
     // At the end of input nothing was read and the value stays as it was.
-    if (body.inPlace || !body.text.isNull()) KtTaggedValueAccess::set(value, body);
+    // A value's own text stops before any zero byte, so a block read in
+    // place from it needs no search for one: that is every nested block.
+    const bool zeroFree = dynamic_cast<KtTaggedValueBuffer*>(in.rdbuf()) != nullptr;
+    if (body.inPlace || body.block || !body.text.isNull()) KtTaggedValueAccess::set(value, body, zeroFree);
     return 1;
 }

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 
 #include "toolkit/core/KtStr.h"
 
@@ -97,9 +98,10 @@ private:
 
 // One entry's value where it lies: for a block read in place, a range of
 // the stream buffer, valid while the text of that buffer lives and the
-// stream is not read again (a KtISStream's text, for one); otherwise a
-// string of its own. Either way the text stops at its first zero byte, as
-// the string's C text does.
+// stream is not read again (a KtISStream's text, for one); for a block that
+// had to be collected, the block it was collected into, shared by the
+// value's copies; for a value entry, a string of its own. Either way the
+// text stops at its first zero byte, as the string's C text does.
 class KtTaggedValue {
 public:
     const char* begin() const { return m_begin; }
@@ -111,10 +113,12 @@ private:
     friend class KtTaggedValueAccess;
     const char* m_begin = "";
     const char* m_end = m_begin;
+    std::shared_ptr<const char> m_block;
     KtStr m_held;
 };
 
-// The buffer of a KtTaggedValueStream: the value's text as its get area.
+// The buffer of a KtTaggedValueStream: the value's text as its get area,
+// which therefore holds no zero byte.
 class KtTaggedValueBuffer : public std::streambuf {
 public:
     explicit KtTaggedValueBuffer(const KtTaggedValue& value);
@@ -131,6 +135,7 @@ public:
 // the input ended first (nothing set); 0 after a syntax error.
 int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple = nullptr);
 // The same, with a block's value handed over in place when it stands in
-// the stream buffer as it is. A value entry, or a block that had to be
-// collected, is held as a string.
+// the stream buffer as it is. A block that had to be collected is handed
+// over in the block it was collected into; a value entry is held as a
+// string.
 int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtTaggedValue& value, bool* isSimple = nullptr);

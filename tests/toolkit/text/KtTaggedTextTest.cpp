@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -355,6 +356,40 @@ TEST(KtReadTaggedEntry, ValuesInPlace) {
     KtTaggedValue value;
     EXPECT_EQ(KtReadTaggedEntry(in, tag, value), 1);
     EXPECT_TRUE(tag.isNull());
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+}
+
+// A block that had to be collected is handed over in its own block, which
+// the value's copies share: it outlives the read, the stream, its buffer
+// and the value it was read into, and its text stops at a zero byte. A
+// block in place lives as long as its buffer.
+TEST(KtReadTaggedEntry, CollectedValuesOutliveTheirRead) {
+    KtGlobalStatus.clear();
+    const std::string input =
+        std::string("size {\n  a\n# c\nb\n}\nlist {\n1 2\n3 4\n}\nzero {\n  a") + '\0' + "b\n  c\n}\n";
+    const char* const expected[] = {"a\n\nb\n", "1 2\n3 4\n", "a"};
+    for (std::size_t step : {0, 3, 1000}) {
+        SCOPED_TRACE(step);
+        std::vector<KtTaggedValue> values;
+        {
+            std::unique_ptr<PieceBuffer> buffer(new PieceBuffer(input, step));
+            std::istream in(buffer.get());
+            for (;;) {
+                KtStr tag;
+                KtTaggedValue value;
+                ASSERT_EQ(KtReadTaggedEntry(in, tag, value), 1);
+                if (tag.isNull()) break;
+                values.push_back(value);
+            }
+            ASSERT_EQ(values.size(), 3u);
+            EXPECT_EQ(std::string(values[1].begin(), values[1].end()), expected[1]);
+        }
+        // The first and the last lost blanks inside, so they were collected.
+        for (std::size_t i : {0, 2}) {
+            EXPECT_EQ(std::string(values[i].begin(), values[i].end()), expected[i]);
+            EXPECT_STREQ(values[i].str().c_str(), expected[i]);
+        }
+    }
     EXPECT_FALSE(KtGlobalStatus.isSet());
 }
 
