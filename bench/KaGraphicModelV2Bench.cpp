@@ -7,8 +7,9 @@
 // Beside them the least work of the same job on the same file: its bytes
 // read and every number parsed with std::from_chars, the same numbers
 // formatted with std::to_chars and the bytes written
-// (bench/KaBenchNumbers.h); and the two conversions alone, runtime model
-// to model data and back. Bytes per second count the file's text; the save
+// (bench/KaBenchNumbers.h); the two conversions alone, runtime model to
+// model data and back; and the save's writing alone, its model data
+// written to a file. Bytes per second count the file's text; the save
 // and the read report their peak heap (sampled by a second thread) against
 // the model's own size, its elements and their vertex arrays. The summary
 // gives each job's time as a ratio to its least work, and each size's time
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelDataToModel.h"
+#include "modelfile/KaModelFileSave.h"
 #include "modelfile/KaModelToModelData.h"
 #include "toolkit/core/KtStatus.h"
 
@@ -210,6 +213,21 @@ void BM_ReadV2(benchmark::State& state) {
     Report(state, job, peak);
 }
 
+// The save's writing alone: the model data the save converts to, written
+// to the same file through the same replacement.
+void BM_WriteData(benchmark::State& state) {
+    Job& job = JobOf(static_cast<int>(state.range(0)));
+    KaModelData data;
+    if (!KaModelToModelData(data, *job.model, true)) state.SkipWithError("the model did not convert");
+    const std::string path = Folder() + "/written.mdl";
+    for (auto _ : state)
+        if (!KaSaveModelFileWith(path.c_str(),
+                                 [&data](std::ostream& out) { return KaWriteModelText(data, out); }))
+            state.SkipWithError("the data did not save");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
+    if (Slurp(path) != job.text) state.SkipWithError("the written file differs");
+}
+
 // The conversions alone, without any text.
 void BM_ToModelData(benchmark::State& state) {
     Job& job = JobOf(static_cast<int>(state.range(0)));
@@ -266,10 +284,12 @@ void Summary(const kabench::RunTimes& times) {
         const std::string at = std::string("/") + size;
         const double save = times.ratio("BM_SaveV2" + at, "BM_FormatWriteNumbers" + at);
         const double toData = times.ratio("BM_ToModelData" + at, "BM_FormatWriteNumbers" + at);
+        const double write = times.ratio("BM_WriteData" + at, "BM_FormatWriteNumbers" + at);
         const double read = times.ratio("BM_ReadV2" + at, "BM_ReadParseNumbers" + at);
         const double toModel = times.ratio("BM_ToModel" + at, "BM_ReadParseNumbers" + at);
         if (save > 0)
-            std::printf("  %7s positions: save %.2fx format (its conversion %.2fx)\n", size, save, toData);
+            std::printf("  %7s positions: save %.2fx format (its conversion %.2fx, its writing %.2fx)\n",
+                        size, save, toData, write);
         if (read > 0)
             std::printf("  %7s positions: read %.2fx parse (its conversion %.2fx)\n", size, read, toModel);
     }
@@ -285,6 +305,7 @@ void Summary(const kabench::RunTimes& times) {
 
 #define KT_SIZES ->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_SaveV2) KT_SIZES;
+BENCHMARK(BM_WriteData) KT_SIZES;
 BENCHMARK(BM_ToModelData) KT_SIZES;
 BENCHMARK(BM_FormatWriteNumbers) KT_SIZES;
 BENCHMARK(BM_ReadV2) KT_SIZES;

@@ -1,5 +1,7 @@
 #include "modelfile/KaMDNumberOut.h"
 
+#include <locale>
+
 KaMDNumberOut::Format::Format(std::ostream& out)
     : m_out(out), m_precision(out.precision()), m_flags(out.flags()) {
     // General notation at nine digits: what KtWriteFloat sets for each
@@ -13,6 +15,41 @@ KaMDNumberOut::Format::~Format() {
     m_out.precision(m_precision);
 }
 
-KaMDNumberOut::KaMDNumberOut(std::ostream& out) : m_format(out), m_writer(out) {}
+KaMDNumberOut::KaMDNumberOut(std::ostream& out)
+    : m_out(out), m_format(out), m_plain(false), m_used(0), m_buffer(new char[kBlock]) {
+    // Only these can make "<<" give other digits than to_chars does; the
+    // writer sets neither while it lives.
+    const std::ios_base::fmtflags f = out.flags();
+    const std::ios_base::fmtflags other = std::ios_base::showpos | std::ios_base::showpoint |
+                                          std::ios_base::uppercase | std::ios_base::oct | std::ios_base::hex;
+    m_plain = out.getloc() == std::locale::classic() && out.width() == 0 && !(f & other);
+}
 
-KaMDNumberOut::~KaMDNumberOut() { m_writer.flush(); }
+KaMDNumberOut::~KaMDNumberOut() { flush(); }
+
+bool KaMDNumberOut::flush() {
+    if (m_used > 0) {
+        // As the stream's sentry: a stream that is not good takes nothing.
+        if (!m_out.good()) {
+            m_out.setstate(std::ios_base::failbit);
+        } else {
+            if (m_out.tie()) m_out.tie()->flush();
+            const std::streamsize n =
+                m_out.rdbuf()->sputn(m_buffer.get(), static_cast<std::streamsize>(m_used));
+            if (n != static_cast<std::streamsize>(m_used)) m_out.setstate(std::ios_base::badbit);
+            if (m_out.flags() & std::ios_base::unitbuf) m_out.flush();
+        }
+        m_used = 0;
+    }
+    return !m_out.fail();
+}
+
+void KaMDNumberOut::writeThroughStream(double value) {
+    flush();
+    m_out << value;
+}
+
+void KaMDNumberOut::writeThroughStream(int value) {
+    flush();
+    m_out << value;
+}

@@ -60,6 +60,7 @@ bool KaAMCDOFGroup::checkValues(const KaAMCHeader& header, KtStatus* status) con
 void KaAMCNodeNames::clear() {
     names.clear();
     indexByUpperName.clear();
+    channelNames.clear();
 }
 
 void KaAMCNodeNames::rebuildIndex() {

@@ -99,8 +99,12 @@ public:
 struct KaAMCNodeNames {
     std::vector<KtStr> names;
     std::map<KtStr, int> indexByUpperName;
+    // Per node (by index), the channel names its by-channel lines have
+    // given so far, in the order first seen: a later line naming the same
+    // channels shares their text rather than holding a string per value.
+    std::vector<std::vector<KtStr>> channelNames;
 
-    // Empties both.
+    // Empties all three.
     void clear();
     // Rebuilds the index from the names.
     void rebuildIndex();

@@ -1,6 +1,7 @@
 #include "skeleton/KaAMCSample.h"
 
 #include <climits>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "skeleton/KaNameIndex.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtTextUtil.h"
 #include "toolkit/text/KtValueParse.h"
 #include "toolkit/timecode/KtTimecode.h"
 
@@ -235,7 +237,36 @@ bool ChannelSeenBefore(const std::vector<KaAMCChannelValue>& values, uint32_t pl
     return tChannelNames.findOrAdd(KaNameIndex::hashNoCase(text, length), place, same) >= 0;
 }
 
-bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out) {
+// A node's known channel names stop growing here, so that a take whose
+// lines keep naming new channels costs a bounded search per value.
+const size_t kMaxKnownChannels = 64;
+
+bool SameBytes(const KtStr& known, const char* text, int n) {
+    return known.length() == n && std::memcmp(known.c_str(), text, size_t(n)) == 0;
+}
+
+// The node's known name of these bytes, looked for first at `place` (a
+// take names its channels in one order line after line), or null.
+const KtStr* KnownChannel(const std::vector<KtStr>* known, size_t place, const char* text, int n) {
+    if (!known) return nullptr;
+    if (place < known->size() && SameBytes((*known)[place], text, n)) return &(*known)[place];
+    for (const KtStr& name : *known)
+        if (SameBytes(name, text, n)) return &name;
+    return nullptr;
+}
+
+// The channel name to store for `name`, read at `place` of a node line:
+// the node's known copy of the same bytes, so that the values share it,
+// or `name` itself, which becomes known while there is room.
+KtStr SharedChannel(std::vector<KtStr>* known, size_t place, const KtStr& name) {
+    if (const KtStr* same = KnownChannel(known, place, name.c_str(), name.length())) return *same;
+    if (!known || known->size() >= kMaxKnownChannels) return name;
+    // A text of its own, so that a known name holds no longer text alive.
+    known->push_back(KtStr(name.c_str(), name.length()));
+    return known->back();
+}
+
+bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out, std::vector<KtStr>* known) {
     // `out` arrives empty: every channel of the line is in the index.
     tChannelNames.clear();
     std::string cut(line);
@@ -245,9 +276,22 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
     for (;;) {
         text.trimLeft();
         if (text.length() == 0) return true;
-        KtStr name = KtParseIdentifier(text, nullptr);
+        const size_t place = out.size();
+        KtStr name;
+        // A plain name the node already knows is taken as it stands.
+        const int plain = KtIdentifierLength(text);
+        const char* at = text.c_str();
+        const KtStr* same = plain > 0 && at[plain] != '.' && at[plain] != ':'
+                                ? KnownChannel(known, place, at, plain)
+                                : nullptr;
+        if (same) {
+            name = *same;
+            text.erase(0, plain);
+        } else {
+            name = KtParseIdentifier(text, nullptr);
+        }
         if (name.isNull()) return false;
-        while (text.length() > 0 && (text[0] == '.' || text[0] == ':')) {
+        while (!same && text.length() > 0 && (text[0] == '.' || text[0] == ':')) {
             name += KtStr(text.c_str(), 1);
             text.erase(0, 1);
             if (StartsWithBlankOrEnd(text)) {
@@ -258,6 +302,7 @@ bool ParseByChannel(const std::string& line, std::vector<KaAMCChannelValue>& out
             if (more.isNull()) return false;
             name += more;
         }
+        if (!same) name = SharedChannel(known, place, name);
         out.emplace_back();
         out.back().channel = name;
         if (ChannelSeenBefore(out, uint32_t(out.size() - 1))) {
@@ -388,7 +433,9 @@ struct ScannedLines {
 thread_local ScannedLines tLines;
 
 // Scans the values of one node line onto `lines`; false after an error.
-bool ScanValues(ScannedLines& lines, std::istream& in, const KaAMCHeader& header) {
+// `known`, when given, holds the channel names of the node's earlier lines.
+bool ScanValues(ScannedLines& lines, std::istream& in, const KaAMCHeader& header,
+                std::vector<KtStr>* known = nullptr) {
     std::string& line = tLine;
     if (!ReadJoinedLine(in, line)) {
         KtAddError(kBadValues);
@@ -398,7 +445,7 @@ bool ScanValues(ScannedLines& lines, std::istream& in, const KaAMCHeader& header
     if (IsByChannel(header)) {
         std::vector<KaAMCChannelValue>& scratch = tValues;
         scratch.clear();
-        if (!ParseByChannel(line, scratch)) return false;
+        if (!ParseByChannel(line, scratch, known)) return false;
         lines.byChannel.insert(lines.byChannel.end(), scratch.begin(), scratch.end());
         return true;
     }
@@ -631,7 +678,12 @@ void ScanNodeLines(KaAMCSample& sample, std::istream& in, const KaAMCHeader& hea
         int slot = NodeSlot(sample, word, table, first, orderedMatch, expected, lines);
         if (slot < 0) return;
         const size_t begin = scanned.size(channels);
-        if (!ScanValues(scanned, in, header)) {
+        std::vector<KtStr>* known = nullptr;
+        if (channels) {
+            if (table.channelNames.size() <= size_t(slot)) table.channelNames.resize(size_t(slot) + 1);
+            known = &table.channelNames[size_t(slot)];
+        }
+        if (!ScanValues(scanned, in, header, known)) {
             KtAddError(kBadValuesOf, word.c_str(), sample.number);
             return;
         }

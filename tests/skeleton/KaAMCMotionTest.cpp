@@ -872,3 +872,75 @@ TEST(KaAMCMotion, ReadsJudgeByTheirOwnResultNotByAnEarlierError) {
 }
 
 }  // namespace
+
+// By-channel lines share their channel names with the node's earlier
+// lines; each value stays its own, and an edit of one name touches no other.
+TEST(KaAMCMotion, ByChannelNamesSharedAcrossLinesStayTheirOwnValues) {
+    KtGlobalStatus.clear();
+    const std::string text =
+        ":version 2.1\n:asf amc_skeleton.asf\n:fully-specified-by-channel\n:samples\n"
+        "1\nroot tx=1 ty=2 tz=3 rx=4 ry=5 rz=6\nfemur rx=7 ry=8 rz=9\n"
+        "2\nroot rz=16 ry=15 rx=14 tz=13 ty=12 tx=11\nfemur rx=17 ry=18 rz=19\n"
+        "3\nroot tx=21 ty=22 tz=23 RX=24 ry=25 rz=26\nfemur rz=29 rx=27 ry=28\n";
+    KaAMCMotion m;
+    ReadText(m, text);
+    // The skeleton's femur has an attribute the take leaves out.
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "The reference ASF channel order for the following bones do not match the AMC: "
+                  "femur root",
+                  "The reference ASF specifies more channels for the following bones than exist in "
+                  "the AMC: femur"}));
+    ASSERT_EQ(m.samples.count(), 3);
+    struct Line {
+        int sample, group;
+        std::vector<std::string> names;
+        std::vector<double> values;
+    } lines[] = {
+        {0, 0, {"tx", "ty", "tz", "rx", "ry", "rz"}, {1, 2, 3, 4, 5, 6}},
+        {0, 1, {"rx", "ry", "rz"}, {7, 8, 9}},
+        {1, 0, {"rz", "ry", "rx", "tz", "ty", "tx"}, {16, 15, 14, 13, 12, 11}},
+        {1, 1, {"rx", "ry", "rz"}, {17, 18, 19}},
+        {2, 0, {"tx", "ty", "tz", "RX", "ry", "rz"}, {21, 22, 23, 24, 25, 26}},
+        {2, 1, {"rz", "rx", "ry"}, {29, 27, 28}},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::to_string(l.sample) + "/" + std::to_string(l.group));
+        const KtDArray<KaAMCChannelValue>& values = m.samples[l.sample].groups[l.group].values;
+        ASSERT_EQ(values.count(), int(l.names.size()));
+        for (int k = 0; k < values.count(); ++k) {
+            EXPECT_EQ(Show(values[k].channel), l.names[size_t(k)]);
+            EXPECT_EQ(values[k].value, l.values[size_t(k)]);
+        }
+    }
+    auto rep = [&](int sample, int group, int k) {
+        return m.samples[sample].groups[group].values[k].channel.rep();
+    };
+    // Same bytes share one text, also at another place of the line; other
+    // bytes (another case) have their own, and nodes do not share.
+    EXPECT_EQ(rep(0, 0, 0), rep(1, 0, 5));
+    EXPECT_EQ(rep(0, 0, 0), rep(2, 0, 0));
+    EXPECT_EQ(rep(0, 0, 3), rep(1, 0, 2));
+    EXPECT_NE(rep(0, 0, 3), rep(2, 0, 3));
+    EXPECT_EQ(rep(0, 1, 2), rep(2, 1, 0));
+    EXPECT_NE(rep(0, 0, 3), rep(0, 1, 0));
+    const std::string written = Written(m);
+    EXPECT_EQ(written.substr(written.find(":samples")), text.substr(text.find(":samples")));
+
+    // Editing one value's name (the fields are open) leaves the others.
+    KtStr& edited = m.samples[1].groups[0].values[5].channel;
+    edited += "q";
+    edited.setChar(0, 'u');
+    m.samples[2].groups[0].values[1].channel.toUpper();
+    EXPECT_EQ(Show(edited), "uxq");
+    EXPECT_EQ(Show(m.samples[0].groups[0].values[0].channel), "tx");
+    EXPECT_EQ(Show(m.samples[2].groups[0].values[0].channel), "tx");
+    EXPECT_EQ(Show(m.samples[2].groups[0].values[1].channel), "TY");
+    EXPECT_EQ(Show(m.samples[0].groups[0].values[1].channel), "ty");
+    EXPECT_EQ(Show(m.samples[1].groups[0].values[4].channel), "ty");
+    // A motion read after the edits shares nothing with the edited one.
+    KaAMCMotion again;
+    ReadText(again, text);
+    EXPECT_EQ(Show(again.samples[1].groups[0].values[5].channel), "tx");
+    KtGlobalStatus.clear();
+}
