@@ -41,7 +41,6 @@
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelDataToModel.h"
-#include "modelfile/KaModelFileSave.h"
 #include "modelfile/KaModelToModelData.h"
 #include "toolkit/core/KtStatus.h"
 
@@ -221,9 +220,7 @@ void BM_WriteData(benchmark::State& state) {
     if (!KaModelToModelData(data, *job.model, true)) state.SkipWithError("the model did not convert");
     const std::string path = Folder() + "/written.mdl";
     for (auto _ : state)
-        if (!KaSaveModelFileWith(path.c_str(),
-                                 [&data](std::ostream& out) { return KaWriteModelText(data, out); }))
-            state.SkipWithError("the data did not save");
+        if (!KaSaveModelDataFile(data, path.c_str())) state.SkipWithError("the data did not save");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
     if (Slurp(path) != job.text) state.SkipWithError("the written file differs");
 }
