@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KaBenchNumbers.h"
 #include "bench/KaBenchTimes.h"
 #include "modelfile/KaModelDataFile.h"
 #include "toolkit/core/KtStatus.h"
@@ -70,26 +71,8 @@ extern "C" void free(void* p) {
 
 namespace {
 
-class TextSource : public std::streambuf {
-public:
-    explicit TextSource(const std::string& text) {
-        char* p = const_cast<char*>(text.data());
-        setg(p, p, p + text.size());
-    }
-};
-
-class TextSink : public std::streambuf {
-public:
-    explicit TextSink(size_t room) : m_block(room) { setp(m_block.data(), m_block.data() + m_block.size()); }
-    size_t size() const { return static_cast<size_t>(pptr() - pbase()); }
-    void reset() { setp(m_block.data(), m_block.data() + m_block.size()); }
-
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-
-private:
-    std::vector<char> m_block;
-};
+using kabench::TextSink;
+using kabench::TextSource;
 
 float Coordinate(unsigned& state) {
     state = state * 1664525u + 1013904223u;
