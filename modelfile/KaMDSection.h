@@ -28,6 +28,8 @@
 #include <unordered_set>
 
 #include "toolkit/core/KtArray.h"
+#include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/core/KtStr.h"
 #include "toolkit/text/KtTaggedText.h"
 
@@ -131,6 +133,23 @@ bool KaMDHasBlank(const KtStr& text);
 
 // Whether an entry's key is the section word, without regard to case.
 bool KaMDKeyIs(const KtStr& key, const char* word);
+
+// Writes every record a list holds with `write`, empty slots skipped; the
+// first record whose writing leaves an error in `status` adds `failure` and
+// ends the walk.
+template <class T, class Write>
+bool KaMDWriteEach(const KtDArray<T*>& records, KtStatus* status, const char* failure, Write write) {
+    for (int i = 0; i < records.count(); ++i) {
+        if (!records[i]) continue;
+        const KtStatusMark writing(status);
+        write(*records[i]);
+        if (writing.errorSince()) {
+            KtAddError(status, failure);
+            return false;
+        }
+    }
+    return true;
+}
 
 // A name entry: a value without blanks, stored in `name`. Otherwise adds
 // `bad` (after `blank` when the value holds one) and gives false.

@@ -500,16 +500,8 @@ bool KaMDReadBodySection(KaModelData& data, std::istream& text, const KaMDSectio
 
 bool KaMDWriteBodySections(const KaModelData& data, std::ostream& out, KtStatus* status) {
     if (data.bodiesExternal) return true;
-    for (int i = 0; i < data.bodies.count(); ++i) {
-        if (!data.bodies[i]) continue;
-        const KtStatusMark writing(status);
-        KaWriteMDBody(*data.bodies[i], out, status);
-        if (writing.errorSince()) {
-            KtAddError(status, kCannotWriteBody);
-            return false;
-        }
-    }
-    return true;
+    return KaMDWriteEach(data.bodies, status, kCannotWriteBody,
+                         [&](const KaMDBody& body) { KaWriteMDBody(body, out, status); });
 }
 
 bool KaMDReadSliderGroupSection(KaModelData& data, std::istream& text, const KaMDSectionContext&) {
@@ -525,16 +517,8 @@ bool KaMDReadSliderGroupSection(KaModelData& data, std::istream& text, const KaM
 }
 
 bool KaMDWriteSliderGroupSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
-    for (int i = 0; i < data.sliderGroups.count(); ++i) {
-        if (!data.sliderGroups[i]) continue;
-        const KtStatusMark writing(status);
-        KaWriteMDSliderGroup(*data.sliderGroups[i], out);
-        if (writing.errorSince()) {
-            KtAddError(status, kCannotWriteGroup);
-            return false;
-        }
-    }
-    return true;
+    return KaMDWriteEach(data.sliderGroups, status, kCannotWriteGroup,
+                         [&](const KaMDSliderGroup& group) { KaWriteMDSliderGroup(group, out); });
 }
 
 bool KaMDReadIncludeSection(KaModelData& data, std::istream& text, const KaMDSectionContext& context) {

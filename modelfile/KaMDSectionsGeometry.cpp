@@ -517,15 +517,9 @@ bool KaMDReadGeometrySection(KaModelData& data, std::istream& text, const KaMDSe
 }
 
 bool KaMDWriteGeometrySections(const KaModelData& data, std::ostream& out, KtStatus* status) {
-    for (int i = 0; i < data.geometry.count(); ++i) {
-        const KaMDGeometry* geometry = data.geometry[i];
-        if (!geometry || (data.bodiesExternal && !geometry->hasPrimitives())) continue;
-        const KtStatusMark writing(status);
-        KaWriteMDGeometry(*geometry, out, !data.bodiesExternal, status);
-        if (writing.errorSince()) {
-            KtAddError(status, kCannotWrite);
-            return false;
-        }
-    }
-    return true;
+    return KaMDWriteEach(data.geometry, status, kCannotWrite, [&](const KaMDGeometry& geometry) {
+        // With bodies external a geometry without primitives says nothing.
+        if (!data.bodiesExternal || geometry.hasPrimitives())
+            KaWriteMDGeometry(geometry, out, !data.bodiesExternal, status);
+    });
 }

@@ -256,14 +256,6 @@ bool KaMDReadMaterialSection(KaModelData& data, std::istream& text, const KaMDSe
 
 bool KaMDWriteMaterialSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
     if (data.materialsExternal) return true;
-    for (int i = 0; i < data.materials.count(); ++i) {
-        if (!data.materials[i]) continue;
-        const KtStatusMark writing(status);
-        KaWriteMDMaterial(*data.materials[i], out, status);
-        if (writing.errorSince()) {
-            KtAddError(status, kCannotWriteMaterial);
-            return false;
-        }
-    }
-    return true;
+    return KaMDWriteEach(data.materials, status, kCannotWriteMaterial,
+                         [&](const KaMDMaterial& material) { KaWriteMDMaterial(material, out, status); });
 }

@@ -381,14 +381,6 @@ bool KaMDReadVerticesSection(KaModelData& data, std::istream& text, const KaMDSe
 }
 
 bool KaMDWriteVerticesSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
-    for (int i = 0; i < data.vertices.count(); ++i) {
-        if (!data.vertices[i]) continue;
-        const KtStatusMark writing(status);
-        KaWriteMDVertices(*data.vertices[i], out, status);
-        if (writing.errorSince()) {
-            KtAddError(status, kCannotWrite);
-            return false;
-        }
-    }
-    return true;
+    return KaMDWriteEach(data.vertices, status, kCannotWrite,
+                         [&](const KaMDVertices& vertices) { KaWriteMDVertices(vertices, out, status); });
 }
