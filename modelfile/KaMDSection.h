@@ -144,7 +144,7 @@ bool KaMDWriteEach(const KtDArray<T*>& records, KtStatus* status, const char* fa
         const KtStatusMark writing(status);
         write(*records[i]);
         if (writing.errorSince()) {
-            KtAddError(status, failure);
+            KtAddError(status, "%s", failure);
             return false;
         }
     }
