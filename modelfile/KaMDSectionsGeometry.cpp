@@ -100,6 +100,23 @@ bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, KaMDTVertexIndex& index)
     return true;
 }
 
+// A line of plain indices read in one step (see KtNumberScan::readIndexLine);
+// false leaves the line to be read index by index. Textured indices are
+// always read so.
+bool ReadPlainLine(KtNumberScan& scan, std::vector<int>& indices) { return scan.readIndexLine(indices); }
+bool ReadPlainLine(KtNumberScan&, std::vector<KaMDTVertexIndex>&) { return false; }
+
+// Adds an index read to its line, or drops it with a warning when it
+// repeats the one before.
+template <class T>
+void AddIndex(std::vector<T>& line, const T& index, const KtStr& kind) {
+    if (!line.empty() && VertexOf(line.back()) == VertexOf(index)) {
+        KtAddWarning(kDuplicate, kind.c_str());
+        return;
+    }
+    line.push_back(index);
+}
+
 // The index lines of one block into `list`: one primitive per line, lines
 // without indices skipped. False after an error.
 template <class T>
@@ -109,26 +126,29 @@ bool ReadIndexLines(std::istream& text, KaMDPrimitiveList<T>& list, bool closed,
     std::streambuf* buf = text.rdbuf();
     const int minimum = isLine ? 2 : 3;
     std::vector<T> line;
+    std::vector<T> plain;
     while (buf->sgetc() != Traits::eof()) {
         line.clear();
-        for (;;) {
-            const int c = SkipBlanks(buf);
-            if (c == Traits::eof()) break;
-            if (c == '\n') {
-                buf->sbumpc();
-                break;
+        plain.clear();
+        if (ReadPlainLine(scan, plain)) {
+            // Every index of a plain line is at least 1.
+            for (const T& index : plain) AddIndex(line, index, kind);
+        } else {
+            for (;;) {
+                const int c = SkipBlanks(buf);
+                if (c == Traits::eof()) break;
+                if (c == '\n') {
+                    buf->sbumpc();
+                    break;
+                }
+                T index;
+                if (!ReadIndex(scan, buf, index)) return false;
+                if (VertexOf(index) < 1) {
+                    KtAddError(kBelowOne);
+                    return false;
+                }
+                AddIndex(line, index, kind);
             }
-            T index;
-            if (!ReadIndex(scan, buf, index)) return false;
-            if (VertexOf(index) < 1) {
-                KtAddError(kBelowOne);
-                return false;
-            }
-            if (!line.empty() && VertexOf(line.back()) == VertexOf(index)) {
-                KtAddWarning(kDuplicate, kind.c_str());
-                continue;
-            }
-            line.push_back(index);
         }
         if (line.empty()) continue;
         if (closed && line.size() > 1 && VertexOf(line.front()) == VertexOf(line.back())) {

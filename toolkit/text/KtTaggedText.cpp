@@ -397,7 +397,7 @@ private:
 
     // The nested blocks: one opens after the line that opened it was
     // collected and closes at its closing brace.
-    void openSpan();
+    void openSpan(bool noted);
     void closeSpan();
     // What was just met could read otherwise from the collected text: no
     // block open now is noted.
@@ -414,9 +414,9 @@ private:
     std::size_t unsure = 0;
 };
 
-void BlockBodyReader::openSpan() {
+void BlockBodyReader::openSpan(bool noted) {
     const std::size_t start = body.length();
-    if (start > static_cast<std::size_t>(INT_MAX)) {
+    if (!noted || start > static_cast<std::size_t>(INT_MAX)) {
         open.push_back(kNotNoted);
         return;
     }
@@ -532,7 +532,9 @@ int BlockBodyReader::read(BodyValue& value) {
         while (isBlank(c)) c = reader.get();
         if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
 
-        bool opens = false;
+        // The levels this line opens: more than one ("{\r{") start their
+        // bodies at the same place and are not noted.
+        int opens = 0;
         if (c == '#') {
             // A comment line leaves only its line end.
             c = reader.skipLine();
@@ -591,7 +593,7 @@ int BlockBodyReader::read(BodyValue& value) {
                     if (c == '#') c = collectRestOfLine(c);
                     if (isLineEnd(c)) {
                         ++depth;
-                        opens = true;
+                        ++opens;
                     }
                 } else if (c == '\\') {
                     markUnsure();
@@ -606,7 +608,7 @@ int BlockBodyReader::read(BodyValue& value) {
         if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
         if (body.failed()) return fail(KtStr(kNoMemory));
         collect('\n');
-        if (opens) openSpan();
+        for (int i = 0; i < opens; ++i) openSpan(opens == 1);
         if (!collectPlainLines()) return fail(KtStr(kNoMemory));
         c = reader.get();
     }
