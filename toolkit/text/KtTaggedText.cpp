@@ -63,22 +63,24 @@ inline const char* FindByte(const char* p, const char* end, char c) {
 // text: blanks before it are dropped, a comment or a closing brace.
 bool IsLineStartWord(char c) { return c == ' ' || c == '\t' || c == '#' || c == '}'; }
 
-bool IsLineSpecial(char c) { return c == '\n' || c == '\r' || c == '{' || c == '\\'; }
+bool IsLineSpecial(char c) { return c == '\n' || c == '\r' || c == '{' || c == '\\' || c == '\0'; }
 
-// The first line feed, carriage return, '{' or '\' in [p, end), or end: one
-// pass finds where a line ends and whether it holds anything but ordinary
-// text.
+// The first line feed, carriage return, '{', '\' or zero byte in [p, end),
+// or end: one pass finds where a line ends and whether it holds anything
+// but ordinary text.
 inline const char* FindLineSpecial(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i feed = _mm_set1_epi8('\n');
     const __m128i ret = _mm_set1_epi8('\r');
     const __m128i brace = _mm_set1_epi8('{');
     const __m128i escape = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit =
+        const __m128i hit = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, ret)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, brace), _mm_cmpeq_epi8(bytes, escape)));
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, brace), _mm_cmpeq_epi8(bytes, escape))),
+            _mm_cmpeq_epi8(bytes, zero));
         const int hits = _mm_movemask_epi8(hit);
         if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
         p += 16;
@@ -221,6 +223,7 @@ public:
     // Collects `c`, which lies at `at` in the reader's buffer (null: not
     // in one).
     void take(const char* at, char c) {
+        if (c == '\0') m_zero = true;
         if (m_inPlace) {
             if (at && (at == m_regionEnd || !m_regionBegin)) {
                 if (!m_regionBegin) m_regionBegin = at;
@@ -233,6 +236,11 @@ public:
     }
     // Collects `count` characters that lie at `run` in the reader's buffer.
     void takeRun(const char* run, std::size_t count) {
+        if (count != 0 && std::memchr(run, '\0', count)) m_zero = true;
+        takeZeroFreeRun(run, count);
+    }
+    // The same for characters known to hold no zero byte.
+    void takeZeroFreeRun(const char* run, std::size_t count) {
         if (count == 0) return;
         if (m_inPlace) {
             if (run == m_regionEnd && m_regionBegin) {
@@ -252,6 +260,8 @@ public:
 
     bool inPlace() const { return m_inPlace; }
     bool failed() const { return m_failed; }
+    // Whether a zero byte was collected.
+    bool holdsZero() const { return m_zero; }
     // Gives the collected block (malloc'd, possibly null) to the caller,
     // who frees it; the body is left empty.
     char* release() {
@@ -309,6 +319,7 @@ private:
     std::size_t m_length = 0;
     std::size_t m_capacity = 0;
     bool m_failed = false;
+    bool m_zero = false;
 };
 
 }  // namespace
@@ -353,6 +364,8 @@ struct BodyValue {
     std::size_t length = 0;
     std::shared_ptr<char> block;
     std::shared_ptr<const KtTaggedBlockSpans> spans;
+    // Whether the body may hold a zero byte, where its text stops.
+    bool mayHoldZero = true;
     KtStr text;
 };
 
@@ -456,12 +469,12 @@ bool BlockBodyReader::collectPlainLines() {
         const char* stop = FindLineSpecial(first, end);
         if (stop == end) break;
         if (*stop == '\n') {
-            body.takeRun(first, static_cast<std::size_t>(stop + 1 - first));
+            body.takeZeroFreeRun(first, static_cast<std::size_t>(stop + 1 - first));
             p = stop + 1;
         } else if (*stop == '\r' && end - stop > 1 && stop[1] == '\n') {
             // A carriage return before the line feed is dropped, as the
             // line-by-line reading drops it.
-            body.takeRun(first, static_cast<std::size_t>(stop - first));
+            body.takeZeroFreeRun(first, static_cast<std::size_t>(stop - first));
             body.take(stop + 1, '\n');
             p = stop + 2;
         } else {
@@ -572,6 +585,7 @@ int BlockBodyReader::read(BodyValue& value) {
                     }
                 }
                 value.spans = spansOf(value.begin);
+                value.mayHoldZero = body.holdsZero();
                 return 1;
             }
             closeSpan();
@@ -719,8 +733,9 @@ public:
             value.m_spans = read.spans;
             value.m_begin = read.begin;
             // As the string's C text would, the text stops at a zero byte.
-            const void* zero =
-                zeroFree && read.inPlace ? nullptr : std::memchr(read.begin, '\0', read.length);
+            const void* zero = (zeroFree && read.inPlace) || !read.mayHoldZero
+                                   ? nullptr
+                                   : std::memchr(read.begin, '\0', read.length);
             value.m_end = zero ? static_cast<const char*>(zero) : read.begin + read.length;
         } else {
             value.m_held = read.text;
