@@ -11,7 +11,6 @@
 #include "modelfile/KaModelData.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/StatusTest.h"
-#include "tests/support/TestStreamBufs.h"
 #include "toolkit/core/KtSStream.h"
 
 namespace {
@@ -214,14 +213,9 @@ TEST_F(GeometryRead, ALargeListKeepsExactlyWhatWasRead) {
         text += std::to_string(k) + " " + std::to_string(k * 1000 + 1) + " " + std::to_string(k * 1000 + 2) +
                 "\n";
     for (const char* tail : {"", "4 5 x\n6 7 8\n"}) {
-        for (size_t piece : {size_t(0), size_t(7)}) {
-            SCOPED_TRACE(std::string(tail) + " piece " + std::to_string(piece));
+        SCOPED_TRACE(tail);
+        kttest::ReadInOneBufferAndInPieces(text + tail, [&](std::istream& in) {
             KtGlobalStatus.clear();
-            const std::string all = text + tail;
-            kttest::PieceBuf pieces(all, piece);
-            KtISStream whole(all.c_str());
-            std::istream inPieces(&pieces);
-            std::istream& in = piece ? inPieces : static_cast<std::istream&>(whole);
             KaMDPrimitiveList<int> list;
             KaReadMDIndexList(in, list, true, false, KtStr("polygon"));
             EXPECT_EQ(Chain(), *tail ? Texts{"Unable to read vertex index."} : Texts{});
@@ -233,7 +227,7 @@ TEST_F(GeometryRead, ALargeListKeepsExactlyWhatWasRead) {
             EXPECT_EQ(last.first[0], 3000);
             EXPECT_EQ(last.first[2], 3000002);
             EXPECT_EQ(list.span(0).first[1], 1001);
-        }
+        });
     }
 }
 

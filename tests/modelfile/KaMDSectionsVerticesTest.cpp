@@ -12,7 +12,6 @@
 #include "modelfile/KaModelData.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/StatusTest.h"
-#include "tests/support/TestStreamBufs.h"
 #include "toolkit/core/KtSStream.h"
 
 namespace {
@@ -201,14 +200,9 @@ TEST_F(VerticesRead, ALargeSetKeepsExactlyWhatWasRead) {
     std::string text;
     for (int k = 1; k <= 3000; ++k) text += std::to_string(k) + ".5 -" + std::to_string(k) + " 0\n";
     for (const char* tail : {"", "1 2 x\n4 5 6\n"}) {
-        for (size_t piece : {size_t(0), size_t(7)}) {
-            SCOPED_TRACE(std::string(tail) + " piece " + std::to_string(piece));
+        SCOPED_TRACE(tail);
+        kttest::ReadInOneBufferAndInPieces(text + tail, [&](std::istream& in) {
             KtGlobalStatus.clear();
-            const std::string all = text + tail;
-            kttest::PieceBuf pieces(all, piece);
-            KtISStream whole(all.c_str());
-            std::istream inPieces(&pieces);
-            std::istream& in = piece ? inPieces : static_cast<std::istream&>(whole);
             KaMDVertices set;
             KaReadMDCoordinates(set, in);
             EXPECT_EQ(Chain(), *tail ? Texts{"Error reading Z coordinate."} : Texts{});
@@ -216,7 +210,7 @@ TEST_F(VerticesRead, ALargeSetKeepsExactlyWhatWasRead) {
             EXPECT_EQ(set.coordinates[0].x, 1.5f);
             EXPECT_EQ(set.coordinates[2999].x, 3000.5f);
             EXPECT_EQ(set.coordinates[2999].y, -3000.0f);
-        }
+        });
     }
 }
 
