@@ -56,9 +56,10 @@ public:
     // A line of 1-based indices in one step, the bulk of the index lists of
     // the model files. When the text from here through the next line feed
     // lies in the buffer and holds only numbers from 1 to 999999999 of at
-    // most nine digits, each after blanks (' ', '\t', '\r', '\v', '\f') or
-    // none, and blanks, appends those numbers to `out` (as many ">>" would
-    // give, one by one) and takes the line with its line feed: true.
+    // most nine digits separated by blanks (' ', '\t', '\r', '\v', '\f'),
+    // blanks before the first and after the last allowed, appends those
+    // numbers to `out` (as ">>" would give them one by one) and takes the
+    // line with its line feed: true.
     // Otherwise, and for a stream that ">>" would not read in one step (not
     // good, tied, or read through ">>" itself, see kAsExtraction), takes
     // nothing and leaves `out` as it was: false, and the line is to be read
