@@ -203,6 +203,10 @@ bool DofValue(KaAMCChannelValue& value, const Channel& c, const KaFrame& frame, 
     // them so, but finds no line for a root that a reference names
     // otherwise.
     value.type = KaAMCChannelValue::Float;
+    value.unknown = 0;
+    // A value kept from the frame before may hold the text its typing
+    // gave it.
+    if (!value.text.isNull()) value.text = KtStr();
     value.channel = c.name;
     if (!c.transform) {
         if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return false;
@@ -302,14 +306,18 @@ std::vector<int> ValueCounts(const std::vector<NodeChannelRecord>& records) {
 }
 
 // Makes the sample of one frame: its node lines (their values in one block
-// the sample owns), timecodes and tags; false after an error.
+// the sample owns), timecodes and tags; false after an error. With
+// `inPlace` the sample is the one the frame before was made into: its
+// lines hold as many values already, and each value is set anew.
 bool FillSample(KaAMCSample& sample, const KaFrame& frame, const KaAMCHeader& header,
-                const std::vector<NodeChannelRecord>& records, const std::vector<int>& counts,
+                const std::vector<NodeChannelRecord>& records, const std::vector<int>& counts, bool inPlace,
                 KtStatus* status) {
     const KaAMCEffectiveUnits& u = *header.effectiveUnits;
     sample.number = frame.number;
-    sample.setGroupCount(int(records.size()));
-    sample.setValueCounts(counts);
+    if (!inPlace) {
+        sample.setGroupCount(int(records.size()));
+        sample.setValueCounts(counts);
+    }
     for (size_t r = 0; r < records.size(); ++r)
         if (!FillGroup(sample.groups[int(r)], records[r], frame, u, status)) return false;
     FillTimecodes(sample, frame, header.timecodeSpecs, status);
@@ -328,7 +336,8 @@ bool MakeSamples(KaAMCMotion& out, const KaMotion& motion, const std::vector<Nod
     std::vector<int> counts = ValueCounts(records);
     for (int f = 0; f < motion.frames.count(); ++f) {
         if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return false;
-        if (!FillSample(samples[f], *motion.frames[f], out.header, records, counts, status)) return false;
+        if (!FillSample(samples[f], *motion.frames[f], out.header, records, counts, false, status))
+            return false;
     }
     return true;
 }
@@ -597,8 +606,9 @@ bool KaSysVarToAMCWriter::convert(const char* path, KtStatus* status, KtStatus* 
         if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return false;
         sample.destroyMeta();
         sample.timecodes.removeAll();
-        if (!FillSample(sample, *motion.frames[f], header, plan.records, plan.counts, status)) return false;
-        sample.bindNames(&m_output.nodes);
+        if (!FillSample(sample, *motion.frames[f], header, plan.records, plan.counts, f > 0, status))
+            return false;
+        if (f == 0) sample.bindNames(&m_output.nodes);
         if (typing) typing->typeSample(sample, checks);
         if (!plan.clearFractions.empty()) KaClearAMCTimecodeFractions(sample, plan.clearFractions);
         if (!m_checking) continue;
