@@ -207,7 +207,8 @@ bool DofValue(KaAMCChannelValue& value, const Channel& c, const KaFrame& frame, 
     // A value kept from the frame before may hold the text its typing
     // gave it.
     if (!value.text.isNull()) value.text = KtStr();
-    value.channel = c.name;
+    // Positional lines name no channel: nothing to assign, value by value.
+    if (!value.channel.isNull() || !c.name.isNull()) value.channel = c.name;
     if (!c.transform) {
         if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return false;
         float scale = 1.0f;
