@@ -6,7 +6,8 @@
 // nested blocks: through the value's own stream, where the nested blocks
 // noted by the first read are taken without walking them again, it must
 // give the same entries, messages and rest as its text read from a string
-// of its own.
+// of its own. The older form that hands the value over as a KtStr must
+// give the same entries, messages and rest.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -73,13 +74,42 @@ std::string Entries(std::istream& in, int depth, size_t limit) {
     return trace;
 }
 
+// The entries of `in` through the form that copies each value into a KtStr,
+// traced as Entries traces them; the value's text is its C text, which ends
+// at the first zero byte as a KtTaggedValue's does.
+std::string StrEntries(std::istream& in, size_t limit) {
+    std::string trace;
+    for (size_t calls = 0; calls <= limit + 1; ++calls) {
+        KtStr tag;
+        KtStr value;
+        bool simple = false;
+        const int result = KtReadTaggedEntry(in, tag, value, &simple);
+        trace += std::to_string(result) + (tag.isNull() ? "<end>" : tag.c_str()) + ':' +
+                 (value.isNull() ? "" : value.c_str()) + (simple ? "=" : "{") + Messages() + '\n';
+        if (result == 0) {
+            if (!in) break;
+            continue;
+        }
+        if (tag.isNull()) break;
+    }
+    in.clear();
+    trace += "rest:";
+    for (int c = in.rdbuf()->sbumpc(); c != EOF; c = in.rdbuf()->sbumpc()) trace += static_cast<char>(c);
+    return trace;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KtFuzzResetStatus();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     // Every entry and every error takes at least one character.
-    Entries(in, 0, size);
+    const std::string traced = Entries(in, 0, size);
+    std::istringstream again(std::string(reinterpret_cast<const char*>(data), size));
+    if (StrEntries(again, size) != traced) {
+        std::fprintf(stderr, "fuzz: the KtStr form of the reader differs from the value form\n");
+        std::abort();
+    }
     KtFuzzResetStatus();
     return 0;
 }
