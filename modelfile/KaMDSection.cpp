@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <istream>
+#include <ostream>
 
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtSStream.h"
@@ -105,6 +106,12 @@ bool KaMDNextEntry(std::istream& in, KtStr& key, KtTaggedValue& value, bool& isV
 }
 
 const char* KaMDText(const KtStr& text) { return text.isNull() ? "" : text.c_str(); }
+
+std::ostream& operator<<(std::ostream& out, const KaMDValue& value) {
+    out << KaMDText(value.text);
+    if (!value.text.isNull() && value.text.length() > 0 && value.text.lastChar() == '\\') out << ' ';
+    return out;
+}
 
 bool KaMDHasBlank(const KtStr& text) { return !text.isNull() && (text.find(' ') || text.find('\t')); }
 
