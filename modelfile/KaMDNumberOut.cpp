@@ -129,7 +129,9 @@ char* KaMDFormatFloat(char* out, float value) {
     }
     int significant = 9;
     for (uint32_t rest = n; rest % 10 == 0; rest /= 10) --significant;
-    char digits[9];
+    // Nine digits; the fixed-size copies below read beyond them into the
+    // rest of the array, whose bytes land only in scratch.
+    char digits[24] = {};
     NineDigits(digits, n);
     // Every copy is of a fixed size, so none is a call; what lies beyond
     // the end is scratch within the room.
