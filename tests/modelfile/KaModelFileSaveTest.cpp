@@ -2,7 +2,6 @@
 // leaves the destination and its folder as they were.
 #include "modelfile/KaModelFileSave.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,16 +17,6 @@ namespace {
 
 using kttest::MessagesOldestFirst;
 using Texts = std::vector<std::string>;
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 TEST(KaSaveModelFileOrAbandon, EachOutcomeOfTheWriter) {
     struct Case {
@@ -57,7 +46,7 @@ TEST(KaSaveModelFileOrAbandon, EachOutcomeOfTheWriter) {
         });
         EXPECT_EQ(saved, c.saved);
         EXPECT_EQ(kttest::ReadFile(path), c.file);
-        EXPECT_EQ(FolderEntries(dir.path()), Texts{fileName});
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{fileName});
         Texts expected = c.messages;
         for (std::string& m : expected)
             if (m.find('@') != std::string::npos) m.replace(m.find('@'), 1, path);
