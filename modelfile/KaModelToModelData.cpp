@@ -391,7 +391,7 @@ private:
         for (int i = 0; i < list.count(); ++i) {
             // The table is larger than the caches: the next element's
             // slots are fetched while this one's are looked up.
-            if (i + 4 < list.count()) prefetch(list[i + 4]->vertices);
+            if (i + 1 < list.count()) prefetch(list[i + 1]->vertices);
             const KtDArray<KaVertex>& vertices = list[i]->vertices;
             m_elements[kind].push_back({m_found.size(), vertices.count(), list[i]->materialId});
             for (int k = 0; k < vertices.count(); ++k) {
