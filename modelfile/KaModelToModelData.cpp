@@ -214,12 +214,12 @@ class FloatKeyTable {
 public:
     // The number `key` has, or `number` once the key is stored with it.
     int findOrAdd(const float* key, int number) {
-        if ((m_used + 1) * 2 > m_slots.size()) grow();
-        Slot& slot = m_slots[slotOf(key)];
-        if (slot.number >= 0) return slot.number;
-        for (int i = 0; i < N; ++i) slot.key[i] = key[i];
-        slot.number = number;
-        ++m_used;
+        if ((m_numbers.size() + 1) * 2 > m_slots.size()) grow();
+        int32_t& slot = m_slots[slotOf(key)];
+        if (slot >= 0) return m_numbers[static_cast<size_t>(slot)];
+        slot = static_cast<int32_t>(m_numbers.size());
+        m_keys.insert(m_keys.end(), key, key + N);
+        m_numbers.push_back(number);
         return number;
     }
     // Asks for the memory of `key`'s slot ahead of its lookup; nothing
@@ -228,26 +228,22 @@ public:
         if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(Hash(key) >> m_shift)]);
     }
     // Empties the table for a new set of at most about `keys` keys. Its
-    // slots are kept, warm in the caches, unless they are more than those
-    // keys need, so emptying costs no more than filling.
+    // storage is kept, warm in the caches, unless its slots are more than
+    // those keys need, so emptying costs no more than filling.
     void reset(size_t keys) {
         size_t size = 1024;
         while (size < 2 * keys + 2) size *= 2;
         if (m_slots.size() > size) {
-            m_slots.assign(size, Slot());
+            m_slots.assign(size, -1);
             setShift();
-        } else if (m_used > 0) {
-            std::fill(m_slots.begin(), m_slots.end(), Slot());
+        } else if (!m_numbers.empty()) {
+            std::fill(m_slots.begin(), m_slots.end(), -1);
         }
-        m_used = 0;
+        m_keys.clear();
+        m_numbers.clear();
     }
 
 private:
-    struct Slot {
-        float key[N];
-        int number = -1;
-    };
-
     static uint64_t Hash(const float* key) {
         uint64_t h = 0;
         for (int i = 0; i < N; ++i) {
@@ -268,27 +264,32 @@ private:
     size_t slotOf(const float* key) const {
         const size_t mask = m_slots.size() - 1;
         for (size_t at = static_cast<size_t>(Hash(key) >> m_shift);; at = (at + 1) & mask) {
-            const Slot& slot = m_slots[at];
-            if (slot.number < 0 || Same(slot.key, key)) return at;
+            const int32_t slot = m_slots[at];
+            if (slot < 0 || Same(&m_keys[static_cast<size_t>(slot) * N], key)) return at;
         }
     }
     void grow() {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        const size_t size = old.empty() ? 1024 : old.size() * 2;
-        m_slots.resize(size);
+        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, -1);
         setShift();
-        for (const Slot& slot : old)
-            if (slot.number >= 0) m_slots[slotOf(slot.key)] = slot;
+        // The keys are distinct: each takes the first free slot of its run.
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = 0; k < m_numbers.size(); ++k) {
+            size_t at = static_cast<size_t>(Hash(&m_keys[k * N]) >> m_shift);
+            while (m_slots[at] >= 0) at = (at + 1) & mask;
+            m_slots[at] = static_cast<int32_t>(k);
+        }
     }
-
     void setShift() {
         m_shift = 64;
         for (size_t s = m_slots.size(); s > 1; s >>= 1) --m_shift;
     }
 
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
+    // Slots hold the place of their key in the order keys came (-1: free),
+    // so the table of slots is a quarter of what keys in place would take
+    // and stays in the caches; the keys and their numbers lie in that order.
+    std::vector<int32_t> m_slots;
+    std::vector<float> m_keys;
+    std::vector<int> m_numbers;
     int m_shift = 64;
 };
 
