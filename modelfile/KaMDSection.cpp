@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -108,8 +109,11 @@ bool KaMDNextEntry(std::istream& in, KtStr& key, KtTaggedValue& value, bool& isV
 const char* KaMDText(const KtStr& text) { return text.isNull() ? "" : text.c_str(); }
 
 std::ostream& operator<<(std::ostream& out, const KaMDValue& value) {
-    out << KaMDText(value.text);
-    if (!value.text.isNull() && value.text.length() > 0 && value.text.lastChar() == '\\') out << ' ';
+    // Judged by what is written: a text holding a NUL is written up to it.
+    const char* text = KaMDText(value.text);
+    const size_t length = std::strlen(text);
+    out << text;
+    if (length > 0 && text[length - 1] == '\\') out << ' ';
     return out;
 }
 

@@ -208,6 +208,28 @@ TEST(KaMDNumberScan, AnotherLocaleIsTheStreams) {
 }
 
 // The lookup answers as KaModelData::findMaterial does, whatever the name.
+TEST(KaMDValue, ABlankFollowsAWrittenTextEndingInABackslash) {
+    struct Case {
+        const char* name;
+        KtStr value;
+        const char* written;
+    } cases[] = {
+        {"null", KtStr(), "[]"},
+        {"plain", KtStr("arm"), "[arm]"},
+        {"backslash", KtStr("\\"), "[\\ ]"},
+        {"two backslashes", KtStr("arm\\\\"), "[arm\\\\ ]"},
+        {"backslash inside", KtStr("a\\b"), "[a\\b]"},
+        // Only the text before a NUL is written, and that is what counts.
+        {"backslash before a NUL", KtStr("a\\\0b", 4), "[a\\ ]"},
+        {"backslash after a NUL", KtStr("a\0b\\", 4), "[a]"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        out << '[' << KaMDValue{c.value} << ']';
+        EXPECT_EQ(out.str(), c.written) << c.name;
+    }
+}
+
 TEST(KaMDValue, NamesEndingInABackslashReadBackWhereverTheyStand) {
     // A "\" at the end of a line would join the next line to it; every
     // name and text value that may end in one is written and read back.
