@@ -125,6 +125,15 @@ bool KaMDNextEntry(std::istream& in, KtStr& key, KtStr& value, bool& isValue);
 // model: read through a KtTaggedValueStream, they are not copied per level.
 bool KaMDNextEntry(std::istream& in, KtStr& key, KtTaggedValue& value, bool& isValue);
 
+// Room to make ahead for the records of a large block, so that a list sized
+// once is not copied as it grows: once `read` records took at least an
+// eighth of the characters the stream's buffer held (`before`, its
+// in_avail() when the first record was read), the count the block likely
+// holds in all, its rest read at the same length a record (a sixteenth
+// more). The estimate comes from text that is there, never from a count
+// the text states. 0 before that, or when the buffer tells nothing.
+int KaMDLikelyCount(std::istream& text, std::streamsize before, int read);
+
 // The text of a name for a message or a file: "" for a null one.
 const char* KaMDText(const KtStr& text);
 

@@ -111,8 +111,21 @@ void KaReadMDCoordinates(KaMDVertices& vertices, std::istream& text) {
     // is not copied. The points before an error stay, as they always did.
     KtDArray<KtPoint>& points = vertices.coordinates;
     points.setSize(0);
+    std::streambuf* buf = text.rdbuf();
+    const std::streamsize before = buf ? buf->in_avail() : 0;
+    int count = 0;
+    bool sized = false;
     KtPoint point;
-    while (ReadPoint(scan, point)) points.append(point);
+    while (ReadPoint(scan, point)) {
+        if (count == points.count()) {
+            // A large set is sized once from what its first points took.
+            const int likely = sized ? 0 : KaMDLikelyCount(text, before, count);
+            sized = likely > count;
+            points.setSize(sized ? likely : count + 1);
+        }
+        points[count++] = point;
+    }
+    points.setSize(count);
 }
 
 void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text) {
