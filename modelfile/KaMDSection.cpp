@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <istream>
+#include <ostream>
 
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtSStream.h"
@@ -115,6 +117,15 @@ int KaMDLikelyCount(std::istream& text, std::streamsize before, int read) {
 }
 
 const char* KaMDText(const KtStr& text) { return text.isNull() ? "" : text.c_str(); }
+
+std::ostream& operator<<(std::ostream& out, const KaMDValue& value) {
+    // Judged by what is written: a text holding a NUL is written up to it.
+    const char* text = KaMDText(value.text);
+    const size_t length = std::strlen(text);
+    out << text;
+    if (length > 0 && text[length - 1] == '\\') out << ' ';
+    return out;
+}
 
 bool KaMDHasBlank(const KtStr& text) { return !text.isNull() && (text.find(' ') || text.find('\t')); }
 

@@ -516,7 +516,7 @@ void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, b
     // A group read without MATERIAL is written without it, so that it reads
     // back as it was (an empty name would have to name a material).
     out << "  MATERIAL_GROUP {\n";
-    if (!group.materialName.isNull()) out << "    MATERIAL: " << group.materialName << '\n';
+    if (!group.materialName.isNull()) out << "    MATERIAL: " << KaMDValue{group.materialName} << '\n';
     if (writeBones && group.bones.count() > 0) {
         out << "    BONES {\n";
         for (int i = 0; i < group.bones.count(); ++i) {
@@ -541,8 +541,8 @@ void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, b
 
 void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool writeBones, KtStatus* status) {
     out << "GEOMETRY {\n";
-    if (!geometry.bodyName.isNull()) out << "  BODY: " << geometry.bodyName << '\n';
-    if (!geometry.verticesName.isNull()) out << "  VERTICES: " << geometry.verticesName << '\n';
+    if (!geometry.bodyName.isNull()) out << "  BODY: " << KaMDValue{geometry.bodyName} << '\n';
+    if (!geometry.verticesName.isNull()) out << "  VERTICES: " << KaMDValue{geometry.verticesName} << '\n';
     if (out.fail()) {
         KtAddError(status, kWriteFailed);
         return;
@@ -593,9 +593,18 @@ bool KaMDReadGeometrySection(KaModelData& data, std::istream& text, const KaMDSe
 }
 
 bool KaMDWriteGeometrySections(const KaModelData& data, std::ostream& out, KtStatus* status) {
-    return KaMDWriteEach(data.geometry, status, kCannotWrite, [&](const KaMDGeometry& geometry) {
+    for (int i = 0; i < data.geometry.count(); ++i)
+        if (data.geometry[i] &&
+            !KaMDWriteGeometrySection(*data.geometry[i], data.bodiesExternal, out, status))
+            return false;
+    return true;
+}
+
+bool KaMDWriteGeometrySection(const KaMDGeometry& geometry, bool bodiesExternal, std::ostream& out,
+                              KtStatus* status) {
+    return KaMDWriteOne(geometry, status, kCannotWrite, [&](const KaMDGeometry& record) {
         // With bodies external a geometry without primitives says nothing.
-        if (!data.bodiesExternal || geometry.hasPrimitives())
-            KaWriteMDGeometry(geometry, out, !data.bodiesExternal, status);
+        if (!bodiesExternal || record.hasPrimitives())
+            KaWriteMDGeometry(record, out, !bodiesExternal, status);
     });
 }
