@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include "toolkit/text/KtNineDigits.h"
 
 // Value texts of AMC files. std::to_chars with a precision formats as printf's
 // "%.*g" does, and std::from_chars reads what strtod reads for the plain
@@ -13,6 +16,10 @@
 
 void KaAppendFloat(std::string& out, float value) {
     char buf[48];
+    if (std::isfinite(value)) {
+        out.append(buf, size_t(KtFormatNineDigits(buf, value) - buf));
+        return;
+    }
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 9);
     out.append(buf, size_t(res.ptr - buf));
 }

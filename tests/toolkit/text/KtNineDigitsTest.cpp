@@ -1,0 +1,88 @@
+// Floats at nine significant digits: the bytes printf's "%.9g" gives, for
+// chosen floats (both sides of where the exponent form begins, ties, the
+// extremes) and for floats spread over every exponent and sign.
+#include "toolkit/text/KtNineDigits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Printed(float value) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return std::string(text, static_cast<size_t>(n));
+}
+
+std::string Formatted(float value) {
+    char text[32];
+    return std::string(text, KtFormatNineDigits(text, value));
+}
+
+}  // namespace
+
+TEST(KtNineDigits, WritesWhatPrintfWritesAtNineDigits) {
+    // Expected texts are printf's "%.9g" of each float.
+    struct Case {
+        float value;
+        const char* expected;
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {0.1f, "0.100000001"},
+        {1.5f, "1.5"},
+        {100.0f, "100"},
+        {7.0f, "7"},
+        {-2.5f, "-2.5"},
+        {-0.37f, "-0.370000005"},
+        {12.21f, "12.21"},
+        {99999.99f, "99999.9922"},
+        // Where the fixed form gives way to the exponent, both sides.
+        {0.000123f, "0.000123000005"},
+        {0.0001f, "9.99999975e-05"},
+        {5e-5f, "4.99999987e-05"},
+        {1e-5f, "9.99999975e-06"},
+        {16777216.0f, "16777216"},
+        {123456789.0f, "123456792"},
+        {33554436.0f, "33554436"},
+        {1e9f, "1e+09"},
+        // Beyond the exactly held powers of ten, and subnormal.
+        {1e22f, "9.99999978e+21"},
+        {1e23f, "9.99999978e+22"},
+        {3.40282347e38f, "3.40282347e+38"},
+        {1.17549435e-38f, "1.17549435e-38"},
+        {1.40129846e-45f, "1.40129846e-45"},
+        // Exact ties at the ninth digit, rounded to even.
+        {2.431640625f, "2.43164062"},
+        {8.013671875f, "8.01367188"},
+        {-14.28515625f, "-14.2851562"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        char* end = KtFormatNineDigits(text, c.value);
+        EXPECT_EQ(std::string(text, end), c.expected);
+    }
+}
+
+TEST(KtNineDigits, FloatsOfEveryExponentAndSignAsPrintfWritesThem) {
+    // A stride prime to every power of two reaches every exponent, both
+    // signs and a spread of mantissas; each float's neighbours are taken
+    // too, since the rounding of the ninth digit turns on the last bits.
+    int checked = 0;
+    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 40009) {
+        for (int step = -1; step <= 1; ++step) {
+            const uint32_t b = static_cast<uint32_t>(bits + uint64_t(step));
+            float value;
+            std::memcpy(&value, &b, sizeof value);
+            if (!std::isfinite(value)) continue;
+            ASSERT_EQ(Formatted(value), Printed(value)) << "bits " << b;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300000);
+}

@@ -1,0 +1,17 @@
+// toolkit/text/KtNineDigits.h
+//
+// Floats as text at nine significant digits, the bytes std::to_chars gives
+// in its general format at that precision (printf's "%.9g"), which is what
+// every float of the model and motion files is written as. Most floats are
+// done in double arithmetic, whose error lies far below anything that could
+// change the ninth digit; a float whose last digit that error could decide,
+// and one beyond the exactly held powers of ten, goes through
+// std::to_chars itself, so the bytes are always the library's.
+//
+// Failure: none for a finite float. A float that is not finite is the
+// caller's to refuse or to write otherwise.
+#pragma once
+
+// Writes the finite `value` at `out` and answers the end of its text: at
+// most 16 bytes, though up to 32 bytes from `out` may be scribbled on.
+char* KtFormatNineDigits(char* out, float value);
