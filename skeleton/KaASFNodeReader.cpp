@@ -41,39 +41,47 @@ enum Keyword {
     kScale
 };
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The keyword the token spells, ignoring case as the comparison of tokens
-// does: its first letter leaves at most two words to compare.
+// The keyword the token spells, ignoring the case of A to Z as the
+// comparison of tokens does: the token in lower case is set beside the few
+// words of its length.
 Keyword KeywordOf(const char* token) {
-    auto either = [token](const char* a, Keyword ka, const char* b, Keyword kb) {
-        return KaTokenIs(token, a) ? ka : b && KaTokenIs(token, b) ? kb : kOther;
-    };
-    switch (LowerAscii(token[0])) {
-        case 'a':
-            return either("axis", kAxis, "attr", kAttr);
-        case 'b':
-            return either("begin", kBegin, "bodymass", kBodyMass);
-        case 'c':
-            return either("cofmass", kCofMass, "const", kConst);
-        case 'd':
-            return either("dof", kDof, "direction", kDirection);
-        case 'e':
-            return either("end", kEnd, nullptr, kOther);
-        case 'i':
-            return either("id", kId, nullptr, kOther);
-        case 'l':
-            return either("limits", kLimits, "length", kLength);
-        case 'n':
-            return either("name", kName, nullptr, kOther);
-        case 'o':
-            return either("order", kOrder, "orientation", kOrientation);
-        case 'p':
-            return either("position", kPosition, "parent-scale-compensate", kParentScaleCompensate);
-        case 'r':
-            return either("rotorder", kRotOrder, nullptr, kOther);
-        case 's':
-            return either("scale", kScale, nullptr, kOther);
+    const int kLongest = 23;
+    char lower[kLongest + 1];
+    int n = 0;
+    for (; token[n]; ++n) {
+        if (n == kLongest) return kOther;
+        const char c = token[n];
+        lower[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    auto is = [&lower, n](const char* word) { return std::memcmp(lower, word, static_cast<size_t>(n)) == 0; };
+    switch (n) {
+        case 2:
+            return is("id") ? kId : kOther;
+        case 3:
+            return is("end") ? kEnd : is("dof") ? kDof : kOther;
+        case 4:
+            return is("name") ? kName : is("axis") ? kAxis : is("attr") ? kAttr : kOther;
+        case 5:
+            return is("begin")   ? kBegin
+                   : is("const") ? kConst
+                   : is("order") ? kOrder
+                   : is("scale") ? kScale
+                                 : kOther;
+        case 6:
+            return is("length") ? kLength : is("limits") ? kLimits : kOther;
+        case 7:
+            return is("cofmass") ? kCofMass : kOther;
+        case 8:
+            return is("bodymass")   ? kBodyMass
+                   : is("rotorder") ? kRotOrder
+                   : is("position") ? kPosition
+                                    : kOther;
+        case 9:
+            return is("direction") ? kDirection : kOther;
+        case 11:
+            return is("orientation") ? kOrientation : kOther;
+        case 23:
+            return is("parent-scale-compensate") ? kParentScaleCompensate : kOther;
         default:
             return kOther;
     }
@@ -103,11 +111,6 @@ float AngleToRadians(const KaASFHeader& header, float v) {
 // The end of a line-bound list: its line end, or the end of input.
 bool EndsLine(const KaASFTokenizer& tok, const char* token) {
     return KaIsEndOfLine(token) || KaIsEndOfInput(tok, token);
-}
-
-void ToIntArray(KtDArray<int>& out, const KtArray<int>& in) {
-    out.setSize(0);
-    for (int i = 0; i < in.count(); ++i) out.append(in[i]);
 }
 
 // Three numbers, each read on its own (they may run over lines).
@@ -206,10 +209,7 @@ bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool
                   listKeyword, section);
     std::snprintf(twice, sizeof twice, "Duplicate rotorder keyword in %s section.", section);
     if (!GivenOnceInOrder(tok, {{listSeen, late}}, seen, twice)) return false;
-    KtArray<int> order;
-    if (!ReadAxisOrder(tok, "rotorder", order)) return false;
-    ToIntArray(node.rotationOrder, order);
-    return true;
+    return ReadAxisOrder(tok, "rotorder", node.rotationOrder);
 }
 
 // The dof list of "dof" (bones) or "order" (roots), which must agree with
@@ -685,16 +685,12 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
 // Dof lists, constants and attributes
 
 void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
-    // The codes are gathered first and the entries appended together, so
-    // that the list's array is sized once. No code comes twice, so there
-    // are at most as many as there are dof codes.
+    // The codes are gathered first and the entries appended together. No
+    // code comes twice, so there are at most as many as there are dof codes.
     int codes[KaASFDofSz];
     int count = 0;
     auto appendGathered = [&]() {
-        const int first = list.entries.count();
-        list.entries.setSize(first + count);
-        for (int i = 0; i < count; ++i)
-            list.entries[first + i] = new KaASFDofEntry(nullptr, codes[i], -FLT_MAX, FLT_MAX);
+        for (int i = 0; i < count; ++i) list.appendEntry(nullptr, codes[i], -FLT_MAX, FLT_MAX);
     };
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);
