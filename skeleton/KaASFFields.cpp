@@ -235,34 +235,27 @@ const float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7
 
 // The short decimal texts most numbers of a skeleton are ("0", "-160",
 // "4.5"): an optional minus, digits with at most one point, nothing after.
-// With at most seven significant digits the digits make a float exactly,
-// and so does a power of ten up to 1e10: one division of the two rounds
-// the exact quotient once, to the float the C library gives. False for
-// any other text, which then takes the general way.
+// When the digits make a number of 2^24 or less it is a float exactly, and
+// so is a power of ten up to 1e10: one division of the two rounds the exact
+// quotient once, to the float the C library gives. False for any other
+// text, which then takes the general way.
 bool ScanShortDecimal(const char* text, float* value) {
     const char* p = text;
     const bool negative = *p == '-';
     if (negative) ++p;
-    uint32_t digits = 0;
-    int count = 0, fraction = 0;
-    bool point = false;
-    for (;; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d <= 9) {
-            // Leading zeros add nothing to the digits, but each counts as a
-            // place after a point.
-            if (digits != 0 || d != 0) ++count;
-            if (count > 7) return false;
-            digits = digits * 10 + d;
-            if (point) ++fraction;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    uint64_t digits = 0;
+    const char* start = p;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
+    long count = p - start;
+    long fraction = 0;
+    if (*p == '.') {
+        const char* first = ++p;
+        for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
+        fraction = p - first;
+        count += fraction;
     }
-    const long length = p - text - (negative ? 1 : 0) - (point ? 1 : 0);
-    if (*p != '\0' || length == 0 || fraction > 10) return false;
+    // Nineteen digits cannot overflow the sum.
+    if (*p != '\0' || count == 0 || count > 19 || fraction > 10 || digits > (uint64_t(1) << 24)) return false;
     const float v = static_cast<float>(digits) / kExactPowersOfTen[fraction];
     *value = negative ? -v : v;
     return true;

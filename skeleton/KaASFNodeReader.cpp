@@ -41,19 +41,36 @@ enum Keyword {
     kScale
 };
 
+// The first eight bytes of a text (fewer when it is shorter) packed into
+// one number, the first byte lowest, as a load of those bytes gives it.
+constexpr uint64_t Packed(const char* text) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8 && text[i]; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    return v;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keywords are packed in the order bytes are loaded");
+
 // The keyword the token spells, ignoring the case of A to Z as the
-// comparison of tokens does: the token in lower case is set beside the few
-// words of its length.
+// comparison of tokens does. The token's bytes are packed with bit 5 set in
+// each, which turns A to Z into a to z and makes no other byte of a token
+// a lower-case letter or the '-' of a keyword (only '\r' would become '-',
+// and no word holds one), then set beside the few words of its length.
 Keyword KeywordOf(const char* token) {
-    const int kLongest = 23;
-    char lower[kLongest + 1];
     int n = 0;
-    for (; token[n]; ++n) {
-        if (n == kLongest) return kOther;
-        const char c = token[n];
-        lower[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    auto is = [&lower, n](const char* word) { return std::memcmp(lower, word, static_cast<size_t>(n)) == 0; };
+    while (n < 12 && token[n]) ++n;
+    if (n == 12) return KaTokenIs(token, "parent-scale-compensate") ? kParentScaleCompensate : kOther;
+    uint64_t head = 0, tail = 0;
+    const int inHead = n < 8 ? n : 8;
+    std::memcpy(&head, token, static_cast<size_t>(inHead));
+    if (n > 8) std::memcpy(&tail, token + 8, static_cast<size_t>(n - 8));
+    const uint64_t fold = 0x2020202020202020ULL;
+    head |= inHead == 8 ? fold : fold & ((uint64_t(1) << (8 * inHead)) - 1);
+    tail |= fold & ((uint64_t(1) << (8 * (n > 8 ? n - 8 : 0))) - 1);
+    auto is = [head, tail, n](const char* word) {
+        return head == Packed(word) && (n <= 8 || tail == Packed(word + 8));
+    };
     switch (n) {
         case 2:
             return is("id") ? kId : kOther;
@@ -80,8 +97,6 @@ Keyword KeywordOf(const char* token) {
             return is("direction") ? kDirection : kOther;
         case 11:
             return is("orientation") ? kOrientation : kOther;
-        case 23:
-            return is("parent-scale-compensate") ? kParentScaleCompensate : kOther;
         default:
             return kOther;
     }
@@ -96,6 +111,11 @@ struct NodeNames {
     std::unordered_set<std::string> attributes;
     // Takes in what the node holds already.
     explicit NodeNames(const KaASFNode* node = nullptr);
+    // Forgets every name; most nodes have none to forget.
+    void clear() {
+        if (!constants.empty()) constants.clear();
+        if (!attributes.empty()) attributes.clear();
+    }
 };
 
 void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
@@ -647,7 +667,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             if (k == kBegin) {
                 bone = new KaASFBone;
                 seen = BoneFlags();
-                names = NodeNames();
+                names.clear();
                 continue;
             }
             if (k == kEnd)
