@@ -26,11 +26,12 @@ void KaASFNodeIndex::NameTable<Node>::grow() {
     }
 }
 
+KaASFNodeIndex::Key::Key(std::string_view text) : name(text), hash(HashName(text)) {}
+
 template <class Node>
-void KaASFNodeIndex::NameTable<Node>::put(Node* node, int position) {
+void KaASFNodeIndex::NameTable<Node>::put(Node* node, int position, uint32_t hash) {
     if ((m_count + 1) * 2 > m_slots.size()) grow();
     const std::string& name = node->name.value;
-    const uint32_t hash = HashName(name);
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
     for (; m_slots[i].node; i = (i + 1) & mask) {
@@ -45,12 +46,11 @@ void KaASFNodeIndex::NameTable<Node>::put(Node* node, int position) {
 }
 
 template <class Node>
-Node* KaASFNodeIndex::NameTable<Node>::find(std::string_view name, int* position) const {
+Node* KaASFNodeIndex::NameTable<Node>::find(const Key& key, int* position) const {
     if (!m_slots.empty()) {
-        const uint32_t hash = HashName(name);
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask; m_slots[i].node; i = (i + 1) & mask) {
-            if (m_slots[i].hash == hash && m_slots[i].node->name.value == name) {
+        for (size_t i = key.hash & mask; m_slots[i].node; i = (i + 1) & mask) {
+            if (m_slots[i].hash == key.hash && m_slots[i].node->name.value == key.name) {
                 if (position) *position = m_slots[i].position;
                 return m_slots[i].node;
             }
@@ -65,60 +65,62 @@ void KaASFNodeIndex::update(const KtDArray<KaASFRoot*>& roots, const KtDArray<Ka
     m_boneArray = &bones;
     for (; m_roots < roots.count(); ++m_roots) {
         KaASFRoot* r = roots[m_roots];
-        if (!r->name.unset) m_rootsByName.put(r, m_roots);
+        const uint32_t hash = r->name.unset ? 0 : HashName(r->name.value);
+        m_rootHashes.push_back(hash);
+        if (!r->name.unset) m_rootsByName.put(r, m_roots, hash);
         if (r->id >= 1) m_rootIds.insert(r->id);
     }
     for (; m_bones < bones.count(); ++m_bones) {
         KaASFBone* b = bones[m_bones];
-        if (!b->name.unset) m_bonesByName.put(b, m_bones);
+        const uint32_t hash = b->name.unset ? 0 : HashName(b->name.value);
+        m_boneHashes.push_back(hash);
+        if (!b->name.unset) m_bonesByName.put(b, m_bones, hash);
         if (b->id >= 1) m_boneIds.insert(b->id);
         m_states.push_back(Unknown);
     }
 }
 
-KaASFRoot* KaASFNodeIndex::root(const char* name) const {
-    if (!name) return nullptr;
-    // Root names are unique too (a second one is refused).
-    if (m_lastRoot >= 0) {
-        for (int guess = m_lastRoot + 1; guess >= m_lastRoot; --guess) {
-            if (guess >= m_roots) continue;
-            KaASFRoot* r = (*m_rootArray)[guess];
-            if (!r->name.unset && r->name.value == name) {
-                m_lastRoot = guess;
-                return r;
+template <class Node>
+Node* KaASFNodeIndex::findNear(const Key& key, const KtDArray<Node*>& nodes, int count,
+                               const std::vector<uint32_t>& hashes, const NameTable<Node>& table,
+                               int& last) const {
+    // Names are unique among roots and among bones (the reader refuses a
+    // second one), so a node of that name at a guessed place is the one
+    // the table would give.
+    if (last >= 0) {
+        for (int guess = last + 1; guess >= last; --guess) {
+            if (guess >= count || hashes[guess] != key.hash) continue;
+            Node* n = nodes[guess];
+            if (!n->name.unset && n->name.value == key.name) {
+                last = guess;
+                return n;
             }
         }
     }
     int position = -1;
-    KaASFRoot* found = m_rootsByName.find(name, &position);
-    if (found) m_lastRoot = position;
+    Node* found = table.find(key, &position);
+    if (found) last = position;
     return found;
 }
 
-KaASFBone* KaASFNodeIndex::bone(const char* name) const {
-    if (!name) return nullptr;
-    // Bone names are unique (the reader refuses a second one), so a bone
-    // of that name at a guessed place is the one the table would give.
-    if (m_lastBone >= 0) {
-        for (int guess = m_lastBone + 1; guess >= m_lastBone; --guess) {
-            if (guess >= m_bones) continue;
-            KaASFBone* b = (*m_boneArray)[guess];
-            if (!b->name.unset && b->name.value == name) {
-                m_lastBone = guess;
-                return b;
-            }
-        }
-    }
-    int position = -1;
-    KaASFBone* found = m_bonesByName.find(name, &position);
-    if (found) m_lastBone = position;
-    return found;
+KaASFRoot* KaASFNodeIndex::root(const char* name) const { return name ? root(Key(name)) : nullptr; }
+
+KaASFBone* KaASFNodeIndex::bone(const char* name) const { return name ? bone(Key(name)) : nullptr; }
+
+KaASFRoot* KaASFNodeIndex::root(const Key& key) const {
+    if (!m_rootArray) return nullptr;
+    return findNear(key, *m_rootArray, m_roots, m_rootHashes, m_rootsByName, m_lastRoot);
+}
+
+KaASFBone* KaASFNodeIndex::bone(const Key& key) const {
+    if (!m_boneArray) return nullptr;
+    return findNear(key, *m_boneArray, m_bones, m_boneHashes, m_bonesByName, m_lastBone);
 }
 
 int KaASFNodeIndex::positionOf(const KaASFBone* bone) const {
     if (bone->name.unset) return -1;
     int position = -1;
-    return m_bonesByName.find(bone->name.value, &position) == bone ? position : -1;
+    return m_bonesByName.find(Key(std::string_view(bone->name.value)), &position) == bone ? position : -1;
 }
 
 std::string KaASFNodeIndex::unattachedBones(const KtDArray<KaASFBone*>& bones) {

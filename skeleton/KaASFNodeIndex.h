@@ -24,9 +24,19 @@ public:
     // must be the same ones each time and only grow.
     void update(const KtDArray<KaASFRoot*>& roots, const KtDArray<KaASFBone*>& bones);
 
+    // A name with its hash, made once for the look-ups of one name.
+    struct Key {
+        explicit Key(const char* name) : Key(std::string_view(name)) {}
+        explicit Key(std::string_view name);
+        std::string_view name;
+        uint32_t hash;
+    };
+
     // The last node of that name (exact comparison), else null.
     KaASFRoot* root(const char* name) const;
     KaASFBone* bone(const char* name) const;
+    KaASFRoot* root(const Key& key) const;
+    KaASFBone* bone(const Key& key) const;
     bool hasRootId(int id) const { return m_rootIds.count(id) != 0; }
     bool hasBoneId(int id) const { return m_boneIds.count(id) != 0; }
 
@@ -46,9 +56,9 @@ private:
     class NameTable {
     public:
         // Replaces the node of the same name.
-        void put(Node* node, int position);
+        void put(Node* node, int position, uint32_t hash);
         // The node of that name and its position; null and -1 when none.
-        Node* find(std::string_view name, int* position = nullptr) const;
+        Node* find(const Key& key, int* position = nullptr) const;
 
     private:
         struct Slot {
@@ -63,6 +73,11 @@ private:
 
     // The position of a bone in the array; -1 when it is not there.
     int positionOf(const KaASFBone* bone) const;
+    // The node of that name at the place after the one found last, or at
+    // that one, else through the table.
+    template <class Node>
+    Node* findNear(const Key& key, const KtDArray<Node*>& nodes, int count, const std::vector<uint32_t>& hashes,
+                   const NameTable<Node>& table, int& last) const;
 
     NameTable<KaASFRoot> m_rootsByName;
     NameTable<KaASFBone> m_bonesByName;
@@ -77,6 +92,10 @@ private:
     const KtDArray<KaASFRoot*>* m_rootArray = nullptr;
     mutable int m_lastBone = -1;
     mutable int m_lastRoot = -1;
+    // The hash of each node's name by its position (0 for a node without
+    // one), so that a guess is mostly told wrong without reaching the node.
+    std::vector<uint32_t> m_rootHashes;
+    std::vector<uint32_t> m_boneHashes;
     std::vector<State> m_states;
     int m_roots = 0;
     int m_bones = 0;

@@ -348,15 +348,17 @@ bool ReadBoneId(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& inde
 bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& index) {
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    if (index.root(value)) {
+    const KaASFNodeIndex::Key key(value);
+    if (index.root(key)) {
         KaAddLineError(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
         return false;
     }
-    if (index.bone(value)) {
+    if (index.bone(key)) {
         KaAddLineError(tok, "More than one bone is named \"%s\".", value);
         return false;
     }
-    bone.name.set(std::string(value));
+    bone.name.value.assign(key.name.data(), key.name.size());
+    bone.name.unset = 0;
     return true;
 }
 
@@ -497,7 +499,8 @@ bool ReadRootId(KaASFTokenizer& tok, KaASFRoot& root) {
 bool ReadRootName(KaASFTokenizer& tok, KaASFRoot& root) {
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    root.name.set(std::string(value));
+    root.name.value.assign(value);
+    root.name.unset = 0;
     return true;
 }
 
