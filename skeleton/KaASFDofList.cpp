@@ -57,7 +57,10 @@ KaASFDofList& KaASFDofList::operator=(const KaASFDofList& other) {
     return *this;
 }
 
-KaASFDofList::~KaASFDofList() { clear(); }
+KaASFDofList::~KaASFDofList() {
+    for (int i = 0; i < entries.count(); ++i)
+        if (!inOwnSlots(entries[i])) delete entries[i];
+}
 
 bool KaASFDofList::inOwnSlots(const KaASFDofEntry* entry) const {
     const KaASFDofEntry* first = reinterpret_cast<const KaASFDofEntry*>(m_entrySlots);

@@ -100,9 +100,9 @@ public:
     KtDArray<KaASFDofEntry*> entries;
 
 private:
-    // A node's own dofs: a root's six, a bone's three rotations and its
-    // length or translations.
-    static constexpr int kOwnSlots = 6;
+    // Enough for most nodes: a bone's three rotations and its length; the
+    // six of a root, one per skeleton as a rule, go beyond.
+    static constexpr int kOwnSlots = 4;
     bool inOwnSlots(const KaASFDofEntry* entry) const;
     // Deletes the entries of the heap and empties the array, which uses
     // the own address slots again.

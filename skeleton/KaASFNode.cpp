@@ -46,12 +46,10 @@ KaASFNode::KaASFNode(const KaASFNode& other)
     }
 }
 
+// The members free what they hold themselves; the lists hold pointers.
 KaASFNode::~KaASFNode() {
     constants.deleteAll();
     attributes.deleteAll();
-    dofs.clear();
-    rotationOrder.freeElements();
-    name.reset();
     tag = 0;
 }
 
@@ -124,7 +122,8 @@ KaASFRoot::KaASFRoot() {
     orientation.borrowStorage(m_orientationSlots, 3);
     axisOrder.borrowStorage(m_axisOrderSlots, 3);
     scale.borrowStorage(m_scaleSlots, 3);
-    name.set(std::string("root"));
+    name.value.assign("root");
+    name.unset = 0;
     SetThree(orientation, 0.0f);
     SetThree(axisOrder, 0);
     SetThree(scale, 1.0f);

@@ -16,12 +16,12 @@ template <class Node>
 void KaASFNodeIndex::NameTable<Node>::grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
-    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, -1, nullptr});
+    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, -1});
     const size_t mask = m_slots.size() - 1;
     for (const Slot& s : old) {
-        if (!s.node) continue;
+        if (s.position < 0) continue;
         size_t i = s.hash & mask;
-        while (m_slots[i].node) i = (i + 1) & mask;
+        while (m_slots[i].position >= 0) i = (i + 1) & mask;
         m_slots[i] = s;
     }
 }
@@ -29,30 +29,32 @@ void KaASFNodeIndex::NameTable<Node>::grow() {
 KaASFNodeIndex::Key::Key(std::string_view text) : name(text), hash(HashName(text)) {}
 
 template <class Node>
-void KaASFNodeIndex::NameTable<Node>::put(Node* node, int position, uint32_t hash) {
+void KaASFNodeIndex::NameTable<Node>::put(const KtDArray<Node*>& nodes, int position, uint32_t hash) {
     if ((m_count + 1) * 2 > m_slots.size()) grow();
-    const std::string& name = node->name.value;
+    const std::string& name = nodes[position]->name.value;
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
-    for (; m_slots[i].node; i = (i + 1) & mask) {
-        if (m_slots[i].hash == hash && m_slots[i].node->name.value == name) {
-            m_slots[i].node = node;
+    for (; m_slots[i].position >= 0; i = (i + 1) & mask) {
+        if (m_slots[i].hash == hash && nodes[m_slots[i].position]->name.value == name) {
             m_slots[i].position = position;
             return;
         }
     }
-    m_slots[i] = Slot{hash, position, node};
+    m_slots[i] = Slot{hash, position};
     ++m_count;
 }
 
 template <class Node>
-Node* KaASFNodeIndex::NameTable<Node>::find(const Key& key, int* position) const {
+Node* KaASFNodeIndex::NameTable<Node>::find(const KtDArray<Node*>& nodes, const Key& key,
+                                            int* position) const {
     if (!m_slots.empty()) {
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = key.hash & mask; m_slots[i].node; i = (i + 1) & mask) {
-            if (m_slots[i].hash == key.hash && m_slots[i].node->name.value == key.name) {
+        for (size_t i = key.hash & mask; m_slots[i].position >= 0; i = (i + 1) & mask) {
+            if (m_slots[i].hash != key.hash) continue;
+            Node* node = nodes[m_slots[i].position];
+            if (node->name.value == key.name) {
                 if (position) *position = m_slots[i].position;
-                return m_slots[i].node;
+                return node;
             }
         }
     }
@@ -67,14 +69,14 @@ void KaASFNodeIndex::update(const KtDArray<KaASFRoot*>& roots, const KtDArray<Ka
         KaASFRoot* r = roots[m_roots];
         const uint32_t hash = r->name.unset ? 0 : HashName(r->name.value);
         m_rootHashes.push_back(hash);
-        if (!r->name.unset) m_rootsByName.put(r, m_roots, hash);
+        if (!r->name.unset) m_rootsByName.put(roots, m_roots, hash);
         if (r->id >= 1) m_rootIds.insert(r->id);
     }
     for (; m_bones < bones.count(); ++m_bones) {
         KaASFBone* b = bones[m_bones];
         const uint32_t hash = b->name.unset ? 0 : HashName(b->name.value);
         m_boneHashes.push_back(hash);
-        if (!b->name.unset) m_bonesByName.put(b, m_bones, hash);
+        if (!b->name.unset) m_bonesByName.put(bones, m_bones, hash);
         if (b->id >= 1) m_boneIds.insert(b->id);
         m_states.push_back(Unknown);
     }
@@ -98,7 +100,7 @@ Node* KaASFNodeIndex::findNear(const Key& key, const KtDArray<Node*>& nodes, int
         }
     }
     int position = -1;
-    Node* found = table.find(key, &position);
+    Node* found = table.find(nodes, key, &position);
     if (found) last = position;
     return found;
 }
@@ -120,7 +122,9 @@ KaASFBone* KaASFNodeIndex::bone(const Key& key) const {
 int KaASFNodeIndex::positionOf(const KaASFBone* bone) const {
     if (bone->name.unset) return -1;
     int position = -1;
-    return m_bonesByName.find(Key(std::string_view(bone->name.value)), &position) == bone ? position : -1;
+    return m_bonesByName.find(*m_boneArray, Key(std::string_view(bone->name.value)), &position) == bone
+               ? position
+               : -1;
 }
 
 std::string KaASFNodeIndex::unattachedBones(const KtDArray<KaASFBone*>& bones) {

@@ -49,22 +49,23 @@ public:
 private:
     enum State : uint8_t { Unknown, Visiting, Attached, Detached };
 
-    // Nodes by name, with their positions in their arrays, in one
-    // open-addressed block: a look-up costs one hash of the text and,
-    // mostly, one slot, with no string made for the key.
+    // The positions of nodes in their array by name, in one open-addressed
+    // block of eight bytes a slot: a look-up costs one hash of the text
+    // and, mostly, one slot, with no string made for the key; a name not
+    // there (the common case while a text is read) reaches no node.
     template <class Node>
     class NameTable {
     public:
-        // Replaces the node of the same name.
-        void put(Node* node, int position, uint32_t hash);
+        // Replaces the position of the same name.
+        void put(const KtDArray<Node*>& nodes, int position, uint32_t hash);
         // The node of that name and its position; null and -1 when none.
-        Node* find(const Key& key, int* position = nullptr) const;
+        Node* find(const KtDArray<Node*>& nodes, const Key& key, int* position = nullptr) const;
 
     private:
         struct Slot {
             uint32_t hash;
+            // -1 for an empty slot.
             int position;
-            Node* node;
         };
         void grow();
         std::vector<Slot> m_slots;
@@ -76,8 +77,8 @@ private:
     // The node of that name at the place after the one found last, or at
     // that one, else through the table.
     template <class Node>
-    Node* findNear(const Key& key, const KtDArray<Node*>& nodes, int count, const std::vector<uint32_t>& hashes,
-                   const NameTable<Node>& table, int& last) const;
+    Node* findNear(const Key& key, const KtDArray<Node*>& nodes, int count,
+                   const std::vector<uint32_t>& hashes, const NameTable<Node>& table, int& last) const;
 
     NameTable<KaASFRoot> m_rootsByName;
     NameTable<KaASFBone> m_bonesByName;

@@ -28,10 +28,10 @@ struct GetArea : std::streambuf {
 // both are blanks, so that no word passes for the end of a section or loses
 // what follows a zero byte.
 enum : uint8_t {
-    kBlank = 1,         // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
-    kEndsWord = 2,      // ends a plain word
-    kEndsUnitWord = 4,  // ends a plain word in units mode
-    kStartsOther = 8,   // starts no plain word: a line end, a comment, a quote, '<', '>'
+    kBlank = 1,          // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
+    kEndsWord = 2,       // ends a plain word
+    kEndsUnitWord = 4,   // ends a plain word in units mode
+    kStartsOther = 8,    // starts no plain word: a line end, a comment, a quote, '<', '>'
     kMayStartOther = 16  // starts no plain word in some places: ':', and '/' and '*' in units mode
 };
 
