@@ -9,7 +9,9 @@
 // formatted with std::to_chars and the bytes written
 // (bench/KaBenchNumbers.h); the two conversions alone, runtime model to
 // model data and back; and the save's writing alone, its model data
-// written to a file. Bytes per second count the file's text; the save
+// written to a file. With no cache installed the save converts each body
+// as it writes it, so its time need not be the sum of those two. Bytes per
+// second count the file's text; the save
 // and the read report their peak heap (sampled by a second thread) against
 // the model's own size, its elements and their vertex arrays. The summary
 // gives each job's time as a ratio to its least work, and each size's time

@@ -2,7 +2,8 @@
 // by position, and by channel name), timed
 // as whole processes beside `cat` of the same file and beside the baseline
 // program KaAMCNumbersBaseline, which only parses and formats the take's
-// numbers. Each run reports the input's MB/s (bytes_per_second) and the
+// numbers; `kinetool framerange` on the same take times the read alone.
+// Each run reports the input's MB/s (bytes_per_second) and the
 // child's peak resident memory (peak_MB); quote pack as a ratio to the
 // baseline at the same sample count, and check that time and memory grow
 // linearly with the samples.
@@ -85,7 +86,7 @@ double RunProcess(const std::vector<std::string>& args, double& peakMB) {
     return std::chrono::duration<double>(stop - start).count();
 }
 
-enum Job { Cat, Baseline, Pack, PackByChannel };
+enum Job { Cat, Baseline, Pack, PackByChannel, FrameRange };
 
 void BM_Whole(benchmark::State& state, Job job) {
     const int64_t samples = state.range(0);
@@ -112,6 +113,9 @@ void BM_Whole(benchmark::State& state, Job job) {
         case Pack:
         case PackByChannel:
             args = {KT_BINARY_DIR "/kinetool", "pack", in, out};
+            break;
+        case FrameRange:
+            args = {KT_BINARY_DIR "/kinetool", "framerange", in};
             break;
     }
     double peak = 0.0;
@@ -140,6 +144,9 @@ void Samples(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_Whole, cat, Cat)->Apply(Samples);
 BENCHMARK_CAPTURE(BM_Whole, baseline, Baseline)->Apply(Samples);
 BENCHMARK_CAPTURE(BM_Whole, kinetool_pack, Pack)->Apply(Samples);
+// The read, the checks and the conversion alone: the same take read and
+// reported on, nothing written.
+BENCHMARK_CAPTURE(BM_Whole, kinetool_framerange, FrameRange)->Apply(Samples);
 // Named channels: the baseline above at the same sample count parses and
 // formats as many numbers.
 BENCHMARK_CAPTURE(BM_Whole, kinetool_pack_by_channel, PackByChannel)->Apply(Samples);

@@ -4,13 +4,17 @@
 // reads and holds only finite numbers (a number beyond the float range
 // reads as infinite, which the body record writes but does not read) must
 // be written as a version 2.0 file that reads back, or be refused by the
-// conversion with its error; read from records, it must also write a
+// conversion with its error, and the file (converted body by body as it is
+// written) must hold the text of the whole conversion written at once;
+// read from records, it must also write a
 // version 1.30 file that reads back and writes the same bytes again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -18,6 +22,9 @@
 #include "fuzz/support/KtFuzzScratch.h"
 #include "model/KaGraphicModel.h"
 #include "modelfile/KaGraphicModelFile.h"
+#include "modelfile/KaModelData.h"
+#include "modelfile/KaModelDataFile.h"
+#include "modelfile/KaModelToModelData.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
@@ -62,6 +69,14 @@ void CheckVersion2(const KaGraphicModel& model) {
             Fail("a version 2.0 write failed without a conversion error", Report());
         return;
     }
+    KtFuzzResetStatus();
+    KaModelData data;
+    std::ostringstream whole;
+    if (!KaModelToModelData(data, model, true) || !KaWriteModelText(data, whole))
+        Fail("a model that saved does not convert and write at once", Report());
+    std::ifstream file(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (saved != whole.str()) Fail("the saved file is not the text of the whole conversion", saved);
     KtFuzzResetStatus();
     KaGraphicModel back;
     if (!KaReadGraphicModelFile(back, path.c_str()))

@@ -28,11 +28,9 @@
 namespace {
 
 // A value entry's text that a written line would not give back: one that
-// ends in a continuation or opens a block, or one that holds the line feed
-// a continuation put there.
-bool BadEnd(const KtStr& s) {
-    return s.length() > 0 && (s.lastChar() == '\\' || s.lastChar() == '{' || s.find('\n'));
-}
+// opens a block, or one that holds the line feed a continuation put there.
+// A value ending in "\" is written with a blank after it and reads back.
+bool BadEnd(const KtStr& s) { return s.length() > 0 && (s.lastChar() == '{' || s.find('\n')); }
 
 // A slider line that the block reader takes for a comment, a closing brace
 // or a nested block, or that continues.

@@ -22,6 +22,7 @@
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
 #include "modelfile/KaModelData.h"
+#include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelDataToModel.h"
 #include "modelfile/KaModelFileSave.h"
@@ -644,11 +645,32 @@ bool KaSaveGraphicModelFile(const KaGraphicModel& model, const char* path) {
 }
 
 bool KaWriteGraphicModelV2(const KaGraphicModel& model, const char* path) {
-    KaModelData data;
-    const KtStatusMark converting;
-    if (!KaModelToModelData(data, model, true) || converting.errorSince()) {
+    if (KaGetModelDataCache()) {
+        // The cache keeps the model data, so the whole of it is made.
+        const KtStatusMark converting;
+        KaModelData data;
+        if (!KaModelToModelData(data, model, true) || converting.errorSince()) {
+            KtAddError(kNoConversion);
+            return false;
+        }
+        return KaSaveModelDataFile(data, path);
+    }
+    // Converted as it is written; a conversion that fails leaves no file
+    // behind (nothing is opened when that is known at the start).
+    if (!KaModelCanBeConverted(model)) {
         KtAddError(kNoConversion);
         return false;
     }
-    return KaSaveModelDataFile(data, path);
+    bool converted = true;
+    const bool saved = KaSaveModelFileOrAbandon(path, [&](std::ostream& out) {
+        const KtStatusMark writing;
+        const bool written = KaWriteModelAsModelText(model, out, converted);
+        if (!converted || (written && writing.errorSince())) {
+            converted = false;
+            return KaSaveWrite::kAbandoned;
+        }
+        return written ? KaSaveWrite::kWritten : KaSaveWrite::kFailed;
+    });
+    if (!converted) KtAddError(kNoConversion);
+    return saved;
 }

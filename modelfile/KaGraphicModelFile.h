@@ -85,7 +85,9 @@ int KaCheckGraphicModelFile(const char* path, float* version);
 // its compressor: the model becomes model data with equal vertex positions
 // of a body merged, which is saved as KaSaveModelDataFile does (the whole
 // file beside the destination first, then stored in the installed cache).
-// A conversion that fails adds "Unable to convert to kel format v2.0." on
-// top of its own message and writes nothing; a failed save leaves the
-// save's messages and the destination as it was.
+// Without a cache installed the bodies' vertex sets and geometry are
+// converted one at a time as they are written (KaWriteModelAsModelText),
+// to the same bytes. A conversion that fails adds "Unable to convert to kel
+// format v2.0." on top of its own message and leaves no file; a failed
+// save leaves the save's messages and the destination as it was.
 [[nodiscard]] bool KaWriteGraphicModelV2(const KaGraphicModel& model, const char* path);

@@ -23,6 +23,14 @@
 #include <memory>
 #include <ostream>
 
+// Writes a finite float as std::to_chars writes it in the general format
+// at nine significant digits (the "%.9g" of printf) and answers the end;
+// at most 16 bytes, though up to 32 bytes from `out` may be scribbled on.
+// Most floats are done in double arithmetic, whose
+// error is far below what could change the last digit; a float whose last
+// digit that error could decide goes through std::to_chars.
+char* KaMDFormatFloat(char* out, float value);
+
 class KaMDNumberOut {
 public:
     explicit KaMDNumberOut(std::ostream& out);
@@ -35,7 +43,7 @@ public:
         // A finite float at nine digits never needs more than 16 bytes.
         if (m_plain && d - d == 0) {
             char* p = room(32);
-            m_used += std::to_chars(p, p + 32, d, std::chars_format::general, 9).ptr - p;
+            m_used += KaMDFormatFloat(p, value) - p;
         } else {
             writeThroughStream(d);
         }

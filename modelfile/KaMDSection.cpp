@@ -1,8 +1,11 @@
 #include "modelfile/KaMDSection.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <istream>
+#include <ostream>
 
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtSStream.h"
@@ -104,7 +107,25 @@ bool KaMDNextEntry(std::istream& in, KtStr& key, KtTaggedValue& value, bool& isV
     return KtReadTaggedEntry(in, key, value, &isValue) != 0;
 }
 
+int KaMDLikelyCount(std::istream& text, std::streamsize before, int read) {
+    std::streambuf* buf = text.rdbuf();
+    const std::streamsize left = buf ? buf->in_avail() : 0;
+    if (read <= 0 || left <= 0 || before - left < before / 8) return 0;
+    const double each = static_cast<double>(before - left) / read;
+    const double likely = read + static_cast<double>(left) / each * (17.0 / 16.0) + 1;
+    return likely < INT_MAX / 2 ? static_cast<int>(likely) : 0;
+}
+
 const char* KaMDText(const KtStr& text) { return text.isNull() ? "" : text.c_str(); }
+
+std::ostream& operator<<(std::ostream& out, const KaMDValue& value) {
+    // Judged by what is written: a text holding a NUL is written up to it.
+    const char* text = KaMDText(value.text);
+    const size_t length = std::strlen(text);
+    out << text;
+    if (length > 0 && text[length - 1] == '\\') out << ' ';
+    return out;
+}
 
 bool KaMDHasBlank(const KtStr& text) { return !text.isNull() && (text.find(' ') || text.find('\t')); }
 

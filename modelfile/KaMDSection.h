@@ -125,8 +125,26 @@ bool KaMDNextEntry(std::istream& in, KtStr& key, KtStr& value, bool& isValue);
 // model: read through a KtTaggedValueStream, they are not copied per level.
 bool KaMDNextEntry(std::istream& in, KtStr& key, KtTaggedValue& value, bool& isValue);
 
+// Room to make ahead for the records of a large block, so that a list sized
+// once is not copied as it grows: once `read` records took at least an
+// eighth of the characters the stream's buffer held (`before`, its
+// in_avail() when the first record was read), the count the block likely
+// holds in all, its rest read at the same length a record (a sixteenth
+// more). The estimate comes from text that is there, never from a count
+// the text states. 0 before that, or when the buffer tells nothing.
+int KaMDLikelyCount(std::istream& text, std::streamsize before, int read);
+
 // The text of a name for a message or a file: "" for a null one.
 const char* KaMDText(const KtStr& text);
+
+// A name or text value written as the last thing on its line, as
+// `out << KaMDValue{text}`: its text ("" for a null one), and a blank after
+// a value that ends in "\", which the reader trims, so that the "\" does
+// not join the next line to it and the value reads back as it was.
+struct KaMDValue {
+    const KtStr& text;
+};
+std::ostream& operator<<(std::ostream& out, const KaMDValue& value);
 
 // Whether the text holds a blank or a tab.
 bool KaMDHasBlank(const KtStr& text);
@@ -134,20 +152,26 @@ bool KaMDHasBlank(const KtStr& text);
 // Whether an entry's key is the section word, without regard to case.
 bool KaMDKeyIs(const KtStr& key, const char* word);
 
+// Writes one record with `write`; when that leaves an error in `status`,
+// adds `failure` and answers false.
+template <class T, class Write>
+bool KaMDWriteOne(const T& record, KtStatus* status, const char* failure, Write write) {
+    const KtStatusMark writing(status);
+    write(record);
+    if (writing.errorSince()) {
+        KtAddError(status, "%s", failure);
+        return false;
+    }
+    return true;
+}
+
 // Writes every record a list holds with `write`, empty slots skipped; the
 // first record whose writing leaves an error in `status` adds `failure` and
 // ends the walk.
 template <class T, class Write>
 bool KaMDWriteEach(const KtDArray<T*>& records, KtStatus* status, const char* failure, Write write) {
-    for (int i = 0; i < records.count(); ++i) {
-        if (!records[i]) continue;
-        const KtStatusMark writing(status);
-        write(*records[i]);
-        if (writing.errorSince()) {
-            KtAddError(status, "%s", failure);
-            return false;
-        }
-    }
+    for (int i = 0; i < records.count(); ++i)
+        if (records[i] && !KaMDWriteOne(*records[i], status, failure, write)) return false;
     return true;
 }
 

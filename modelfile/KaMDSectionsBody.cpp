@@ -115,9 +115,9 @@ bool ValidBodyName(const KtStr& name) {
 void WriteInclude(const KaMDInclude& include, std::ostream& out, const char* indent) {
     const KtStr fileName = KtCollapsedEnvPath(include.fileName, KtDataDirVariableName());
     out << indent << "INCLUDE {\n";
-    out << indent << "  FILE_NAME: " << KaMDText(fileName) << "\n";
+    out << indent << "  FILE_NAME: " << KaMDValue{fileName} << "\n";
     out << indent << "  BODY_ID_OFFSET: " << include.bodyIdOffset << "\n";
-    out << indent << "  BODY_NAME_SUFFIX: " << KaMDText(include.bodyNameSuffix) << "\n";
+    out << indent << "  BODY_NAME_SUFFIX: " << KaMDValue{include.bodyNameSuffix} << "\n";
     out << indent << "}\n";
 }
 
@@ -165,8 +165,8 @@ void KaReadModelUnits(KaModelData& data, std::istream& text) {
 
 void KaWriteModelUnits(const KaModelData& data, std::ostream& out) {
     out << "UNITS {\n  LENGTH: ";
-    KtWriteFloat(out, data.lengthScale) << " " << KaMDText(data.lengthUnits) << "\n  ANGLE: ";
-    KtWriteFloat(out, data.angleScale) << " " << KaMDText(data.angleUnits) << "\n}\n";
+    KtWriteFloat(out, data.lengthScale) << " " << KaMDValue{data.lengthUnits} << "\n  ANGLE: ";
+    KtWriteFloat(out, data.angleScale) << " " << KaMDValue{data.angleUnits} << "\n}\n";
 }
 
 // -------------------------------------------------------------------- BODY
@@ -243,7 +243,7 @@ void KaReadMDBody(KaMDBody& body, std::istream& text) {
 }
 
 void KaWriteMDBody(const KaMDBody& body, std::ostream& out, KtStatus* status) {
-    out << "BODY {\n  NAME: " << KaMDText(body.name) << "\n";
+    out << "BODY {\n  NAME: " << KaMDValue{body.name} << "\n";
     if (!body.id.unset) out << "  ID: " << body.id.value << "\n";
     if (out.fail()) {
         KtAddError(status, kWriteFailed);
@@ -255,7 +255,7 @@ void KaWriteMDBody(const KaMDBody& body, std::ostream& out, KtStatus* status) {
         KtAddError(status, kCannotWriteSystem);
         return;
     }
-    out << "  PARENT_NAME: " << KaMDText(body.parentName) << "\n}\n";
+    out << "  PARENT_NAME: " << KaMDValue{body.parentName} << "\n}\n";
     if (out.fail()) KtAddError(status, kWriteFailed);
 }
 
@@ -408,9 +408,9 @@ void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text) {
 }
 
 void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out) {
-    out << "SLIDER_GROUP {\n  NAME: " << KaMDText(group.name) << "\n  SLIDERS {\n";
+    out << "SLIDER_GROUP {\n  NAME: " << KaMDValue{group.name} << "\n  SLIDERS {\n";
     for (int i = 0; i < group.sliderNames.count(); ++i)
-        out << "    " << KaMDText(group.sliderNames[i]) << "\n";
+        out << "    " << KaMDValue{group.sliderNames[i]} << "\n";
     out << "  }\n}\n";
 }
 

@@ -1,5 +1,6 @@
 #include "modelfile/KaMDSectionsGeometry.h"
 
+#include <climits>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -100,6 +101,77 @@ bool ReadIndex(KtNumberScan& scan, std::streambuf* buf, KaMDTVertexIndex& index)
     return true;
 }
 
+// A line of plain indices read in one step (see KtNumberScan::readIndexLine);
+// false leaves the line to be read index by index. Textured indices are
+// always read so.
+bool ReadPlainLine(KtNumberScan& scan, std::vector<int>& indices) { return scan.readIndexLine(indices); }
+bool ReadPlainLine(KtNumberScan&, std::vector<KaMDTVertexIndex>&) { return false; }
+
+// Adds an index read to its line, or drops it with a warning when it
+// repeats the one before.
+template <class T>
+void AddIndex(std::vector<T>& line, const T& index, const KtStr& kind) {
+    if (!line.empty() && VertexOf(line.back()) == VertexOf(index)) {
+        KtAddWarning(kDuplicate, kind.c_str());
+        return;
+    }
+    line.push_back(index);
+}
+
+// Appends primitives to a list as KaMDPrimitiveList::append does, with room
+// made ahead once the first lines of a large block tell how many it likely
+// holds, so that its arrays are not copied as they grow; when it goes, the
+// arrays are left with exactly what was appended.
+template <class T>
+class PrimitiveAppender {
+public:
+    PrimitiveAppender(KaMDPrimitiveList<T>& list, std::istream& text)
+        : m_list(list), m_text(text), m_indices(list.indices.count()), m_starts(list.starts.count()),
+          m_firstStart(m_starts), m_firstIndex(m_indices),
+          m_before(text.rdbuf() ? text.rdbuf()->in_avail() : 0) {}
+    ~PrimitiveAppender() {
+        m_list.indices.setSize(m_indices);
+        m_list.starts.setSize(m_starts);
+    }
+    PrimitiveAppender(const PrimitiveAppender&) = delete;
+    PrimitiveAppender& operator=(const PrimitiveAppender&) = delete;
+
+    void append(const T* first, int n) {
+        if (m_starts == m_list.starts.count()) makeRoom(n);
+        if (m_list.indices.count() - m_indices < n) m_list.indices.setSize(m_indices + n);
+        T* to = m_list.indices.data() + m_indices;
+        for (int i = 0; i < n; ++i) to[i] = first[i];
+        m_indices += n;
+        m_list.starts[m_starts++] = static_cast<unsigned long>(m_indices);
+    }
+
+private:
+    void makeRoom(int n) {
+        const int lines = m_starts - m_firstStart;
+        const int likely = m_sized ? 0 : KaMDLikelyCount(m_text, m_before, lines);
+        if (likely <= lines) {
+            m_list.starts.setSize(m_starts + 1);
+            return;
+        }
+        m_sized = true;
+        m_list.starts.setSize(m_starts + (likely - lines));
+        const double each = static_cast<double>(m_indices - m_firstIndex) / lines;
+        const double indices = m_indices + n + each * (likely - lines);
+        if (indices < INT_MAX / 2 && indices > m_list.indices.count())
+            m_list.indices.setSize(static_cast<int>(indices));
+    }
+
+    KaMDPrimitiveList<T>& m_list;
+    std::istream& m_text;
+    // The counts appended so far; the arrays may hold more slots.
+    int m_indices;
+    int m_starts;
+    const int m_firstStart;
+    const int m_firstIndex;
+    const std::streamsize m_before;
+    bool m_sized = false;
+};
+
 // The index lines of one block into `list`: one primitive per line, lines
 // without indices skipped. False after an error.
 template <class T>
@@ -109,26 +181,30 @@ bool ReadIndexLines(std::istream& text, KaMDPrimitiveList<T>& list, bool closed,
     std::streambuf* buf = text.rdbuf();
     const int minimum = isLine ? 2 : 3;
     std::vector<T> line;
+    std::vector<T> plain;
+    PrimitiveAppender<T> primitives(list, text);
     while (buf->sgetc() != Traits::eof()) {
         line.clear();
-        for (;;) {
-            const int c = SkipBlanks(buf);
-            if (c == Traits::eof()) break;
-            if (c == '\n') {
-                buf->sbumpc();
-                break;
+        plain.clear();
+        if (ReadPlainLine(scan, plain)) {
+            // Every index of a plain line is at least 1.
+            for (const T& index : plain) AddIndex(line, index, kind);
+        } else {
+            for (;;) {
+                const int c = SkipBlanks(buf);
+                if (c == Traits::eof()) break;
+                if (c == '\n') {
+                    buf->sbumpc();
+                    break;
+                }
+                T index;
+                if (!ReadIndex(scan, buf, index)) return false;
+                if (VertexOf(index) < 1) {
+                    KtAddError(kBelowOne);
+                    return false;
+                }
+                AddIndex(line, index, kind);
             }
-            T index;
-            if (!ReadIndex(scan, buf, index)) return false;
-            if (VertexOf(index) < 1) {
-                KtAddError(kBelowOne);
-                return false;
-            }
-            if (!line.empty() && VertexOf(line.back()) == VertexOf(index)) {
-                KtAddWarning(kDuplicate, kind.c_str());
-                continue;
-            }
-            line.push_back(index);
         }
         if (line.empty()) continue;
         if (closed && line.size() > 1 && VertexOf(line.front()) == VertexOf(line.back())) {
@@ -139,7 +215,7 @@ bool ReadIndexLines(std::istream& text, KaMDPrimitiveList<T>& list, bool closed,
             KtAddWarning(kDegenerate, kind.c_str());
             continue;
         }
-        list.append(line.data(), static_cast<int>(line.size()));
+        primitives.append(line.data(), static_cast<int>(line.size()));
     }
     return true;
 }
@@ -440,7 +516,7 @@ void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, b
     // A group read without MATERIAL is written without it, so that it reads
     // back as it was (an empty name would have to name a material).
     out << "  MATERIAL_GROUP {\n";
-    if (!group.materialName.isNull()) out << "    MATERIAL: " << group.materialName << '\n';
+    if (!group.materialName.isNull()) out << "    MATERIAL: " << KaMDValue{group.materialName} << '\n';
     if (writeBones && group.bones.count() > 0) {
         out << "    BONES {\n";
         for (int i = 0; i < group.bones.count(); ++i) {
@@ -465,8 +541,8 @@ void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, b
 
 void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool writeBones, KtStatus* status) {
     out << "GEOMETRY {\n";
-    if (!geometry.bodyName.isNull()) out << "  BODY: " << geometry.bodyName << '\n';
-    if (!geometry.verticesName.isNull()) out << "  VERTICES: " << geometry.verticesName << '\n';
+    if (!geometry.bodyName.isNull()) out << "  BODY: " << KaMDValue{geometry.bodyName} << '\n';
+    if (!geometry.verticesName.isNull()) out << "  VERTICES: " << KaMDValue{geometry.verticesName} << '\n';
     if (out.fail()) {
         KtAddError(status, kWriteFailed);
         return;
@@ -517,9 +593,18 @@ bool KaMDReadGeometrySection(KaModelData& data, std::istream& text, const KaMDSe
 }
 
 bool KaMDWriteGeometrySections(const KaModelData& data, std::ostream& out, KtStatus* status) {
-    return KaMDWriteEach(data.geometry, status, kCannotWrite, [&](const KaMDGeometry& geometry) {
+    for (int i = 0; i < data.geometry.count(); ++i)
+        if (data.geometry[i] &&
+            !KaMDWriteGeometrySection(*data.geometry[i], data.bodiesExternal, out, status))
+            return false;
+    return true;
+}
+
+bool KaMDWriteGeometrySection(const KaMDGeometry& geometry, bool bodiesExternal, std::ostream& out,
+                              KtStatus* status) {
+    return KaMDWriteOne(geometry, status, kCannotWrite, [&](const KaMDGeometry& record) {
         // With bodies external a geometry without primitives says nothing.
-        if (!data.bodiesExternal || geometry.hasPrimitives())
-            KaWriteMDGeometry(geometry, out, !data.bodiesExternal, status);
+        if (!bodiesExternal || record.hasPrimitives())
+            KaWriteMDGeometry(record, out, !bodiesExternal, status);
     });
 }

@@ -93,3 +93,7 @@ bool KaMDReadGeometrySection(KaModelData& data, std::istream& text, const KaMDSe
 // With bodies external, geometry without primitives and bones are not
 // written.
 bool KaMDWriteGeometrySections(const KaModelData& data, std::ostream& out, KtStatus* status);
+// One record as the row writes it for data whose bodies are external or
+// not: "Unable to write GEOMETRY section." on top of the record's messages.
+[[nodiscard]] bool KaMDWriteGeometrySection(const KaMDGeometry& geometry, bool bodiesExternal,
+                                            std::ostream& out, KtStatus* status);

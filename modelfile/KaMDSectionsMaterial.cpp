@@ -205,9 +205,9 @@ void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& b
 }
 
 void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out) {
-    out << "  TEXTURE {\n    NAME: " << WrittenPath(texture.imageName) << '\n';
+    out << "  TEXTURE {\n    NAME: " << KaMDValue{WrittenPath(texture.imageName)} << '\n';
     if (!texture.alphaOverrideImageName.isNull())
-        out << "    ALPHA_OVERRIDE_IMAGE: " << WrittenPath(texture.alphaOverrideImageName) << '\n';
+        out << "    ALPHA_OVERRIDE_IMAGE: " << KaMDValue{WrittenPath(texture.alphaOverrideImageName)} << '\n';
     if (texture.unit > 0) out << "    UNIT: " << texture.unit << '\n';
     if (texture.type == KaMDTexture::kEnvironment2D) out << "    TYPE: 2D_ENV\n";
     if (texture.type == KaMDTexture::kCubeEnvironment) out << "    TYPE: CUBE_ENV\n";
@@ -215,7 +215,7 @@ void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out) {
 }
 
 void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status) {
-    out << "MATERIAL {\n  NAME: " << KaMDText(material.name) << '\n';
+    out << "MATERIAL {\n  NAME: " << KaMDValue{material.name} << '\n';
     for (const ColorKey& c : kColors) {
         const KaMDOptional<KaMDColor>& color = material.*c.member;
         if (color.unset) continue;

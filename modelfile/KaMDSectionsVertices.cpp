@@ -111,8 +111,21 @@ void KaReadMDCoordinates(KaMDVertices& vertices, std::istream& text) {
     // is not copied. The points before an error stay, as they always did.
     KtDArray<KtPoint>& points = vertices.coordinates;
     points.setSize(0);
+    std::streambuf* buf = text.rdbuf();
+    const std::streamsize before = buf ? buf->in_avail() : 0;
+    int count = 0;
+    bool sized = false;
     KtPoint point;
-    while (ReadPoint(scan, point)) points.append(point);
+    while (ReadPoint(scan, point)) {
+        if (count == points.count()) {
+            // A large set is sized once from what its first points took.
+            const int likely = sized ? 0 : KaMDLikelyCount(text, before, count);
+            sized = likely > count;
+            points.setSize(sized ? likely : count + 1);
+        }
+        points[count++] = point;
+    }
+    points.setSize(count);
 }
 
 void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text) {
@@ -284,7 +297,7 @@ void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
 
 void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStatus* status) {
     out << "    FLEX {\n";
-    if (!flex.bodyName.isNull()) out << "      BODY: " << flex.bodyName << '\n';
+    if (!flex.bodyName.isNull()) out << "      BODY: " << KaMDValue{flex.bodyName} << '\n';
     out << "      WEIGHTS {\n";
     const auto weight = [&flex](KaMDNumberOut& numbers, int i) {
         numbers << "        " << flex.weights[i].weight << ' ' << flex.weights[i].vertex << '\n';
@@ -298,8 +311,8 @@ void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStat
 }
 
 void KaWriteMDBlendEffect(const KaMDBlendVEffects& blend, std::ostream& out, KtStatus* status) {
-    out << "    BLEND {\n      SLIDER_GROUP: " << KaMDText(blend.sliderGroupName)
-        << "\n      SLIDER_NAME: " << KaMDText(blend.sliderName) << "\n      VECTORS {\n";
+    out << "    BLEND {\n      SLIDER_GROUP: " << KaMDValue{blend.sliderGroupName}
+        << "\n      SLIDER_NAME: " << KaMDValue{blend.sliderName} << "\n      VECTORS {\n";
     const auto vector = [&blend](KaMDNumberOut& numbers, int i) {
         const KaMDBlendVEffects::Vector& v = blend.vectors[i];
         numbers << "        " << v.x << ' ' << v.y << ' ' << v.z << ' ' << v.vertex << '\n';
@@ -335,7 +348,7 @@ void KaWriteMDEffects(const KaMDEffects& effects, std::ostream& out, KtStatus* s
 
 void KaWriteMDVertices(const KaMDVertices& vertices, std::ostream& out, KtStatus* status) {
     out << "VERTICES {\n";
-    if (!vertices.name.isNull()) out << "  NAME: " << vertices.name << '\n';
+    if (!vertices.name.isNull()) out << "  NAME: " << KaMDValue{vertices.name} << '\n';
     if (vertices.coordinates.count() > 0) {
         out << "  COORDINATES {\n";
         const auto point = [&vertices](KaMDNumberOut& numbers, int i) {
@@ -383,4 +396,9 @@ bool KaMDReadVerticesSection(KaModelData& data, std::istream& text, const KaMDSe
 bool KaMDWriteVerticesSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
     return KaMDWriteEach(data.vertices, status, kCannotWrite,
                          [&](const KaMDVertices& vertices) { KaWriteMDVertices(vertices, out, status); });
+}
+
+bool KaMDWriteVerticesSection(const KaMDVertices& vertices, std::ostream& out, KtStatus* status) {
+    return KaMDWriteOne(vertices, status, kCannotWrite,
+                        [&](const KaMDVertices& record) { KaWriteMDVertices(record, out, status); });
 }

@@ -80,3 +80,7 @@ void KaWriteMDBlendEffect(const KaMDBlendVEffects& blend, std::ostream& out, KtS
 
 bool KaMDReadVerticesSection(KaModelData& data, std::istream& text, const KaMDSectionContext& context);
 bool KaMDWriteVerticesSections(const KaModelData& data, std::ostream& out, KtStatus* status);
+// One record as the row writes it: "Unable to write VERTICES section." on
+// top of the record's messages.
+[[nodiscard]] bool KaMDWriteVerticesSection(const KaMDVertices& vertices, std::ostream& out,
+                                            KtStatus* status);

@@ -290,23 +290,25 @@ bool KaCheckModelBlendSliders(const KaModelData& data, KtStatus* status) {
 
 // ----------------------------------------------------------------- writing
 
-bool KaWriteModelText(const KaModelData& data, std::ostream& out) {
-    out << KaModelFileId << "\nv2.00\n";
-    if (out.fail()) {
-        KtAddError(kCannotWrite);
-        return false;
-    }
-    return KaWriteModelSections(data, out, &KtGlobalStatus);
-}
+namespace {
 
-bool KaWriteModelSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
+// The sections in table order; with `bulk`, it writes the vertex sets and
+// geometry in place of the data's own.
+bool WriteSections(const KaModelData& data, std::ostream& out, KtStatus* status,
+                   const KaMDRecordWriter* bulk) {
     if (data.bodiesExternal) out << "BODIES: EXTERNAL\n";
     if (data.materialsExternal) out << "MATERIALS: EXTERNAL\n";
     if (!data.combineVertexNormals) out << "COMBINE_VERTEX_NORMALS: false\n";
     int count = 0;
     const KaMDSectionRow* rows = KaMDSectionRows(count);
-    for (int i = 0; i < count; ++i)
-        if (!rows[i].write(data, out, status)) return false;
+    for (int i = 0; i < count; ++i) {
+        const bool vertices = KaMDKeyIs(KtStr(rows[i].key), "VERTICES");
+        if (bulk && (vertices || KaMDKeyIs(KtStr(rows[i].key), "GEOMETRY"))) {
+            if (vertices && !(*bulk)(out, status)) return false;
+        } else if (!rows[i].write(data, out, status)) {
+            return false;
+        }
+    }
     // The last sections' writers leave the stream to be judged here, so
     // that a write that failed at the end never passes for a whole file.
     out.flush();
@@ -315,6 +317,28 @@ bool KaWriteModelSections(const KaModelData& data, std::ostream& out, KtStatus* 
         return false;
     }
     return true;
+}
+
+bool WriteText(const KaModelData& data, std::ostream& out, const KaMDRecordWriter* bulk) {
+    out << KaModelFileId << "\nv2.00\n";
+    if (out.fail()) {
+        KtAddError(kCannotWrite);
+        return false;
+    }
+    return WriteSections(data, out, &KtGlobalStatus, bulk);
+}
+
+}  // namespace
+
+bool KaWriteModelText(const KaModelData& data, std::ostream& out) { return WriteText(data, out, nullptr); }
+
+bool KaWriteModelTextWith(const KaModelData& data, std::ostream& out,
+                          const KaMDRecordWriter& verticesAndGeometry) {
+    return WriteText(data, out, &verticesAndGeometry);
+}
+
+bool KaWriteModelSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
+    return WriteSections(data, out, status, nullptr);
 }
 
 bool KaWriteModelVerticesAndGeometry(const KaModelData& data, std::ostream& out, KtStatus* status) {

@@ -41,6 +41,7 @@
 // later includes are still merged.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 
 #include "modelfile/KaModelData.h"
@@ -116,6 +117,14 @@ void KaResolveModelIncludes(KaModelData& target);
 // section." and the like.
 [[nodiscard]] bool KaWriteModelSections(const KaModelData& data, std::ostream& out,
                                         KtStatus* status = nullptr);
+// Writes vertex sets and geometry records in place of those of the data
+// (a conversion can make them one body at a time as they are written);
+// false after adding its messages to the status it is given.
+typedef std::function<bool(std::ostream& out, KtStatus* status)> KaMDRecordWriter;
+// As KaWriteModelText, with `verticesAndGeometry` writing the VERTICES and
+// GEOMETRY sections where they stand; those of `data` are not written.
+[[nodiscard]] bool KaWriteModelTextWith(const KaModelData& data, std::ostream& out,
+                                        const KaMDRecordWriter& verticesAndGeometry);
 // Every vertex set, then every geometry record.
 [[nodiscard]] bool KaWriteModelVerticesAndGeometry(const KaModelData& data, std::ostream& out,
                                                    KtStatus* status = nullptr);

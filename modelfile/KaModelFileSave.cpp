@@ -14,9 +14,9 @@ namespace {
 const char kCannotOpen[] = "Unable to open '%s'.";
 const char kCannotWrite[] = "Unable to write '%s'.";
 
-enum SaveResult { kSaved, kNotOpened, kNotWritten };
+enum SaveResult { kSaved, kNotOpened, kNotWritten, kAbandoned };
 
-SaveResult WriteAndClose(const KtStr& path, const std::function<bool(std::ostream&)>& write) {
+SaveResult WriteAndClose(const KtStr& path, const std::function<KaSaveWrite(std::ostream&)>& write) {
     KtCompOFStream out;
     const KtStatusMark opening;
     out.open(path.c_str(), &KtGlobalStatus);
@@ -25,7 +25,16 @@ SaveResult WriteAndClose(const KtStr& path, const std::function<bool(std::ostrea
         out.close();
         return kNotOpened;
     }
-    bool ok = write(out);
+    const KaSaveWrite wrote = write(out);
+    if (wrote == KaSaveWrite::kAbandoned) {
+        // Whatever the close says of a stand-in that is thrown away is no
+        // news for the caller.
+        KtStatus kept = KtGlobalStatus;
+        (void)out.close();
+        KtGlobalStatus = kept;
+        return kAbandoned;
+    }
+    bool ok = wrote == KaSaveWrite::kWritten;
     // The close flushes what the stream still buffers and judges the
     // compressor, which reports its own failure; a plain close that fails
     // has only errno to tell (a full disk often shows only here).
@@ -41,6 +50,12 @@ SaveResult WriteAndClose(const KtStr& path, const std::function<bool(std::ostrea
 }  // namespace
 
 bool KaSaveModelFileWith(const char* path, const std::function<bool(std::ostream&)>& write) {
+    return KaSaveModelFileOrAbandon(path, [&write](std::ostream& out) {
+        return write(out) ? KaSaveWrite::kWritten : KaSaveWrite::kFailed;
+    });
+}
+
+bool KaSaveModelFileOrAbandon(const char* path, const std::function<KaSaveWrite(std::ostream&)>& write) {
     KtFileReplacement replacement;
     if (!replacement.begin(path, &KtGlobalStatus)) {
         KtAddError(kCannotOpen, path);
@@ -54,7 +69,7 @@ bool KaSaveModelFileWith(const char* path, const std::function<bool(std::ostream
     KtStatus inner = KtGlobalStatus;
     KtGlobalStatus = outer;
     replacement.takeMessages(inner, &KtGlobalStatus);
-    if (result == kNotOpened) return false;
+    if (result == kNotOpened || result == kAbandoned) return false;
     if (result == kNotWritten || !replacement.commit(&KtGlobalStatus)) {
         KtAddError(kCannotWrite, path);
         return false;

@@ -15,3 +15,12 @@
 
 // Writes through `write`, which answers whether its text went out whole.
 [[nodiscard]] bool KaSaveModelFileWith(const char* path, const std::function<bool(std::ostream&)>& write);
+
+// What a writer that makes its content as it writes answers.
+enum class KaSaveWrite { kWritten, kFailed, kAbandoned };
+// As KaSaveModelFileWith; a writer that answers kAbandoned found midway
+// that its content cannot be made (its own messages say why): what it
+// wrote is discarded, the destination stays as it was and the save adds no
+// message of its own.
+[[nodiscard]] bool KaSaveModelFileOrAbandon(const char* path,
+                                            const std::function<KaSaveWrite(std::ostream&)>& write);

@@ -25,6 +25,8 @@
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
 #include "modelfile/KaMDSection.h"
+#include "modelfile/KaMDSectionsGeometry.h"
+#include "modelfile/KaMDSectionsVertices.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelFileSave.h"
@@ -212,12 +214,12 @@ class FloatKeyTable {
 public:
     // The number `key` has, or `number` once the key is stored with it.
     int findOrAdd(const float* key, int number) {
-        if ((m_used + 1) * 2 > m_slots.size()) grow();
-        Slot& slot = m_slots[slotOf(key)];
-        if (slot.number >= 0) return slot.number;
-        for (int i = 0; i < N; ++i) slot.key[i] = key[i];
-        slot.number = number;
-        ++m_used;
+        if ((m_numbers.size() + 1) * 2 > m_slots.size()) grow();
+        int32_t& slot = m_slots[slotOf(key)];
+        if (slot >= 0) return m_numbers[static_cast<size_t>(slot)];
+        slot = static_cast<int32_t>(m_numbers.size());
+        m_keys.insert(m_keys.end(), key, key + N);
+        m_numbers.push_back(number);
         return number;
     }
     // Asks for the memory of `key`'s slot ahead of its lookup; nothing
@@ -225,18 +227,23 @@ public:
     void prefetch(const float* key) const {
         if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(Hash(key) >> m_shift)]);
     }
-    // The number `key` has, or -1.
-    int find(const float* key) const {
-        if (m_slots.empty()) return -1;
-        return m_slots[slotOf(key)].number;
+    // Empties the table for a new set of at most about `keys` keys. Its
+    // storage is kept, warm in the caches, unless its slots are more than
+    // those keys need, so emptying costs no more than filling.
+    void reset(size_t keys) {
+        size_t size = 1024;
+        while (size < 2 * keys + 2) size *= 2;
+        if (m_slots.size() > size) {
+            m_slots.assign(size, -1);
+            setShift();
+        } else if (!m_numbers.empty()) {
+            std::fill(m_slots.begin(), m_slots.end(), -1);
+        }
+        m_keys.clear();
+        m_numbers.clear();
     }
 
 private:
-    struct Slot {
-        float key[N];
-        int number = -1;
-    };
-
     static uint64_t Hash(const float* key) {
         uint64_t h = 0;
         for (int i = 0; i < N; ++i) {
@@ -257,23 +264,32 @@ private:
     size_t slotOf(const float* key) const {
         const size_t mask = m_slots.size() - 1;
         for (size_t at = static_cast<size_t>(Hash(key) >> m_shift);; at = (at + 1) & mask) {
-            const Slot& slot = m_slots[at];
-            if (slot.number < 0 || Same(slot.key, key)) return at;
+            const int32_t slot = m_slots[at];
+            if (slot < 0 || Same(&m_keys[static_cast<size_t>(slot) * N], key)) return at;
         }
     }
     void grow() {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        const size_t size = old.empty() ? 1024 : old.size() * 2;
-        m_slots.resize(size);
+        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, -1);
+        setShift();
+        // The keys are distinct: each takes the first free slot of its run.
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = 0; k < m_numbers.size(); ++k) {
+            size_t at = static_cast<size_t>(Hash(&m_keys[k * N]) >> m_shift);
+            while (m_slots[at] >= 0) at = (at + 1) & mask;
+            m_slots[at] = static_cast<int32_t>(k);
+        }
+    }
+    void setShift() {
         m_shift = 64;
-        for (size_t s = size; s > 1; s >>= 1) --m_shift;
-        for (const Slot& slot : old)
-            if (slot.number >= 0) m_slots[slotOf(slot.key)] = slot;
+        for (size_t s = m_slots.size(); s > 1; s >>= 1) --m_shift;
     }
 
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
+    // Slots hold the place of their key in the order keys came (-1: free),
+    // so the table of slots is a quarter of what keys in place would take
+    // and stays in the caches; the keys and their numbers lie in that order.
+    std::vector<int32_t> m_slots;
+    std::vector<float> m_keys;
+    std::vector<int> m_numbers;
     int m_shift = 64;
 };
 
@@ -310,9 +326,9 @@ enum ElementKind { kPolygons, kTexturedPolygons, kMeshes, kTexturedMeshes, kLine
 }  // namespace
 
 // One number per written vertex of a body. While it walks the body it also
-// keeps, for every element, its material and what `find` answers for each
-// of its vertices, so that the geometry is numbered without a second lookup
-// and without a second visit of the elements.
+// keeps, for every element, its material and the number each of its
+// vertices is written as, so that the geometry is numbered without a second
+// lookup and without a second visit of the elements.
 class KaBodyVertexIndex {
 public:
     // What the walk kept of one element: its numbers start at `start` and
@@ -323,28 +339,24 @@ public:
         int materialId;
     };
 
-    explicit KaBodyVertexIndex(const KaBody& body) {
+    // `positions` is the lookup of positions while the index is made; it
+    // is emptied first and may serve the next body's index after.
+    KaBodyVertexIndex(const KaBody& body, FloatKeyTable<3>& positions) : m_positions(positions) {
+        // A guess from the element counts alone (a look at every element
+        // would cost a cache miss each): a table cleared for a small body
+        // is not one sized for a large body before it.
+        const size_t elements = static_cast<size_t>(body.polygons().count()) +
+                                body.texturedPolygons().count() + body.triangleMeshes().count() +
+                                body.texturedTriangleMeshes().count() + body.lines().count();
+        m_positions.reset(4 * elements);
         addAll(kPolygons, body.polygons());
         addAll(kTexturedPolygons, body.texturedPolygons());
         addMeshes(kMeshes, body.triangleMeshes());
         addMeshes(kTexturedMeshes, body.texturedTriangleMeshes());
         addAll(kLines, body.lines());
     }
-    int addVertex(const KaVertex& vertex) {
-        int first;
-        return add(vertex, first);
-    }
-    int find(const KaVertex& vertex) const {
-        if (HasNaN(vertex)) {
-            // Such a vertex is known by itself: the element's own vertex.
-            auto own = m_unmatched.find(&vertex);
-            return own == m_unmatched.end() ? -1 : own->second;
-        }
-        const float key[3] = {vertex.x, vertex.y, vertex.z};
-        return m_positions.find(key);
-    }
     const Element& element(ElementKind kind, int i) const { return m_elements[kind][i]; }
-    // What `find` answers for each vertex of element `i` of a kind, in the
+    // The number each vertex of element `i` of a kind is written as, in the
     // element's order.
     const int* numbers(ElementKind kind, int i) const { return m_found.data() + m_elements[kind][i].start; }
 
@@ -353,7 +365,8 @@ public:
     std::vector<const KaVertex*> vertices;
 
 private:
-    // The vertex's own number; `first` becomes what `find` answers for it.
+    // The vertex's own number; `first` becomes the number the geometry
+    // gives it, that of the first vertex of its position.
     int add(const KaVertex& vertex, int& first) {
         const int number = static_cast<int>(vertices.size());
         if (HasNaN(vertex)) {
@@ -405,7 +418,8 @@ private:
         }
     }
 
-    FloatKeyTable<3> m_positions;
+    FloatKeyTable<3>& m_positions;
+    // A vertex with a NaN is known by itself: the element's own vertex.
     std::map<const KaVertex*, int> m_unmatched;
     std::vector<int> m_found;
     std::vector<Element> m_elements[kElementKinds];
@@ -461,13 +475,11 @@ void AddBodies(KaModelData& data, const KaGraphicModel& model, const ModelNames&
     }
 }
 
-// The set is added first and filled in place: its coordinates are the bulk
-// of the conversion and are not worth a second copy.
-void AddVertices(KaModelData& data, const KaBody& body, const ModelNames& names,
-                 const KaBodyVertexIndex& index) {
-    KaMDVertices named;
-    named.name = VerticesName(names.bodies.at(body.id()));
-    KaMDVertices& record = *data.addVertices(named);
+// Fills an empty record in place: its coordinates are the bulk of the
+// conversion and are not worth a second copy.
+void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& names,
+                  const KaBodyVertexIndex& index) {
+    record.name = VerticesName(names.bodies.at(body.id()));
     const int count = static_cast<int>(index.vertices.size());
     record.coordinates.setSize(count);
     KtPoint* coordinates = record.coordinates.data();
@@ -573,18 +585,16 @@ KaMDTVertexIndex Textured(int vertexNumber, int uvNumber) {
     return i;
 }
 
-// Builds one body's geometry: the material groups in order of first use,
-// each element appended to the group of its material. The record is added
-// to the data at once and filled in place.
+// Builds one body's geometry into an empty record, in place: the material
+// groups in order of first use, each element appended to the group of its
+// material.
 class GeometryBuilder {
 public:
-    GeometryBuilder(KaModelData& data, const KaBody& body, const KaBodyVertexIndex* index,
+    GeometryBuilder(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIndex* index,
                     const ModelNames& names)
-        : m_data(data), m_body(body), m_index(index), m_names(names) {
-        KaMDGeometry named;
-        named.bodyName = names.bodies.at(body.id());
-        if (index) named.verticesName = VerticesName(named.bodyName);
-        m_record = data.addGeometry(named);
+        : m_body(body), m_index(index), m_names(names), m_record(&record) {
+        record.bodyName = names.bodies.at(body.id());
+        if (index) record.verticesName = VerticesName(record.bodyName);
     }
 
     // The texture numbers come first, so that the table is in element
@@ -684,13 +694,13 @@ public:
                 start < 0 ? nullptr : m_uv.data() + start);
     }
 
-    void finish() {
+    // Whether a group is drawn with the default material.
+    bool finish() {
         m_record->textureCoordinates = m_table.coords;
-        if (m_usesDefault && !m_data.findMaterial(KtStr(kDefaultMaterial))) KaAddDefaultMaterial(m_data);
+        return m_usesDefault;
     }
 
 private:
-    KaModelData& m_data;
     const KaBody& m_body;
     const KaBodyVertexIndex* m_index;
     const ModelNames& m_names;
@@ -708,43 +718,81 @@ private:
     bool m_usesDefault = false;
 };
 
-void AddGeometry(KaModelData& data, const KaBody& body, const KaBodyVertexIndex* index,
-                 const ModelNames& names) {
-    GeometryBuilder builder(data, body, index, names);
-    builder.numberTextures();
-    // Groups in order of first use, the element kinds in this order. A body
-    // without an index has no elements but bones.
-    for (int i = 0; i < body.bones().count(); ++i) builder.group(body.bones()[i]->materialId);
-    if (!index) {
-        for (int i = 0; i < body.bones().count(); ++i) builder.addBone(*body.bones()[i]);
-        return builder.finish();
-    }
+// Calls `group(materialId)` for what asks for a material group, in the
+// order the groups are made: the bones, then the elements kind by kind
+// (a mesh of fewer than 3 vertices is not written). A body without an index
+// has no elements but bones.
+template <class F>
+void ForEachGroupedMaterial(const KaBody& body, const KaBodyVertexIndex* index, F group) {
+    for (int i = 0; i < body.bones().count(); ++i) group(body.bones()[i]->materialId);
+    if (!index) return;
     const int counts[kElementKinds] = {body.polygons().count(), body.texturedPolygons().count(),
                                        body.triangleMeshes().count(), body.texturedTriangleMeshes().count(),
                                        body.lines().count()};
     for (int kind = kPolygons; kind < kElementKinds; ++kind)
         for (int i = 0; i < counts[kind]; ++i) {
             const KaBodyVertexIndex::Element& element = index->element(static_cast<ElementKind>(kind), i);
-            // A mesh of fewer than 3 vertices is not written.
             const bool mesh = kind == kMeshes || kind == kTexturedMeshes;
-            if (!mesh || element.count > 0) builder.group(element.materialId);
+            if (!mesh || element.count > 0) group(element.materialId);
         }
+}
 
+// Whether the body's geometry has a group drawn with the default material:
+// one asked for by a material id that names no material.
+bool UsesDefaultMaterial(const KaBody& body, const KaBodyVertexIndex* index, const ModelNames& names) {
+    bool uses = false;
+    bool any = false;
+    int last = 0;
+    ForEachGroupedMaterial(body, index, [&](int id) {
+        if (any && id == last) return;
+        any = true;
+        last = id;
+        if (!names.materials.count(id)) uses = true;
+    });
+    return uses;
+}
+
+// Fills an empty record with the body's geometry; true when a group is
+// drawn with the default material.
+bool FillGeometry(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIndex* index,
+                  const ModelNames& names) {
+    GeometryBuilder builder(record, body, index, names);
+    builder.numberTextures();
+    ForEachGroupedMaterial(body, index, [&builder](int id) { builder.group(id); });
     for (int i = 0; i < body.bones().count(); ++i) builder.addBone(*body.bones()[i]);
+    if (!index) return builder.finish();
+    const int counts[kElementKinds] = {body.polygons().count(), body.texturedPolygons().count(),
+                                       body.triangleMeshes().count(), body.texturedTriangleMeshes().count(),
+                                       body.lines().count()};
     for (int i = 0; i < counts[kPolygons]; ++i)
         builder.addPolygon(index->element(kPolygons, i), index->numbers(kPolygons, i));
     for (int i = 0; i < counts[kTexturedPolygons]; ++i) builder.addTexturedPolygon(i);
     for (int i = 0; i < counts[kMeshes]; ++i) builder.addMesh(i);
     for (int i = 0; i < counts[kTexturedMeshes]; ++i) builder.addTexturedMesh(i);
     for (int i = 0; i < counts[kLines]; ++i) builder.addLine(i);
-    builder.finish();
+    return builder.finish();
 }
 
-}  // namespace
+void AddVertices(KaModelData& data, const KaBody& body, const ModelNames& names,
+                 const KaBodyVertexIndex& index) {
+    FillVertices(*data.addVertices(KaMDVertices()), body, names, index);
+}
 
-bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mergeEqualVertices) {
-    if (!WritableReferences(model)) return false;
-    KaMergeEqualVertices = mergeEqualVertices;
+void AddGeometry(KaModelData& data, const KaBody& body, const KaBodyVertexIndex* index,
+                 const ModelNames& names) {
+    if (FillGeometry(*data.addGeometry(KaMDGeometry()), body, index, names) &&
+        !data.findMaterial(KtStr(kDefaultMaterial)))
+        KaAddDefaultMaterial(data);
+}
+
+// Whether the body has a geometry record: one with an index or bones.
+bool HasGeometryRecord(const KaBody* body, const KaBodyVertexIndex* index) {
+    return body && body->id() != 0 && (index || body->bones().count() > 0);
+}
+
+// Everything but the vertex sets and geometry: the flags, units, slider
+// groups, bodies and materials.
+void ConvertHead(KaModelData& data, const KaGraphicModel& model, const ModelNames& names) {
     data.combineVertexNormals = model.combineVertexNormals;
     KtDArray<KaMDSliderGroup> groups;
     for (KtListIterator<KaMDSliderGroup*> it(model.sliderGroups); !it.atEnd(); it.next())
@@ -754,8 +802,6 @@ bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mer
     data.lengthScale = model.lengthFactor;
     data.angleUnits = model.angleUnit;
     data.angleScale = model.angleFactor;
-
-    const ModelNames names = NameModel(model);
     AddBodies(data, model, names);
     for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
         const KaMaterial* material = *it.data();
@@ -765,19 +811,34 @@ bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mer
         record.name = names.materials.at(material->id);
         data.addMaterial(record);
     }
+}
+
+// The vertex index of every body (by slot) with geometry. One lookup of
+// positions serves them all, so that it stays in the caches.
+std::vector<std::unique_ptr<KaBodyVertexIndex>> IndexBodies(const KaGraphicModel& model) {
     std::vector<std::unique_ptr<KaBodyVertexIndex>> indexes(static_cast<size_t>(model.bodies.count()));
+    FloatKeyTable<3> positions;
     for (int i = 0; i < model.bodies.count(); ++i) {
         const KaBody* body = model.bodies[i];
         if (body && body->id() != 0 && body->hasGeometry())
-            indexes[i] = std::make_unique<KaBodyVertexIndex>(*body);
+            indexes[i] = std::make_unique<KaBodyVertexIndex>(*body, positions);
     }
+    return indexes;
+}
+
+}  // namespace
+
+bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mergeEqualVertices) {
+    if (!WritableReferences(model)) return false;
+    KaMergeEqualVertices = mergeEqualVertices;
+    const ModelNames names = NameModel(model);
+    ConvertHead(data, model, names);
+    const std::vector<std::unique_ptr<KaBodyVertexIndex>> indexes = IndexBodies(model);
     for (int i = 0; i < model.bodies.count(); ++i)
         if (indexes[i]) AddVertices(data, *model.bodies[i], names, *indexes[i]);
-    for (int i = 0; i < model.bodies.count(); ++i) {
-        const KaBody* body = model.bodies[i];
-        if (body && body->id() != 0 && (indexes[i] || body->bones().count() > 0))
-            AddGeometry(data, *body, indexes[i].get(), names);
-    }
+    for (int i = 0; i < model.bodies.count(); ++i)
+        if (HasGeometryRecord(model.bodies[i], indexes[i].get()))
+            AddGeometry(data, *model.bodies[i], indexes[i].get(), names);
     KaMergeEqualVertices = 1;
     return true;
 }
@@ -806,11 +867,50 @@ bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyI
     }
     KaMergeEqualVertices = mergeEqualVertices;
     std::unique_ptr<KaBodyVertexIndex> index;
+    FloatKeyTable<3> positions;
     if (body->hasGeometry()) {
-        index = std::make_unique<KaBodyVertexIndex>(*body);
+        index = std::make_unique<KaBodyVertexIndex>(*body, positions);
         AddVertices(data, *body, names, *index);
     }
     AddGeometry(data, *body, index.get(), names);
     KaMergeEqualVertices = 1;
     return true;
+}
+
+bool KaModelCanBeConverted(const KaGraphicModel& model) { return WritableReferences(model); }
+
+bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, bool& converted) {
+    converted = WritableReferences(model);
+    if (!converted) return false;
+    KaMergeEqualVertices = 1;
+    const ModelNames names = NameModel(model);
+    KaModelData head;
+    ConvertHead(head, model, names);
+    std::vector<std::unique_ptr<KaBodyVertexIndex>> indexes = IndexBodies(model);
+    // The materials are written before any geometry: whether the default
+    // one is among them is asked of the indexes first.
+    bool usesDefault = false;
+    for (int i = 0; i < model.bodies.count() && !usesDefault; ++i)
+        if (HasGeometryRecord(model.bodies[i], indexes[i].get()))
+            usesDefault = UsesDefaultMaterial(*model.bodies[i], indexes[i].get(), names);
+    if (usesDefault && !head.findMaterial(KtStr(kDefaultMaterial))) KaAddDefaultMaterial(head);
+    const bool written = KaWriteModelTextWith(head, out, [&](std::ostream& text, KtStatus* status) {
+        // Each record is gone before the next is made, so the next one
+        // takes the same memory, warm and without fresh pages.
+        for (int i = 0; i < model.bodies.count(); ++i) {
+            if (!indexes[i]) continue;
+            KaMDVertices vertices;
+            FillVertices(vertices, *model.bodies[i], names, *indexes[i]);
+            if (!KaMDWriteVerticesSection(vertices, text, status)) return false;
+        }
+        for (int i = 0; i < model.bodies.count(); ++i) {
+            if (!HasGeometryRecord(model.bodies[i], indexes[i].get())) continue;
+            KaMDGeometry geometry;
+            FillGeometry(geometry, *model.bodies[i], indexes[i].get(), names);
+            indexes[i].reset();
+            if (!KaMDWriteGeometrySection(geometry, false, text, status)) return false;
+        }
+        return true;
+    });
+    return written;
 }

@@ -21,6 +21,8 @@
 // an existing file as it was; its failures go to the global status.
 #pragma once
 
+#include <iosfwd>
+
 #include "modelfile/KaModelData.h"
 #include "toolkit/core/KtArray.h"
 
@@ -47,6 +49,20 @@ extern int KaMergeEqualVertices;
 // and with the texture message above, the data untouched.
 [[nodiscard]] bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyId,
                                      bool mergeEqualVertices);
+
+// Whether KaModelToModelData can convert the model: false, with its
+// message in the global status, when it cannot.
+[[nodiscard]] bool KaModelCanBeConverted(const KaGraphicModel& model);
+
+// Writes the text KaModelToModelData (equal positions merged) followed by
+// KaWriteModelText would write, byte for byte and with the same messages,
+// without ever holding the model data of the whole model: each body's
+// vertex set, then each body's geometry, is converted and written at once,
+// so that the bulk of it is written while in the caches. When the model
+// cannot be converted, `converted` becomes false and nothing is written
+// (the conversion's message); otherwise it is true and a false result is a
+// failed write (KaWriteModelText's messages).
+[[nodiscard]] bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, bool& converted);
 
 // The rest coordinate system of a 4x4 matrix: its translation, and the
 // upper-left 3x3 as rotation angles (x, y, z, radians) in the order Z Y X.

@@ -24,10 +24,10 @@ void KaAddASFNodeChannels(std::map<KtStr, KtDArray<KtStr>>& table, const KaASFNo
         if (*it.data()) channels.append((*it.data())->name);
 }
 
-void KaWarnMissingAttributeValues(const std::set<KtStr>& nodes, const char* typeName) {
+void KaWarnMissingAttributeValues(const std::set<KtStr>& nodes, const char* typeName, KtStatus* status) {
     KtStr text;
     text.sprintf(kMissingValues, typeName);
-    KtAddWarning(text + KaJoinNames(nodes));
+    KtAddWarning(status, text + KaJoinNames(nodes));
 }
 
 KtStr KaJoinNames(const std::set<KtStr>& names) {

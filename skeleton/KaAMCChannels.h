@@ -4,7 +4,8 @@
 // (one per dof, then one per attribute), and the warnings that list the
 // nodes a check found wanting. Used by the channel check of by-channel
 // motions after reading and by the checks against the skeleton. Only
-// KaWarnMissingAttributeValues reports (one warning to KtGlobalStatus).
+// KaWarnMissingAttributeValues reports (one warning to the status it is
+// given, KtGlobalStatus for null).
 #pragma once
 
 #include <map>
@@ -14,6 +15,7 @@
 #include "toolkit/core/KtStr.h"
 
 class KaASFNode;
+class KtStatus;
 
 // Enters the node's channel list under its name ("root" when it has none)
 // unless that key is present: "tx" ... "sz" for dof codes 1 to 10 in dof-list
@@ -21,6 +23,7 @@ class KaASFNode;
 void KaAddASFNodeChannels(std::map<KtStr, KtDArray<KtStr>>& table, const KaASFNode& node);
 // "The following roots/bones do not specify expected %s values for one or
 // more attributes: " and the names in set order, separated by " ".
-void KaWarnMissingAttributeValues(const std::set<KtStr>& nodes, const char* typeName);
+void KaWarnMissingAttributeValues(const std::set<KtStr>& nodes, const char* typeName,
+                                  KtStatus* status = nullptr);
 // The names in set order, separated by " ".
 KtStr KaJoinNames(const std::set<KtStr>& names);

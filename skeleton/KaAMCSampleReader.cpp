@@ -160,11 +160,14 @@ bool ReadQuoted(const std::string& text, size_t& pos, std::string& out) {
 
 // One value of a line as the positional scan finds it: a number, or a
 // text (its bounds in the line, or the quoted string's in tPiece).
+// A value as scanned: numbers stand alone, and only a value that holds
+// text has an entry among the line's texts (a take is mostly numbers).
 struct ScannedValue {
     uint32_t type;
     uint8_t unknown;
+    // The index of its text, or -1.
+    int32_t text;
     double value;
-    KtStr text;
 };
 
 // Scratch storage of the by-channel values of one line, whose name
@@ -173,7 +176,18 @@ thread_local std::vector<KaAMCChannelValue> tValues;
 thread_local std::string tLine;
 thread_local std::string tPiece;
 
-bool ParsePositional(const std::string& text, std::vector<ScannedValue>& out) {
+// The bytes that end a plain word of a positional line: white space, and
+// a double quote, which the word may hold only after a backslash.
+struct WordEnds {
+    bool table[256] = {};
+    WordEnds() {
+        for (int c = 0; c < 256; ++c) table[c] = IsBlank(c) || c == '"';
+    }
+    bool operator[](unsigned char c) const { return table[c]; }
+};
+const WordEnds kEndsWord;
+
+bool ParsePositional(const std::string& text, std::vector<ScannedValue>& out, std::vector<KtStr>& texts) {
     size_t pos = 0, n = text.size();
     for (;;) {
         while (pos < n && IsBlank(static_cast<unsigned char>(text[pos]))) ++pos;
@@ -181,17 +195,21 @@ bool ParsePositional(const std::string& text, std::vector<ScannedValue>& out) {
         if (text[pos] == '"') {
             if (!ReadQuoted(text, pos, tPiece)) return false;
             KtStr quoted = tPiece.size() == 2 ? KtStr("") : KtStr(tPiece.c_str() + 1, int(tPiece.size()) - 2);
-            out.push_back(ScannedValue{KaAMCChannelValue::String, 0, 0.0, quoted});
+            out.push_back(ScannedValue{KaAMCChannelValue::String, 0, int32_t(texts.size()), 0.0});
+            texts.push_back(quoted);
             continue;
         }
+        // A word ends at white space; a double quote inside it must follow
+        // a backslash.
         size_t start = pos;
-        char prev = 0;
-        while (pos < n && !IsBlank(static_cast<unsigned char>(text[pos]))) {
-            if (text[pos] == '"' && prev != '\\') {
+        for (;;) {
+            while (pos < n && !kEndsWord[static_cast<unsigned char>(text[pos])]) ++pos;
+            if (pos >= n || text[pos] != '"') break;
+            if (pos == start || text[pos - 1] != '\\') {
                 KtAddError(kUnexpectedQuote);
                 return false;
             }
-            prev = text[pos++];
+            ++pos;
         }
         const char* w = text.data() + start;
         size_t wn = pos - start;
@@ -205,11 +223,12 @@ bool ParsePositional(const std::string& text, std::vector<ScannedValue>& out) {
                 KtAddError(kValueInf);
                 return false;
             }
-            out.push_back(ScannedValue{KaAMCChannelValue::Double, 0, d, KtStr()});
+            out.push_back(ScannedValue{KaAMCChannelValue::Double, 0, -1, d});
         } else if (wn == 7 && EqualNoCase(w, "unknown", 7)) {
-            out.push_back(ScannedValue{KaAMCChannelValue::Double, 1, 0.0, KtStr()});
+            out.push_back(ScannedValue{KaAMCChannelValue::Double, 1, -1, 0.0});
         } else {
-            out.push_back(ScannedValue{KaAMCChannelValue::UserDefined, 0, 0.0, KtStr(w, int(wn))});
+            out.push_back(ScannedValue{KaAMCChannelValue::UserDefined, 0, int32_t(texts.size()), 0.0});
+            texts.push_back(KtStr(w, int(wn)));
         }
     }
 }
@@ -405,10 +424,12 @@ bool IsByChannel(const KaAMCHeader& header) {
 // block of the sample's (KaAMCSample::setValueCounts).
 struct ScannedLines {
     std::vector<ScannedValue> positional;
+    std::vector<KtStr> texts;
     std::vector<KaAMCChannelValue> byChannel;
 
     void clear() {
         positional.clear();
+        texts.clear();
         byChannel.clear();
     }
     size_t size(bool channels) const { return channels ? byChannel.size() : positional.size(); }
@@ -425,7 +446,7 @@ struct ScannedLines {
             v.type = scanned.type;
             v.unknown = scanned.unknown;
             v.value = scanned.value;
-            if (!scanned.text.isNull()) v.text = scanned.text;
+            if (scanned.text >= 0) v.text = texts[size_t(scanned.text)];
         }
     }
 };
@@ -449,7 +470,7 @@ bool ScanValues(ScannedLines& lines, std::istream& in, const KaAMCHeader& header
         lines.byChannel.insert(lines.byChannel.end(), scratch.begin(), scratch.end());
         return true;
     }
-    return ParsePositional(line, lines.positional);
+    return ParsePositional(line, lines.positional, lines.texts);
 }
 
 // The values of one node line into the group; false after an error.

@@ -74,7 +74,7 @@ bool AppendValueText(std::string& out, const KaAMCChannelValue& v, KtStatus* sta
                                          : int(r);
             char buf[16];
             auto res = std::to_chars(buf, buf + sizeof buf, i);
-            out.append(buf, res.ptr);
+            out.append(buf, size_t(res.ptr - buf));
             return true;
         }
         case KaAMCChannelValue::Boolean:
@@ -176,7 +176,7 @@ void KaAMCSample::write(std::ostream& out, const KaAMCHeader& header, KtStatus* 
     std::string text;
     char buf[16];
     auto res = std::to_chars(buf, buf + sizeof buf, number);
-    text.append(buf, res.ptr);
+    text.append(buf, size_t(res.ptr - buf));
     if (header.version >= 2.1f) {
         for (KtListIterator<KaAMCTimecodeValue> it(timecodes); !it.atEnd(); it.next()) {
             text += ' ';

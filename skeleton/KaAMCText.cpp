@@ -14,13 +14,13 @@
 void KaAppendFloat(std::string& out, float value) {
     char buf[48];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 9);
-    out.append(buf, res.ptr);
+    out.append(buf, size_t(res.ptr - buf));
 }
 
 void KaAppendDouble(std::string& out, double value) {
     char buf[48];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 16);
-    out.append(buf, res.ptr);
+    out.append(buf, size_t(res.ptr - buf));
 }
 
 bool KaParseWholeDouble(const char* first, const char* last, double& value) {

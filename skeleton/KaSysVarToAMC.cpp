@@ -1,5 +1,6 @@
 #include "skeleton/KaSysVarToAMC.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -8,9 +9,11 @@
 
 #include "motion/KaScaleVariable.h"
 #include "skeleton/KaAMCConversion.h"
+#include "skeleton/KaAMCSamplePass.h"
 #include "skeleton/KaSkeletonVersion.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStatusMark.h"
 #include "toolkit/timecode/KtTimecode.h"
 
 namespace {
@@ -18,6 +21,7 @@ namespace {
 const char kRateSnapped[] =
     "An unsupported timecode rate of %.3f%s was specified for \"%s\", using a timecode rate of %.3f%s "
     "instead.";
+const char kCannotWriteSample[] = "Unable to write sample.";
 const char kNoMapping[] = "No mapping for body id %d.";
 const char kChannelCount[] =
     "The number of channels in the AMC does not match the number of channels in the ASF for %s '%s'.";
@@ -199,7 +203,12 @@ bool DofValue(KaAMCChannelValue& value, const Channel& c, const KaFrame& frame, 
     // them so, but finds no line for a root that a reference names
     // otherwise.
     value.type = KaAMCChannelValue::Float;
-    value.channel = c.name;
+    value.unknown = 0;
+    // A value kept from the frame before may hold the text its typing
+    // gave it.
+    if (!value.text.isNull()) value.text = KtStr();
+    // Positional lines name no channel: nothing to assign, value by value.
+    if (!value.channel.isNull() || !c.name.isNull()) value.channel = c.name;
     if (!c.transform) {
         if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return false;
         float scale = 1.0f;
@@ -289,31 +298,47 @@ void CopyFrameTags(KaAMCSample& sample, const KaFrame& frame) {
     }
 }
 
+// Every sample's node lines hold as many values.
+std::vector<int> ValueCounts(const std::vector<NodeChannelRecord>& records) {
+    std::vector<int> counts;
+    for (const NodeChannelRecord& rec : records)
+        counts.push_back(int(rec.channels.size() + rec.attributes.size()));
+    return counts;
+}
+
+// Makes the sample of one frame: its node lines (their values in one block
+// the sample owns), timecodes and tags; false after an error. With
+// `inPlace` the sample is the one the frame before was made into: its
+// lines hold as many values already, and each value is set anew.
+bool FillSample(KaAMCSample& sample, const KaFrame& frame, const KaAMCHeader& header,
+                const std::vector<NodeChannelRecord>& records, const std::vector<int>& counts, bool inPlace,
+                KtStatus* status) {
+    const KaAMCEffectiveUnits& u = *header.effectiveUnits;
+    sample.number = frame.number;
+    if (!inPlace) {
+        sample.setGroupCount(int(records.size()));
+        sample.setValueCounts(counts);
+    }
+    for (size_t r = 0; r < records.size(); ++r)
+        if (!FillGroup(sample.groups[int(r)], records[r], frame, u, status)) return false;
+    FillTimecodes(sample, frame, header.timecodeSpecs, status);
+    CopyFrameTags(sample, frame);
+    return true;
+}
+
 // The per-frame pass: one sample per frame; false after an error or a
 // cancel.
 bool MakeSamples(KaAMCMotion& out, const KaMotion& motion, const std::vector<NodeChannelRecord>& records,
                  KtStatus* status) {
-    const KaAMCEffectiveUnits& u = *out.header.effectiveUnits;
     // The samples are made in place: a take is large, and a copy of all of
     // them would double what the run holds.
     KtDArray<KaAMCSample>& samples = out.samples;
     samples.setSize(motion.frames.count());
-    // Every sample's node lines hold as many values; each sample keeps them
-    // in one block.
-    std::vector<int> counts;
-    for (const NodeChannelRecord& rec : records)
-        counts.push_back(int(rec.channels.size() + rec.attributes.size()));
+    std::vector<int> counts = ValueCounts(records);
     for (int f = 0; f < motion.frames.count(); ++f) {
         if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return false;
-        const KaFrame& frame = *motion.frames[f];
-        KaAMCSample& sample = samples[f];
-        sample.number = frame.number;
-        sample.setGroupCount(int(records.size()));
-        sample.setValueCounts(counts);
-        for (size_t r = 0; r < records.size(); ++r)
-            if (!FillGroup(sample.groups[int(r)], records[r], frame, u, status)) return false;
-        FillTimecodes(sample, frame, out.header.timecodeSpecs, status);
-        CopyFrameTags(sample, frame);
+        if (!FillSample(samples[f], *motion.frames[f], out.header, records, counts, false, status))
+            return false;
     }
     return true;
 }
@@ -450,30 +475,188 @@ void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>
     for (const KtStr& name : drop) amc.header.removeTimecodeSpec(name);
 }
 
-void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const KaAMCMotion& source,
-                         const KtDArray<KtTimecodeStream>& tracks, const KaMapping& mapping,
-                         const KaMotion& motion, KtStatus* status) {
-    if (!status) status = &KtGlobalStatus;
+namespace {
+
+// The header of the output and the records of its nodes; false after an
+// error, with the header made and no samples.
+bool BeginOutput(KaAMCMotion& out, std::vector<NodeChannelRecord>& records, const KaASFSkeleton& skeleton,
+                 const KaAMCMotion& source, const KtDArray<KtTimecodeStream>& tracks,
+                 const KaMapping& mapping, const KaMotion& motion, KtStatus* status) {
     out.header = source.header;
-    out.header.setEffectiveUnits(*skeleton);
+    out.header.setEffectiveUnits(skeleton);
     KaWriteAMCTimecodeTracks(out, tracks, motion);
 
     // Nodes that share a variable through a dof group cannot each get
     // their own value back.
-    if (!KaCheckNoDofGroups(*skeleton, status)) return;
+    if (!KaCheckNoDofGroups(skeleton, status)) return false;
+    return BuildRecords(records, skeleton, out.header.referenceASF, mapping, out.header.version >= 2.1f,
+                        status);
+}
 
-    std::vector<NodeChannelRecord> records;
-    if (!BuildRecords(records, *skeleton, out.header.referenceASF, mapping, out.header.version >= 2.1f,
-                      status))
-        return;
-    if (!MakeSamples(out, motion, records, status)) return Fail(out);
-    NameNodes(out, *skeleton, records);
-    out.validateAgainstASF(*skeleton);
-
+// The tracks whose timecodes keep their fractions.
+KtDArray<KtStr> FractionTracks(const KtDArray<KtTimecodeStream>& tracks) {
     KtDArray<KtStr> fractions;
     for (int i = 0; i < tracks.count(); ++i)
         if (tracks[i].hasFractions) fractions.append(tracks[i].name);
-    out.keepTimecodeFractions(fractions);
+    return fractions;
+}
+
+// Moves the messages of `from` onto `to` in their order.
+void MoveMessages(KtStatus& from, KtStatus* to) {
+    std::vector<const KtMessage*> newestFirst;
+    for (const KtMessage* m = from.newest(); m; m = m->older()) newestFirst.push_back(m);
+    for (size_t i = newestFirst.size(); i-- > 0;) {
+        if (newestFirst[i]->isWarning())
+            to->addWarning(newestFirst[i]->text());
+        else
+            to->addError(newestFirst[i]->text());
+    }
+    from.clear();
+}
+
+// Whether a save would refuse the sample for a number that is not finite.
+bool HasInvalidNumber(const KaAMCSample& sample) {
+    for (int g = 0; g < sample.groups.count(); ++g) {
+        const KtDArray<KaAMCChannelValue>& values = sample.groups[g].values;
+        for (int v = 0; v < values.count(); ++v)
+            if (values[v].isInvalidNumber()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void KaSysVarMotionToAMC(KaAMCMotion& out, const KaASFSkeleton* skeleton, const KaAMCMotion& source,
+                         const KtDArray<KtTimecodeStream>& tracks, const KaMapping& mapping,
+                         const KaMotion& motion, KtStatus* status) {
+    if (!status) status = &KtGlobalStatus;
+    std::vector<NodeChannelRecord> records;
+    if (!BeginOutput(out, records, *skeleton, source, tracks, mapping, motion, status)) return;
+    if (!MakeSamples(out, motion, records, status)) return Fail(out);
+    NameNodes(out, *skeleton, records);
+    out.validateAgainstASF(*skeleton);
+    out.keepTimecodeFractions(FractionTracks(tracks));
     float rate = 0.0f;
     if (motion.getFrameRate(rate)) out.header.samplesPerSecond = rate;
+}
+
+struct KaSysVarToAMCWriter::Plan {
+    const KaASFSkeleton* skeleton = nullptr;
+    const KaMotion* motion = nullptr;
+    std::vector<NodeChannelRecord> records;
+    std::vector<int> counts;
+    // Per timecode specification, whether its fractions go.
+    std::vector<bool> clearFractions;
+};
+
+KaSysVarToAMCWriter::KaSysVarToAMCWriter() = default;
+
+KaSysVarToAMCWriter::~KaSysVarToAMCWriter() {
+    if (!m_opened) return;
+    KtStatus quiet;
+    (void)KaCloseAMCFile(m_stream, m_path.c_str(), false, &quiet);
+}
+
+bool KaSysVarToAMCWriter::begin(const KaASFSkeleton* skeleton, const KaAMCMotion& source,
+                                const KtDArray<KtTimecodeStream>& tracks, const KaMapping& mapping,
+                                const KaMotion& motion, KtStatus* status) {
+    if (!status) status = &KtGlobalStatus;
+    m_plan.reset(new Plan);
+    Plan& plan = *m_plan;
+    plan.skeleton = skeleton;
+    plan.motion = &motion;
+    if (!BeginOutput(m_output, plan.records, *skeleton, source, tracks, mapping, motion, status))
+        return false;
+    plan.counts = ValueCounts(plan.records);
+    NameNodes(m_output, *skeleton, plan.records);
+    plan.clearFractions = KaAMCFractionsToClear(m_output.header, FractionTracks(tracks));
+    // The header goes out before the first sample.
+    float rate = 0.0f;
+    if (motion.getFrameRate(rate)) m_output.header.samplesPerSecond = rate;
+    return true;
+}
+
+bool KaSysVarToAMCWriter::convert(const char* path, KtStatus* status, KtStatus* checks) {
+    if (!status) status = &KtGlobalStatus;
+    if (!m_plan) return false;
+    const Plan& plan = *m_plan;
+    KaAMCHeader& header = m_output.header;
+    // The checks against the skeleton, as the whole conversion makes them
+    // once its samples stand: units, :asf-scale entries, then the typing.
+    header.setEffectiveUnits(*plan.skeleton);
+    std::unique_ptr<KaAMCAttributeTyping> typing;
+    if (KaCheckAMCScaleEntries(header, *plan.skeleton, checks))
+        typing.reset(new KaAMCAttributeTyping(header, m_output.nodes,
+                                              header.referenceASF ? *header.referenceASF : *plan.skeleton));
+
+    const KtStatusMark converting(status), checking(checks);
+    m_checking = path != nullptr;
+    if (path) {
+        m_path = path;
+        m_opened = KaOpenAMCFile(m_stream, path, &m_fileStatus);
+        m_writeFailed = !m_opened;
+        if (m_opened) {
+            KtStatusMark writing(&m_fileStatus);
+            header.write(m_stream, &m_fileStatus);
+            m_writeFailed = writing.errorSince();
+        }
+    }
+    const KaMotion& motion = *plan.motion;
+    KaAMCSample& sample = m_sample;
+    for (int f = 0; f < motion.frames.count(); ++f) {
+        if (f > 0 && f % 20 == 0 && KtCheckCanceled()) return false;
+        sample.destroyMeta();
+        sample.timecodes.removeAll();
+        if (!FillSample(sample, *motion.frames[f], header, plan.records, plan.counts, f > 0, status))
+            return false;
+        if (f == 0) sample.bindNames(&m_output.nodes);
+        if (typing) typing->typeSample(sample, checks);
+        if (!plan.clearFractions.empty()) KaClearAMCTimecodeFractions(sample, plan.clearFractions);
+        if (!m_checking) continue;
+        // An error so far fails the run before anything is saved: the rest
+        // need neither checking nor writing.
+        if (converting.errorSince() || checking.errorSince()) {
+            m_checking = false;
+            continue;
+        }
+        if (HasInvalidNumber(sample)) {
+            // A save refuses it before it writes anything; finish says so.
+            m_output.samples.append(sample);
+            m_invalidFound = true;
+            m_checking = false;
+            continue;
+        }
+        // After a failed write the samples are still checked: a number that
+        // is not finite refuses the save before any write would fail.
+        if (m_writeFailed) continue;
+        KtStatusMark mark(&m_fileStatus);
+        KtStatusMark globalMark;
+        sample.write(m_stream, header, &m_fileStatus);
+        if (mark.errorSince() || globalMark.errorSince()) m_writeFailed = m_sampleFailed = true;
+    }
+    if (typing) typing->finish(checks);
+    return true;
+}
+
+bool KaSysVarToAMCWriter::finish(KtStatus* status) {
+    if (!status) status = &KtGlobalStatus;
+    if (m_invalidFound) {
+        if (m_opened) {
+            KtStatus quiet;
+            (void)KaCloseAMCFile(m_stream, m_path.c_str(), false, &quiet);
+            m_opened = false;
+        }
+        // The save of a motion of just that sample gives its refusal, in
+        // the same words, and touches no file.
+        m_output.samples[0].bindNames(&m_output.nodes);
+        return m_output.save(m_path.c_str(), status);
+    }
+    // The save's summary of a sample it could not write goes where its
+    // writer puts it, ahead of the file's messages.
+    if (m_sampleFailed) KtAddError(kCannotWriteSample);
+    MoveMessages(m_fileStatus, status);
+    if (!m_opened) return false;
+    m_opened = false;
+    errno = 0;
+    return KaCloseAMCFile(m_stream, m_path.c_str(), !m_writeFailed, status);
 }

@@ -91,17 +91,17 @@ void MoveMessagesOnTop(KtStatus& from, KtStatus& to) {
 
 // Whether the AMC output keeps the rate of each of its timecode tracks,
 // and for master the rate its timecode was striped at, which the motion
-// states; the first one it would not keep is refused on KtGlobalStatus.
+// states; the first one it would not keep is refused on `status`.
 // The next read would replace such a rate while the samples keep the
 // numbering of this one.
-bool AMCKeepsTimecodeRates(const KaAMCMotion& output, const KaMotion& motion) {
+bool AMCKeepsTimecodeRates(const KaAMCMotion& output, const KaMotion& motion, KtStatus* status) {
     for (const KaAMCTimecodeSpec& spec : output.header.timecodeSpecs) {
         if (spec.rateUnknown) continue;
         bool dropFrame = spec.dropFrame != 0;
-        if (!KaCheckAMCTimecodeRate(spec.name, dropFrame, spec.rate, &KtGlobalStatus)) return false;
+        if (!KaCheckAMCTimecodeRate(spec.name, dropFrame, spec.rate, status)) return false;
         float striped = 0.0f;
         if (spec.name == KaMasterTrack && motion.getTimecodeRate(striped) && striped != spec.rate &&
-            !KaCheckAMCTimecodeRate(spec.name, dropFrame, striped, &KtGlobalStatus))
+            !KaCheckAMCTimecodeRate(spec.name, dropFrame, striped, status))
             return false;
     }
     return true;
@@ -206,6 +206,24 @@ bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& input, const char* p
     return true;
 }
 
+namespace {
+
+// The AMC output made whole and then saved, for an output that is written
+// directly (a device, a named pipe): samples streamed there as they are made
+// would reach it even when a later frame fails to convert. `saving` holds
+// what the checks before the save said.
+bool SaveWholeAMC(const KaMotion& motion, const KaAMCRequestInput& input, const KaASFSkeleton* skeleton,
+                  const KaMapping& mapping, KtStatus& saving, const char* outputPath) {
+    const KtStatusMark mark;
+    KaAMCMotion output;
+    KaSysVarMotionToAMC(output, skeleton, input.amc, input.tracks, mapping, motion, &KtGlobalStatus);
+    if (mark.errorSince()) return false;
+    MoveMessagesOnTop(saving, KtGlobalStatus);
+    return output.save(outputPath, &KtGlobalStatus);
+}
+
+}  // namespace
+
 bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, const char* inputPath,
                        const char* outputPath) {
     if (!IsAmcName(inputPath))
@@ -221,18 +239,46 @@ bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& input, c
     const KtStatusMark mark;
     KaMapping mapping;
     KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
-    KaAMCMotion output;
-    if (!mark.errorSince())
-        KaSysVarMotionToAMC(output, skeleton, amc, input.tracks, mapping, motion, &KtGlobalStatus);
-    // A conversion that failed leaves a motion without samples: saving it
-    // would replace the output (perhaps the input itself) with a header.
     if (mark.errorSince()) return false;
-    if (!AMCKeepsTimecodeRates(output, motion)) {
+    KaSysVarToAMCWriter writer;
+    if (!writer.begin(skeleton, amc, input.tracks, mapping, motion, &KtGlobalStatus) || mark.errorSince())
+        return false;
+
+    // The samples go to the file as they are made, so the output never
+    // stands whole in memory. Its checks run first, but what they say
+    // waits until the conversion has said everything, as it would if the
+    // whole output had been made before its save.
+    KtStatus saving;
+    KtFileReplacement replacement;
+    bool ready = AMCKeepsTimecodeRates(writer.output(), motion, &saving);
+    if (!ready) KtAddError(&saving, kCannotSave, outputPath);
+    ready = ready && KtCheckWritable(outputPath, &saving);
+    if (ready && !replacement.begin(outputPath, &saving)) {
+        KtAddError(&saving, kCannotSave, outputPath);
+        ready = false;
+    }
+    if (ready && replacement.isDirect())
+        return SaveWholeAMC(motion, input, skeleton, mapping, saving, outputPath);
+
+    // Without a place to write to, the conversion still runs for what it
+    // has to say. A conversion that fails leaves the output as it was: the
+    // stand-in written so far is dropped.
+    KtStatus checks;
+    if (!writer.convert(ready ? replacement.writePath().c_str() : nullptr, &KtGlobalStatus, &checks))
+        return false;
+    MoveMessagesOnTop(checks, KtGlobalStatus);
+    if (mark.errorSince()) return false;
+    MoveMessagesOnTop(saving, KtGlobalStatus);
+    if (!ready) return false;
+    KtStatus file;
+    bool written = writer.finish(&file);
+    replacement.takeMessages(file, &KtGlobalStatus);
+    if (!written) return false;
+    if (!replacement.commit(&KtGlobalStatus)) {
         KtAddError(kCannotSave, outputPath);
         return false;
     }
-    return SaveOutput(outputPath,
-                      [&output](const char* path, KtStatus* status) { return output.save(path, status); });
+    return true;
 }
 
 int RunRequest(const KaRequest& request, std::ostream& out, std::ostream& err) {

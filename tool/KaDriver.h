@@ -47,8 +47,12 @@ struct KaAMCRequestInput {
 // back through the same skeleton and `amc`'s header. Errors go to
 // KtGlobalStatus; false on failure. An output conversion that fails
 // writes nothing, and so does an AMC output with a timecode rate the AMC
-// form does not keep (KaCheckAMCTimecodeRate). A failed save names the
-// output as the user gave it.
+// form does not keep (KaCheckAMCTimecodeRate). The AMC output goes to its
+// file sample by sample as it is converted, never whole in memory (but
+// whole before a device or named pipe is written, which cannot take back
+// what it got); a frame that fails late leaves the output as it was, and
+// the messages are those of converting the whole output first and saving
+// it after. A failed save names the output as the user gave it.
 bool LoadRequestMotion(KaMotion& motion, KaAMCRequestInput& amc, const char* inputPath);
 bool SaveRequestMotion(const KaMotion& motion, const KaAMCRequestInput& amc, const char* inputPath,
                        const char* outputPath);

@@ -3,7 +3,6 @@
 // and failures that must leave no partial file and an earlier file intact.
 #include "modelfile/KaCombinedFile.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -83,17 +82,6 @@ std::string ScalingText(const KaScalingSet& scaling) {
     return out.str();
 }
 
-// The names in the folder, "." and ".." left out.
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 TEST(KaCombinedFile, PartsOneAfterTheOther) {
     struct Case {
         const char* name;
@@ -119,7 +107,7 @@ TEST(KaCombinedFile, PartsOneAfterTheOther) {
                                MotionText(parts.motion);
         if (c.include) expected += "END:\n" + ScalingText(parts.scaling);
         EXPECT_EQ(ReadFile(dir / "take.cmb"), expected);
-        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"take.cmb"});
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), std::vector<std::string>{"take.cmb"});
         KtGlobalStatus.clear();
     }
 }
@@ -154,7 +142,7 @@ TEST(KaCombinedFile, UnwritablePathGivesOnlyTheCheckAndNoFile) {
         "File \"" + path + "\" is unwritable.",
         "Parent directory \"" + dir.path() + "/missing\" does not exist."};
     EXPECT_EQ(kttest::Messages(), expected);
-    EXPECT_TRUE(Entries(dir.path()).empty());
+    EXPECT_TRUE(kttest::FolderEntries(dir.path()).empty());
     KtGlobalStatus.clear();
 }
 
@@ -176,14 +164,14 @@ TEST(KaCombinedFile, FailedMotionLeavesTheEarlierFile) {
     EXPECT_EQ(kttest::Messages().front(), "Unable to write motion.");
     for (const std::string& m : kttest::Messages()) EXPECT_NE(m, "Unable to write scaling.");
     EXPECT_EQ(ReadFile(dir / "take.cmb"), "earlier content\n");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"take.cmb"});
+    EXPECT_EQ(kttest::FolderEntries(dir.path()), std::vector<std::string>{"take.cmb"});
     KtGlobalStatus.clear();
 
     // Without an earlier file none is made.
     KaWriteCombinedFile(KtStr(dir.file("new.cmb").c_str()), parts.model, parts.mapping, parts.motion,
                         parts.scaling);
     EXPECT_EQ(kttest::Messages().front(), "Unable to write motion.");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"take.cmb"});
+    EXPECT_EQ(kttest::FolderEntries(dir.path()), std::vector<std::string>{"take.cmb"});
     KtGlobalStatus.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaGraphicModel.h"
+#include "model/KaMDSliderGroup.h"
 #include "model/KaMaterial.h"
 #include "model/KaMuscle.h"
 #include "model/KaPolygon.h"
@@ -626,6 +627,56 @@ TEST_F(GraphicModelFile, AVersion2WriteThatCannotConvertWritesNothing) {
     glass.textures[0].imageName = "skin.rgb";
     EXPECT_FALSE(KaWriteGraphicModelV2(m, "/dev/full"));
     EXPECT_EQ(MessagesOldestFirst().back(), "Unable to write '/dev/full'.");
+}
+
+TEST_F(GraphicModelFile, SliderNamesEndingInABackslashComeBackFromAVersion2File) {
+    // A slider read from the line "\ " is named "\"; written as it stands,
+    // its "\" would join the group's closing lines to it.
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle));
+    KaMDSliderGroup group;
+    group.name = "face\\";
+    group.sliderNames.append(KtStr("\\"));
+    group.sliderNames.append(KtStr("smile\\"));
+    KtList<KaMDSliderGroup*> groups;  // the model takes copies
+    groups.append(&group);
+    m.appendSliderGroups(groups);
+    const std::string path = dir / "sliders.mdl";
+    ASSERT_TRUE(KaWriteGraphicModelV2(m, path.c_str())) << kttest::Joined(KtGlobalStatus);
+    KaGraphicModel back;
+    ASSERT_TRUE(KaReadGraphicModelFile(back, path.c_str())) << kttest::Joined(KtGlobalStatus);
+    ASSERT_EQ(back.sliderGroups.count(), 1);
+    const KaMDSliderGroup& read = **KtListIterator<KaMDSliderGroup*>(back.sliderGroups).data();
+    EXPECT_EQ(kttest::Show(read.name), "face\\");
+    ASSERT_EQ(read.sliderNames.count(), 2);
+    EXPECT_EQ(kttest::Show(read.sliderNames[0]), "\\");
+    EXPECT_EQ(kttest::Show(read.sliderNames[1]), "smile\\");
+}
+
+TEST_F(GraphicModelFile, AVersion2SaveWritesWhatTheWholeConversionWrites) {
+    // Without a cache the save converts body by body as it writes; with one
+    // it makes the whole model data, which the cache keeps. Both give the
+    // same file and the same messages.
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, FromFixture()));
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m.addNewBody(7, 40, "lost", identity);
+    const std::string streamed = dir / "streamed.mdl";
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaWriteGraphicModelV2(m, streamed.c_str()));
+    const Texts messages = MessagesOldestFirst();
+    EXPECT_EQ(messages, (Texts{"Body \"lost\" is not below the root; it is written below GLOBAL."}));
+    CountingCache cache;
+    KaSetModelDataCache(&cache);
+    const std::string whole = dir / "whole.mdl";
+    KtGlobalStatus.clear();
+    const bool saved = KaWriteGraphicModelV2(m, whole.c_str());
+    KaSetModelDataCache(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(cache.stores, 1);
+    EXPECT_EQ(MessagesOldestFirst(), messages);
+    EXPECT_EQ(ReadFile(streamed), ReadFile(whole));
+    KtGlobalStatus.clear();
 }
 
 TEST_F(GraphicModelFile, ATexturedPolygonWithoutVerticesWritesAsVersion2) {

@@ -34,6 +34,49 @@ private:
     size_t m_room;
 };
 
+TEST(KaMDFormatFloat, WritesWhatPrintfWritesAtNineDigits) {
+    // Expected texts are printf's "%.9g" of each float.
+    struct Case {
+        float value;
+        const char* expected;
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {0.1f, "0.100000001"},
+        {1.5f, "1.5"},
+        {100.0f, "100"},
+        {7.0f, "7"},
+        {-2.5f, "-2.5"},
+        {-0.37f, "-0.370000005"},
+        {12.21f, "12.21"},
+        {99999.99f, "99999.9922"},
+        // Where the fixed form gives way to the exponent, both sides.
+        {0.000123f, "0.000123000005"},
+        {0.0001f, "9.99999975e-05"},
+        {5e-5f, "4.99999987e-05"},
+        {1e-5f, "9.99999975e-06"},
+        {16777216.0f, "16777216"},
+        {123456789.0f, "123456792"},
+        {33554436.0f, "33554436"},
+        {1e9f, "1e+09"},
+        // Beyond the exactly held powers of ten, and subnormal.
+        {1e22f, "9.99999978e+21"},
+        {1e23f, "9.99999978e+22"},
+        {3.40282347e38f, "3.40282347e+38"},
+        {1.17549435e-38f, "1.17549435e-38"},
+        {1.40129846e-45f, "1.40129846e-45"},
+        // Exact ties at the ninth digit, rounded to even.
+        {2.431640625f, "2.43164062"},
+        {8.013671875f, "8.01367188"},
+        {-14.28515625f, "-14.2851562"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        char* end = KaMDFormatFloat(text, c.value);
+        EXPECT_EQ(std::string(text, end), c.expected);
+    }
+}
+
 TEST(KaMDNumberOut, WritesTheBytesOfTheStreamAtNineDigits) {
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {

@@ -1,4 +1,5 @@
 // Covers modelfile/KaMDSection: the material lookup of the section rows,
+// the written form of values that end in "\",
 // and the number reader of the section loops (KtNumberScan, whose fast path
 // reads the numbers that make the bulk of a model) against ">>".
 #include "modelfile/KaMDSection.h"
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "modelfile/KaModelData.h"
+#include "modelfile/KaModelDataFile.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/TestStreamBufs.h"
 #include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
 
 namespace {
@@ -205,6 +208,67 @@ TEST(KaMDNumberScan, AnotherLocaleIsTheStreams) {
 }
 
 // The lookup answers as KaModelData::findMaterial does, whatever the name.
+TEST(KaMDValue, ABlankFollowsAWrittenTextEndingInABackslash) {
+    struct Case {
+        const char* name;
+        KtStr value;
+        const char* written;
+    } cases[] = {
+        {"null", KtStr(), "[]"},
+        {"plain", KtStr("arm"), "[arm]"},
+        {"backslash", KtStr("\\"), "[\\ ]"},
+        {"two backslashes", KtStr("arm\\\\"), "[arm\\\\ ]"},
+        {"backslash inside", KtStr("a\\b"), "[a\\b]"},
+        // Only the text before a NUL is written, and that is what counts.
+        {"backslash before a NUL", KtStr("a\\\0b", 4), "[a\\ ]"},
+        {"backslash after a NUL", KtStr("a\0b\\", 4), "[a]"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        out << '[' << KaMDValue{c.value} << ']';
+        EXPECT_EQ(out.str(), c.written) << c.name;
+    }
+}
+
+TEST(KaMDValue, NamesEndingInABackslashReadBackWhereverTheyStand) {
+    // A "\" at the end of a line would join the next line to it; every
+    // name and text value that may end in one is written and read back.
+    using kttest::Body;
+    KaModelData data;
+    data.addBody(Body("arm\\", "GLOBAL", 1));
+    data.addBody(Body("hand", "arm\\", 2));
+    data.addMaterial(kttest::Material("skin\\", {{"images/skin\\", 0}}));
+    data.materials[0]->textures[0].alphaOverrideImageName = "alpha\\";
+    KaMDSliderGroup group;
+    group.name = "face\\";
+    KtDArray<KtStr> sliders;
+    sliders.append(KtStr("\\"));
+    sliders.append(KtStr("smile\\\\"));
+    group.setSliders(sliders);
+    KtDArray<KaMDSliderGroup> groups;
+    groups.append(group);
+    data.setSliderGroups(groups);
+    KaMDVertices set = kttest::Vertices("set\\", 3);
+    set.effects.addFlex(kttest::Flex("arm\\", {{0.5f, 1}}));
+    set.effects.addBlend(kttest::Blend("face\\", "\\"));
+    data.addVertices(set);
+    data.addGeometry(kttest::Geometry("hand", "set\\", {"skin\\"}));
+    KaMDInclude include;
+    include.fileName = "/models/part\\";
+    include.bodyNameSuffix = "_left\\";
+    data.addInclude(include);
+
+    std::ostringstream out;
+    ASSERT_TRUE(KaWriteModelText(data, out));
+    std::istringstream in(out.str());
+    KaModelData back;
+    KtGlobalStatus.clear();
+    EXPECT_TRUE(KaReadModelDataWithHeader(back, in, KtStr(), false)) << out.str();
+    EXPECT_EQ(kttest::Lines(back), kttest::Lines(data)) << out.str();
+    EXPECT_NE(out.str().find("    \\ \n"), std::string::npos) << out.str();
+    KtGlobalStatus.clear();
+}
+
 TEST(KaMDMaterialLookup, AnswersAsFindMaterial) {
     KaModelData data;
     data.addMaterial(kttest::Material("skin"));

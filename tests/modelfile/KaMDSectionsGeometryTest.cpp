@@ -170,6 +170,14 @@ TEST_F(GeometryRead, IndexLinesAreCleanedWithWarnings) {
          "POLYGONS {\n1 2 3\n}\nPOLYGONS {\n\n  4 5 6  \n}\n",
          "group skin width 1 bones 0 poly [1 2 3][4 5 6] strip - tpoly - tstrip - line -",
          {}},
+        {"every blank between indices",
+         "POLYGONS {\n\t7\v8\f9\r\n \n10 11 12\n}\n",
+         "group skin width 1 bones 0 poly [7 8 9][10 11 12] strip - tpoly - tstrip - line -",
+         {}},
+        {"an index of ten digits and one with a sign",
+         "POLYGONS {\n0000000001 +2 3\n}\n",
+         "group skin width 1 bones 0 poly [1 2 3] strip - tpoly - tstrip - line -",
+         {}},
         {"line width 0",
          "LINE_WIDTH: 0\n",
          "group skin width 1 bones 0 poly - strip - tpoly - tstrip - line -",
@@ -192,6 +200,34 @@ TEST_F(GeometryRead, IndexLinesAreCleanedWithWarnings) {
         EXPECT_EQ(Chain(), c.warnings);
         ASSERT_EQ(data.geometry.count(), 1);
         EXPECT_EQ(Lines(*data.geometry[0]), (Texts{"geometry arm set arm_vertices tc 4", "  " + c.group}));
+    }
+}
+
+// A list of many lines, which is sized ahead from its first lines, keeps
+// exactly the primitives read, also those before an error, whether its
+// text lies in one buffer or comes a few characters at a time. The lines
+// grow longer as they go, so the first ones promise more than there are.
+TEST_F(GeometryRead, ALargeListKeepsExactlyWhatWasRead) {
+    std::string text;
+    for (int k = 1; k <= 3000; ++k)
+        text += std::to_string(k) + " " + std::to_string(k * 1000 + 1) + " " + std::to_string(k * 1000 + 2) +
+                "\n";
+    for (const char* tail : {"", "4 5 x\n6 7 8\n"}) {
+        SCOPED_TRACE(tail);
+        kttest::ReadInOneBufferAndInPieces(text + tail, [&](std::istream& in) {
+            KtGlobalStatus.clear();
+            KaMDPrimitiveList<int> list;
+            KaReadMDIndexList(in, list, true, false, KtStr("polygon"));
+            EXPECT_EQ(Chain(), *tail ? Texts{"Unable to read vertex index."} : Texts{});
+            ASSERT_EQ(list.primitiveCount(), 3000);
+            ASSERT_EQ(list.indices.count(), 9000);
+            EXPECT_EQ(list.starts[3000], 9000u);
+            const KaMDIndexSpan<int> last = list.span(2999);
+            ASSERT_EQ(last.count, 3);
+            EXPECT_EQ(last.first[0], 3000);
+            EXPECT_EQ(last.first[2], 3000002);
+            EXPECT_EQ(list.span(0).first[1], 1001);
+        });
     }
 }
 

@@ -193,6 +193,27 @@ const char kWritten[] =
     "  }\n"
     "}\n";
 
+// A set of many points, which is sized ahead from its first points, keeps
+// exactly the points read, also those before an error, whether its text
+// lies in one buffer or comes a few characters at a time.
+TEST_F(VerticesRead, ALargeSetKeepsExactlyWhatWasRead) {
+    std::string text;
+    for (int k = 1; k <= 3000; ++k) text += std::to_string(k) + ".5 -" + std::to_string(k) + " 0\n";
+    for (const char* tail : {"", "1 2 x\n4 5 6\n"}) {
+        SCOPED_TRACE(tail);
+        kttest::ReadInOneBufferAndInPieces(text + tail, [&](std::istream& in) {
+            KtGlobalStatus.clear();
+            KaMDVertices set;
+            KaReadMDCoordinates(set, in);
+            EXPECT_EQ(Chain(), *tail ? Texts{"Error reading Z coordinate."} : Texts{});
+            ASSERT_EQ(set.coordinates.count(), 3000);
+            EXPECT_EQ(set.coordinates[0].x, 1.5f);
+            EXPECT_EQ(set.coordinates[2999].x, 3000.5f);
+            EXPECT_EQ(set.coordinates[2999].y, -3000.0f);
+        });
+    }
+}
+
 TEST_F(VerticesRead, BlendIsWrittenBeforeFlexAndReadsBackExactly) {
     KaModelData data;
     ASSERT_TRUE(

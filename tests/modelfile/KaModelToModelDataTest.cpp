@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/KaBone.h"
@@ -602,6 +605,146 @@ TEST(KaModelToModelData, NamesOtherFilesUseAreNotChanged) {
         EXPECT_TRUE(data.isEmpty());
         KtGlobalStatus.clear();
     }
+}
+
+// Takes `room` bytes, then refuses every later one.
+class RefusingBuf : public std::streambuf {
+public:
+    explicit RefusingBuf(size_t room) : m_room(room) {}
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        const size_t take = std::min(static_cast<size_t>(n), m_room - m_taken);
+        m_taken += take;
+        return static_cast<std::streamsize>(take);
+    }
+    int_type overflow(int_type c) override {
+        if (m_taken >= m_room || traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
+        ++m_taken;
+        return c;
+    }
+
+private:
+    size_t m_room;
+    size_t m_taken = 0;
+};
+
+// A model with every kind of record the streamed writer makes: two bodies
+// of geometry, one only of bones, one the root does not reach, flex, flex2
+// and blend effects, a texture, a slider group, an element of a material
+// id that names none (so the default material is written, after the
+// model's own) and positions shared between elements.
+KaGraphicModel MixedModel() {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addNewBody(2, 1, "arm", kIdentity);
+    model.addNewBody(3, 1, "bones only", kIdentity);
+    model.addNewBody(4, 9, "lost", kIdentity);
+    KaMaterial skin = Material(1, "skin");
+    KaTexture texture;
+    texture.imageName = "skin.rgb";
+    skin.textures.append(texture);
+    model.addMaterial(skin);
+    model.addMaterial(Material(2, "nails"));
+    KaVertex flexing = V(1, 0, 0);
+    flexing.addEffect(new KaVertexFlexEffect(0.25f));
+    flexing.addEffect(new KaVertexFlex2Effect(0.5f, 1));
+    KaVertex blending = V(0, 1, 0);
+    auto* blend = new KaVertexBlendEffect;
+    blend->vector[0] = 0.5f;
+    blend->sliderGroupName = "face";
+    blend->sliderName = "smile";
+    blending.addEffect(blend);
+    model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.addPolygon(1, Polygon(1, 7, {V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)}));
+    model.addPolygon(2, Polygon(2, 2, {V(0, 0, 0), flexing, blending, V(0.1f, 0.2f, 0.3f)}));
+    model.addPolygon(4, Polygon(4, 1, {V(0, 0, 2), V(1, 0, 2), V(0, 1, 2)}));
+    KaBone bone;
+    bone.bodyId = 3;
+    bone.materialId = 2;
+    bone.second[1] = 1;
+    model.addBone(bone);
+    KaMDSliderGroup group;
+    group.name = "face";
+    group.sliderNames.append(KtStr("smile"));
+    KtList<KaMDSliderGroup*> groups;
+    groups.append(&group);
+    model.appendSliderGroups(groups);
+    model.buildBodyTree();
+    return model;
+}
+
+// The text and messages of the whole conversion followed by the writer,
+// on a stream that takes `room` bytes.
+std::pair<std::string, Texts> WholeWrite(const KaGraphicModel& model, size_t room) {
+    KtGlobalStatus.clear();
+    KaModelData data;
+    EXPECT_TRUE(KaModelToModelData(data, model, true));
+    std::ostringstream text;
+    RefusingBuf refusing(room);
+    std::ostream short_(&refusing);
+    const bool whole = room == std::string::npos;
+    (void)KaWriteModelText(data, whole ? static_cast<std::ostream&>(text) : short_);
+    const std::pair<std::string, Texts> result(text.str(), MessagesOldestFirst());
+    KtGlobalStatus.clear();
+    return result;
+}
+
+std::pair<std::string, Texts> StreamedWrite(const KaGraphicModel& model, size_t room, bool* written) {
+    KtGlobalStatus.clear();
+    std::ostringstream text;
+    RefusingBuf refusing(room);
+    std::ostream short_(&refusing);
+    const bool whole = room == std::string::npos;
+    bool converted = false;
+    *written = KaWriteModelAsModelText(model, whole ? static_cast<std::ostream&>(text) : short_, converted);
+    EXPECT_TRUE(converted);
+    const std::pair<std::string, Texts> result(text.str(), MessagesOldestFirst());
+    KtGlobalStatus.clear();
+    return result;
+}
+
+TEST(KaWriteModelAsModelText, WritesTheBytesAndMessagesOfTheWholeConversion) {
+    const KaGraphicModel model = MixedModel();
+    bool written = false;
+    const auto whole = WholeWrite(model, std::string::npos);
+    const auto streamed = StreamedWrite(model, std::string::npos, &written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(streamed.first, whole.first);
+    EXPECT_EQ(streamed.second, (Texts{"Body \"lost\" is not below the root; it is written below GLOBAL."}));
+    EXPECT_EQ(streamed.second, whole.second);
+    // The default material stands after the model's own, though it is
+    // known only from the geometry written after the materials.
+    const std::string& text = streamed.first;
+    ASSERT_NE(text.find("NAME: nails"), std::string::npos);
+    EXPECT_LT(text.find("NAME: nails"), text.find("NAME: default_material"));
+    EXPECT_LT(text.find("NAME: default_material"), text.find("VERTICES {"));
+
+    // A stream that stops taking bytes anywhere: the same messages.
+    for (size_t room : {size_t(0), size_t(40), size_t(300), text.find("VERTICES {") + 5,
+                        text.find("GEOMETRY {") + 30, text.size() - 3}) {
+        SCOPED_TRACE(room);
+        const auto wholeCut = WholeWrite(model, room);
+        const auto streamedCut = StreamedWrite(model, room, &written);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(streamedCut.second, wholeCut.second);
+        EXPECT_FALSE(streamedCut.second.empty());
+    }
+}
+
+TEST(KaWriteModelAsModelText, AModelThatCannotConvertWritesNothing) {
+    KaGraphicModel model = MixedModel();
+    for (KtListIterator<KaMDSliderGroup*> it(model.sliderGroups); !it.atEnd(); it.next())
+        (*it.data())->name = "my face";
+    KtGlobalStatus.clear();
+    std::ostringstream text;
+    bool converted = true;
+    EXPECT_FALSE(KaWriteModelAsModelText(model, text, converted));
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(text.str(), "");
+    EXPECT_EQ(MessagesOldestFirst(), Texts{"Slider group names cannot contain spaces."});
+    KtGlobalStatus.clear();
 }
 
 }  // namespace

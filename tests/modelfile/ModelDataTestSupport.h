@@ -6,6 +6,8 @@
 // assertion. Header-only; only these tests use it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +16,8 @@
 
 #include "modelfile/KaModelData.h"
 #include "tests/support/StatusTexts.h"
+#include "tests/support/TestStreamBufs.h"
+#include "toolkit/core/KtSStream.h"
 
 namespace kttest {
 
@@ -261,6 +265,24 @@ inline KaMDMaterial Material(const char* name, std::vector<std::pair<const char*
         m.textures.append(texture);
     }
     return m;
+}
+
+// Calls `read` with a stream over `text` in one buffer, then with one whose
+// buffer hands it out seven characters at a time, each under its own
+// trace.
+template <class Read>
+void ReadInOneBufferAndInPieces(const std::string& text, Read read) {
+    {
+        SCOPED_TRACE("in one buffer");
+        KtISStream whole(text.c_str());
+        read(whole);
+    }
+    {
+        SCOPED_TRACE("in pieces of 7");
+        PieceBuf pieces(text, 7);
+        std::istream in(&pieces);
+        read(in);
+    }
 }
 
 }  // namespace kttest

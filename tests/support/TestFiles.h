@@ -2,7 +2,7 @@
 //
 // Whole files for tests: writing a test's bytes to a file, reading a file
 // (or what is left of a descriptor or a stream) back as bytes, and asking
-// whether a name exists. Bytes pass through unchanged: no line-end or
+// whether a name exists, and listing a folder. Bytes pass through unchanged: no line-end or
 // character-set conversion.
 //
 // Failure: nothing throws. WriteFile says whether every byte was written;
@@ -14,6 +14,7 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace kttest {
 
@@ -32,5 +33,9 @@ std::string Slurp(std::istream& in);
 
 // Whether `path` names something (a link counts by what it points to).
 bool FileExists(const std::string& path);
+
+// The names in `folder`, "." and ".." left out, in the order the system
+// lists them; none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 }  // namespace kttest

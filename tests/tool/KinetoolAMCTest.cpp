@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/tool/KinetoolTestSupport.h"
 #include "tool/KaDriver.h"
+#include "tool/KaFrameOps.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
@@ -507,6 +509,121 @@ TEST(KinetoolAMC, AFailedConversionWritesNothing) {
     EXPECT_EQ(FolderNames(take.dir.path()),
               (std::vector<std::string>{"A.amc", "O.amc", "T.asf", "amcsv_stretch22.asf"}));
     KtGlobalStatus.clear();
+}
+
+// The samples go to the file as they are made, so a frame that fails late
+// finds part of the take written already: the output that stood there, the
+// input itself included, keeps every byte, no stand-in is left, and the
+// messages are those of a save that made the whole take first.
+TEST(KinetoolAMC, AFrameThatFailsLateLeavesTheOutputAsItWas) {
+    struct Case {
+        const char* name;
+        void (*edit)(KaMotion&);
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"a frame that lost variables",
+         [](KaMotion& m) { m.frames[1]->values.setSize(4); },
+         {"The dofs for skeleton node \"root\" specifies a system variable id (6) that is not in the motion. "
+          " "
+          "The last system variable id of the motion is 4."}},
+        {"a number that is not finite",
+         [](KaMotion& m) { m.frames[1]->values[2].value = std::nanf(""); },
+         {"The AMC data one or more invalid floating point values, save aborted.  The existing file \"$OUT\" "
+          "has not be overwritten.",
+          "Bone \"root\" has an invalid floating point value.", "Invalid floating point value in sample 2."}},
+    };
+    for (const Case& c : cases) {
+        for (const char* output : {"O.amc", "A.amc"}) {
+            SCOPED_TRACE(std::string(c.name) + " into " + output);
+            Take take({{"A.amc", kA}, {"O.amc", "keep me\n"}});
+            KaMotion motion;
+            KaAMCRequestInput amc;
+            KtGlobalStatus.clear();
+            ASSERT_TRUE(LoadRequestMotion(motion, amc, take.dir.file("A.amc").c_str()));
+            c.edit(motion);
+            std::string path = take.dir.file(output);
+            EXPECT_FALSE(SaveRequestMotion(motion, amc, "A.amc", path.c_str()));
+            std::vector<std::string> expected = c.messages;
+            for (std::string& m : expected) {
+                size_t at = m.find("$OUT");
+                if (at != std::string::npos) m.replace(at, 4, path);
+            }
+            EXPECT_EQ(kttest::Messages(), expected);
+            EXPECT_EQ(ReadFile(take.dir.file("O.amc")), "keep me\n");
+            EXPECT_EQ(ReadFile(take.dir.file("A.amc")), kA);
+            EXPECT_EQ(FolderNames(take.dir.path()),
+                      (std::vector<std::string>{"A.amc", "O.amc", "T.asf", "amcsv_stretch22.asf"}));
+            KtGlobalStatus.clear();
+        }
+    }
+}
+
+// A take of many samples, long enough to fill several of the stream's
+// blocks: the one written as it is converted is the one the whole output
+// would have made, and saving to a device still works.
+TEST(KinetoolAMC, ALongTakeIsWrittenAsTheWholeOutputWouldBe) {
+    std::string text =
+        ":version 2.1\n:asf T.asf\n:timecode-specification\n  master 30.000\n"
+        ":fully-specified\n:samples\n";
+    for (int s = 1; s <= 7000; ++s) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "%d 01:%02d:%02d:%02d.%04d\nroot %d.25 -0.5 0 %d 0 45\nfemur 10 %d.75 -30\n", s,
+                      s / 1800 % 60, s / 30 % 60, s % 30, s % 7 == 0 ? 5000 : 0, s % 100, s % 360, s % 50);
+        text += line;
+    }
+    Take take({{"L.amc", text}});
+    KtToolResult r = take.run({"pack", "L.amc", "O.amc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    KaMotion motion;
+    KaAMCRequestInput amc;
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(LoadRequestMotion(motion, amc, take.dir.file("L.amc").c_str()));
+    Pack(motion);
+    const KaASFSkeleton* skeleton = amc.amc.header.asf;
+    KaMapping mapping;
+    KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
+    KaAMCMotion whole;
+    KaSysVarMotionToAMC(whole, skeleton, amc.amc, amc.tracks, mapping, motion, &KtGlobalStatus);
+    ASSERT_FALSE(KtIsError()) << kttest::Messages()[0];
+    ASSERT_TRUE(whole.save(take.dir.file("W.amc").c_str(), &KtGlobalStatus));
+    std::string written = ReadFile(take.dir.file("O.amc"));
+    EXPECT_GT(written.size(), size_t(512 * 1024));
+    EXPECT_EQ(written, ReadFile(take.dir.file("W.amc")));
+
+    KtToolResult device = take.run({"pack", "L.amc", "/dev/null"});
+    EXPECT_EQ(device.status, 0);
+    EXPECT_EQ(device.err, "");
+}
+
+// A file-size limit stops the write in the middle of the take (the file
+// refuses the stream's first block while it takes sample 4050): the run
+// fails with the save's own words and leaves every file as it was.
+TEST(KinetoolAMC, AWriteThatFailsMidwayLeavesEveryFileAsItWas) {
+    std::string text = ":version 2.1\n:asf T.asf\n:fully-specified\n:samples\n";
+    for (int s = 1; s <= 8000; ++s)
+        text += std::to_string(s) + "\nroot 1.25 -0.5 0 " + std::to_string(s % 360) +
+                " 0 45\nfemur 10 20.75 -30\n";
+    for (const char* output : {"L.amc", "O.amc", "new.amc"}) {
+        SCOPED_TRACE(output);
+        Take take({{"L.amc", text}, {"O.amc", "keep me\n"}});
+        const std::vector<std::string> before = FolderNames(take.dir.path());
+        KtToolOptions options;
+        options.workDir = take.dir.path();
+        KtToolResult r =
+            RunToolUnder("ulimit -f 8 && exec \"$0\" \"$@\"", {"pack", "L.amc", output}, options);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("\n\nERROR: Unable to write \"") + output +
+                             "\".\n       Unable to write motion for sample 4050.\n       Unable to write "
+                             "value.\n       Unable to write sample.\n\n");
+        EXPECT_EQ(FolderNames(take.dir.path()), before);
+        EXPECT_EQ(ReadFile(take.dir.file("L.amc")), text);
+        EXPECT_EQ(ReadFile(take.dir.file("O.amc")), "keep me\n");
+    }
 }
 
 // A skeleton named from inside a take must be a regular file: a device

@@ -26,6 +26,7 @@ struct GetArea : std::streambuf {
 };
 
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsBlank(int c) { return c != '\n' && IsSpace(c); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // The number syntax of the stream's extraction of a floating-point value,
@@ -225,10 +226,20 @@ __attribute__((always_inline)) inline bool PlainDecimal(const char* p, const cha
         // after it: one word for each part, read side by side.
         if (p[n] == '.') {
             decimals = LeadingDigits(p + n + 1, fraction);
-            if (decimals == 8) return false;
             digits = whole * kScales[decimals] + fraction;
-            count = n + decimals;
             p += n + 1 + decimals;
+            if (decimals == 8) {
+                // Nine significant digits below 10 have eight decimals or
+                // more: a second word takes the rest.
+                if (end - p < 8) return false;
+                unsigned long long more;
+                const int extra = LeadingDigits(p, more);
+                if (extra == 8 || n + 8 + extra > 19) return false;
+                digits = digits * kScales[extra] + more;
+                decimals += extra;
+                p += extra;
+            }
+            count = n + decimals;
         } else {
             digits = whole;
             count = n;
@@ -537,4 +548,30 @@ void KtNumberScan::skipRestOfLine(int width) {
         --width;
         if (c == '\n') return;
     }
+}
+
+bool KtNumberScan::readIndexLine(std::vector<int>& out) {
+    if (!m_direct || m_state.rdstate() != std::ios_base::goodbit || m_state.tie()) return false;
+    const char* first = GetArea::current(m_buf);
+    const char* end = GetArea::end(m_buf);
+    const std::size_t before = out.size();
+    for (const char* p = first;;) {
+        while (p < end && IsBlank(static_cast<unsigned char>(*p))) ++p;
+        if (p == end) break;
+        if (*p == '\n') {
+            if (p + 1 - first > INT_MAX) break;
+            GetArea::advance(m_buf, p + 1 - first);
+            return true;
+        }
+        unsigned value = 0;
+        int digits = 0;
+        for (; p < end && IsDigit(*p) && digits <= 9; ++p, ++digits)
+            value = value * 10 + static_cast<unsigned>(*p - '0');
+        // What >> would stop at must be there: a blank or the line feed.
+        if (digits == 0 || digits > 9 || value == 0 || p == end || !IsSpace(static_cast<unsigned char>(*p)))
+            break;
+        out.push_back(static_cast<int>(value));
+    }
+    out.resize(before);
+    return false;
 }

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <istream>
+#include <vector>
 
 class KtNumberScan {
 public:
@@ -51,6 +52,19 @@ public:
     // in.ignore(width, '\n') without its per-call overhead: takes up to
     // `width` characters, through the first line end among them.
     void skipRestOfLine(int width);
+
+    // A line of 1-based indices in one step, the bulk of the index lists of
+    // the model files. When the text from here through the next line feed
+    // lies in the buffer and holds only numbers from 1 to 999999999 of at
+    // most nine digits separated by blanks (' ', '\t', '\r', '\v', '\f'),
+    // blanks before the first and after the last allowed, appends those
+    // numbers to `out` (as ">>" would give them one by one) and takes the
+    // line with its line feed: true.
+    // Otherwise, and for a stream that ">>" would not read in one step (not
+    // good, tied, or read through ">>" itself, see kAsExtraction), takes
+    // nothing and leaves `out` as it was: false, and the line is to be read
+    // number by number.
+    bool readIndexLine(std::vector<int>& out);
 
     bool fail() const { return m_in.fail(); }
     std::istream& stream() { return m_in; }

@@ -1,12 +1,15 @@
 #include "toolkit/text/KtTaggedText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,6 +62,33 @@ inline const char* FindByte(const char* p, const char* end, char c) {
 // Whether a line that starts with `c` is read otherwise than as ordinary
 // text: blanks before it are dropped, a comment or a closing brace.
 bool IsLineStartWord(char c) { return c == ' ' || c == '\t' || c == '#' || c == '}'; }
+
+bool IsLineSpecial(char c) { return c == '\n' || c == '\r' || c == '{' || c == '\\' || c == '\0'; }
+
+// The first line feed, carriage return, '{', '\' or zero byte in [p, end),
+// or end: one pass finds where a line ends and whether it holds anything
+// but ordinary text.
+inline const char* FindLineSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i ret = _mm_set1_epi8('\r');
+    const __m128i brace = _mm_set1_epi8('{');
+    const __m128i escape = _mm_set1_epi8('\\');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, ret)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, brace), _mm_cmpeq_epi8(bytes, escape))),
+            _mm_cmpeq_epi8(bytes, zero));
+        const int hits = _mm_movemask_epi8(hit);
+        if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && !IsLineSpecial(*p)) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -193,6 +223,7 @@ public:
     // Collects `c`, which lies at `at` in the reader's buffer (null: not
     // in one).
     void take(const char* at, char c) {
+        if (c == '\0') m_zero = true;
         if (m_inPlace) {
             if (at && (at == m_regionEnd || !m_regionBegin)) {
                 if (!m_regionBegin) m_regionBegin = at;
@@ -205,6 +236,11 @@ public:
     }
     // Collects `count` characters that lie at `run` in the reader's buffer.
     void takeRun(const char* run, std::size_t count) {
+        if (count != 0 && std::memchr(run, '\0', count)) m_zero = true;
+        takeZeroFreeRun(run, count);
+    }
+    // The same for characters known to hold no zero byte.
+    void takeZeroFreeRun(const char* run, std::size_t count) {
         if (count == 0) return;
         if (m_inPlace) {
             if (run == m_regionEnd && m_regionBegin) {
@@ -224,6 +260,8 @@ public:
 
     bool inPlace() const { return m_inPlace; }
     bool failed() const { return m_failed; }
+    // Whether a zero byte was collected.
+    bool holdsZero() const { return m_zero; }
     // Gives the collected block (malloc'd, possibly null) to the caller,
     // who frees it; the body is left empty.
     char* release() {
@@ -281,18 +319,60 @@ private:
     std::size_t m_length = 0;
     std::size_t m_capacity = 0;
     bool m_failed = false;
+    bool m_zero = false;
 };
+
+}  // namespace
+
+// The nested blocks of a body, in the order they start: where each one's
+// body starts and where its closing "}" line stands, as offsets from the
+// start of the body's text. A nested block is noted only when reading its
+// body again from that text would end at the same brace and give the same
+// characters in place: the body is already rid of what a read drops, and
+// nothing in it (a '\' and what it escapes, a carriage return before
+// anything but a line feed) could be taken otherwise the second time.
+class KtTaggedBlockSpans {
+public:
+    struct Span {
+        std::uint32_t start;
+        std::uint32_t close;
+    };
+
+    // The noted block whose body starts at `at`, or null.
+    const Span* startingAt(const char* at) const {
+        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(base);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(at);
+        if (to < from || to - from > UINT32_MAX) return nullptr;
+        const std::uint32_t offset = static_cast<std::uint32_t>(to - from);
+        const auto found = std::lower_bound(spans.begin(), spans.end(), offset,
+                                            [](const Span& s, std::uint32_t o) { return s.start < o; });
+        return found != spans.end() && found->start == offset ? &*found : nullptr;
+    }
+
+    const char* base = nullptr;
+    std::vector<Span> spans;
+};
+
+namespace {
 
 // What an entry gave: a region of the reader's buffer (when `inPlace`), the
 // block a body was collected into (`block`, from `begin` on), or a string
-// of its own (a value entry).
+// of its own (a value entry); for a block, where its nested blocks lie.
 struct BodyValue {
     bool inPlace = false;
     const char* begin = nullptr;
     std::size_t length = 0;
     std::shared_ptr<char> block;
+    std::shared_ptr<const KtTaggedBlockSpans> spans;
+    // Whether the body may hold a zero byte, where its text stops.
+    bool mayHoldZero = true;
     KtStr text;
 };
+
+// An open block that is not noted, and a noted one that turned out not to
+// be.
+const std::size_t kNotNoted = static_cast<std::size_t>(-1);
+const std::uint32_t kDropped = UINT32_MAX;
 
 class BlockBodyReader {
 public:
@@ -321,16 +401,98 @@ private:
     // After a collected '\': collects what it escapes and returns the next
     // character to look at.
     int collectEscape();
+    // At a line start: collects the lines after it that hold only ordinary
+    // text and lie in the buffer whole, in one go, and stops at the start of
+    // the first other one. False when memory ran out (after the line that
+    // could not be collected).
+    bool collectPlainLines();
     int fail(const KtStr& message);
+
+    // The nested blocks: one opens after the line that opened it was
+    // collected and closes at its closing brace.
+    void openSpan(bool noted);
+    void closeSpan();
+    // What was just met could read otherwise from the collected text: no
+    // block open now is noted.
+    void markUnsure() { unsure = open.size(); }
+    std::shared_ptr<const KtTaggedBlockSpans> spansOf(const char* begin);
 
     KtTaggedLineReader reader;
     const KtStr& tag;
     BodyText body;
+    std::vector<KtTaggedBlockSpans::Span> spans;
+    // The spans of the blocks open now, innermost last (kNotNoted for one
+    // not noted); those below `unsure` are not to be noted.
+    std::vector<std::size_t> open;
+    std::size_t unsure = 0;
 };
+
+void BlockBodyReader::openSpan(bool noted) {
+    const std::size_t start = body.length();
+    if (!noted || start > static_cast<std::size_t>(INT_MAX)) {
+        open.push_back(kNotNoted);
+        return;
+    }
+    open.push_back(spans.size());
+    spans.push_back({static_cast<std::uint32_t>(start), kDropped});
+}
+
+void BlockBodyReader::closeSpan() {
+    const std::size_t index = open.back();
+    open.pop_back();
+    const bool sure = open.size() >= unsure;
+    if (unsure > open.size()) unsure = open.size();
+    const std::size_t close = body.length();
+    if (index != kNotNoted && sure && close <= static_cast<std::size_t>(INT_MAX))
+        spans[index].close = static_cast<std::uint32_t>(close);
+}
+
+std::shared_ptr<const KtTaggedBlockSpans> BlockBodyReader::spansOf(const char* begin) {
+    spans.erase(std::remove_if(spans.begin(), spans.end(),
+                               [](const KtTaggedBlockSpans::Span& s) { return s.close == kDropped; }),
+                spans.end());
+    if (spans.empty()) return nullptr;
+    std::shared_ptr<KtTaggedBlockSpans> noted(new KtTaggedBlockSpans);
+    noted->base = begin;
+    noted->spans.swap(spans);
+    return noted;
+}
+
+bool BlockBodyReader::collectPlainLines() {
+    const char* end = nullptr;
+    const char* p = reader.untaken(end);
+    if (!p) return true;
+    while (p < end) {
+        const char* first = p;
+        while (first < end && (*first == ' ' || *first == '\t')) ++first;
+        if (first == end || *first == '#' || *first == '}') break;
+        const char* stop = FindLineSpecial(first, end);
+        if (stop == end) break;
+        if (*stop == '\n') {
+            body.takeZeroFreeRun(first, static_cast<std::size_t>(stop + 1 - first));
+            p = stop + 1;
+        } else if (*stop == '\r' && end - stop > 1 && stop[1] == '\n') {
+            // A carriage return before the line feed is dropped, as the
+            // line-by-line reading drops it.
+            body.takeZeroFreeRun(first, static_cast<std::size_t>(stop - first));
+            body.take(stop + 1, '\n');
+            p = stop + 2;
+        } else {
+            break;
+        }
+        if (body.failed()) {
+            reader.takeUpTo(p);
+            return false;
+        }
+    }
+    reader.takeUpTo(p);
+    return true;
+}
 
 int BlockBodyReader::collectRestOfLine(int c) {
     while (c != '\n' && c != '\r' && c != EOF) {
         if (c == '\\') {
+            markUnsure();
             collect('\\');
             c = reader.get();
             if (c == '\n') {
@@ -377,11 +539,15 @@ int BlockBodyReader::fail(const KtStr& message) {
 
 int BlockBodyReader::read(BodyValue& value) {
     int depth = 1;
+    if (!collectPlainLines()) return fail(KtStr(kNoMemory));
     int c = reader.get();
     for (;;) {
         while (isBlank(c)) c = reader.get();
         if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
 
+        // The levels this line opens: more than one ("{\r{") start their
+        // bodies at the same place and are not noted.
+        int opens = 0;
         if (c == '#') {
             // A comment line leaves only its line end.
             c = reader.skipLine();
@@ -418,13 +584,19 @@ int BlockBodyReader::read(BodyValue& value) {
                         value.begin = "";
                     }
                 }
+                value.spans = spansOf(value.begin);
+                value.mayHoldZero = body.holdsZero();
                 return 1;
             }
+            closeSpan();
             body.take(brace, '}');
         } else {
             while (c != '\n' && c != EOF) {
                 if (c == '\r') {
                     c = reader.get();
+                    // Before anything but a line feed it may end a line that
+                    // the collected text goes on with.
+                    if (c != '\n') markUnsure();
                 } else if (c == '{') {
                     collect('{');
                     c = reader.get();
@@ -433,8 +605,12 @@ int BlockBodyReader::read(BodyValue& value) {
                         c = reader.get();
                     }
                     if (c == '#') c = collectRestOfLine(c);
-                    if (isLineEnd(c)) ++depth;
+                    if (isLineEnd(c)) {
+                        ++depth;
+                        ++opens;
+                    }
                 } else if (c == '\\') {
+                    markUnsure();
                     collect('\\');
                     c = collectEscape();
                 } else {
@@ -446,12 +622,42 @@ int BlockBodyReader::read(BodyValue& value) {
         if (c == EOF) return fail(KtStr(kEndOfFilePrefix) + tag);
         if (body.failed()) return fail(KtStr(kNoMemory));
         collect('\n');
+        for (int i = 0; i < opens; ++i) openSpan(opens == 1);
+        if (!collectPlainLines()) return fail(KtStr(kNoMemory));
         c = reader.get();
     }
 }
 
-// Reads one entry into `tag` and `value` (left alone at the end of input).
-int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple) {
+// A nested block whose body starts where the stream stands, as noted when
+// the text around it was read: its body and its closing line are taken
+// without walking them again. False, with nothing taken, when none was
+// noted there or its closing line does not lie in the buffer.
+bool TakeNotedBlock(std::istream& in, const std::shared_ptr<const KtTaggedBlockSpans>& spans,
+                    BodyValue& value) {
+    std::streambuf* buf = in.rdbuf();
+    const char* at = GetArea::current(buf);
+    const char* end = GetArea::end(buf);
+    const KtTaggedBlockSpans::Span* span = spans->startingAt(at);
+    if (!span) return false;
+    const char* close = spans->base + span->close;
+    if (end - close < 2 || close[0] != '}' || close[1] != '\n') return false;
+    if (in.tie()) in.tie()->flush();
+    for (std::ptrdiff_t left = close + 2 - at; left > 0;) {
+        const int step = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        GetArea::advance(buf, step);
+        left -= step;
+    }
+    value.inPlace = true;
+    value.length = static_cast<std::size_t>(close - at);
+    value.begin = value.length ? at : "";
+    value.spans = value.length ? spans : nullptr;
+    return true;
+}
+
+// Reads one entry into `tag` and `value` (left alone at the end of input);
+// `spans`, when not null, are those of the text `in` reads.
+int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple,
+              const std::shared_ptr<const KtTaggedBlockSpans>& spans) {
     for (;;) {
         KtStr line;
         line.readLine(in);
@@ -486,7 +692,7 @@ int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple) {
                 return 0;
             }
             BodyValue body;
-            {
+            if (!spans || !in.good() || !TakeNotedBlock(in, spans, body)) {
                 // The reader hands its position back to the stream when it
                 // goes.
                 BlockBodyReader reader(in, blockTag);
@@ -509,19 +715,32 @@ int ReadEntry(std::istream& in, KtStr& tag, BodyValue& value, bool* isSimple) {
 
 class KtTaggedValueAccess {
 public:
+    // The spans of the text a stream reads, when it reads a value's text.
+    static std::shared_ptr<const KtTaggedBlockSpans> spansOf(std::istream& in, bool& isValue) {
+        const KtTaggedValueBuffer* buffer = dynamic_cast<const KtTaggedValueBuffer*>(in.rdbuf());
+        isValue = buffer != nullptr;
+        return buffer ? buffer->m_spans : nullptr;
+    }
+    static void setSpans(KtTaggedValueBuffer& buffer, const KtTaggedValue& value) {
+        buffer.m_spans = value.m_spans;
+    }
+
     // `zeroFree`: the region read in place is known to hold no zero byte.
     static void set(KtTaggedValue& value, const BodyValue& read, bool zeroFree) {
         if (read.inPlace || read.block) {
             value.m_held = KtStr();
             value.m_block = read.block;
+            value.m_spans = read.spans;
             value.m_begin = read.begin;
             // As the string's C text would, the text stops at a zero byte.
-            const void* zero =
-                zeroFree && read.inPlace ? nullptr : std::memchr(read.begin, '\0', read.length);
+            const void* zero = (zeroFree && read.inPlace) || !read.mayHoldZero
+                                   ? nullptr
+                                   : std::memchr(read.begin, '\0', read.length);
             value.m_end = zero ? static_cast<const char*>(zero) : read.begin + read.length;
         } else {
             value.m_held = read.text;
             value.m_block.reset();
+            value.m_spans.reset();
             value.m_begin = value.m_held.isNull() ? "" : value.m_held.c_str();
             value.m_end = value.m_begin + std::strlen(value.m_begin);
         }
@@ -537,6 +756,7 @@ KtTaggedValueBuffer::KtTaggedValueBuffer(const KtTaggedValue& value) {
     // Read only: the get area is never written through.
     char* begin = const_cast<char*>(value.begin());
     setg(begin, begin, begin + (value.end() - value.begin()));
+    KtTaggedValueAccess::setSpans(*this, value);
 }
 
 KtTaggedValueStream::KtTaggedValueStream(const KtTaggedValue& value)
@@ -544,7 +764,8 @@ KtTaggedValueStream::KtTaggedValueStream(const KtTaggedValue& value)
 
 int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple) {
     BodyValue read;
-    if (!ReadEntry(in, tag, read, isSimple)) return 0;
+    bool fromValue = false;
+    if (!ReadEntry(in, tag, read, isSimple, KtTaggedValueAccess::spansOf(in, fromValue))) return 0;
     if (read.inPlace || read.block) {
         value.assign(read.begin, static_cast<int>(read.length));
     } else if (!read.text.isNull()) {
@@ -555,11 +776,11 @@ int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtStr& value, bool* isSimple
 
 int KtReadTaggedEntry(std::istream& in, KtStr& tag, KtTaggedValue& value, bool* isSimple) {
     BodyValue body;
-    if (!ReadEntry(in, tag, body, isSimple)) return 0;
+    bool zeroFree = false;
     // At the end of input nothing was read and the value stays as it was.
     // A value's own text stops before any zero byte, so a block read in
     // place from it needs no search for one: that is every nested block.
-    const bool zeroFree = dynamic_cast<KtTaggedValueBuffer*>(in.rdbuf()) != nullptr;
+    if (!ReadEntry(in, tag, body, isSimple, KtTaggedValueAccess::spansOf(in, zeroFree))) return 0;
     if (body.inPlace || body.block || !body.text.isNull()) KtTaggedValueAccess::set(value, body, zeroFree);
     return 1;
 }

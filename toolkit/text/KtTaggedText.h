@@ -12,7 +12,11 @@
 // lines, no comment lines, nothing else dropped: what the text of a block
 // read before holds for its nested blocks) it can be handed over where it
 // lies, as a KtTaggedValue, so that reading a block and then each of its
-// nested blocks copies nothing per level.
+// nested blocks copies nothing per level. While a block's body is read,
+// where each of its nested blocks starts and ends is noted with the value;
+// reading a nested block from the value's text then takes that end instead
+// of walking the nested text again, so a text is walked about once however
+// deep its blocks lie.
 //
 // A syntax error adds exactly one error to KtGlobalStatus and returns 0; the
 // stream is left after the line where the error was found. End of input
@@ -26,6 +30,10 @@
 #include <memory>
 
 #include "toolkit/core/KtStr.h"
+
+// Where the nested blocks of a value's text lie; kept with the value and
+// asked only by the reader of entries.
+class KtTaggedBlockSpans;
 
 // Delivers the characters of a stream one at a time, or as runs of
 // ordinary text, straight from the stream buffer's get area; a buffer
@@ -57,6 +65,15 @@ public:
     // Takes characters up to and including the next line feed: returns
     // '\n', or EOF when the input ends first.
     int skipLine();
+
+    // The characters not yet taken that lie in the buffer now, up to
+    // `end`; null (and `end` null) when none do.
+    const char* untaken(const char*& end) const {
+        end = m_end;
+        return m_pos;
+    }
+    // Takes the characters up to `to`, which lies in what untaken() gave.
+    void takeUpTo(const char* to) { m_pos = to; }
 
     // Where the character the last get() gave lies in the buffer; null
     // when it came from a buffer without a get area (or none was taken).
@@ -114,6 +131,7 @@ private:
     const char* m_begin = "";
     const char* m_end = m_begin;
     std::shared_ptr<const char> m_block;
+    std::shared_ptr<const KtTaggedBlockSpans> m_spans;
     KtStr m_held;
 };
 
@@ -122,6 +140,10 @@ private:
 class KtTaggedValueBuffer : public std::streambuf {
 public:
     explicit KtTaggedValueBuffer(const KtTaggedValue& value);
+
+private:
+    friend class KtTaggedValueAccess;
+    std::shared_ptr<const KtTaggedBlockSpans> m_spans;
 };
 
 // A stream over a value's text, read in place.

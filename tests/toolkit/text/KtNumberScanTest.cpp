@@ -275,6 +275,59 @@ TEST(KtNumberScan, SkipRestOfLine) {
     }
 }
 
+// A line of plain indices is read in one step, or not at all: then nothing
+// is taken and the numbers already in the list stay.
+TEST(KtNumberScan, IndexLines) {
+    const struct {
+        const char* text;
+        bool read;
+        std::vector<int> numbers;
+        const char* rest;
+    } cases[] = {
+        {"1 2 3\nx", true, {1, 2, 3}, "x"},
+        {" \t7\v8\f9\r\n", true, {7, 8, 9}, ""},
+        {"\n5", true, {}, "5"},
+        {"   \n", true, {}, ""},
+        {"999999999 0007\n", true, {999999999, 7}, ""},
+        {"0 1 2\n", false, {}, "0 1 2\n"},
+        {"1 2", false, {}, "1 2"},
+        {"1 2 \t", false, {}, "1 2 \t"},
+        {"1 -2\n", false, {}, "1 -2\n"},
+        {"1 +2\n", false, {}, "1 +2\n"},
+        {"1 2/3\n", false, {}, "1 2/3\n"},
+        {"1 2.5\n", false, {}, "1 2.5\n"},
+        {"1234567890 1\n", false, {}, "1234567890 1\n"},
+        {"1 x\n", false, {}, "1 x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        KtNumberScan scan(in);
+        std::vector<int> numbers = {42};
+        EXPECT_EQ(scan.readIndexLine(numbers), c.read);
+        std::vector<int> expected = {42};
+        expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
+        EXPECT_EQ(numbers, expected);
+        ExpectAfter(in, {false, false, c.rest});
+    }
+    // A line that goes on past the buffer, a stream that is not good and
+    // one that ">>" reads otherwise are left to be read number by number.
+    kttest::PieceBuf pieces("1 2 3\n", 3);
+    std::istream cut(&pieces);
+    std::istringstream failed("1 2\n");
+    failed.setstate(std::ios_base::failbit);
+    std::istringstream hex("1 2\n");
+    hex >> std::hex;
+    for (std::istream* in : {&cut, static_cast<std::istream*>(&failed), static_cast<std::istream*>(&hex)}) {
+        std::vector<int> numbers;
+        const std::ios_base::iostate state = in->rdstate();
+        EXPECT_FALSE(KtNumberScan(*in).readIndexLine(numbers));
+        EXPECT_TRUE(numbers.empty());
+        EXPECT_EQ(in->rdstate(), state);
+    }
+    EXPECT_EQ(Rest(cut), "1 2 3\n");
+}
+
 // ---------------------------------------------------------------------------
 // Against ">>"
 

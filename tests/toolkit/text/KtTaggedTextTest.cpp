@@ -393,4 +393,98 @@ TEST(KtReadTaggedEntry, CollectedValuesOutliveTheirRead) {
     EXPECT_FALSE(KtGlobalStatus.isSet());
 }
 
+// Every entry of a stream as a text, the nested blocks of each block read
+// again from its value, then the stream's state and what is left of it.
+std::string AllEntries(std::istream& in, bool nested) {
+    std::string trace;
+    for (int calls = 0; calls < 1000; ++calls) {
+        KtStr tag;
+        KtTaggedValue value;
+        bool simple = false;
+        const int result = KtReadTaggedEntry(in, tag, value, &simple);
+        trace += std::to_string(result) + (tag.isNull() ? "<end>" : tag.c_str()) + ":" +
+                 std::string(value.begin(), value.end()) + (simple ? "=" : "{");
+        if (KtGlobalStatus.isSet()) trace += KtGlobalStatus.newest()->text().c_str();
+        KtGlobalStatus.clear();
+        trace += "\n";
+        if (result == 0 || tag.isNull()) break;
+        if (nested && !simple) {
+            KtTaggedValueStream inner(value);
+            trace += "[" + AllEntries(inner, true) + "]\n";
+        }
+    }
+    in.clear();
+    trace += "rest:" + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return trace;
+}
+
+// A block read from its value, where the nested blocks that the first read
+// noted are taken without walking them again, gives the same entries,
+// errors and rest as its text read afresh from a string of its own,
+// whatever in it could be read otherwise a second time.
+TEST(KtReadTaggedEntry, NestedBlocksReadFromTheirValueAsFromTheirText) {
+    const std::string deep = [] {
+        std::string open, close;
+        for (int i = 0; i < 30; ++i) {
+            open += std::string(static_cast<size_t>(i), ' ') + "level {\n";
+            close = std::string(static_cast<size_t>(i), ' ') + "}\n" + close;
+        }
+        return "top {\n" + open + "x 1\n" + close + "}\n";
+    }();
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"indented blocks", "a {\n  b {\n    c {\n      1 2 3\n    }\n    n: 1\n  }\n  d {\n  }\n}\n"},
+        {"comments and blank lines", "a {\n  # c\n  b {  # open\n\n    1\n  # c\n  }  # done\n}\n"},
+        {"carriage returns", "a {\r\n b {\r\n  1 2\r\n }\r\n}\r\n"},
+        // A carriage return ends the line for an opening brace before it;
+        // in the collected text it is gone.
+        {"a carriage return after an opening brace", "a {\n b {\n  x {\r y\n  }\n }\n}\n"},
+        {"two levels opened on one line", "m {\nb { #x\r{\nc 1\n}\nd 2\n}\n}\nafter: 1\n"},
+        {"escapes", "a {\n b {\n  x \\\n  } still\n  y\\\r\r{\n }\n }\n}\n"},
+        {"a continued opening line", "a {\n b { # c \\\n  more {\n  x\n }\n }\n}\n"},
+        {"characters after a nested opening brace", "a {\n b { x\n  c: 1\n}\n"},
+        {"a word without separator", "a {\n b {\n  word\n }\n}\n"},
+        {"a zero byte in a nested block", std::string("a {\n b {\n  x") + '\0' + "y\n }\n}\n"},
+        {"a colon before a brace", "a {\n b: {\n x\n }\n}\n"},
+        {"deep nesting", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        std::istringstream in(c.text);
+        KtStr tag;
+        KtTaggedValue value;
+        ASSERT_EQ(KtReadTaggedEntry(in, tag, value), 1) << KtGlobalStatus.newest()->text().c_str();
+        const KtStr text = value.str();
+        KtISStream fresh(text.c_str());
+        KtTaggedValueStream inPlace(value);
+        EXPECT_EQ(AllEntries(inPlace, true), AllEntries(fresh, true));
+        KtGlobalStatus.clear();
+    }
+}
+
+// A nested block noted by the first read is handed over where it lies in
+// the value's text, and the stream goes on after its closing line.
+TEST(KtReadTaggedEntry, NotedNestedBlocksAreHandedOverInPlace) {
+    KtGlobalStatus.clear();
+    KtISStream in("shape {\n  list {\n    1 2\n    3 4\n  }\n  name: x\n}\n");
+    KtStr tag;
+    KtTaggedValue shape;
+    ASSERT_EQ(KtReadTaggedEntry(in, tag, shape), 1);
+    EXPECT_EQ(std::string(shape.begin(), shape.end()), "list {\n1 2\n3 4\n}\nname: x\n");
+    KtTaggedValueStream nested(shape);
+    KtTaggedValue list;
+    ASSERT_EQ(KtReadTaggedEntry(nested, tag, list), 1);
+    EXPECT_STREQ(tag.c_str(), "list");
+    EXPECT_EQ(std::string(list.begin(), list.end()), "1 2\n3 4\n");
+    EXPECT_TRUE(list.begin() >= shape.begin() && list.end() <= shape.end());
+    KtStr value;
+    ASSERT_EQ(KtReadTaggedEntry(nested, tag, value), 1);
+    EXPECT_STREQ(tag.c_str(), "name");
+    EXPECT_STREQ(value.c_str(), "x");
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+}
+
 }  // namespace
