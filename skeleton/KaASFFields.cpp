@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "toolkit/core/KtStatus.h"
@@ -239,23 +240,27 @@ const float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7
 // so is a power of ten up to 1e10: one division of the two rounds the exact
 // quotient once, to the float the C library gives. False for any other
 // text, which then takes the general way.
-bool ScanShortDecimal(const char* text, float* value) {
+// `end` is the text's end, or null where a zero byte ends it.
+bool ScanShortDecimal(const char* text, const char* end, float* value) {
     const char* p = text;
-    const bool negative = *p == '-';
+    // Past the end a zero byte stands in for what is not there.
+    auto at = [end](const char* q) { return q == end ? '\0' : *q; };
+    const bool negative = at(p) == '-';
     if (negative) ++p;
     uint64_t digits = 0;
     const char* start = p;
-    for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
+    for (unsigned d; (d = static_cast<unsigned char>(at(p)) - '0') <= 9; ++p) digits = digits * 10 + d;
     long count = p - start;
     long fraction = 0;
-    if (*p == '.') {
+    if (at(p) == '.') {
         const char* first = ++p;
-        for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
+        for (unsigned d; (d = static_cast<unsigned char>(at(p)) - '0') <= 9; ++p) digits = digits * 10 + d;
         fraction = p - first;
         count += fraction;
     }
     // Nineteen digits cannot overflow the sum.
-    if (*p != '\0' || count == 0 || count > 19 || fraction > 10 || digits > (uint64_t(1) << 24)) return false;
+    if (at(p) != '\0' || count == 0 || count > 19 || fraction > 10 || digits > (uint64_t(1) << 24))
+        return false;
     const float v = static_cast<float>(digits) / kExactPowersOfTen[fraction];
     *value = negative ? -v : v;
     return true;
@@ -265,7 +270,7 @@ bool ScanShortDecimal(const char* text, float* value) {
 
 bool KaScanFloat(const char* text, float* value) {
     if (!text) return false;
-    if (ScanShortDecimal(text, value)) return true;
+    if (ScanShortDecimal(text, nullptr, value)) return true;
     // The common decimal numbers in one step: from_chars rounds as strtof
     // does in the classic locale and takes the same longest text wherever
     // the number starts with a digit, a point or a minus before one of
@@ -290,6 +295,25 @@ bool KaScanFloat(const char* text, float* value) {
     if (end == text) return false;
     *value = v;
     return true;
+}
+
+bool KaScanFloat(const KaASFTokenView& token, float* value) {
+    const char* const end = token.text + token.length;
+    if (ScanShortDecimal(token.text, end, value)) return true;
+    const char c = token.length > 1 && token.text[0] == '-' ? token.text[1]
+                   : token.length > 0                       ? token.text[0]
+                                                            : 0;
+    if ((c >= '0' && c <= '9') || c == '.') {
+        float v = 0.0f;
+        const std::from_chars_result r = std::from_chars(token.text, end, v);
+        if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) {
+            *value = v;
+            return true;
+        }
+    }
+    // The rare rest the C library reads, from a copy that ends as it needs.
+    std::string copy(token.text, static_cast<size_t>(token.length));
+    return KaScanFloat(copy.c_str(), value);
 }
 
 float KaParseFloat(const char* text, KtStatus* status) {
@@ -328,6 +352,22 @@ bool KaScanLimitValue(const char* text, float* value) {
         return true;
     }
     return KaScanFloat(text, value);
+}
+
+bool KaScanLimitValue(const KaASFTokenView& token, float* value) {
+    const bool negative = token.length > 0 && token.text[0] == '-';
+    const char first = token.length > (negative ? 1 : 0) ? token.text[negative ? 1 : 0] : 0;
+    if (first == 'i' || first == 'I') {
+        if (KaTokenIs(token, "-INF")) {
+            *value = -FLT_MAX;
+            return true;
+        }
+        if (KaTokenIs(token, "INF")) {
+            *value = FLT_MAX;
+            return true;
+        }
+    }
+    return KaScanFloat(token, value);
 }
 
 float KaParseLimitValue(const char* text, KtStatus* status) {

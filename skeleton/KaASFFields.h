@@ -52,12 +52,16 @@ float KaParseFloat(const char* text, KtStatus* status);
 // The same number without a message: false, `*value` left alone, when
 // there is none.
 [[nodiscard]] bool KaScanFloat(const char* text, float* value);
+// The same of a whole token's view: the number must take all of it as it
+// takes the text up to the token's end.
+[[nodiscard]] bool KaScanFloat(const KaASFTokenView& token, float* value);
 int KaParseInt(const char* text);
 // "-inf" and "inf" (any case) as -FLT_MAX and FLT_MAX, else KaParseFloat.
 float KaParseLimitValue(const char* text, KtStatus* status);
 // The same without a message: false, `*value` left alone, when the text is
 // no limit value.
 [[nodiscard]] bool KaScanLimitValue(const char* text, float* value);
+[[nodiscard]] bool KaScanLimitValue(const KaASFTokenView& token, float* value);
 // The name ends with ".overridable".
 bool KaIsOverridableName(const KtStr& name);
 // Exactly one of "true", "yes", "on", "false", "no", "off".

@@ -50,6 +50,32 @@ constexpr uint64_t Packed(const char* text) {
     return v;
 }
 
+// The bytes after the first eight, packed; 0 for a text of eight or fewer.
+constexpr uint64_t PackedTail(const char* text) {
+    for (int i = 0; i < 8; ++i)
+        if (!text[i]) return 0;
+    return Packed(text + 8);
+}
+
+// The keywords as packed, by Keyword (the long one is compared whole).
+constexpr const char* kKeywordTexts[] = {"",          "begin",  "end",      "id",          "name",
+                                         "direction", "length", "axis",     "bodymass",    "cofmass",
+                                         "rotorder",  "dof",    "limits",   "const",       "attr",
+                                         "",          "order",  "position", "orientation", "scale"};
+
+struct PackedKeywords {
+    uint64_t head[kScale + 1];
+    uint64_t tail[kScale + 1];
+    constexpr PackedKeywords() : head(), tail() {
+        for (int k = 0; k <= kScale; ++k) {
+            head[k] = Packed(kKeywordTexts[k]);
+            tail[k] = PackedTail(kKeywordTexts[k]);
+        }
+    }
+};
+
+constexpr PackedKeywords kPackedKeywords;
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keywords are packed in the order bytes are loaded");
 
 // The keyword the token spells, ignoring the case of A to Z as the
@@ -57,46 +83,42 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keywords are packed in
 // each, which turns A to Z into a to z and makes no other byte of a token
 // a lower-case letter or the '-' of a keyword (only '\r' would become '-',
 // and no word holds one), then set beside the few words of its length.
-Keyword KeywordOf(const char* token) {
-    int n = 0;
-    while (n < 12 && token[n]) ++n;
+Keyword KeywordOf(const KaASFTokenView& token) {
+    const int n = token.length < 12 ? token.length : 12;
     if (n == 12) return KaTokenIs(token, "parent-scale-compensate") ? kParentScaleCompensate : kOther;
     uint64_t head = 0, tail = 0;
     const int inHead = n < 8 ? n : 8;
-    std::memcpy(&head, token, static_cast<size_t>(inHead));
-    if (n > 8) std::memcpy(&tail, token + 8, static_cast<size_t>(n - 8));
+    std::memcpy(&head, token.text, static_cast<size_t>(inHead));
+    if (n > 8) std::memcpy(&tail, token.text + 8, static_cast<size_t>(n - 8));
     const uint64_t fold = 0x2020202020202020ULL;
     head |= inHead == 8 ? fold : fold & ((uint64_t(1) << (8 * inHead)) - 1);
     tail |= fold & ((uint64_t(1) << (8 * (n > 8 ? n - 8 : 0))) - 1);
-    auto is = [head, tail, n](const char* word) {
-        return head == Packed(word) && (n <= 8 || tail == Packed(word + 8));
+    auto is = [head, tail](Keyword k) {
+        return head == kPackedKeywords.head[k] && tail == kPackedKeywords.tail[k];
     };
     switch (n) {
         case 2:
-            return is("id") ? kId : kOther;
+            return is(kId) ? kId : kOther;
         case 3:
-            return is("end") ? kEnd : is("dof") ? kDof : kOther;
+            return is(kEnd) ? kEnd : is(kDof) ? kDof : kOther;
         case 4:
-            return is("name") ? kName : is("axis") ? kAxis : is("attr") ? kAttr : kOther;
+            return is(kName) ? kName : is(kAxis) ? kAxis : is(kAttr) ? kAttr : kOther;
         case 5:
-            return is("begin")   ? kBegin
-                   : is("const") ? kConst
-                   : is("order") ? kOrder
-                   : is("scale") ? kScale
-                                 : kOther;
+            return is(kBegin)   ? kBegin
+                   : is(kConst) ? kConst
+                   : is(kOrder) ? kOrder
+                   : is(kScale) ? kScale
+                                : kOther;
         case 6:
-            return is("length") ? kLength : is("limits") ? kLimits : kOther;
+            return is(kLength) ? kLength : is(kLimits) ? kLimits : kOther;
         case 7:
-            return is("cofmass") ? kCofMass : kOther;
+            return is(kCofMass) ? kCofMass : kOther;
         case 8:
-            return is("bodymass")   ? kBodyMass
-                   : is("rotorder") ? kRotOrder
-                   : is("position") ? kPosition
-                                    : kOther;
+            return is(kBodyMass) ? kBodyMass : is(kRotOrder) ? kRotOrder : is(kPosition) ? kPosition : kOther;
         case 9:
-            return is("direction") ? kDirection : kOther;
+            return is(kDirection) ? kDirection : kOther;
         case 11:
-            return is("orientation") ? kOrientation : kOther;
+            return is(kOrientation) ? kOrientation : kOther;
         default:
             return kOther;
     }
@@ -119,6 +141,8 @@ struct NodeNames {
 };
 
 void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
+// KaReadDofList with the word that ends the list given as a view.
+void ReadDofList(KaASFTokenizer& tok, KaASFDofList& list, KaASFTokenView& next);
 void ParseAttributes(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
 
 float AngleToRadians(const KaASFHeader& header, float v) {
@@ -133,14 +157,18 @@ bool EndsLine(const KaASFTokenizer& tok, const char* token) {
     return KaIsEndOfLine(token) || KaIsEndOfInput(tok, token);
 }
 
+// A view's text as the parsers of texts take it, for the rare ways.
+std::string Text(const KaASFTokenView& token) {
+    return std::string(token.text, static_cast<size_t>(token.length));
+}
+
 // Three numbers, each read on its own (they may run over lines).
 bool ReadThree(KaASFTokenizer& tok, float out[3]) {
-    char buf[KaASFTokenSize];
     for (int i = 0; i < 3; ++i) {
-        tok.readTokenSkipNewlines(buf, sizeof buf);
-        if (!KaScanFloat(buf, &out[i])) {
+        const KaASFTokenView t = tok.viewTokenSkipNewlines();
+        if (!KaScanFloat(t, &out[i])) {
             // Its message.
-            out[i] = KaParseFloat(buf, nullptr);
+            out[i] = KaParseFloat(Text(t).c_str(), nullptr);
             return false;
         }
     }
@@ -149,10 +177,16 @@ bool ReadThree(KaASFTokenizer& tok, float out[3]) {
 
 // The value of an axis order keyword; false (its message given) on error.
 bool ReadAxisOrder(KaASFTokenizer& tok, const char* keyName, KtArray<int>& out) {
-    char buf[KaASFTokenSize];
-    tok.readTokenSkipNewlines(buf, sizeof buf);
+    const KaASFTokenView t = tok.viewTokenSkipNewlines();
+    // Only a value of three letters can be an order; any other is refused
+    // for its length alone.
+    char value[4] = "";
+    if (t.length == 3) {
+        std::memcpy(value, t.text, 3);
+        value[3] = '\0';
+    }
     int codes[3];
-    if (!KaParseAxisOrder(buf, keyName, codes)) {
+    if (!KaParseAxisOrder(value, keyName, codes)) {
         tok.addLineToMessage(0);
         return false;
     }
@@ -233,14 +267,14 @@ bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool
 }
 
 // The dof list of "dof" (bones) or "order" (roots), which must agree with
-// an earlier "rotorder". On return `buf` holds the word that ended it.
-bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, char* buf, const char* unreadable, bool lineNumbered,
-                  const char* conflict) {
+// an earlier "rotorder". On return `next` is the word that ended it.
+bool ReadNodeDofs(KaASFTokenizer& tok, KaASFNode& node, KaASFTokenView& next, const char* unreadable,
+                  bool lineNumbered, const char* conflict) {
     KtStatusMark mark;
     // The keyword is given once, so the node's list is still empty: it is
     // read in place. After an error the node is dropped whole.
     KaASFDofList& list = node.dofs;
-    KaReadDofList(tok, list, buf);
+    ReadDofList(tok, list, next);
     if (mark.errorSince()) {
         if (lineNumbered)
             KaAddLineError(tok, "%s", unreadable);
@@ -276,18 +310,18 @@ void ParseParentScaleCompensate(KaASFTokenizer& tok, KaASFBone& bone) {
     bone.parentScaleCompensateUnset = 0;
 }
 
-// The limit pairs after "limits", one per own dof in order. On return `buf`
-// holds the word that ended them.
-void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header, char* buf) {
+// The limit pairs after "limits", one per own dof in order. On return `t`
+// is the word that ended them.
+void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header, KaASFTokenView& t) {
     int next = 0;
     for (;;) {
-        tok.readTokenSkipNewlines(buf, KaASFTokenSize);
+        t = tok.viewTokenSkipNewlines();
         float lower = 0.0f;
-        if (!KaScanLimitValue(buf, &lower)) return;
-        tok.readTokenSkipNewlines(buf, KaASFTokenSize);
+        if (!KaScanLimitValue(t, &lower)) return;
+        t = tok.viewTokenSkipNewlines();
         float upper = 0.0f;
-        if (!KaScanLimitValue(buf, &upper)) {
-            KaParseLimitValue(buf, nullptr);  // its message
+        if (!KaScanLimitValue(t, &upper)) {
+            KaParseLimitValue(Text(t).c_str(), nullptr);  // its message
             KaAddLineError(tok, "Invalid value for upper limit in :bonedata section.");
             return;
         }
@@ -346,15 +380,14 @@ bool ReadBoneId(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& inde
 }
 
 bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& index) {
-    char value[KaASFTokenSize];
-    tok.readTokenSkipNewlines(value, sizeof value);
-    const KaASFNodeIndex::Key key(value);
+    const KaASFTokenView t = tok.viewTokenSkipNewlines();
+    const KaASFNodeIndex::Key key(std::string_view(t.text, static_cast<size_t>(t.length)));
     if (index.root(key)) {
-        KaAddLineError(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
+        KaAddLineError(tok, "A bone cannot have the same name, \"%.*s\", as a root.", t.length, t.text);
         return false;
     }
     if (index.bone(key)) {
-        KaAddLineError(tok, "More than one bone is named \"%s\".", value);
+        KaAddLineError(tok, "More than one bone is named \"%.*s\".", t.length, t.text);
         return false;
     }
     bone.name.value.assign(key.name.data(), key.name.size());
@@ -363,11 +396,10 @@ bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& in
 }
 
 bool ReadBoneLength(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header) {
-    char value[KaASFTokenSize];
-    tok.readTokenSkipNewlines(value, sizeof value);
+    const KaASFTokenView t = tok.viewTokenSkipNewlines();
     float v = 0.0f;
-    if (!KaScanFloat(value, &v)) {
-        KaParseFloat(value, nullptr);  // its message
+    if (!KaScanFloat(t, &v)) {
+        KaParseFloat(Text(t).c_str(), nullptr);  // its message
         KaAddLineError(tok, "Invalid value for length in :bonedata section.");
         return false;
     }
@@ -384,9 +416,7 @@ bool ReadBoneAxis(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& heade
 }
 
 // The keywords of a bone that may follow it any number of times.
-bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone, NodeNames& names,
-                          bool& known) {
-    const Keyword k = KeywordOf(buf);
+bool ParseBoneListKeyword(KaASFTokenizer& tok, Keyword k, KaASFBone& bone, NodeNames& names, bool& known) {
     KtStatusMark mark;
     const float version = tok.version;
     known = true;
@@ -403,9 +433,9 @@ bool ParseBoneListKeyword(KaASFTokenizer& tok, const char* buf, KaASFBone& bone,
     return !mark.errorSince();
 }
 
-// One keyword inside a bone block (`k`, spelled in `buf`); false after an
-// error. `reuse` is set when `buf` already holds the next keyword.
-bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, KaASFBone& bone,
+// One keyword inside a bone block (`k`, spelled in `t`); false after an
+// error. `reuse` is set when `t` is already the next keyword.
+bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, KaASFTokenView& t, bool& reuse, KaASFBone& bone,
                       BoneFlags& seen, NodeNames& names, const KaASFNodeIndex& index,
                       const KaASFHeader& header) {
     if (k == kId)
@@ -448,7 +478,7 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, Ka
                                 {{seen.limits, "Limits defined before dof in :bonedata section."},
                                  {!seen.name, "Dof defined before name in :bonedata section."}},
                                 seen.dof, "Duplicate dof specification in :bonedata section.") &&
-               ReadNodeDofs(tok, bone, buf, "Unable to read dof in :bonedata section.", true,
+               ReadNodeDofs(tok, bone, t, "Unable to read dof in :bonedata section.", true,
                             "The \"dof\" order conflicts with \"rotorder\" in :bonedata section.");
     }
     if (k == kLimits) {
@@ -460,13 +490,13 @@ bool ParseBoneKeyword(KaASFTokenizer& tok, Keyword k, char* buf, bool& reuse, Ka
                 seen.limits, "Duplicate limits specification in :bonedata section."))
             return false;
         KtStatusMark mark;
-        ParseLimits(tok, bone, header, buf);
+        ParseLimits(tok, bone, header, t);
         return !mark.errorSince();
     }
     bool known = false;
-    bool ok = ParseBoneListKeyword(tok, buf, bone, names, known);
+    bool ok = ParseBoneListKeyword(tok, k, bone, names, known);
     if (known) return ok;
-    KaAddLineError(tok, "Unexpected '%s' encountered in :bonedata section.", buf);
+    KaAddLineError(tok, "Unexpected '%.*s' encountered in :bonedata section.", t.length, t.text);
     return false;
 }
 
@@ -497,9 +527,8 @@ bool ReadRootId(KaASFTokenizer& tok, KaASFRoot& root) {
 }
 
 bool ReadRootName(KaASFTokenizer& tok, KaASFRoot& root) {
-    char value[KaASFTokenSize];
-    tok.readTokenSkipNewlines(value, sizeof value);
-    root.name.value.assign(value);
+    const KaASFTokenView t = tok.viewTokenSkipNewlines();
+    root.name.value.assign(t.text, static_cast<size_t>(t.length));
     root.name.unset = 0;
     return true;
 }
@@ -528,10 +557,10 @@ bool ReadRootScale(KaASFTokenizer& tok, KaASFRoot& root) {
 }
 
 // One keyword of a :root section; false after an error. `reuse` is set
-// when `buf` already holds the next keyword.
-bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& root, RootFlags& seen,
+// when `t` is already the next keyword.
+bool ParseRootKeyword(KaASFTokenizer& tok, KaASFTokenView& t, bool& reuse, KaASFRoot& root, RootFlags& seen,
                       NodeNames& names, const KaASFHeader& header) {
-    const Keyword k = KeywordOf(buf);
+    const Keyword k = KeywordOf(t);
     KtStatusMark mark;
     const float version = tok.version;
     if (version >= KaASFFormat21 && k == kId)
@@ -558,7 +587,7 @@ bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& ro
     if (k == kOrder) {
         reuse = true;
         return GivenOnceInOrder(tok, {}, seen.order, "Duplicate order keyword in :root section.") &&
-               ReadNodeDofs(tok, root, buf, "Unable to read order in :root section.", false,
+               ReadNodeDofs(tok, root, t, "Unable to read order in :root section.", false,
                             "The \"order\" conflicts with \"rotorder\" in :root section.");
     }
     if (k == kPosition)
@@ -579,7 +608,7 @@ bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& ro
     if (version >= KaASFFormat22 && k == kScale)
         return GivenOnceInOrder(tok, {}, seen.scale, "Duplicate scale keyword in :root section.") &&
                ReadRootScale(tok, root);
-    KaAddLineError(tok, "Unexpected '%s' encountered in :root section.", buf);
+    KaAddLineError(tok, "Unexpected '%.*s' encountered in :root section.", t.length, t.text);
     return false;
 }
 
@@ -587,16 +616,16 @@ bool ParseRootKeyword(KaASFTokenizer& tok, char* buf, bool& reuse, KaASFRoot& ro
 bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
     RootFlags seen;
     NodeNames names;
-    char buf[KaASFTokenSize];
+    KaASFTokenView t{"", 0};
     bool reuse = false;
     for (;;) {
-        if (!reuse) tok.readTokenSkipNewlines(buf, sizeof buf);
+        if (!reuse) t = tok.viewTokenSkipNewlines();
         reuse = false;
-        if (KaIsEndOfInput(tok, buf)) {
+        if (KaIsEndOfInput(tok, t)) {
             KaAddLineError(tok, "Unexpected end of input.");
             return false;
         }
-        if (KaIsEndOfSection(buf)) {
+        if (KaIsEndOfSection(t)) {
             if (!seen.axis) {
                 KtAddError("No 'axis' specified in :root section.");
                 return false;
@@ -607,7 +636,7 @@ bool ParseRootBody(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& head
             }
             return true;
         }
-        if (!ParseRootKeyword(tok, buf, reuse, root, seen, names, header)) return false;
+        if (!ParseRootKeyword(tok, t, reuse, root, seen, names, header)) return false;
     }
 }
 
@@ -659,14 +688,14 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
     BoneFlags seen;
     NodeNames names;
     int completed = 0;
-    char buf[KaASFTokenSize];
+    KaASFTokenView t{"", 0};
     bool reuse = false;
     for (;;) {
-        if (!reuse) tok.readTokenSkipNewlines(buf, sizeof buf);
+        if (!reuse) t = tok.viewTokenSkipNewlines();
         reuse = false;
-        const Keyword k = KeywordOf(buf);
+        const Keyword k = KeywordOf(t);
         if (!bone) {
-            if (KaIsEndOfSection(buf)) return;
+            if (KaIsEndOfSection(t)) return;
             if (k == kBegin) {
                 bone = new KaASFBone;
                 seen = BoneFlags();
@@ -679,7 +708,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
                 KaAddLineError(tok, "Data specified outside of begin/end pair in :bonedata section.");
             return;
         }
-        if (KaIsEndOfSection(buf) || k == kBegin) {
+        if (KaIsEndOfSection(t) || k == kBegin) {
             KaAddLineError(tok, "Expected 'end' keyword in :bonedata section.");
             break;
         }
@@ -699,7 +728,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             bone = nullptr;
             continue;
         }
-        if (!ParseBoneKeyword(tok, k, buf, reuse, *bone, seen, names, index, header)) break;
+        if (!ParseBoneKeyword(tok, k, t, reuse, *bone, seen, names, index, header)) break;
     }
     delete bone;
 }
@@ -708,6 +737,15 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
 // Dof lists, constants and attributes
 
 void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
+    KaASFTokenView next;
+    ReadDofList(tok, list, next);
+    std::memcpy(buf, next.text, static_cast<size_t>(next.length));
+    buf[next.length] = '\0';
+}
+
+namespace {
+
+void ReadDofList(KaASFTokenizer& tok, KaASFDofList& list, KaASFTokenView& next) {
     // The codes are gathered first and the entries appended together. No
     // code comes twice, so there are at most as many as there are dof codes.
     int codes[KaASFDofSz];
@@ -716,8 +754,11 @@ void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
         for (int i = 0; i < count; ++i) list.appendEntry(nullptr, codes[i], -FLT_MAX, FLT_MAX);
     };
     for (;;) {
-        tok.readTokenSkipNewlines(buf, KaASFTokenSize);
-        int code = KaASFDofCode(buf, tok.version);
+        next = tok.viewTokenSkipNewlines();
+        // Every dof name is one or two letters.
+        if (next.length < 1 || next.length > 2) break;
+        const char name[3] = {next.text[0], next.length == 2 ? next.text[1] : '\0', '\0'};
+        int code = KaASFDofCode(name, tok.version);
         if (code == -1) break;
         bool twice = list.hasDof(code);
         for (int i = 0; i < count && !twice; ++i) twice = codes[i] == code;
@@ -730,8 +771,6 @@ void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
     }
     appendGathered();
 }
-
-namespace {
 
 // A quoted constant value for `name`.
 NodeNames::NodeNames(const KaASFNode* node) {

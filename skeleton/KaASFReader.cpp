@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "skeleton/KaASFFields.h"
@@ -155,19 +156,20 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeInd
     bool firstChild = true;
     int attached = 0;
     for (;;) {
-        tok.readToken(buf, sizeof buf);
-        if (KaIsEndOfInput(tok, buf)) {
+        KaASFTokenView t = tok.viewToken();
+        if (KaIsEndOfInput(tok, t)) {
             KaAddLineError(tok, "Unexpected end of input.");
             return;
         }
-        if (!KaIsEndOfLine(buf)) {
-            KaASFBone* child = index.bone(buf);
+        if (!KaIsEndOfLine(t)) {
+            KaASFBone* child =
+                index.bone(KaASFNodeIndex::Key(std::string_view(t.text, static_cast<size_t>(t.length))));
             if (!child) {
-                KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
+                KaAddLineError(tok, "Unable to find bone named \"%.*s\".", t.length, t.text);
                 return;
             }
             if (child->root || child->parent) {
-                KaAddLineError(tok, "Bone \"%s\" has been assigned multiple parents.", buf);
+                KaAddLineError(tok, "Bone \"%.*s\" has been assigned multiple parents.", t.length, t.text);
                 return;
             }
             child->parent = currentParent;
@@ -177,23 +179,23 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeInd
             if (++attached % 10 == 0 && KtCheckCanceled()) return;
             continue;
         }
-        tok.readToken(buf, sizeof buf);
-        if (KaIsEndOfInput(tok, buf)) {
+        t = tok.viewToken();
+        if (KaIsEndOfInput(tok, t)) {
             KaAddLineError(tok, "Unexpected end of input.");
             return;
         }
-        if (KaTokenIs(buf, "end")) break;
-        const KaASFNodeIndex::Key key(buf);
-        if (KaASFRoot* root = index.root(key)) {
+        if (KaTokenIs(t, "end")) break;
+        const KaASFNodeIndex::Key parentKey(std::string_view(t.text, static_cast<size_t>(t.length)));
+        if (KaASFRoot* root = index.root(parentKey)) {
             currentRoot = root;
             currentParent = nullptr;
-        } else if (KaASFBone* bone = index.bone(key)) {
+        } else if (KaASFBone* bone = index.bone(parentKey)) {
             currentParent = bone;
         } else if (tok.version < KaASFFormat21) {
-            KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);
+            KaAddLineError(tok, "Unable to find bone named \"%.*s\".", t.length, t.text);
             return;
         } else {
-            KaAddLineError(tok, "Unable to find bone or root named \"%s\".", buf);
+            KaAddLineError(tok, "Unable to find bone or root named \"%.*s\".", t.length, t.text);
             return;
         }
         firstChild = true;
@@ -256,9 +258,8 @@ void AssignIds(KaASFSkeleton& skel) {
 // The sections of one text after :version; false after an error.
 bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir, KaASFNodeIndex& index) {
     KtStatusMark mark;
-    char key[KaASFTokenSize];
     for (;;) {
-        tok.readTokenSkipNewlines(key, sizeof key);
+        const KaASFTokenView key = tok.viewTokenSkipNewlines();
         if (KaIsEndOfInput(tok, key)) return true;
         if (KaTokenIs(key, ":name")) {
             ReadNameSection(tok, skel);
@@ -309,7 +310,7 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
         } else if (tok.version >= KaASFFormat21 && KaTokenIs(key, ":asf-reference-end")) {
             return true;
         } else {
-            KaAddLineError(tok, "Unknown keyword '%s' encountered.", key);
+            KaAddLineError(tok, "Unknown keyword '%.*s' encountered.", key.length, key.text);
             return false;
         }
     }

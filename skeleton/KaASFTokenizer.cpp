@@ -175,8 +175,9 @@ void KaASFTokenizer::readWord(char* buf, int size) {
     buf[n] = '\0';
 }
 
-// Inlined into both token readers, where `skipLineEnds` is a constant.
-inline bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
+// Inlined into the token readers, where `size` and `skipLineEnds` are
+// constants.
+inline bool KaASFTokenizer::findTokenInPlace(int size, bool skipLineEnds, KaASFTokenView& token) {
     std::streambuf* sb = stream->rdbuf();
     if (!sb || size < 2) return false;
     const char* const p = GetArea::current(sb);
@@ -203,8 +204,7 @@ inline bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineE
         // The end-of-line token a caller that skips it would only throw
         // away; the next token is read at once.
         if (!wasAtLineStart && !skipLineEnds) {
-            buf[0] = KaASFEndOfLine[0];
-            buf[1] = '\0';
+            token = {KaASFEndOfLine, 1};
             return true;
         }
     }
@@ -217,8 +217,7 @@ inline bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineE
             if (sectionOpen) {
                 GetArea::advance(sb, r - GetArea::current(sb));
                 sectionOpen = 0;
-                buf[0] = KaASFEndOfSection[0];
-                buf[1] = '\0';
+                token = {KaASFEndOfSection, 1};
                 return true;
             }
             opensSection = true;
@@ -230,18 +229,23 @@ inline bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineE
     const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
     const long limit = size - 1;
     const char* stop = e - r > limit ? r + limit : e;
-    // Copied while it is scanned: a word cut off by the buffer's end leaves
-    // the buffer to the general way, which writes it anew.
-    char* out = buf;
-    *out++ = c;
     const char* w = r + 1;
-    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) *out++ = *w++;
-    // A word that reaches the end of what the buffer holds may go on.
+    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) ++w;
+    // A word that reaches the end of what the buffer holds may go on, and
+    // the general way reads it whole.
     if (w == e && w - r < limit) return false;
-    *out = '\0';
     GetArea::advance(sb, w - GetArea::current(sb));
     atLineStart = 0;
     if (opensSection) sectionOpen = 1;
+    token = {r, static_cast<int>(w - r)};
+    return true;
+}
+
+inline bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
+    KaASFTokenView token;
+    if (!findTokenInPlace(size, skipLineEnds, token)) return false;
+    std::memcpy(buf, token.text, static_cast<size_t>(token.length));
+    buf[token.length] = '\0';
     return true;
 }
 
@@ -311,6 +315,23 @@ void KaASFTokenizer::readTokenSkipNewlines(char* buf, int size) {
     } while (KaIsEndOfLine(buf));
 }
 
+KaASFTokenView KaASFTokenizer::copiedView() { return {m_copy, static_cast<int>(std::strlen(m_copy))}; }
+
+KaASFTokenView KaASFTokenizer::viewToken() {
+    KaASFTokenView token;
+    if (findTokenInPlace(KaASFTokenSize, false, token)) return token;
+    m_copy[0] = '\0';
+    readTokenGenerally(m_copy, KaASFTokenSize);
+    return copiedView();
+}
+
+KaASFTokenView KaASFTokenizer::viewTokenSkipNewlines() {
+    KaASFTokenView token;
+    if (findTokenInPlace(KaASFTokenSize, true, token)) return token;
+    readTokensUpToOne(m_copy, KaASFTokenSize);
+    return copiedView();
+}
+
 bool KaASFTokenizer::readRestOfLine(KtStr& text, bool countLine) {
     int c = peekChar();
     if (c == ':' || c == kEof) return false;
@@ -371,6 +392,32 @@ bool KaTokenIs(const char* token, const char* word) {
 
 bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token) {
     return token && token[0] == '\0' && tok.atEnd();
+}
+
+bool KaIsEndOfLine(const KaASFTokenView& token) {
+    return token.length == 1 && token.text[0] == KaASFEndOfLine[0];
+}
+
+bool KaIsEndOfSection(const KaASFTokenView& token) {
+    return token.length == 1 && token.text[0] == KaASFEndOfSection[0];
+}
+
+bool KaTokenIs(const KaASFTokenView& token, const char* word) {
+    if (!word) return false;
+    int i = 0;
+    for (; i < token.length; ++i) {
+        char a = token.text[i], b = word[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        // A word's end differs from every byte of a view, which holds no
+        // zero byte.
+        if (a != b) return false;
+    }
+    return word[i] == '\0';
+}
+
+bool KaIsEndOfInput(const KaASFTokenizer& tok, const KaASFTokenView& token) {
+    return token.length == 0 && tok.atEnd();
 }
 
 void KaAddLineError(KaASFTokenizer& tok, const char* format, ...) {

@@ -37,6 +37,12 @@ inline constexpr float KaASFFormat22 = 2.2f;
 inline constexpr int KaASFTokenSize = 1025;
 inline constexpr int KaASFUnitTokenSize = 81;
 
+// A token as a view: `length` bytes at `text`.
+struct KaASFTokenView {
+    const char* text;
+    int length;
+};
+
 class KaASFTokenizer {
 public:
     explicit KaASFTokenizer(std::istream& in);
@@ -50,6 +56,10 @@ public:
     void readToken(char* buf, int size);
     // readToken while the token is the end-of-line token.
     void readTokenSkipNewlines(char* buf, int size);
+    // readToken and readTokenSkipNewlines into a KaASFTokenSize buffer, the
+    // same token given as a view.
+    KaASFTokenView viewToken();
+    KaASFTokenView viewTokenSkipNewlines();
     // The rest of the current line, cut before a '#' comment. False, reading
     // nothing, when the line starts a keyword or the input has ended. With
     // countLine the line end is consumed and counted; otherwise it is left
@@ -76,17 +86,24 @@ private:
     int takeChar();
     // Takes the rest of a comment line, its line end included.
     void skipComment();
-    // readToken for the common token that lies whole in the stream's
-    // buffer: a plain word (a keyword included), a line end before one, or
-    // the end of a section before a keyword. False when the token
-    // needs the general way; it then starts where this one left off, which
-    // took only line ends and blanks that the general way takes too. With
-    // skipLineEnds, as readTokenSkipNewlines: a line end gives no token.
+    // The common token that lies whole in the stream's buffer, taken and
+    // pointed at: a plain word of at most size - 1 bytes (a keyword
+    // included), a line end before one, or the end of a section before a
+    // keyword. False when the token needs the general way; it then starts
+    // where this one left off, which took only line ends and blanks that
+    // the general way takes too. With skipLineEnds, as
+    // readTokenSkipNewlines: a line end gives no token.
+    bool findTokenInPlace(int size, bool skipLineEnds, KaASFTokenView& token);
+    // findTokenInPlace with the token copied into `buf`.
     bool readTokenInPlace(char* buf, int size, bool skipLineEnds);
     // readToken after the common token was not found in place.
     void readTokenGenerally(char* buf, int size);
     // readToken until a token that is no line end.
     void readTokensUpToOne(char* buf, int size);
+    // The views of tokens that take the general way point here.
+    KaASFTokenView copiedView();
+
+    char m_copy[KaASFTokenSize];
 };
 
 // Token tests: the two special tokens, and a word compared ignoring case.
@@ -95,6 +112,11 @@ bool KaIsEndOfSection(const char* token);
 bool KaTokenIs(const char* token, const char* word);
 // The token read last was the empty one of the end of input.
 bool KaIsEndOfInput(const KaASFTokenizer& tok, const char* token);
+// The same tests of a view.
+bool KaIsEndOfLine(const KaASFTokenView& token);
+bool KaIsEndOfSection(const KaASFTokenView& token);
+bool KaTokenIs(const KaASFTokenView& token, const char* word);
+bool KaIsEndOfInput(const KaASFTokenizer& tok, const KaASFTokenView& token);
 
 // Adds a printf-style error to the global status and puts the tokenizer's
 // line in front of it: the common failure step of the section readers.
