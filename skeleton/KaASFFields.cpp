@@ -194,7 +194,10 @@ bool KaParseAxisOrder(const char* value, const char* keyName, int codes[3]) {
     }
     bool seen[4] = {false, false, false, false};
     for (int i = 0; i < 3; ++i) {
-        int upper = std::toupper(static_cast<unsigned char>(value[i]));
+        // Only the letters a to z have another case, as in the classic
+        // locale the tool runs in.
+        const char c = value[i];
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         int code = upper == 'X' ? 1 : upper == 'Y' ? 2 : upper == 'Z' ? 3 : 0;
         if (code == 0) {
             KtAddError("Invalid axis specification.");
@@ -240,11 +243,12 @@ const float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7
 // so is a power of ten up to 1e10: one division of the two rounds the exact
 // quotient once, to the float the C library gives. False for any other
 // text, which then takes the general way.
-// `end` is the text's end, or null where a zero byte ends it.
-bool ScanShortDecimal(const char* text, const char* end, float* value) {
+// With kBounded the text ends at `end`, else at its zero byte.
+template <bool kBounded>
+[[gnu::always_inline]] inline bool ScanShortDecimal(const char* text, const char* end, float* value) {
     const char* p = text;
     // Past the end a zero byte stands in for what is not there.
-    auto at = [end](const char* q) { return q == end ? '\0' : *q; };
+    auto at = [end](const char* q) { return kBounded && q == end ? '\0' : *q; };
     const bool negative = at(p) == '-';
     if (negative) ++p;
     uint64_t digits = 0;
@@ -270,7 +274,7 @@ bool ScanShortDecimal(const char* text, const char* end, float* value) {
 
 bool KaScanFloat(const char* text, float* value) {
     if (!text) return false;
-    if (ScanShortDecimal(text, nullptr, value)) return true;
+    if (ScanShortDecimal<false>(text, nullptr, value)) return true;
     // The common decimal numbers in one step: from_chars rounds as strtof
     // does in the classic locale and takes the same longest text wherever
     // the number starts with a digit, a point or a minus before one of
@@ -297,9 +301,11 @@ bool KaScanFloat(const char* text, float* value) {
     return true;
 }
 
-bool KaScanFloat(const KaASFTokenView& token, float* value) {
+namespace {
+
+// KaScanFloat of a view that is no short decimal.
+[[gnu::noinline]] bool ScanFloatGenerally(const KaASFTokenView& token, float* value) {
     const char* const end = token.text + token.length;
-    if (ScanShortDecimal(token.text, end, value)) return true;
     const char c = token.length > 1 && token.text[0] == '-' ? token.text[1]
                    : token.length > 0                       ? token.text[0]
                                                             : 0;
@@ -311,9 +317,45 @@ bool KaScanFloat(const KaASFTokenView& token, float* value) {
             return true;
         }
     }
+    // A word is told at once, as the text's own form tells it.
+    const char letter = static_cast<char>((token.length > 0 ? token.text[0] : 0) | 0x20);
+    if (letter >= 'a' && letter <= 'z' && letter != 'i' && letter != 'n') return false;
     // The rare rest the C library reads, from a copy that ends as it needs.
     std::string copy(token.text, static_cast<size_t>(token.length));
     return KaScanFloat(copy.c_str(), value);
+}
+
+}  // namespace
+
+bool KaScanFloat(const KaASFTokenView& token, float* value) {
+    // The short decimals of at most seven digits, most numbers of a
+    // skeleton, as ScanShortDecimal reads them: below 10^7 the digits are
+    // always a float exactly.
+    const char* p = token.text;
+    const char* const end = p + token.length;
+    if (token.length <= 9) {
+        const bool negative = p < end && *p == '-';
+        p += negative;
+        const char* const start = p;
+        uint32_t digits = 0;
+        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+            digits = digits * 10 + d;
+        const char* point = p;
+        const bool hasPoint = p < end && *p == '.';
+        if (hasPoint) {
+            point = ++p;
+            for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+                digits = digits * 10 + d;
+        }
+        const long count = (p - start) - (hasPoint ? 1 : 0);
+        if (p == end && count > 0 && count <= 7) {
+            const float v = static_cast<float>(static_cast<int32_t>(digits)) / kExactPowersOfTen[p - point];
+            *value = negative ? -v : v;
+            return true;
+        }
+    }
+    if (ScanShortDecimal<true>(token.text, end, value)) return true;
+    return ScanFloatGenerally(token, value);
 }
 
 float KaParseFloat(const char* text, KtStatus* status) {
@@ -358,11 +400,11 @@ bool KaScanLimitValue(const KaASFTokenView& token, float* value) {
     const bool negative = token.length > 0 && token.text[0] == '-';
     const char first = token.length > (negative ? 1 : 0) ? token.text[negative ? 1 : 0] : 0;
     if (first == 'i' || first == 'I') {
-        if (KaTokenIs(token, "-INF")) {
+        if (token.length == 4 && KaTokenIs(token, "-INF")) {
             *value = -FLT_MAX;
             return true;
         }
-        if (KaTokenIs(token, "INF")) {
+        if (token.length == 3 && KaTokenIs(token, "INF")) {
             *value = FLT_MAX;
             return true;
         }

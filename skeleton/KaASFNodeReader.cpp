@@ -41,60 +41,88 @@ enum Keyword {
     kScale
 };
 
-// The first eight bytes of a text (fewer when it is shorter) packed into
-// one number, the first byte lowest, as a load of those bytes gives it.
-constexpr uint64_t Packed(const char* text) {
+// A keyword's bytes are set beside a token's as two loads of the same
+// width that between them cover the text: the first and the last 2, 4 or 8
+// bytes (overlapping where the text is shorter than twice that), the first
+// byte lowest, as a load gives them, each byte with bit 5 set. Among texts
+// of one length the pair tells the text. Bit 5 turns A to Z into a to z
+// and makes no other byte of a token a lower-case letter or the '-' of a
+// keyword (only '\r' would become '-', and no word holds one).
+constexpr int ProbeWidth(int length) { return length >= 8 ? 8 : length >= 4 ? 4 : 2; }
+
+constexpr uint64_t FoldedBytes(const char* text, int width) {
     uint64_t v = 0;
-    for (int i = 0; i < 8 && text[i]; ++i)
-        v |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    for (int i = 0; i < width; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(text[i]) | 0x20) << (8 * i);
     return v;
 }
 
-// The bytes after the first eight, packed; 0 for a text of eight or fewer.
-constexpr uint64_t PackedTail(const char* text) {
-    for (int i = 0; i < 8; ++i)
-        if (!text[i]) return 0;
-    return Packed(text + 8);
+constexpr int TextLength(const char* text) {
+    int n = 0;
+    while (text[n]) ++n;
+    return n;
 }
 
-// The keywords as packed, by Keyword (the long one is compared whole).
+struct Probe {
+    uint64_t first;
+    uint64_t last;
+};
+
+constexpr Probe ProbeOfWord(const char* word) {
+    const int n = TextLength(word);
+    const int width = ProbeWidth(n);
+    if (n < 2) return {0, 0};
+    return {FoldedBytes(word, width), FoldedBytes(word + n - width, width)};
+}
+
+// The same of a token of 2 to 11 bytes, loaded as whole words.
+Probe ProbeOfToken(const char* text, int n) {
+    auto load = [](const char* at, int width) -> uint64_t {
+        uint64_t v = 0;
+        if (width == 8) {
+            std::memcpy(&v, at, 8);
+            return v | uint64_t(0x2020202020202020ULL);
+        }
+        if (width == 4) {
+            uint32_t w;
+            std::memcpy(&w, at, 4);
+            return uint64_t(w | 0x20202020U);
+        }
+        uint16_t w;
+        std::memcpy(&w, at, 2);
+        return uint64_t(static_cast<uint16_t>(w | 0x2020U));
+    };
+    const int width = ProbeWidth(n);
+    return {load(text, width), load(text + n - width, width)};
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keywords are packed in the order bytes are loaded");
+
+// The keywords as probed, by Keyword (the long one is compared whole).
 constexpr const char* kKeywordTexts[] = {"",          "begin",  "end",      "id",          "name",
                                          "direction", "length", "axis",     "bodymass",    "cofmass",
                                          "rotorder",  "dof",    "limits",   "const",       "attr",
                                          "",          "order",  "position", "orientation", "scale"};
 
-struct PackedKeywords {
-    uint64_t head[kScale + 1];
-    uint64_t tail[kScale + 1];
-    constexpr PackedKeywords() : head(), tail() {
-        for (int k = 0; k <= kScale; ++k) {
-            head[k] = Packed(kKeywordTexts[k]);
-            tail[k] = PackedTail(kKeywordTexts[k]);
-        }
+struct KeywordProbes {
+    Probe of[kScale + 1];
+    constexpr KeywordProbes() : of() {
+        for (int k = 0; k <= kScale; ++k) of[k] = ProbeOfWord(kKeywordTexts[k]);
     }
 };
 
-constexpr PackedKeywords kPackedKeywords;
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keywords are packed in the order bytes are loaded");
+constexpr KeywordProbes kKeywordProbes;
 
 // The keyword the token spells, ignoring the case of A to Z as the
-// comparison of tokens does. The token's bytes are packed with bit 5 set in
-// each, which turns A to Z into a to z and makes no other byte of a token
-// a lower-case letter or the '-' of a keyword (only '\r' would become '-',
-// and no word holds one), then set beside the few words of its length.
+// comparison of tokens does: its probe set beside those of the few
+// keywords of its length.
 Keyword KeywordOf(const KaASFTokenView& token) {
-    const int n = token.length < 12 ? token.length : 12;
-    if (n == 12) return KaTokenIs(token, "parent-scale-compensate") ? kParentScaleCompensate : kOther;
-    uint64_t head = 0, tail = 0;
-    const int inHead = n < 8 ? n : 8;
-    std::memcpy(&head, token.text, static_cast<size_t>(inHead));
-    if (n > 8) std::memcpy(&tail, token.text + 8, static_cast<size_t>(n - 8));
-    const uint64_t fold = 0x2020202020202020ULL;
-    head |= inHead == 8 ? fold : fold & ((uint64_t(1) << (8 * inHead)) - 1);
-    tail |= fold & ((uint64_t(1) << (8 * (n > 8 ? n - 8 : 0))) - 1);
-    auto is = [head, tail](Keyword k) {
-        return head == kPackedKeywords.head[k] && tail == kPackedKeywords.tail[k];
+    const int n = token.length;
+    if (n >= 12) return KaTokenIs(token, "parent-scale-compensate") ? kParentScaleCompensate : kOther;
+    if (n < 2) return kOther;
+    const Probe probe = ProbeOfToken(token.text, n);
+    auto is = [probe](Keyword k) {
+        return probe.first == kKeywordProbes.of[k].first && probe.last == kKeywordProbes.of[k].last;
     };
     switch (n) {
         case 2:

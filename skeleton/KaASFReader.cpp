@@ -184,7 +184,7 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeInd
             KaAddLineError(tok, "Unexpected end of input.");
             return;
         }
-        if (KaTokenIs(t, "end")) break;
+        if (t.length == 3 && KaTokenIs(t, "end")) break;
         const KaASFNodeIndex::Key parentKey(std::string_view(t.text, static_cast<size_t>(t.length)));
         if (KaASFRoot* root = index.root(parentKey)) {
             currentRoot = root;

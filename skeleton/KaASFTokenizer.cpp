@@ -54,6 +54,33 @@ const ByteClasses kBytes;
 
 bool IsBlank(int c) { return c != kEof && (kBytes.of[c] & kBlank); }
 
+// The end of a run of spaces at `r`, eight bytes a step: a line's
+// indentation mostly.
+inline const char* SkipSpaces(const char* r, const char* e) {
+    while (e - r >= 8) {
+        uint64_t x;
+        std::memcpy(&x, r, 8);
+        x ^= 0x2020202020202020ULL;
+        // The lowest byte that is no space is the first in the text.
+        if (x) return r + (__builtin_ctzll(x) >> 3);
+        r += 8;
+    }
+    return r;
+}
+
+// The first byte at or after `w` and before `stop` that is of class
+// `ends`, else `stop`; four bytes a step while four remain.
+inline const char* FindWordEnd(const char* w, const char* stop, uint8_t ends) {
+    for (; stop - w >= 4; w += 4) {
+        if (kBytes.of[static_cast<unsigned char>(w[0])] & ends) return w;
+        if (kBytes.of[static_cast<unsigned char>(w[1])] & ends) return w + 1;
+        if (kBytes.of[static_cast<unsigned char>(w[2])] & ends) return w + 2;
+        if (kBytes.of[static_cast<unsigned char>(w[3])] & ends) return w + 3;
+    }
+    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) ++w;
+    return w;
+}
+
 }  // namespace
 
 KaASFTokenizer::KaASFTokenizer(std::istream& in) : stream(&in) {}
@@ -192,7 +219,7 @@ inline bool KaASFTokenizer::findTokenInPlace(int size, bool skipLineEnds, KaASFT
         if (r == e) return false;
         if (*r != '\n') break;
         ++lines;
-        ++r;
+        r = SkipSpaces(r + 1, e);
     }
     // A comment, a quoted text or an angle bracket: the general way.
     if (cls & kStartsOther) return false;
@@ -229,8 +256,7 @@ inline bool KaASFTokenizer::findTokenInPlace(int size, bool skipLineEnds, KaASFT
     const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
     const long limit = size - 1;
     const char* stop = e - r > limit ? r + limit : e;
-    const char* w = r + 1;
-    while (w < stop && !(kBytes.of[static_cast<unsigned char>(*w)] & ends)) ++w;
+    const char* w = FindWordEnd(r + 1, stop, ends);
     // A word that reaches the end of what the buffer holds may go on, and
     // the general way reads it whole.
     if (w == e && w - r < limit) return false;
