@@ -397,17 +397,18 @@ bool KaScanLimitValue(const char* text, float* value) {
 }
 
 bool KaScanLimitValue(const KaASFTokenView& token, float* value) {
-    const bool negative = token.length > 0 && token.text[0] == '-';
-    const char first = token.length > (negative ? 1 : 0) ? token.text[negative ? 1 : 0] : 0;
-    if (first == 'i' || first == 'I') {
-        if (token.length == 4 && KaTokenIs(token, "-INF")) {
-            *value = -FLT_MAX;
-            return true;
-        }
-        if (token.length == 3 && KaTokenIs(token, "INF")) {
-            *value = FLT_MAX;
-            return true;
-        }
+    // "inf" in any case: bit 5 set turns only 'I', 'N' and 'F' into the
+    // lower-case letters.
+    auto isInf = [](const char* q) {
+        return (q[0] | 0x20) == 'i' && (q[1] | 0x20) == 'n' && (q[2] | 0x20) == 'f';
+    };
+    if (token.length == 4 && token.text[0] == '-' && isInf(token.text + 1)) {
+        *value = -FLT_MAX;
+        return true;
+    }
+    if (token.length == 3 && isInf(token.text)) {
+        *value = FLT_MAX;
+        return true;
     }
     return KaScanFloat(token, value);
 }
