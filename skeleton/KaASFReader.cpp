@@ -255,19 +255,25 @@ void AssignIds(KaASFSkeleton& skel) {
     for (int i = 0; i < skel.bones.count(); ++i) give(skel.bones[i]);
 }
 
+// The token is that keyword: most tokens are told by their length alone.
+template <size_t N>
+bool IsKeyword(const KaASFTokenView& token, const char (&keyword)[N]) {
+    return token.length == static_cast<int>(N - 1) && KaTokenIs(token, keyword);
+}
+
 // The sections of one text after :version; false after an error.
 bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir, KaASFNodeIndex& index) {
     KtStatusMark mark;
     for (;;) {
         const KaASFTokenView key = tok.viewTokenSkipNewlines();
         if (KaIsEndOfInput(tok, key)) return true;
-        if (KaTokenIs(key, ":name")) {
+        if (IsKeyword(key, ":name")) {
             ReadNameSection(tok, skel);
             if (mark.errorSince()) {
                 KtAddError("Unable to read :name section.");
                 return false;
             }
-        } else if (KaTokenIs(key, ":units")) {
+        } else if (IsKeyword(key, ":units")) {
             if (tok.version < KaASFFormat21)
                 ReadUnits11(tok, skel.header);
             else
@@ -276,29 +282,29 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
                 KtAddError("Unable to read :units section.");
                 return false;
             }
-        } else if (KaTokenIs(key, ":documentation")) {
+        } else if (IsKeyword(key, ":documentation")) {
             if (!ReadDocumentationSection(tok, skel.header)) return false;
             if (mark.errorSince()) {
                 KtAddError("Unable to read :documentation section.");
                 return false;
             }
-        } else if (KaTokenIs(key, ":root")) {
+        } else if (IsKeyword(key, ":root")) {
             KaParseRootSection(tok, skel, index);
             if (mark.errorSince()) return false;
-        } else if (KaTokenIs(key, ":bonedata")) {
+        } else if (IsKeyword(key, ":bonedata")) {
             KaParseBoneData(tok, skel.roots, skel.bones, skel.header, index);
             if (mark.errorSince()) {
                 KtAddError("Unable to read :bonedata section.");
                 return false;
             }
-        } else if (KaTokenIs(key, ":hierarchy")) {
+        } else if (IsKeyword(key, ":hierarchy")) {
             ReadHierarchySection(tok, skel, index);
             if (mark.errorSince()) {
                 KtAddError("Unable to read :hierarchy section.");
                 return false;
             }
             if (!CheckBonesAttached(skel, index)) return false;
-        } else if (KaTokenIs(key, ":skin")) {
+        } else if (IsKeyword(key, ":skin")) {
             if (tok.version < KaASFFormat21)
                 ReadSkinFiles(tok, skel, baseDir);
             else
@@ -307,7 +313,7 @@ bool ReadSections(KaASFTokenizer& tok, KaASFSkeleton& skel, const KtStr& baseDir
                 KtAddError("Unable to read :skin section.");
                 return false;
             }
-        } else if (tok.version >= KaASFFormat21 && KaTokenIs(key, ":asf-reference-end")) {
+        } else if (tok.version >= KaASFFormat21 && IsKeyword(key, ":asf-reference-end")) {
             return true;
         } else {
             KaAddLineError(tok, "Unknown keyword '%.*s' encountered.", key.length, key.text);
