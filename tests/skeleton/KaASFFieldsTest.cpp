@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ typedef std::vector<std::string> Strings;
 using kttest::MessagesOldestFirst;
 
 class KaASFFields : public kttest::StatusTest {};
+
+// The first n bytes of a text as a token's view.
+KaASFTokenView View(const std::string& text, size_t n) { return {text.data(), static_cast<int>(n)}; }
 
 std::vector<int> Codes(const KtArray<int>& a) { return std::vector<int>(a.data(), a.data() + a.count()); }
 
@@ -257,6 +261,11 @@ TEST_F(KaASFFields, Numbers) {
         EXPECT_EQ(KaParseLimitValue(c.text, &scratch), c.limit);
         EXPECT_EQ(scratch.isError(), !c.ok);
         EXPECT_FALSE(KtGlobalStatus.isSet());
+        // The same text as a view that more bytes follow.
+        const std::string followed = std::string(c.text) + "inity9";
+        float v = 7.0f;
+        EXPECT_EQ(KaScanLimitValue(View(followed, std::strlen(c.text)), &v), c.ok);
+        EXPECT_EQ(v, c.ok ? c.limit : 7.0f);
     }
     EXPECT_EQ(KaParseInt("42 x"), 42);
     EXPECT_EQ(KaParseInt("99999999999"), 2147483647);
@@ -317,6 +326,15 @@ TEST_F(KaASFFields, NumbersAsTheCLibraryReadsThem) {
         KtStatus scratch;
         EXPECT_EQ(KaParseFloat(c.text, &scratch), c.value);
         EXPECT_EQ(scratch.isError(), !c.ok);
+        // A token's view ends where the token does, whatever bytes follow
+        // it: digits, a point or an exponent would change the number.
+        for (const char* after : {"9", ".5", "e9", "x1"}) {
+            SCOPED_TRACE(after);
+            const std::string followed = std::string(c.text) + after;
+            float v = 7.0f;
+            EXPECT_EQ(KaScanFloat(View(followed, std::strlen(c.text)), &v), c.ok);
+            EXPECT_EQ(v, c.ok ? c.value : 7.0f);
+        }
     }
     // A minus before zero stays.
     for (const char* zero : {"-0", "-0.000", "-.0"}) {

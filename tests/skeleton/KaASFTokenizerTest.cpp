@@ -104,6 +104,95 @@ TEST(KaASFTokenizer, TokensDoNotDependOnTheStreamsBufferSize) {
     }
 }
 
+// A stream buffer that refills one small array of its own, writing over
+// what it held: a token taken from a stale buffer would show.
+class RefillBuffer : public std::streambuf {
+public:
+    RefillBuffer(const std::string& text, size_t piece) : m_text(text), m_block(piece, '@') {}
+
+protected:
+    int_type underflow() override {
+        std::fill(m_block.begin(), m_block.end(), '@');
+        if (m_next >= m_text.size()) return traits_type::eof();
+        const size_t n = std::min(m_block.size(), m_text.size() - m_next);
+        std::copy(m_text.begin() + static_cast<long>(m_next), m_text.begin() + static_cast<long>(m_next + n),
+                  m_block.begin());
+        setg(m_block.data(), m_block.data(), m_block.data() + n);
+        m_next += n;
+        return traits_type::to_int_type(m_block[0]);
+    }
+
+private:
+    std::string m_text;
+    std::vector<char> m_block;
+    size_t m_next = 0;
+};
+
+// The tokens of a stream through the views or through copies into a
+// buffer of KaASFTokenSize, spelled as TokensOf() does, each with its line;
+// then what is left of the stream.
+Strings TokensAndRest(std::istream& in, bool views, bool skipLineEnds) {
+    KaASFTokenizer tok(in);
+    Strings out;
+    char buf[KaASFTokenSize];
+    for (int guard = 0; guard < 1000; ++guard) {
+        std::string token;
+        if (views) {
+            const KaASFTokenView t = skipLineEnds ? tok.viewTokenSkipNewlines() : tok.viewToken();
+            token.assign(t.text, static_cast<size_t>(t.length));
+            EXPECT_EQ(KaIsEndOfLine(t), KaIsEndOfLine(token.c_str()));
+            EXPECT_EQ(KaIsEndOfSection(t), KaIsEndOfSection(token.c_str()));
+            EXPECT_EQ(KaIsEndOfInput(tok, t), KaIsEndOfInput(tok, token.c_str()));
+        } else {
+            if (skipLineEnds)
+                tok.readTokenSkipNewlines(buf, sizeof buf);
+            else
+                tok.readToken(buf, sizeof buf);
+            token = buf;
+        }
+        if (tok.atEnd() && token.empty()) break;
+        out.push_back((KaIsEndOfLine(token.c_str())      ? "EOL"
+                       : KaIsEndOfSection(token.c_str()) ? "EOS"
+                                                         : token) +
+                      " @" + std::to_string(tok.line));
+        // Stopping at a keyword leaves the rest for another reader.
+        if (token == ":stop") break;
+    }
+    in.clear();
+    out.push_back(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    return out;
+}
+
+// The views are the tokens the copies are, lying whole in the stream's
+// buffer or not: a word longer than a token's buffer is cut the same way,
+// and the stream is left at the same place.
+TEST(KaASFTokenizer, ViewsAreTheTokensOfTheCopies) {
+    using namespace std::string_literals;
+    const std::string longWord(1030, 'w');
+    const std::string texts[] = {
+        ":version 1.10\n:name test\n"s,
+        "  begin\n    name femur_long_name\n\n# a comment\n   \t\n    dof rx ry\n"s,
+        "    limits (-160.0 20.0) (-inf, inf)\r\n  end"s,
+        "a\vb <c> \"quoted \\\" text\" after\n:next\n\"open quote\nx"s,
+        "\x01\x00x\x01y \n\n"s,
+        "  " + longWord + " " + std::string(1024, 'v') + " " + std::string(1023, 'u') + "\n"s,
+        "  begin\n    name b\n  end\n:stop\n:samples 1\n"s,
+    };
+    for (const std::string& text : texts) {
+        for (bool skipLineEnds : {false, true}) {
+            SCOPED_TRACE(text.substr(0, 40) + (skipLineEnds ? " (line ends skipped)" : ""));
+            std::istringstream whole(text);
+            const Strings expected = TokensAndRest(whole, false, skipLineEnds);
+            for (size_t piece : {text.size() + 1, size_t(1), size_t(2), size_t(3), size_t(5), size_t(17)}) {
+                SCOPED_TRACE(piece);
+                RefillBuffer buffer(text, piece);
+                std::istream in(&buffer);
+                EXPECT_EQ(TokensAndRest(in, true, skipLineEnds), expected);
+            }
+        }
+    }
+}
+
 // A reader that stops after a token leaves the stream right after it: the
 // AMC reader goes on from there.
 TEST(KaASFTokenizer, LeavesTheStreamAfterTheLastToken) {
