@@ -328,33 +328,7 @@ namespace {
 }  // namespace
 
 bool KaScanFloat(const KaASFTokenView& token, float* value) {
-    // The short decimals of at most seven digits, most numbers of a
-    // skeleton, as ScanShortDecimal reads them: below 10^7 the digits are
-    // always a float exactly.
-    const char* p = token.text;
-    const char* const end = p + token.length;
-    if (token.length <= 9) {
-        const bool negative = p < end && *p == '-';
-        p += negative;
-        const char* const start = p;
-        uint32_t digits = 0;
-        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
-            digits = digits * 10 + d;
-        const char* point = p;
-        const bool hasPoint = p < end && *p == '.';
-        if (hasPoint) {
-            point = ++p;
-            for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
-                digits = digits * 10 + d;
-        }
-        const long count = (p - start) - (hasPoint ? 1 : 0);
-        if (p == end && count > 0 && count <= 7) {
-            const float v = static_cast<float>(static_cast<int32_t>(digits)) / kExactPowersOfTen[p - point];
-            *value = negative ? -v : v;
-            return true;
-        }
-    }
-    if (ScanShortDecimal<true>(token.text, end, value)) return true;
+    if (ScanShortDecimal<true>(token.text, token.text + token.length, value)) return true;
     return ScanFloatGenerally(token, value);
 }
 
