@@ -10,10 +10,10 @@
 // Each list is a pointer array whose length is its reserved storage and a
 // count of the entries in use; a single append grows the storage by a fixed
 // step per kind, so the model trims the lists after each change
-// (trimLists). Bodies are allocated from the C library (malloc and free),
-// and a new body whose storage cannot be had is null, not an exception.
-// Nothing else here fails or reports; an index outside the entries in use
-// changes nothing.
+// (trimLists; its adds use addAndTrim, which grows a list by one slot).
+// Bodies are allocated from the C library (malloc and free), and a new body
+// whose storage cannot be had is null, not an exception. Nothing else here
+// fails or reports; an index outside the entries in use changes nothing.
 #pragma once
 
 #include <cstddef>
