@@ -8,6 +8,7 @@
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaAMCText.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNineDigits.h"
 #include "toolkit/timecode/KtTimecode.h"
 
 // The writers of samples, node lines, values and timecodes. Lines are
@@ -113,7 +114,16 @@ bool AppendGroupLine(std::string& out, const KaAMCDOFGroup& group, const KaAMCHe
         return true;
     }
     for (int i = 0; i < n; ++i) {
-        if (!AppendValueText(out, group.values[i], status, false)) {
+        const KaAMCChannelValue& v = group.values[i];
+        // The bulk of a take: a finite float and its blank in one append.
+        if (!v.unknown && v.type == KaAMCChannelValue::Float && std::isfinite(float(v.value))) {
+            char buf[48];
+            char* end = KtFormatNineDigits(buf, float(v.value));
+            *end++ = ' ';
+            out.append(buf, size_t(end - buf));
+            continue;
+        }
+        if (!AppendValueText(out, v, status, false)) {
             KtAddError(status, kCannotWriteValueOf, NameOf(group));
             return false;
         }
