@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "fuzz/support/KtFuzzScratch.h"
 #include "skeleton/KaASFReader.h"
@@ -26,18 +28,28 @@ std::string NameOf(const KaASFNode& node) {
     return node.name.unset ? std::string("<unset>") : node.name.value;
 }
 
+// Each bone's walk up its parents stops at a bone already seen to hang
+// from a root, so that a deep chain is checked in linear time.
 void CheckInvariants(const KaASFSkeleton& skel) {
     std::set<int> ids;
     for (int i = 0; i < skel.roots.count(); ++i)
         if (skel.roots[i]->id < 1 || !ids.insert(skel.roots[i]->id).second)
             Fail("root id", NameOf(*skel.roots[i]));
+    std::unordered_set<const KaASFBone*> rooted;
+    std::vector<const KaASFBone*> path;
     for (int i = 0; i < skel.bones.count(); ++i) {
         const KaASFBone* b = skel.bones[i];
         if (b->id < 1 || !ids.insert(b->id).second) Fail("bone id", NameOf(*b));
-        int steps = 0;
+        if (!b->root) Fail("bone without a root", NameOf(*b));
+        path.clear();
         const KaASFBone* top = b;
-        for (; top->parent && steps <= skel.bones.count(); ++steps) top = top->parent;
-        if (top->parent || !top->root || !b->root) Fail("bone without a root", NameOf(*b));
+        while (!rooted.count(top) && top->parent && static_cast<int>(path.size()) <= skel.bones.count()) {
+            path.push_back(top);
+            top = top->parent;
+        }
+        if (!rooted.count(top) && (top->parent || !top->root)) Fail("bone without a root", NameOf(*b));
+        rooted.insert(top);
+        rooted.insert(path.begin(), path.end());
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <functional>
 #include <iostream>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -12,6 +15,8 @@ const float kScaleVersion = 2.2f;
 // limits() hands out the two bounds as one array.
 static_assert(offsetof(KaASFDofEntry, upper) == offsetof(KaASFDofEntry, lower) + sizeof(float),
               "the limits of a dof entry must lie side by side");
+// Entries in a list's own slots are never destroyed one by one.
+static_assert(std::is_trivially_destructible<KaASFDofEntry>::value, "a dof entry must need no destructor");
 
 }  // namespace
 
@@ -37,26 +42,53 @@ void KaASFDofEntry::printName(std::ostream& out) const {
         out << KaASFDofName(code);
 }
 
-KaASFDofList::KaASFDofList(const KaASFDofList& other) { *this = other; }
+KaASFDofList::KaASFDofList() { entries.borrowStorage(m_addressSlots, kOwnSlots); }
+
+KaASFDofList::KaASFDofList(const KaASFDofList& other) : KaASFDofList() { *this = other; }
 
 KaASFDofList& KaASFDofList::operator=(const KaASFDofList& other) {
     if (this == &other) return *this;
-    for (int i = 0; i < entries.count(); ++i) delete entries[i];
-    entries.setSize(0);
+    dropEntries();
     name = other.name;
     for (int i = 0; i < other.entries.count(); ++i) {
         const KaASFDofEntry* e = other.entries[i];
-        entries.append(new KaASFDofEntry(e->group, e->code, e->lower, e->upper));
+        appendEntry(e->group, e->code, e->lower, e->upper);
     }
     return *this;
 }
 
-KaASFDofList::~KaASFDofList() { clear(); }
+KaASFDofList::~KaASFDofList() {
+    for (int i = 0; i < entries.count(); ++i)
+        if (!inOwnSlots(entries[i])) delete entries[i];
+}
+
+bool KaASFDofList::inOwnSlots(const KaASFDofEntry* entry) const {
+    const KaASFDofEntry* first = reinterpret_cast<const KaASFDofEntry*>(m_entrySlots);
+    std::less<const KaASFDofEntry*> before;
+    return !before(entry, first) && before(entry, first + kOwnSlots);
+}
+
+void KaASFDofList::dropEntries() {
+    for (int i = 0; i < entries.count(); ++i)
+        if (!inOwnSlots(entries[i])) delete entries[i];
+    entries.borrowStorage(m_addressSlots, kOwnSlots);
+    m_entrySlotsUsed = 0;
+}
 
 void KaASFDofList::clear() {
-    for (int i = 0; i < entries.count(); ++i) delete entries[i];
-    entries.setSize(0);
+    dropEntries();
     name.release();
+}
+
+KaASFDofEntry* KaASFDofList::appendEntry(KaASFDofList* group, int code, float lower, float upper) {
+    KaASFDofEntry* entry;
+    if (m_entrySlotsUsed < kOwnSlots)
+        entry = ::new (static_cast<void*>(m_entrySlots + m_entrySlotsUsed++ * sizeof(KaASFDofEntry)))
+            KaASFDofEntry(group, code, lower, upper);
+    else
+        entry = new KaASFDofEntry(group, code, lower, upper);
+    entries.append(entry);
+    return entry;
 }
 
 bool KaASFDofList::hasDof(int code) const { return indexOf(code) >= 0; }

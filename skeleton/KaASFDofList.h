@@ -4,6 +4,12 @@
 // each a dof code with its lower and upper limit, or a stand-in for the dof
 // of the same code in a named dof group (whose limits it then uses). The
 // codes and their file names live here too. Nothing here reports or fails.
+//
+// A list keeps its first few entries, and the array of their addresses, in
+// slots of its own, so that the dof list of a node costs no allocation of
+// its own; entries beyond them, and those appended by address, live on the
+// heap. The list thus points into itself: it is never kept in a container
+// that moves its elements byte by byte.
 #pragma once
 
 #include <iosfwd>
@@ -49,7 +55,7 @@ struct KaASFDofEntry {
 
 class KaASFDofList {
 public:
-    KaASFDofList() = default;
+    KaASFDofList();
     KaASFDofList(const KaASFDofList& other);
     KaASFDofList& operator=(const KaASFDofList& other);
     ~KaASFDofList();
@@ -58,6 +64,9 @@ public:
     void clear();
     // Appends an owned entry.
     void append(KaASFDofEntry* entry) { entries.append(entry); }
+    // Appends a new entry with these fields, held in the list's own slots
+    // while they last; returns it.
+    KaASFDofEntry* appendEntry(KaASFDofList* group, int code, float lower, float upper);
     int count() const { return entries.count(); }
 
     bool hasDof(int code) const;
@@ -86,8 +95,22 @@ public:
 
     // The name of a named group; null for a node's own list.
     KtStr name;
-    // Owned, in file order.
+    // Owned, in file order. An entry may lie in the list's own slots:
+    // only the list deletes its entries.
     KtDArray<KaASFDofEntry*> entries;
+
+private:
+    // Enough for most nodes: a bone's three rotations and its length; the
+    // six of a root, one per skeleton as a rule, go beyond.
+    static constexpr int kOwnSlots = 4;
+    bool inOwnSlots(const KaASFDofEntry* entry) const;
+    // Deletes the entries of the heap and empties the array, which uses
+    // the own address slots again.
+    void dropEntries();
+
+    KaASFDofEntry* m_addressSlots[kOwnSlots];
+    alignas(KaASFDofEntry) unsigned char m_entrySlots[kOwnSlots * sizeof(KaASFDofEntry)];
+    int m_entrySlotsUsed = 0;
 };
 
 // The code of a dof name compared ignoring case; the scale names count only

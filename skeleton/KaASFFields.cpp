@@ -228,8 +228,44 @@ bool KaIsOrderedSubset(const KtArray<int>& sub, const KtArray<int>& order) {
     return true;
 }
 
+namespace {
+
+// Powers of ten that a float holds exactly.
+const float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The short decimal texts most numbers of a skeleton are ("0", "-160",
+// "4.5"): an optional minus, digits with at most one point, nothing after.
+// When the digits make a number of 2^24 or less it is a float exactly, and
+// so is a power of ten up to 1e10: one division of the two rounds the exact
+// quotient once, to the float the C library gives. False for any other
+// text, which then takes the general way.
+bool ScanShortDecimal(const char* text, float* value) {
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t digits = 0;
+    const char* start = p;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
+    long count = p - start;
+    long fraction = 0;
+    if (*p == '.') {
+        const char* first = ++p;
+        for (unsigned d; (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p) digits = digits * 10 + d;
+        fraction = p - first;
+        count += fraction;
+    }
+    // Nineteen digits cannot overflow the sum.
+    if (*p != '\0' || count == 0 || count > 19 || fraction > 10 || digits > (uint64_t(1) << 24)) return false;
+    const float v = static_cast<float>(digits) / kExactPowersOfTen[fraction];
+    *value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
 bool KaScanFloat(const char* text, float* value) {
     if (!text) return false;
+    if (ScanShortDecimal(text, value)) return true;
     // The common decimal numbers in one step: from_chars rounds as strtof
     // does in the classic locale and takes the same longest text wherever
     // the number starts with a digit, a point or a minus before one of
@@ -244,6 +280,11 @@ bool KaScanFloat(const char* text, float* value) {
             return true;
         }
     }
+    // What the C library reads as a number starts with white space, a
+    // sign, a digit, a point, or the letters of "inf" and "nan"; a word
+    // such as the "end" after a list of numbers is told at once.
+    const char letter = static_cast<char>(text[0] | 0x20);
+    if (letter >= 'a' && letter <= 'z' && letter != 'i' && letter != 'n') return false;
     char* end = nullptr;
     const float v = std::strtof(text, &end);
     if (end == text) return false;

@@ -15,16 +15,26 @@ void SetThree(KtArray<T>& a, T v) {
     a[2] = v;
 }
 
+// A copy of `from` in `to`, which uses the slots while they suffice.
+template <class T>
+void CopyInto(KtArray<T>& to, T slots[3], const KtArray<T>& from) {
+    to.borrowStorage(slots, 3);
+    to.setSize(from.count());
+    for (int i = 0; i < from.count(); ++i) to[i] = from[i];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // KaASFNode
 
-KaASFNode::KaASFNode() : tag(KaASFNodeTag), cofMass(-FLT_MAX) {}
+KaASFNode::KaASFNode() : tag(KaASFNodeTag), cofMass(-FLT_MAX) {
+    rotationOrder.borrowStorage(m_rotationOrderSlots, 3);
+}
 
 KaASFNode::KaASFNode(const KaASFNode& other)
-    : tag(KaASFNodeTag), id(other.id), rotationOrder(other.rotationOrder), dofs(other.dofs),
-      bodyMass(other.bodyMass), cofMass(other.cofMass) {
+    : tag(KaASFNodeTag), id(other.id), dofs(other.dofs), bodyMass(other.bodyMass), cofMass(other.cofMass) {
+    CopyInto(rotationOrder, m_rotationOrderSlots, other.rotationOrder);
     if (!other.name.unset) name = other.name;
     for (KtListIterator<KaASFConst*> it(other.constants); !it.atEnd(); it.next()) {
         const KaASFConst* c = *it.data();
@@ -36,12 +46,10 @@ KaASFNode::KaASFNode(const KaASFNode& other)
     }
 }
 
+// The members free what they hold themselves; the lists hold pointers.
 KaASFNode::~KaASFNode() {
     constants.deleteAll();
     attributes.deleteAll();
-    dofs.clear();
-    rotationOrder.freeElements();
-    name.reset();
     tag = 0;
 }
 
@@ -111,14 +119,20 @@ bool KaASFNode::isBooleanAttribute(const char* attrName) const {
 // KaASFRoot
 
 KaASFRoot::KaASFRoot() {
-    name.set(std::string("root"));
+    orientation.borrowStorage(m_orientationSlots, 3);
+    axisOrder.borrowStorage(m_axisOrderSlots, 3);
+    scale.borrowStorage(m_scaleSlots, 3);
+    name.value.assign("root");
+    name.unset = 0;
     SetThree(orientation, 0.0f);
     SetThree(axisOrder, 0);
     SetThree(scale, 1.0f);
 }
 
-KaASFRoot::KaASFRoot(const KaASFRoot& other)
-    : KaASFNode(other), orientation(other.orientation), axisOrder(other.axisOrder), scale(other.scale) {
+KaASFRoot::KaASFRoot(const KaASFRoot& other) : KaASFNode(other) {
+    CopyInto(orientation, m_orientationSlots, other.orientation);
+    CopyInto(axisOrder, m_axisOrderSlots, other.axisOrder);
+    CopyInto(scale, m_scaleSlots, other.scale);
     for (int i = 0; i < 3; ++i) position[i] = other.position[i];
 }
 
@@ -142,13 +156,17 @@ float* KaASFRoot::setOrientation(const float angles[3]) {
 // KaASFBone
 
 KaASFBone::KaASFBone() {
+    axis.borrowStorage(m_axisSlots, 3);
+    axisOrder.borrowStorage(m_axisOrderSlots, 3);
     SetThree(axis, 0.0f);
     SetThree(axisOrder, 0);
 }
 
 KaASFBone::KaASFBone(const KaASFBone& other)
     : KaASFNode(other), root(other.root), parent(other.parent), firstChild(other.firstChild),
-      length(other.length), axis(other.axis), axisOrder(other.axisOrder) {
+      length(other.length) {
+    CopyInto(axis, m_axisSlots, other.axis);
+    CopyInto(axisOrder, m_axisOrderSlots, other.axisOrder);
     for (int i = 0; i < 3; ++i) direction[i] = other.direction[i];
     if (!other.parentScaleCompensateUnset) {
         parentScaleCompensate = other.parentScaleCompensate;

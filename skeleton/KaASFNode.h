@@ -6,6 +6,11 @@
 // inches, angles in radians, masses as the file gave them. A node owns its
 // dof entries, constants and attributes; a bone's links to its root, parent
 // and first child are not owned. Nothing here reports or fails.
+//
+// The small arrays of a node (axis orders, angles, factors) use slots inside
+// the node while they hold three elements or fewer, and its dof list keeps
+// its first entries in itself: a node read from a file is one allocation.
+// Nodes point into themselves and live on the heap, one by one.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +73,8 @@ public:
 
 private:
     bool attributeTypeIs(const char* name, const char* typeWord, bool whenUntyped) const;
+
+    int m_rotationOrderSlots[3];
 };
 
 class KaASFRoot : public KaASFNode {
@@ -90,6 +97,11 @@ public:
     KtArray<int> axisOrder;
     // Three factors.
     KtArray<float> scale;
+
+private:
+    float m_orientationSlots[3];
+    int m_axisOrderSlots[3];
+    float m_scaleSlots[3];
 };
 
 class KaASFBone : public KaASFNode {
@@ -127,6 +139,10 @@ public:
     uint8_t parentScaleCompensate = 0;
     // 1 = not given: the effective value is whether the bone has a parent.
     uint8_t parentScaleCompensateUnset = 1;
+
+private:
+    float m_axisSlots[3];
+    int m_axisOrderSlots[3];
 };
 
 // The rotation of a bone axis: the angles applied in the reverse of the

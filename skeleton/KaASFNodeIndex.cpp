@@ -16,43 +16,45 @@ template <class Node>
 void KaASFNodeIndex::NameTable<Node>::grow() {
     std::vector<Slot> old;
     old.swap(m_slots);
-    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, -1, nullptr});
+    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, -1});
     const size_t mask = m_slots.size() - 1;
     for (const Slot& s : old) {
-        if (!s.node) continue;
+        if (s.position < 0) continue;
         size_t i = s.hash & mask;
-        while (m_slots[i].node) i = (i + 1) & mask;
+        while (m_slots[i].position >= 0) i = (i + 1) & mask;
         m_slots[i] = s;
     }
 }
 
+KaASFNodeIndex::Key::Key(std::string_view text) : name(text), hash(HashName(text)) {}
+
 template <class Node>
-void KaASFNodeIndex::NameTable<Node>::put(Node* node, int position) {
+void KaASFNodeIndex::NameTable<Node>::put(const KtDArray<Node*>& nodes, int position, uint32_t hash) {
     if ((m_count + 1) * 2 > m_slots.size()) grow();
-    const std::string& name = node->name.value;
-    const uint32_t hash = HashName(name);
+    const std::string& name = nodes[position]->name.value;
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
-    for (; m_slots[i].node; i = (i + 1) & mask) {
-        if (m_slots[i].hash == hash && m_slots[i].node->name.value == name) {
-            m_slots[i].node = node;
+    for (; m_slots[i].position >= 0; i = (i + 1) & mask) {
+        if (m_slots[i].hash == hash && nodes[m_slots[i].position]->name.value == name) {
             m_slots[i].position = position;
             return;
         }
     }
-    m_slots[i] = Slot{hash, position, node};
+    m_slots[i] = Slot{hash, position};
     ++m_count;
 }
 
 template <class Node>
-Node* KaASFNodeIndex::NameTable<Node>::find(std::string_view name, int* position) const {
+Node* KaASFNodeIndex::NameTable<Node>::find(const KtDArray<Node*>& nodes, const Key& key,
+                                            int* position) const {
     if (!m_slots.empty()) {
-        const uint32_t hash = HashName(name);
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask; m_slots[i].node; i = (i + 1) & mask) {
-            if (m_slots[i].hash == hash && m_slots[i].node->name.value == name) {
+        for (size_t i = key.hash & mask; m_slots[i].position >= 0; i = (i + 1) & mask) {
+            if (m_slots[i].hash != key.hash) continue;
+            Node* node = nodes[m_slots[i].position];
+            if (node->name.value == key.name) {
                 if (position) *position = m_slots[i].position;
-                return m_slots[i].node;
+                return node;
             }
         }
     }
@@ -65,60 +67,64 @@ void KaASFNodeIndex::update(const KtDArray<KaASFRoot*>& roots, const KtDArray<Ka
     m_boneArray = &bones;
     for (; m_roots < roots.count(); ++m_roots) {
         KaASFRoot* r = roots[m_roots];
-        if (!r->name.unset) m_rootsByName.put(r, m_roots);
+        const uint32_t hash = r->name.unset ? 0 : HashName(r->name.value);
+        m_rootHashes.push_back(hash);
+        if (!r->name.unset) m_rootsByName.put(roots, m_roots, hash);
         if (r->id >= 1) m_rootIds.insert(r->id);
     }
     for (; m_bones < bones.count(); ++m_bones) {
         KaASFBone* b = bones[m_bones];
-        if (!b->name.unset) m_bonesByName.put(b, m_bones);
+        const uint32_t hash = b->name.unset ? 0 : HashName(b->name.value);
+        m_boneHashes.push_back(hash);
+        if (!b->name.unset) m_bonesByName.put(bones, m_bones, hash);
         if (b->id >= 1) m_boneIds.insert(b->id);
         m_states.push_back(Unknown);
     }
 }
 
-KaASFRoot* KaASFNodeIndex::root(const char* name) const {
-    if (!name) return nullptr;
-    // Root names are unique too (a second one is refused).
-    if (m_lastRoot >= 0) {
-        for (int guess = m_lastRoot + 1; guess >= m_lastRoot; --guess) {
-            if (guess >= m_roots) continue;
-            KaASFRoot* r = (*m_rootArray)[guess];
-            if (!r->name.unset && r->name.value == name) {
-                m_lastRoot = guess;
-                return r;
+template <class Node>
+Node* KaASFNodeIndex::findNear(const Key& key, const KtDArray<Node*>& nodes, int count,
+                               const std::vector<uint32_t>& hashes, const NameTable<Node>& table,
+                               int& last) const {
+    // Names are unique among roots and among bones (the reader refuses a
+    // second one), so a node of that name at a guessed place is the one
+    // the table would give.
+    if (last >= 0) {
+        for (int guess = last + 1; guess >= last; --guess) {
+            if (guess >= count || hashes[guess] != key.hash) continue;
+            Node* n = nodes[guess];
+            if (!n->name.unset && n->name.value == key.name) {
+                last = guess;
+                return n;
             }
         }
     }
     int position = -1;
-    KaASFRoot* found = m_rootsByName.find(name, &position);
-    if (found) m_lastRoot = position;
+    Node* found = table.find(nodes, key, &position);
+    if (found) last = position;
     return found;
 }
 
-KaASFBone* KaASFNodeIndex::bone(const char* name) const {
-    if (!name) return nullptr;
-    // Bone names are unique (the reader refuses a second one), so a bone
-    // of that name at a guessed place is the one the table would give.
-    if (m_lastBone >= 0) {
-        for (int guess = m_lastBone + 1; guess >= m_lastBone; --guess) {
-            if (guess >= m_bones) continue;
-            KaASFBone* b = (*m_boneArray)[guess];
-            if (!b->name.unset && b->name.value == name) {
-                m_lastBone = guess;
-                return b;
-            }
-        }
-    }
-    int position = -1;
-    KaASFBone* found = m_bonesByName.find(name, &position);
-    if (found) m_lastBone = position;
-    return found;
+KaASFRoot* KaASFNodeIndex::root(const char* name) const { return name ? root(Key(name)) : nullptr; }
+
+KaASFBone* KaASFNodeIndex::bone(const char* name) const { return name ? bone(Key(name)) : nullptr; }
+
+KaASFRoot* KaASFNodeIndex::root(const Key& key) const {
+    if (!m_rootArray) return nullptr;
+    return findNear(key, *m_rootArray, m_roots, m_rootHashes, m_rootsByName, m_lastRoot);
+}
+
+KaASFBone* KaASFNodeIndex::bone(const Key& key) const {
+    if (!m_boneArray) return nullptr;
+    return findNear(key, *m_boneArray, m_bones, m_boneHashes, m_bonesByName, m_lastBone);
 }
 
 int KaASFNodeIndex::positionOf(const KaASFBone* bone) const {
     if (bone->name.unset) return -1;
     int position = -1;
-    return m_bonesByName.find(bone->name.value, &position) == bone ? position : -1;
+    return m_bonesByName.find(*m_boneArray, Key(std::string_view(bone->name.value)), &position) == bone
+               ? position
+               : -1;
 }
 
 std::string KaASFNodeIndex::unattachedBones(const KtDArray<KaASFBone*>& bones) {

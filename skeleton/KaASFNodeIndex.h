@@ -24,9 +24,19 @@ public:
     // must be the same ones each time and only grow.
     void update(const KtDArray<KaASFRoot*>& roots, const KtDArray<KaASFBone*>& bones);
 
+    // A name with its hash, made once for the look-ups of one name.
+    struct Key {
+        explicit Key(const char* name) : Key(std::string_view(name)) {}
+        explicit Key(std::string_view name);
+        std::string_view name;
+        uint32_t hash;
+    };
+
     // The last node of that name (exact comparison), else null.
     KaASFRoot* root(const char* name) const;
     KaASFBone* bone(const char* name) const;
+    KaASFRoot* root(const Key& key) const;
+    KaASFBone* bone(const Key& key) const;
     bool hasRootId(int id) const { return m_rootIds.count(id) != 0; }
     bool hasBoneId(int id) const { return m_boneIds.count(id) != 0; }
 
@@ -39,22 +49,23 @@ public:
 private:
     enum State : uint8_t { Unknown, Visiting, Attached, Detached };
 
-    // Nodes by name, with their positions in their arrays, in one
-    // open-addressed block: a look-up costs one hash of the text and,
-    // mostly, one slot, with no string made for the key.
+    // The positions of nodes in their array by name, in one open-addressed
+    // block of eight bytes a slot: a look-up costs one hash of the text
+    // and, mostly, one slot, with no string made for the key; a name not
+    // there (the common case while a text is read) reaches no node.
     template <class Node>
     class NameTable {
     public:
-        // Replaces the node of the same name.
-        void put(Node* node, int position);
+        // Replaces the position of the same name.
+        void put(const KtDArray<Node*>& nodes, int position, uint32_t hash);
         // The node of that name and its position; null and -1 when none.
-        Node* find(std::string_view name, int* position = nullptr) const;
+        Node* find(const KtDArray<Node*>& nodes, const Key& key, int* position = nullptr) const;
 
     private:
         struct Slot {
             uint32_t hash;
+            // -1 for an empty slot.
             int position;
-            Node* node;
         };
         void grow();
         std::vector<Slot> m_slots;
@@ -63,6 +74,11 @@ private:
 
     // The position of a bone in the array; -1 when it is not there.
     int positionOf(const KaASFBone* bone) const;
+    // The node of that name at the place after the one found last, or at
+    // that one, else through the table.
+    template <class Node>
+    Node* findNear(const Key& key, const KtDArray<Node*>& nodes, int count,
+                   const std::vector<uint32_t>& hashes, const NameTable<Node>& table, int& last) const;
 
     NameTable<KaASFRoot> m_rootsByName;
     NameTable<KaASFBone> m_bonesByName;
@@ -77,6 +93,10 @@ private:
     const KtDArray<KaASFRoot*>* m_rootArray = nullptr;
     mutable int m_lastBone = -1;
     mutable int m_lastRoot = -1;
+    // The hash of each node's name by its position (0 for a node without
+    // one), so that a guess is mostly told wrong without reaching the node.
+    std::vector<uint32_t> m_rootHashes;
+    std::vector<uint32_t> m_boneHashes;
     std::vector<State> m_states;
     int m_roots = 0;
     int m_bones = 0;

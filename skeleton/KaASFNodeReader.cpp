@@ -41,39 +41,62 @@ enum Keyword {
     kScale
 };
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The first eight bytes of a text (fewer when it is shorter) packed into
+// one number, the first byte lowest, as a load of those bytes gives it.
+constexpr uint64_t Packed(const char* text) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8 && text[i]; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    return v;
+}
 
-// The keyword the token spells, ignoring case as the comparison of tokens
-// does: its first letter leaves at most two words to compare.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "keywords are packed in the order bytes are loaded");
+
+// The keyword the token spells, ignoring the case of A to Z as the
+// comparison of tokens does. The token's bytes are packed with bit 5 set in
+// each, which turns A to Z into a to z and makes no other byte of a token
+// a lower-case letter or the '-' of a keyword (only '\r' would become '-',
+// and no word holds one), then set beside the few words of its length.
 Keyword KeywordOf(const char* token) {
-    auto either = [token](const char* a, Keyword ka, const char* b, Keyword kb) {
-        return KaTokenIs(token, a) ? ka : b && KaTokenIs(token, b) ? kb : kOther;
+    int n = 0;
+    while (n < 12 && token[n]) ++n;
+    if (n == 12) return KaTokenIs(token, "parent-scale-compensate") ? kParentScaleCompensate : kOther;
+    uint64_t head = 0, tail = 0;
+    const int inHead = n < 8 ? n : 8;
+    std::memcpy(&head, token, static_cast<size_t>(inHead));
+    if (n > 8) std::memcpy(&tail, token + 8, static_cast<size_t>(n - 8));
+    const uint64_t fold = 0x2020202020202020ULL;
+    head |= inHead == 8 ? fold : fold & ((uint64_t(1) << (8 * inHead)) - 1);
+    tail |= fold & ((uint64_t(1) << (8 * (n > 8 ? n - 8 : 0))) - 1);
+    auto is = [head, tail, n](const char* word) {
+        return head == Packed(word) && (n <= 8 || tail == Packed(word + 8));
     };
-    switch (LowerAscii(token[0])) {
-        case 'a':
-            return either("axis", kAxis, "attr", kAttr);
-        case 'b':
-            return either("begin", kBegin, "bodymass", kBodyMass);
-        case 'c':
-            return either("cofmass", kCofMass, "const", kConst);
-        case 'd':
-            return either("dof", kDof, "direction", kDirection);
-        case 'e':
-            return either("end", kEnd, nullptr, kOther);
-        case 'i':
-            return either("id", kId, nullptr, kOther);
-        case 'l':
-            return either("limits", kLimits, "length", kLength);
-        case 'n':
-            return either("name", kName, nullptr, kOther);
-        case 'o':
-            return either("order", kOrder, "orientation", kOrientation);
-        case 'p':
-            return either("position", kPosition, "parent-scale-compensate", kParentScaleCompensate);
-        case 'r':
-            return either("rotorder", kRotOrder, nullptr, kOther);
-        case 's':
-            return either("scale", kScale, nullptr, kOther);
+    switch (n) {
+        case 2:
+            return is("id") ? kId : kOther;
+        case 3:
+            return is("end") ? kEnd : is("dof") ? kDof : kOther;
+        case 4:
+            return is("name") ? kName : is("axis") ? kAxis : is("attr") ? kAttr : kOther;
+        case 5:
+            return is("begin")   ? kBegin
+                   : is("const") ? kConst
+                   : is("order") ? kOrder
+                   : is("scale") ? kScale
+                                 : kOther;
+        case 6:
+            return is("length") ? kLength : is("limits") ? kLimits : kOther;
+        case 7:
+            return is("cofmass") ? kCofMass : kOther;
+        case 8:
+            return is("bodymass")   ? kBodyMass
+                   : is("rotorder") ? kRotOrder
+                   : is("position") ? kPosition
+                                    : kOther;
+        case 9:
+            return is("direction") ? kDirection : kOther;
+        case 11:
+            return is("orientation") ? kOrientation : kOther;
         default:
             return kOther;
     }
@@ -88,6 +111,11 @@ struct NodeNames {
     std::unordered_set<std::string> attributes;
     // Takes in what the node holds already.
     explicit NodeNames(const KaASFNode* node = nullptr);
+    // Forgets every name; most nodes have none to forget.
+    void clear() {
+        if (!constants.empty()) constants.clear();
+        if (!attributes.empty()) attributes.clear();
+    }
 };
 
 void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
@@ -103,11 +131,6 @@ float AngleToRadians(const KaASFHeader& header, float v) {
 // The end of a line-bound list: its line end, or the end of input.
 bool EndsLine(const KaASFTokenizer& tok, const char* token) {
     return KaIsEndOfLine(token) || KaIsEndOfInput(tok, token);
-}
-
-void ToIntArray(KtDArray<int>& out, const KtArray<int>& in) {
-    out.setSize(0);
-    for (int i = 0; i < in.count(); ++i) out.append(in[i]);
 }
 
 // Three numbers, each read on its own (they may run over lines).
@@ -206,10 +229,7 @@ bool ReadRotationOrder(KaASFTokenizer& tok, KaASFNode& node, bool listSeen, bool
                   listKeyword, section);
     std::snprintf(twice, sizeof twice, "Duplicate rotorder keyword in %s section.", section);
     if (!GivenOnceInOrder(tok, {{listSeen, late}}, seen, twice)) return false;
-    KtArray<int> order;
-    if (!ReadAxisOrder(tok, "rotorder", order)) return false;
-    ToIntArray(node.rotationOrder, order);
-    return true;
+    return ReadAxisOrder(tok, "rotorder", node.rotationOrder);
 }
 
 // The dof list of "dof" (bones) or "order" (roots), which must agree with
@@ -328,15 +348,17 @@ bool ReadBoneId(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& inde
 bool ReadBoneName(KaASFTokenizer& tok, KaASFBone& bone, const KaASFNodeIndex& index) {
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    if (index.root(value)) {
+    const KaASFNodeIndex::Key key(value);
+    if (index.root(key)) {
         KaAddLineError(tok, "A bone cannot have the same name, \"%s\", as a root.", value);
         return false;
     }
-    if (index.bone(value)) {
+    if (index.bone(key)) {
         KaAddLineError(tok, "More than one bone is named \"%s\".", value);
         return false;
     }
-    bone.name.set(std::string(value));
+    bone.name.value.assign(key.name.data(), key.name.size());
+    bone.name.unset = 0;
     return true;
 }
 
@@ -477,7 +499,8 @@ bool ReadRootId(KaASFTokenizer& tok, KaASFRoot& root) {
 bool ReadRootName(KaASFTokenizer& tok, KaASFRoot& root) {
     char value[KaASFTokenSize];
     tok.readTokenSkipNewlines(value, sizeof value);
-    root.name.set(std::string(value));
+    root.name.value.assign(value);
+    root.name.unset = 0;
     return true;
 }
 
@@ -647,7 +670,7 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
             if (k == kBegin) {
                 bone = new KaASFBone;
                 seen = BoneFlags();
-                names = NodeNames();
+                names.clear();
                 continue;
             }
             if (k == kEnd)
@@ -685,16 +708,12 @@ void KaParseBoneData(KaASFTokenizer& tok, const KtDArray<KaASFRoot*>& roots, KtD
 // Dof lists, constants and attributes
 
 void KaReadDofList(KaASFTokenizer& tok, KaASFDofList& list, char* buf) {
-    // The codes are gathered first and the entries appended together, so
-    // that the list's array is sized once. No code comes twice, so there
-    // are at most as many as there are dof codes.
+    // The codes are gathered first and the entries appended together. No
+    // code comes twice, so there are at most as many as there are dof codes.
     int codes[KaASFDofSz];
     int count = 0;
     auto appendGathered = [&]() {
-        const int first = list.entries.count();
-        list.entries.setSize(first + count);
-        for (int i = 0; i < count; ++i)
-            list.entries[first + i] = new KaASFDofEntry(nullptr, codes[i], -FLT_MAX, FLT_MAX);
+        for (int i = 0; i < count; ++i) list.appendEntry(nullptr, codes[i], -FLT_MAX, FLT_MAX);
     };
     for (;;) {
         tok.readTokenSkipNewlines(buf, KaASFTokenSize);

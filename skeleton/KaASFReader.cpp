@@ -183,10 +183,11 @@ void ReadHierarchySection(KaASFTokenizer& tok, KaASFSkeleton& skel, KaASFNodeInd
             return;
         }
         if (KaTokenIs(buf, "end")) break;
-        if (KaASFRoot* root = index.root(buf)) {
+        const KaASFNodeIndex::Key key(buf);
+        if (KaASFRoot* root = index.root(key)) {
             currentRoot = root;
             currentParent = nullptr;
-        } else if (KaASFBone* bone = index.bone(buf)) {
+        } else if (KaASFBone* bone = index.bone(key)) {
             currentParent = bone;
         } else if (tok.version < KaASFFormat21) {
             KaAddLineError(tok, "Unable to find bone named \"%s\".", buf);

@@ -142,14 +142,12 @@ KaASFSkeleton::~KaASFSkeleton() { clear(); }
 void KaASFSkeleton::clear() {
     skinFiles.setSize(0);
     skinEntries.deleteAll();
-    while (bones.count() > 0) {
-        delete bones[bones.count() - 1];
-        bones.setSize(bones.count() - 1);
-    }
-    while (roots.count() > 0) {
-        delete roots[roots.count() - 1];
-        roots.setSize(roots.count() - 1);
-    }
+    // Last to first, as the nodes were appended; the arrays are emptied at
+    // once rather than shrunk node by node.
+    for (int i = bones.count() - 1; i >= 0; --i) delete bones[i];
+    bones.setSize(0);
+    for (int i = roots.count() - 1; i >= 0; --i) delete roots[i];
+    roots.setSize(0);
     header.name.release();
     header.documentation.release();
     reindexNames();

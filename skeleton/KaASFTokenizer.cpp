@@ -28,10 +28,11 @@ struct GetArea : std::streambuf {
 // both are blanks, so that no word passes for the end of a section or loses
 // what follows a zero byte.
 enum : uint8_t {
-    kBlank = 1,         // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
-    kEndsWord = 2,      // ends a plain word
-    kEndsUnitWord = 4,  // ends a plain word in units mode
-    kStartsOther = 8    // starts no plain word: a line end, a comment, a quote, '<', '>'
+    kBlank = 1,          // between tokens: ' ', '(', ')', tab, CR, ',', 1, 0
+    kEndsWord = 2,       // ends a plain word
+    kEndsUnitWord = 4,   // ends a plain word in units mode
+    kStartsOther = 8,    // starts no plain word: a line end, a comment, a quote, '<', '>'
+    kMayStartOther = 16  // starts no plain word in some places: ':', and '/' and '*' in units mode
 };
 
 struct ByteClasses {
@@ -43,6 +44,7 @@ struct ByteClasses {
              {' ', '\t', '\n', '\v', '\f', '\r', '(', ')', ',', '<', '>', '#', '\x01', '\0'})
             of[c] |= kEndsWord | kEndsUnitWord;
         for (unsigned char c : {'\n', '#', '"', '<', '>'}) of[c] |= kStartsOther;
+        for (unsigned char c : {':', '/', '*'}) of[c] |= kMayStartOther;
         of[static_cast<unsigned char>('/')] |= kEndsUnitWord;
         of[static_cast<unsigned char>('*')] |= kEndsUnitWord;
     }
@@ -173,23 +175,26 @@ void KaASFTokenizer::readWord(char* buf, int size) {
     buf[n] = '\0';
 }
 
-bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
+// Inlined into both token readers, where `skipLineEnds` is a constant.
+inline bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
     std::streambuf* sb = stream->rdbuf();
     if (!sb || size < 2) return false;
-    char* const p = GetArea::current(sb);
-    char* const e = GetArea::end(sb);
+    const char* const p = GetArea::current(sb);
+    const char* const e = GetArea::end(sb);
     // Blanks and line ends up to the token's first character, looked at
     // before anything is taken.
     const char* r = p;
     int lines = 0;
+    uint8_t cls = 0;
     for (;;) {
-        while (r < e && (kBytes.of[static_cast<unsigned char>(*r)] & kBlank)) ++r;
+        while (r < e && ((cls = kBytes.of[static_cast<unsigned char>(*r)]) & kBlank)) ++r;
         if (r == e) return false;
         if (*r != '\n') break;
         ++lines;
         ++r;
     }
-    if (*r == '#') return false;
+    // A comment, a quoted text or an angle bracket: the general way.
+    if (cls & kStartsOther) return false;
     if (lines) {
         GetArea::advance(sb, r - p);
         line += lines;
@@ -204,9 +209,23 @@ bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
         }
     }
     const char c = *r;
-    if ((kBytes.of[static_cast<unsigned char>(c)] & kStartsOther) || (atLineStart && c == ':') ||
-        (unitsMode && (c == '/' || c == '*')))
-        return false;
+    bool opensSection = false;
+    if (cls & kMayStartOther) {
+        if (atLineStart && c == ':') {
+            // A keyword ends the open section first, and is read by the
+            // next call.
+            if (sectionOpen) {
+                GetArea::advance(sb, r - GetArea::current(sb));
+                sectionOpen = 0;
+                buf[0] = KaASFEndOfSection[0];
+                buf[1] = '\0';
+                return true;
+            }
+            opensSection = true;
+        } else if (unitsMode && (c == '/' || c == '*')) {
+            return false;
+        }
+    }
     // The first character always belongs to the word.
     const uint8_t ends = unitsMode ? kEndsUnitWord : kEndsWord;
     const long limit = size - 1;
@@ -222,12 +241,17 @@ bool KaASFTokenizer::readTokenInPlace(char* buf, int size, bool skipLineEnds) {
     *out = '\0';
     GetArea::advance(sb, w - GetArea::current(sb));
     atLineStart = 0;
+    if (opensSection) sectionOpen = 1;
     return true;
 }
 
 void KaASFTokenizer::readToken(char* buf, int size) {
     buf[0] = '\0';
     if (readTokenInPlace(buf, size, false)) return;
+    readTokenGenerally(buf, size);
+}
+
+[[gnu::noinline]] void KaASFTokenizer::readTokenGenerally(char* buf, int size) {
     if (skipBlanks(false)) {
         uint8_t wasAtLineStart = atLineStart;
         atLineStart = 1;
@@ -275,7 +299,13 @@ void KaASFTokenizer::readToken(char* buf, int size) {
 }
 
 void KaASFTokenizer::readTokenSkipNewlines(char* buf, int size) {
+    // The common token takes no call, and the general way is left as the
+    // last step, so that the common one saves and restores little.
     if (readTokenInPlace(buf, size, true)) return;
+    readTokensUpToOne(buf, size);
+}
+
+[[gnu::noinline]] void KaASFTokenizer::readTokensUpToOne(char* buf, int size) {
     do {
         readToken(buf, size);
     } while (KaIsEndOfLine(buf));

@@ -77,11 +77,16 @@ private:
     // Takes the rest of a comment line, its line end included.
     void skipComment();
     // readToken for the common token that lies whole in the stream's
-    // buffer: a plain word, or a line end before one. False when the token
+    // buffer: a plain word (a keyword included), a line end before one, or
+    // the end of a section before a keyword. False when the token
     // needs the general way; it then starts where this one left off, which
     // took only line ends and blanks that the general way takes too. With
     // skipLineEnds, as readTokenSkipNewlines: a line end gives no token.
     bool readTokenInPlace(char* buf, int size, bool skipLineEnds);
+    // readToken after the common token was not found in place.
+    void readTokenGenerally(char* buf, int size);
+    // readToken until a token that is no line end.
+    void readTokensUpToOne(char* buf, int size);
 };
 
 // Token tests: the two special tokens, and a word compared ignoring case.

@@ -79,6 +79,52 @@ TEST(KaASFDofList, QueriesOverOwnAndGroupEntries) {
     EXPECT_EQ(names.str(), "tx spine rz sx ");
 }
 
+// The first entries live in the list itself, later ones and those appended
+// by address on the heap; copies, assignments, clearing and destruction
+// must treat both alike (the sanitizer build catches a lost or twice freed
+// entry).
+TEST(KaASFDofList, EntriesInTheListAndOnTheHeapBehaveAlike) {
+    const int codes[] = {KaASFDofTx, KaASFDofTy, KaASFDofTz,    KaASFDofRx,
+                         KaASFDofRy, KaASFDofRz, KaASFDofLength};
+    KaASFDofList list;
+    for (int i = 0; i < 7; ++i) {
+        KaASFDofEntry* e = list.appendEntry(nullptr, codes[i], -1.0f * i, 1.0f * i);
+        EXPECT_EQ(list.entries[i], e);
+    }
+    list.append(new KaASFDofEntry(nullptr, KaASFDofSx, -8.0f, 8.0f));
+    ASSERT_EQ(list.count(), 8);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.entries[i]->code, codes[i]);
+        EXPECT_EQ(list.entries[i]->lower, -1.0f * i);
+        EXPECT_EQ(list.entries[i]->upper, 1.0f * i);
+    }
+    EXPECT_EQ(list.indexOf(KaASFDofSx), 7);
+
+    KaASFDofList copy(list);
+    ASSERT_EQ(copy.count(), 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(copy.entries[i], list.entries[i]);
+        EXPECT_EQ(copy.entries[i]->code, list.entries[i]->code);
+        EXPECT_EQ(copy.entries[i]->upper, list.entries[i]->upper);
+    }
+    // Assigning over a list that holds entries of both kinds, and growing
+    // again after clearing, reuses the list's own slots.
+    KaASFDofList shorter;
+    shorter.appendEntry(nullptr, KaASFDofRz, 0.0f, 0.5f);
+    copy = shorter;
+    ASSERT_EQ(copy.count(), 1);
+    EXPECT_EQ(copy.entries[0]->upper, 0.5f);
+    copy.clear();
+    EXPECT_EQ(copy.count(), 0);
+    for (int i = 0; i < 6; ++i) copy.appendEntry(nullptr, codes[i], 0.0f, 0.0f);
+    EXPECT_EQ(copy.count(), 6);
+    EXPECT_EQ(copy.entries[5]->code, KaASFDofRz);
+    list = copy;
+    EXPECT_EQ(list.count(), 6);
+}
+
 TEST(KaASFDofList, CopiesEntriesAndKeepsGroupLinks) {
     KaASFDofList group;
     group.name = "g";

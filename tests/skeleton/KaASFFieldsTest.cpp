@@ -294,12 +294,37 @@ TEST_F(KaASFFields, NumbersAsTheCLibraryReadsThem) {
         {"infinity", HUGE_VALF, true},    // words
         {"-Inf", -HUGE_VALF, true},       //
         {"\v2", 2.0f, true},              // leading white space
+        // Short decimals, read in one division where that is exact.
+        {"16777216", 16777216.0f, true},                          // 2^24
+        {"1677721.7", 1677721.7f, true},                          // 2^24 digits, rounded once
+        {"1234567.8", 1234567.8f, true},                          //
+        {"16777217.0", 16777216.0f, true},                        // beyond 2^24 digits
+        {"0.0000000001", 1e-10f, true},                           // ten places
+        {"0.00000000001", 1e-11f, true},                          // eleven
+        {"2.675", 2.675f, true},                                  //
+        {"-.5", -0.5f, true},                                     //
+        {"1.", 1.0f, true},                                       //
+        {"0000000000000000000012", 12.0f, true},                  // leading zeros
+        {"9999999999999999999", 9999999999999999999.0f, true},    // nineteen digits
+        {"99999999999999999999", 99999999999999999999.0f, true},  // twenty
+        {"4.5x", 4.5f, true},                                     // what follows is ignored
+        {"1.2.3", 1.2f, true},                                    //
+        {"end", 0.0f, false},                                     // a word
+        {"-x", 0.0f, false},                                      //
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         KtStatus scratch;
         EXPECT_EQ(KaParseFloat(c.text, &scratch), c.value);
         EXPECT_EQ(scratch.isError(), !c.ok);
+    }
+    // A minus before zero stays.
+    for (const char* zero : {"-0", "-0.000", "-.0"}) {
+        SCOPED_TRACE(zero);
+        float v = 1.0f;
+        EXPECT_TRUE(KaScanFloat(zero, &v));
+        EXPECT_EQ(v, 0.0f);
+        EXPECT_TRUE(std::signbit(v));
     }
     KtStatus scratch;
     EXPECT_TRUE(std::isnan(KaParseFloat("nan", &scratch)));

@@ -61,6 +61,45 @@ TEST(KaASFNode, FreshNodes) {
     EXPECT_EQ(root.orientation[2], 1.5f);
 }
 
+// The small arrays of a node start in the node itself; grown or shrunk,
+// they and their copies keep every element.
+TEST(KaASFNode, SmallArraysGrowAndCopyWhole) {
+    KaASFBone bone;
+    bone.axis.setSize(5);
+    for (int i = 0; i < 5; ++i) bone.axis[i] = 0.5f * i;
+    bone.axisOrder[0] = 3;
+    bone.axisOrder[1] = 1;
+    bone.axisOrder[2] = 2;
+    bone.rotationOrder.append(2);
+    bone.rotationOrder.append(3);
+    bone.rotationOrder.append(1);
+    bone.rotationOrder.append(1);
+    KaASFBone copy(bone);
+    ASSERT_EQ(copy.axis.count(), 5);
+    EXPECT_NE(copy.axis.data(), bone.axis.data());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(copy.axis[i], 0.5f * i);
+    ASSERT_EQ(copy.axisOrder.count(), 3);
+    EXPECT_TRUE(copy.hasAxisOrder());
+    EXPECT_EQ(copy.axisOrder[0], 3);
+    ASSERT_EQ(copy.rotationOrder.count(), 4);
+    EXPECT_EQ(copy.rotationOrder[3], 1);
+    bone.axis.setSize(0);
+    bone.axis.setSize(3, 1.0f);
+    EXPECT_EQ(bone.axis[2], 1.0f);
+    EXPECT_EQ(copy.axis[4], 2.0f);
+
+    KaASFRoot root;
+    root.scale.setSize(4, 2.0f);
+    root.orientation.setSize(1);
+    KaASFRoot rootCopy(root);
+    ASSERT_EQ(rootCopy.scale.count(), 4);
+    EXPECT_EQ(rootCopy.scale[0], 1.0f);
+    EXPECT_EQ(rootCopy.scale[3], 2.0f);
+    EXPECT_EQ(rootCopy.orientation.count(), 1);
+    EXPECT_EQ(rootCopy.axisOrder.count(), 3);
+    EXPECT_EQ(rootCopy.name.value, "root");
+}
+
 TEST(KaASFNode, ConstantsAndOverridable) {
     KaASFNode node;
     node.addConstant(Number("n", 2.0f));

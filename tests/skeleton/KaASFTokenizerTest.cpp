@@ -119,6 +119,24 @@ TEST(KaASFTokenizer, LeavesTheStreamAfterTheLastToken) {
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(rest, "\n:samples 1\n");
     }
+    // The end of a section takes the line ends and blanks before the next
+    // keyword, and leaves the keyword.
+    const std::string sections = ":a x\n \n  :b 1\n";
+    for (size_t piece : {1, 2, 4, 64}) {
+        SCOPED_TRACE(piece);
+        PieceBuffer buffer(sections, piece);
+        std::istream in(&buffer);
+        KaASFTokenizer tok(in);
+        char buf[KaASFTokenSize];
+        tok.readTokenSkipNewlines(buf, sizeof buf);
+        tok.readTokenSkipNewlines(buf, sizeof buf);
+        EXPECT_STREQ(buf, "x");
+        tok.readTokenSkipNewlines(buf, sizeof buf);
+        EXPECT_TRUE(KaIsEndOfSection(buf));
+        EXPECT_EQ(tok.line, 3);
+        std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(rest, ":b 1\n");
+    }
 }
 
 TEST(KaASFTokenizer, TokenShapes) {
@@ -154,6 +172,11 @@ TEST(KaASFTokenizer, TokenShapes) {
          ":a x\n# c\n:bonedata\n",
          false,
          {":a", "x", "EOL", "EOS", ":bonedata", "EOL"}},
+        {"an indented keyword ends the section too",
+         ":a x\n   :b\n",
+         false,
+         {":a", "x", "EOL", "EOS", ":b", "EOL"}},
+        {"keywords in any case", ":A\n:BoneData\n", false, {":A", "EOL", "EOS", ":BoneData", "EOL"}},
         {"the first keyword opens a section without ending one",
          "x\n:bonedata\n",
          false,
