@@ -113,22 +113,32 @@ bool AppendGroupLine(std::string& out, const KaAMCDOFGroup& group, const KaAMCHe
         }
         return true;
     }
+    // The bulk of a take are finite floats: they and their blanks gather
+    // here and go to the line in a few appends.
+    char floats[512];
+    size_t used = 0;
     for (int i = 0; i < n; ++i) {
         const KaAMCChannelValue& v = group.values[i];
-        // The bulk of a take: a finite float and its blank in one append.
         if (!v.unknown && v.type == KaAMCChannelValue::Float && std::isfinite(float(v.value))) {
-            char buf[48];
-            char* end = KtFormatNineDigits(buf, float(v.value));
+            // The formatter may write up to 32 bytes, its text and blank 17.
+            if (used > sizeof floats - 33) {
+                out.append(floats, used);
+                used = 0;
+            }
+            char* end = KtFormatNineDigits(floats + used, float(v.value));
             *end++ = ' ';
-            out.append(buf, size_t(end - buf));
+            used = size_t(end - floats);
             continue;
         }
+        out.append(floats, used);
+        used = 0;
         if (!AppendValueText(out, v, status, false)) {
             KtAddError(status, kCannotWriteValueOf, NameOf(group));
             return false;
         }
         out += ' ';
     }
+    out.append(floats, used);
     return true;
 }
 
