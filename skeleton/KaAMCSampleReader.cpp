@@ -234,6 +234,14 @@ bool ParsePositional(const char* text, size_t n, std::vector<ScannedValue>& out,
             texts.push_back(quoted);
             continue;
         }
+        // The usual word, a plain decimal, read as the word is scanned.
+        double d = 0.0;
+        const char* plain = KaReadPlainDecimal(text + pos, text + n, d);
+        if (plain && (plain == text + n || IsBlank(static_cast<unsigned char>(*plain)))) {
+            out.push_back(ScannedValue{KaAMCChannelValue::Double, 0, -1, d});
+            pos = size_t(plain - text);
+            continue;
+        }
         // A word ends at white space; a double quote inside it must follow
         // a backslash.
         size_t start = pos;
@@ -248,7 +256,6 @@ bool ParsePositional(const char* text, size_t n, std::vector<ScannedValue>& out,
         }
         const char* w = text + start;
         size_t wn = pos - start;
-        double d = 0.0;
         if (KaParseWholeDouble(w, w + wn, d)) {
             if (d != d) {
                 KtAddError(kValueNaN);

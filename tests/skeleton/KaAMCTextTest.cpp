@@ -71,4 +71,30 @@ TEST(KaParseWholeDouble, RandomDecimalsReadAsStrtodDoes) {
     }
 }
 
+TEST(KaReadPlainDecimal, TakesOnlyAPlainDecimalAtTheStart) {
+    struct Case {
+        const char* text;
+        int taken;  // -1: none
+        double value;
+    };
+    const Case cases[] = {
+        {"12.5 7", 4, 12.5}, {"-0.25\"", 5, -0.25}, {"3#", 1, 3.0},    {".5", 2, 0.5},
+        {"1e5", -1, 0.0},    {"2E-1", -1, 0.0},     {"0x10", -1, 0.0}, {"-", -1, 0.0},
+        {"- 1", -1, 0.0},    {"abc", -1, 0.0},      {"", -1, 0.0},     {"12345678901234567890", -1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* last = c.text + std::strlen(c.text);
+        double value = 99.0;
+        const char* end = KaReadPlainDecimal(c.text, last, value);
+        if (c.taken < 0) {
+            EXPECT_EQ(end, nullptr);
+            EXPECT_EQ(value, 99.0);
+        } else {
+            EXPECT_EQ(end, c.text + c.taken);
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
 }  // namespace
