@@ -82,6 +82,27 @@ void KaBody::addTexturedTriangleMesh(KaTexturedTriangleMesh* mesh) {
 }
 void KaBody::addLine(KaLine* line) { m_lines.add(line, kLineStep); }
 
+void KaBody::addAndTrim(KaPolygon* polygon) {
+    m_polygons.addTrimmed(polygon);
+    trimLists();
+}
+void KaBody::addAndTrim(KaTexturedPolygon* polygon) {
+    m_texturedPolygons.addTrimmed(polygon);
+    trimLists();
+}
+void KaBody::addAndTrim(KaTriangleMesh* mesh) {
+    m_triangleMeshes.addTrimmed(mesh);
+    trimLists();
+}
+void KaBody::addAndTrim(KaTexturedTriangleMesh* mesh) {
+    m_texturedTriangleMeshes.addTrimmed(mesh);
+    trimLists();
+}
+void KaBody::addAndTrim(KaLine* line) {
+    m_lines.addTrimmed(line);
+    trimLists();
+}
+
 void KaBody::appendPolygons(const std::vector<KaPolygon*>& polygons) {
     m_polygons.append(polygons, kPolygonStep);
 }

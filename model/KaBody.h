@@ -10,10 +10,10 @@
 // Each list is a pointer array whose length is its reserved storage and a
 // count of the entries in use; a single append grows the storage by a fixed
 // step per kind, so the model trims the lists after each change
-// (trimLists). Bodies are allocated from the C library (malloc and free),
-// and a new body whose storage cannot be had is null, not an exception.
-// Nothing else here fails or reports; an index outside the entries in use
-// changes nothing.
+// (trimLists; its adds use addAndTrim, which grows a list by one slot).
+// Bodies are allocated from the C library (malloc and free), and a new body
+// whose storage cannot be had is null, not an exception. Nothing else here
+// fails or reports; an index outside the entries in use changes nothing.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,9 @@ public:
 
     // Stores at the count; a full list first grows by `step` slots.
     void add(T* element, int step);
+    // add, then trim: a full list grows by the one slot it needs rather
+    // than by a step it would give back at once.
+    void addTrimmed(T* element);
     // Stores all in order at the count; a list too short first grows by the
     // smallest multiple of `step` (one step at least) that holds them.
     void append(const std::vector<T*>& elements, int step);
@@ -105,6 +108,14 @@ public:
     void addTriangleMesh(KaTriangleMesh* mesh);
     void addTexturedTriangleMesh(KaTexturedTriangleMesh* mesh);
     void addLine(KaLine* line);
+
+    // The add of the kind, then trimLists: what the model does for each
+    // element it takes, without growing a list by a step first.
+    void addAndTrim(KaPolygon* polygon);
+    void addAndTrim(KaTexturedPolygon* polygon);
+    void addAndTrim(KaTriangleMesh* mesh);
+    void addAndTrim(KaTexturedTriangleMesh* mesh);
+    void addAndTrim(KaLine* line);
 
     void appendPolygons(const std::vector<KaPolygon*>& polygons);
     void appendTexturedPolygons(const std::vector<KaTexturedPolygon*>& polygons);
@@ -182,6 +193,15 @@ void KaBodyElementList<T>::add(T* element, int step) {
     if (count() == length()) m_slots.setSize(length() + step, nullptr);
     m_slots[count()] = element;
     ++m_count;
+}
+
+template <class T>
+void KaBodyElementList<T>::addTrimmed(T* element) {
+    // Slots up to the count are in use, so only a full list grows.
+    if (count() == length()) m_slots.setSize(length() + 1);
+    m_slots[count()] = element;
+    ++m_count;
+    trim();
 }
 
 template <class T>

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -129,6 +130,15 @@ public:
     KaTriangleMesh* addTriangleMesh(int bodyId, const KaTriangleMesh& mesh);
     KaTexturedTriangleMesh* addTexturedTriangleMesh(int bodyId, const KaTexturedTriangleMesh& mesh);
     KaLine* addLine(int bodyId, const KaLine& line);
+    // The same adds taking the element itself instead of a copy: the model
+    // owns it from then on, and deletes it when it refuses it (null
+    // returned). A null element is refused with "Memory allocation error.",
+    // so an element whose own allocation failed can be passed on as it is.
+    KaPolygon* addPolygon(int bodyId, std::unique_ptr<KaPolygon> polygon);
+    KaTexturedPolygon* addTexturedPolygon(int bodyId, std::unique_ptr<KaTexturedPolygon> polygon);
+    KaTriangleMesh* addTriangleMesh(int bodyId, std::unique_ptr<KaTriangleMesh> mesh);
+    KaTexturedTriangleMesh* addTexturedTriangleMesh(int bodyId, std::unique_ptr<KaTexturedTriangleMesh> mesh);
+    KaLine* addLine(int bodyId, std::unique_ptr<KaLine> line);
 
     // The vertices of the polygons, textured polygons, triangle meshes,
     // textured triangle meshes and lines.

@@ -1,5 +1,7 @@
 #include "model/KaGraphicModel.h"
 
+#include <cstddef>
+#include <memory>
 #include <new>
 
 #include "model/KaBone.h"
@@ -32,19 +34,30 @@ void PointAtVertices(const std::vector<T*>& list, KtArray<KaVertex*>& out, int& 
     }
 }
 
+// `element`, not null, taken into the model-wide list and the body's.
+template <class T>
+T* Take(std::unique_ptr<T> element, std::vector<T*>& list, KaBody& body) {
+    list.push_back(element.get());
+    body.addAndTrim(element.get());
+    return element.release();
+}
+
 // The copy of `element` in the model-wide list and in the body's, or null
 // with "Memory allocation error." when `report` is set.
 template <class T>
-T* AddCopy(const T& element, std::vector<T*>& list, KaBody& body, void (KaBody::*add)(T*), bool report) {
-    T* copy = new (std::nothrow) T(element);
+T* AddCopy(const T& element, std::vector<T*>& list, KaBody& body, bool report) {
+    std::unique_ptr<T> copy(new (std::nothrow) T(element));
     if (!copy) {
         if (report) KtAddError(kNoMemory);
         return nullptr;
     }
-    list.push_back(copy);
-    (body.*add)(copy);
-    body.trimLists();
-    return copy;
+    return Take(std::move(copy), list, body);
+}
+
+// An element whose allocation failed, passed on to an add.
+std::nullptr_t Unallocated() {
+    KtAddError(kNoMemory);
+    return nullptr;
 }
 
 }  // namespace
@@ -76,29 +89,60 @@ void KaGraphicModel::addBone(const KaBone& bone) {
 
 KaPolygon* KaGraphicModel::addPolygon(int bodyId, const KaPolygon& polygon) {
     KaBody* body = bodyForElement(bodyId, polygon.bodyId);
-    return body ? AddCopy(polygon, polygons, *body, &KaBody::addPolygon, true) : nullptr;
+    return body ? AddCopy(polygon, polygons, *body, true) : nullptr;
 }
 
 KaTexturedPolygon* KaGraphicModel::addTexturedPolygon(int bodyId, const KaTexturedPolygon& polygon) {
     KaBody* body = bodyForElement(bodyId, polygon.bodyId);
-    return body ? AddCopy(polygon, texturedPolygons, *body, &KaBody::addTexturedPolygon, false) : nullptr;
+    return body ? AddCopy(polygon, texturedPolygons, *body, false) : nullptr;
 }
 
 KaTriangleMesh* KaGraphicModel::addTriangleMesh(int bodyId, const KaTriangleMesh& mesh) {
     KaBody* body = bodyForElement(bodyId, mesh.bodyId);
-    return body ? AddCopy(mesh, triangleMeshes, *body, &KaBody::addTriangleMesh, false) : nullptr;
+    return body ? AddCopy(mesh, triangleMeshes, *body, false) : nullptr;
 }
 
 KaTexturedTriangleMesh* KaGraphicModel::addTexturedTriangleMesh(int bodyId,
                                                                 const KaTexturedTriangleMesh& mesh) {
     KaBody* body = bodyForElement(bodyId, mesh.bodyId);
-    return body ? AddCopy(mesh, texturedTriangleMeshes, *body, &KaBody::addTexturedTriangleMesh, true)
-                : nullptr;
+    return body ? AddCopy(mesh, texturedTriangleMeshes, *body, true) : nullptr;
 }
 
 KaLine* KaGraphicModel::addLine(int bodyId, const KaLine& line) {
     KaBody* body = bodyForElement(bodyId, line.bodyId);
-    return body ? AddCopy(line, lines, *body, &KaBody::addLine, true) : nullptr;
+    return body ? AddCopy(line, lines, *body, true) : nullptr;
+}
+
+KaPolygon* KaGraphicModel::addPolygon(int bodyId, std::unique_ptr<KaPolygon> polygon) {
+    if (!polygon) return Unallocated();
+    KaBody* body = bodyForElement(bodyId, polygon->bodyId);
+    return body ? Take(std::move(polygon), polygons, *body) : nullptr;
+}
+
+KaTexturedPolygon* KaGraphicModel::addTexturedPolygon(int bodyId,
+                                                      std::unique_ptr<KaTexturedPolygon> polygon) {
+    if (!polygon) return Unallocated();
+    KaBody* body = bodyForElement(bodyId, polygon->bodyId);
+    return body ? Take(std::move(polygon), texturedPolygons, *body) : nullptr;
+}
+
+KaTriangleMesh* KaGraphicModel::addTriangleMesh(int bodyId, std::unique_ptr<KaTriangleMesh> mesh) {
+    if (!mesh) return Unallocated();
+    KaBody* body = bodyForElement(bodyId, mesh->bodyId);
+    return body ? Take(std::move(mesh), triangleMeshes, *body) : nullptr;
+}
+
+KaTexturedTriangleMesh* KaGraphicModel::addTexturedTriangleMesh(
+    int bodyId, std::unique_ptr<KaTexturedTriangleMesh> mesh) {
+    if (!mesh) return Unallocated();
+    KaBody* body = bodyForElement(bodyId, mesh->bodyId);
+    return body ? Take(std::move(mesh), texturedTriangleMeshes, *body) : nullptr;
+}
+
+KaLine* KaGraphicModel::addLine(int bodyId, std::unique_ptr<KaLine> line) {
+    if (!line) return Unallocated();
+    KaBody* body = bodyForElement(bodyId, line->bodyId);
+    return body ? Take(std::move(line), lines, *body) : nullptr;
 }
 
 int KaGraphicModel::numVertices() const {

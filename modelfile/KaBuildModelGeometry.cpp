@@ -1,5 +1,7 @@
 #include "modelfile/KaBuildModelGeometry.h"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "model/KaBone.h"
@@ -143,18 +145,21 @@ private:
     // a span.
     template <class Span>
     void fillVertices(KtDArray<KaVertex>& out, const Span& span) const;
-    // The same points without effects, and the effects added to the
-    // vertices of the model's copy afterwards: so each is cloned once.
+    // The same points without effects, and the effects added to them
+    // afterwards, once it is known which vertices stay.
     template <class Span>
     void fillPoints(KtDArray<KaVertex>& out, const Span& span) const;
     template <class Span>
     void addEffects(KtDArray<KaVertex>& vertices, const Span& span) const;
-    // `out` ready for the duplicate removal: its points alone when the
-    // removal keeps every vertex (true; the caller adds the effects to the
-    // copy), else the vertices with their effects, as the removal cannot
-    // tell the caller which ones it kept.
+    // `out` becomes the span's vertices with their effects; repeated
+    // vertices are dropped with the warning, and so are their entries of
+    // `textures` (parallel to the span) when given. Whether at least `least` vertices are left, else
+    // the warning `degenerate`. The points alone are tried first: when the
+    // removal keeps every vertex, each effect is cloned once, straight into
+    // `out`.
     template <class Span>
-    bool fillForCleaning(KtDArray<KaVertex>& out, const Span& span) const;
+    bool fillCleaned(KtDArray<KaVertex>& out, KtDArray<KaTextureCoords>* textures, const Span& span,
+                     int least, const char* degenerate) const;
     void fillTextures(KtDArray<KaTextureCoords>& out, const KaMDIndexSpan<KaMDTVertexIndex>& span) const;
 
     bool addBones(const KaMDMaterialGroup& group, int materialId);
@@ -171,12 +176,8 @@ private:
     // The list at index i belongs to vertex number i + 1 and owns its
     // effects until the record is done.
     std::vector<KaVertexEffects> m_effects;
-    // The temporaries the model copies, made once per record: each
-    // primitive overwrites every field the one before it set, and their
-    // vertex storage is used again rather than made anew.
-    KaPolygon m_polygon;
-    KaTexturedPolygon m_texturedPolygon;
-    KaLine m_line;
+    // The texture coordinates a textured strip copies, made once per
+    // record.
     KtDArray<KaTextureCoords> m_coords;
 };
 
@@ -239,7 +240,7 @@ void GeometryBuild::fillPoints(KtDArray<KaVertex>& out, const Span& span) const 
         vertex.x = p.x;
         vertex.y = p.y;
         vertex.z = p.z;
-        vertex.effects.clear();
+        if (vertex.effects.count() > 0) vertex.effects.clear();
     }
 }
 
@@ -251,14 +252,6 @@ void GeometryBuild::addEffects(KtDArray<KaVertex>& vertices, const Span& span) c
     }
 }
 
-template <class Span>
-bool GeometryBuild::fillForCleaning(KtDArray<KaVertex>& out, const Span& span) const {
-    fillPoints(out, span);
-    if (!KaRemoveDuplicateVertices(out, nullptr)) return true;
-    fillVertices(out, span);
-    return false;
-}
-
 void GeometryBuild::fillTextures(KtDArray<KaTextureCoords>& out,
                                  const KaMDIndexSpan<KaMDTVertexIndex>& span) const {
     out.setSize(static_cast<int>(span.count));
@@ -266,21 +259,29 @@ void GeometryBuild::fillTextures(KtDArray<KaTextureCoords>& out,
         out[i] = m_geometry.textureCoordinates[span.first[i].textureCoordinate - 1];
 }
 
-// Drops repeated vertices (and their texture coordinates) with the
-// warning; whether at least `least` vertices are left.
-bool CleanedKeeps(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* textures, int least,
-                  const char* degenerate) {
-    if (KaRemoveDuplicateVertices(vertices, textures)) KtAddWarning(kDuplicates);
-    if (vertices.count() >= least) return true;
+template <class Span>
+bool GeometryBuild::fillCleaned(KtDArray<KaVertex>& out, KtDArray<KaTextureCoords>* textures,
+                                const Span& span, int least, const char* degenerate) const {
+    fillPoints(out, span);
+    if (!KaRemoveDuplicateVertices(out, nullptr)) {
+        if (out.count() >= least) {
+            addEffects(out, span);
+            return true;
+        }
+    } else {
+        // The removal cannot say which vertices it kept: the whole span
+        // again, effects and all, and the removal on that.
+        fillVertices(out, span);
+        if (KaRemoveDuplicateVertices(out, textures)) KtAddWarning(kDuplicates);
+        if (out.count() >= least) return true;
+    }
     KtAddWarning(KtStr(degenerate));
     return false;
 }
 
-// The model's add returned null: a copy that could not be made. Not every
-// kind says so itself.
-bool Added(const void* element, bool reported) {
-    if (element) return true;
-    if (!reported) KtAddError(kNoMemory);
+// An element that could not be allocated.
+bool Unmade() {
+    KtAddError(kNoMemory);
     return false;
 }
 
@@ -303,53 +304,51 @@ bool GeometryBuild::addBones(const KaMDMaterialGroup& group, int materialId) {
     return true;
 }
 
+// Each primitive is made in place and handed to the model, which keeps it
+// rather than a copy.
 bool GeometryBuild::addPolygons(const KaMDPrimitiveList<int>& list, int materialId) {
-    KaPolygon& polygon = m_polygon;
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<int> span = list.span(k);
-        const bool bare = fillForCleaning(polygon.vertices, span);
-        if (!CleanedKeeps(polygon.vertices, nullptr, 3, kDegeneratePolygon)) continue;
-        polygon.numVertices = polygon.vertices.count();
-        polygon.materialId = materialId;
-        polygon.setBodyId(m_bodyId);
-        KaPolygon* added = m_model.addPolygon(m_bodyId, polygon);
-        if (!Added(added, true)) return false;
-        if (bare) addEffects(added->vertices, span);
+        std::unique_ptr<KaPolygon> polygon(new (std::nothrow) KaPolygon);
+        if (!polygon) return Unmade();
+        if (!fillCleaned(polygon->vertices, nullptr, span, 3, kDegeneratePolygon)) continue;
+        polygon->numVertices = polygon->vertices.count();
+        polygon->materialId = materialId;
+        polygon->setBodyId(m_bodyId);
+        if (!m_model.addPolygon(m_bodyId, std::move(polygon))) return false;
     }
     return true;
 }
 
 bool GeometryBuild::addTexturedPolygons(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
-    KaTexturedPolygon& polygon = m_texturedPolygon;
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
-        const bool bare = fillForCleaning(polygon.vertices, span);
-        fillTextures(polygon.textureCoords, span);
-        if (!CleanedKeeps(polygon.vertices, &polygon.textureCoords, 3, kDegenerateTexturedPolygon)) continue;
-        polygon.numVertices = polygon.vertices.count();
-        polygon.materialId = materialId;
-        polygon.setBodyId(m_bodyId);
-        KaTexturedPolygon* added = m_model.addTexturedPolygon(m_bodyId, polygon);
-        if (!Added(added, false)) return false;
-        if (bare) addEffects(added->vertices, span);
+        std::unique_ptr<KaTexturedPolygon> polygon(new (std::nothrow) KaTexturedPolygon);
+        if (!polygon) return Unmade();
+        fillTextures(polygon->textureCoords, span);
+        if (!fillCleaned(polygon->vertices, &polygon->textureCoords, span, 3, kDegenerateTexturedPolygon))
+            continue;
+        polygon->numVertices = polygon->vertices.count();
+        polygon->materialId = materialId;
+        polygon->setBodyId(m_bodyId);
+        if (!m_model.addTexturedPolygon(m_bodyId, std::move(polygon))) return false;
     }
     return true;
 }
 
 bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId) {
-    // The effects go to the model's copy, after setBodyId: that moves
-    // flex2 effects on the mesh's first body, -1, which no body of a model
-    // has.
+    // The effects come after setBodyId: that moves flex2 effects on the
+    // mesh's first body, -1, which no body of a model has.
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<int> span = list.span(k);
-        KaTriangleMesh mesh;
-        fillPoints(mesh.vertices, span);
-        mesh.swapFlags.setSize(mesh.vertices.count(), 0);
-        mesh.materialId = materialId;
-        mesh.setBodyId(m_bodyId);
-        KaTriangleMesh* added = m_model.addTriangleMesh(m_bodyId, mesh);
-        if (!Added(added, false)) return false;
-        addEffects(added->vertices, span);
+        std::unique_ptr<KaTriangleMesh> mesh(new (std::nothrow) KaTriangleMesh);
+        if (!mesh) return Unmade();
+        fillPoints(mesh->vertices, span);
+        mesh->swapFlags.setSize(mesh->vertices.count(), 0);
+        mesh->materialId = materialId;
+        mesh->setBodyId(m_bodyId);
+        addEffects(mesh->vertices, span);
+        if (!m_model.addTriangleMesh(m_bodyId, std::move(mesh))) return false;
     }
     return true;
 }
@@ -357,32 +356,30 @@ bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId
 bool GeometryBuild::addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
-        KaTexturedTriangleMesh mesh;
-        fillPoints(mesh.vertices, span);
-        mesh.swapFlags.setSize(mesh.vertices.count(), 0);
-        mesh.materialId = materialId;
-        mesh.setBodyId(m_bodyId);
+        std::unique_ptr<KaTexturedTriangleMesh> mesh(new (std::nothrow) KaTexturedTriangleMesh);
+        if (!mesh) return Unmade();
+        fillPoints(mesh->vertices, span);
+        mesh->swapFlags.setSize(mesh->vertices.count(), 0);
+        mesh->materialId = materialId;
+        mesh->setBodyId(m_bodyId);
         fillTextures(m_coords, span);
-        mesh.setTextureCoords(m_coords);
-        KaTexturedTriangleMesh* added = m_model.addTexturedTriangleMesh(m_bodyId, mesh);
-        if (!Added(added, true)) return false;
-        addEffects(added->vertices, span);
+        mesh->setTextureCoords(m_coords);
+        addEffects(mesh->vertices, span);
+        if (!m_model.addTexturedTriangleMesh(m_bodyId, std::move(mesh))) return false;
     }
     return true;
 }
 
 bool GeometryBuild::addLines(const KaMDPrimitiveList<int>& list, int materialId) {
-    KaLine& line = m_line;
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<int> span = list.span(k);
-        const bool bare = fillForCleaning(line.vertices, span);
-        if (!CleanedKeeps(line.vertices, nullptr, 2, kDegenerateLine)) continue;
-        line.numVertices = line.vertices.count();
-        line.materialId = materialId;
-        line.setBodyId(m_bodyId);
-        KaLine* added = m_model.addLine(m_bodyId, line);
-        if (!Added(added, true)) return false;
-        if (bare) addEffects(added->vertices, span);
+        std::unique_ptr<KaLine> line(new (std::nothrow) KaLine);
+        if (!line) return Unmade();
+        if (!fillCleaned(line->vertices, nullptr, span, 2, kDegenerateLine)) continue;
+        line->numVertices = line->vertices.count();
+        line->materialId = materialId;
+        line->setBodyId(m_bodyId);
+        if (!m_model.addLine(m_bodyId, std::move(line))) return false;
     }
     return true;
 }

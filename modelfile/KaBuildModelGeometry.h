@@ -30,8 +30,8 @@
 // TEXTURED_TRIANGLE_STRIP and LINE; "A FLEX effect references a vertex
 // (<n>) that does not exist.", the same for BLEND; "Invalid texture
 // coordinate index."), followed by "Invlalid vertex in GEOMETRY for body
-// <body>.". A copy the model cannot make stops it with "Memory allocation
-// error.". Errors and warnings go to the global status; what was added
+// <body>.". An element that cannot be allocated stops it with "Memory
+// allocation error.". Errors and warnings go to the global status; what was added
 // before an error stays in the model, the groups of the stopped record
 // included. A caller tells failure by a KtStatusMark.
 #pragma once

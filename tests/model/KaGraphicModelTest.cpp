@@ -78,6 +78,16 @@ T Element(int bodyId, int materialId, int numVertices) {
     return e;
 }
 
+// The same element on the heap, for the adds that take it.
+template <class T>
+std::unique_ptr<T> Taken(int bodyId, int materialId, int numVertices) {
+    std::unique_ptr<T> e(new T);
+    e->bodyId = bodyId;
+    e->materialId = materialId;
+    e->vertices = Vertices(numVertices, static_cast<float>(materialId));
+    return e;
+}
+
 // ---------------------------------------------------------------------------
 // Bodies
 
@@ -467,6 +477,21 @@ TEST_F(KaGraphicModelTest, ElementAddsRefuseAMissingOrOtherBody) {
                  return g.addTexturedTriangleMesh(id, Element<KaTexturedTriangleMesh>(own, 1, 3));
              }},
             {"line", [&](KaGraphicModel& g) { return g.addLine(id, Element<KaLine>(own, 1, 3)); }},
+            // The taking adds delete what they refuse (the leak check
+            // of the sanitizer build would tell).
+            {"polygon taken",
+             [&](KaGraphicModel& g) { return g.addPolygon(id, Taken<KaPolygon>(own, 1, 3)); }},
+            {"textured polygon taken",
+             [&](KaGraphicModel& g) {
+                 return g.addTexturedPolygon(id, Taken<KaTexturedPolygon>(own, 1, 3));
+             }},
+            {"triangle mesh taken",
+             [&](KaGraphicModel& g) { return g.addTriangleMesh(id, Taken<KaTriangleMesh>(own, 1, 3)); }},
+            {"textured triangle mesh taken",
+             [&](KaGraphicModel& g) {
+                 return g.addTexturedTriangleMesh(id, Taken<KaTexturedTriangleMesh>(own, 1, 3));
+             }},
+            {"line taken", [&](KaGraphicModel& g) { return g.addLine(id, Taken<KaLine>(own, 1, 3)); }},
         };
         for (const Add& a : adds) {
             SCOPED_TRACE(a.kind);
@@ -485,6 +510,55 @@ TEST_F(KaGraphicModelTest, ElementAddsRefuseAMissingOrOtherBody) {
     m.addBone(bone);
     EXPECT_EQ(Messages(), Texts{"Unable to add element: no body with id 5."});
     EXPECT_TRUE(m.bones.empty());
+}
+
+TEST_F(KaGraphicModelTest, TakingAddsKeepTheElementItselfAndTrimTheBodyList) {
+    KaGraphicModel m;
+    AddArm(m);
+    KaBody* hand = m.bodies[2];
+    std::unique_ptr<KaPolygon> polygon = Taken<KaPolygon>(2, 1, 3);
+    const KaPolygon* given = polygon.get();
+    const Ka_VertexEffect* effect = polygon->vertices[1].effects[0];
+    KaPolygon* p = m.addPolygon(2, std::move(polygon));
+    EXPECT_EQ(p, given);
+    EXPECT_EQ(p->vertices[1].effects[0], effect);
+    // More than a growth step of each kind, mixed with copying adds: every
+    // list stays exactly as long as it is full, in the order of the adds.
+    std::vector<KaLine*> lines;
+    for (int i = 0; i < 250; ++i) {
+        ASSERT_NE(m.addPolygon(2, Taken<KaPolygon>(2, 1, 3)), nullptr);
+        lines.push_back(i % 2 ? m.addLine(2, Taken<KaLine>(2, 5, 2))
+                              : m.addLine(2, Element<KaLine>(2, 5, 2)));
+        ASSERT_NE(lines.back(), nullptr);
+    }
+    ASSERT_NE(m.addTexturedPolygon(2, Taken<KaTexturedPolygon>(2, 2, 3)), nullptr);
+    ASSERT_NE(m.addTriangleMesh(2, Taken<KaTriangleMesh>(2, 3, 4)), nullptr);
+    ASSERT_NE(m.addTexturedTriangleMesh(2, Taken<KaTexturedTriangleMesh>(2, 4, 3)), nullptr);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(hand->polygons().count(), 251);
+    EXPECT_EQ(hand->polygons().length(), 251);
+    EXPECT_EQ(hand->lines().length(), 250);
+    EXPECT_EQ(hand->texturedPolygons().length(), 1);
+    EXPECT_EQ(hand->triangleMeshes().length(), 1);
+    EXPECT_EQ(hand->texturedTriangleMeshes().length(), 1);
+    EXPECT_EQ(hand->polygons()[0], p);
+    for (int i = 0; i < 250; ++i) {
+        EXPECT_EQ(hand->lines()[i], lines[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(m.lines[static_cast<size_t>(i)], lines[static_cast<size_t>(i)]) << i;
+    }
+}
+
+TEST_F(KaGraphicModelTest, TakingAddsRefuseAMissingElementAsMemoryError) {
+    KaGraphicModel m;
+    AddArm(m);
+    EXPECT_EQ(m.addPolygon(2, std::unique_ptr<KaPolygon>()), nullptr);
+    EXPECT_EQ(m.addTexturedPolygon(2, std::unique_ptr<KaTexturedPolygon>()), nullptr);
+    EXPECT_EQ(m.addTriangleMesh(2, std::unique_ptr<KaTriangleMesh>()), nullptr);
+    EXPECT_EQ(m.addTexturedTriangleMesh(2, std::unique_ptr<KaTexturedTriangleMesh>()), nullptr);
+    EXPECT_EQ(m.addLine(2, std::unique_ptr<KaLine>()), nullptr);
+    EXPECT_EQ(Messages(), Texts(5, "Memory allocation error."));
+    EXPECT_EQ(m.numVertices(), 0);
+    EXPECT_FALSE(m.bodies[2]->hasGeometry());
 }
 
 TEST_F(KaGraphicModelTest, VerticesInListOrderNullEntriesSkipped) {
