@@ -446,6 +446,10 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
             break;
         }
         if (!found) break;
+        // Bound while its lines are fresh in the cache: a pass over all
+        // the groups of a large take afterwards costs a second read of them.
+        // The table no longer changes once the first sample stands.
+        samples[kept].bindNames(&nodes);
         if (!seen.insert(samples[kept].number)) {
             KtAddError(kDuplicateSample, samples[kept].number);
             failed = true;
@@ -487,7 +491,6 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
     // Lookups search by number, so the samples are kept in ascending order
     // whatever order the file lists them in.
     if (!SortedByNumber(samples)) samples.sort(KaCompareAMCSampleNumbers, 0, 0, samples.count() - 1);
-    bindSamples();
 
     if (adjusted) KtAddWarning(kAdjusted);
     if (header.dataFormat == KaAMCHeader::FullySpecifiedByChannel) {

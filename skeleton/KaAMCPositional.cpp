@@ -265,7 +265,8 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
             }
         }
         KaFrame* frame = state.makeFrame(motion, amc, sample);
-        for (KtListIterator<KaASFNode*> it(nodes); !it.atEnd(); it.next()) {
+        // A take's values mostly have variables: then there is no tag to set.
+        for (KtListIterator<KaASFNode*> it(nodes); !remembered.empty() && !it.atEnd(); it.next()) {
             const KaASFNode* node = *it.data();
             for (KtListIterator<KaASFAttr*> a(node->attributes); !a.atEnd(); a.next()) {
                 const KaASFAttr* attr = *a.data();

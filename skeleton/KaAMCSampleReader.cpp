@@ -11,14 +11,18 @@
 #include "skeleton/KaNameIndex.h"
 #include "toolkit/core/KtSStream.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStreamGetArea.h"
 #include "toolkit/text/KtTextUtil.h"
 #include "toolkit/text/KtValueParse.h"
 #include "toolkit/timecode/KtTimecode.h"
 
 // The readers of samples. The node lines are the bulk of a take, so they
 // are scanned straight from the stream's buffer and their values parsed in
-// place; the forms that are rare (tag comments, :meta lines, the
-// by-channel form) go through the general text parsers.
+// place: a word, a run of blanks or a positional line that lies whole in
+// the buffer is taken in one step, anything else a character at a time
+// through the buffer's public calls. The forms that are rare (tag
+// comments, :meta lines, the by-channel form) go through the general text
+// parsers.
 
 namespace {
 
@@ -49,6 +53,7 @@ const char* const kBadTimecode = "Invalid value \"%s\" for timecode.";
 const char* const kNoClosingQuote = "Expected ending double quote for string value.";
 
 typedef std::char_traits<char> Traits;
+typedef KtStreamGetArea GetArea;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -69,6 +74,12 @@ bool EqualNoCase(const std::string& a, const char* b, size_t bn) {
 bool SkipSpace(std::istream& in) {
     std::streambuf* buf = in.rdbuf();
     for (;;) {
+        const char* p = GetArea::current(buf);
+        const char* e = GetArea::end(buf);
+        const char* q = p;
+        while (q < e && IsBlank(static_cast<unsigned char>(*q))) ++q;
+        GetArea::advance(buf, q - p);
+        if (q < e) return true;
         int c = buf->sgetc();
         if (c == Traits::eof()) {
             in.setstate(std::ios::eofbit);
@@ -85,6 +96,15 @@ bool ReadWord(std::istream& in, std::string& word) {
     word.clear();
     if (!SkipSpace(in)) return false;
     std::streambuf* buf = in.rdbuf();
+    const char* p = GetArea::current(buf);
+    const char* e = GetArea::end(buf);
+    const char* q = p;
+    while (q < e && !IsBlank(static_cast<unsigned char>(*q))) ++q;
+    if (q < e) {
+        word.assign(p, q);
+        GetArea::advance(buf, q - p);
+        return true;
+    }
     for (;;) {
         int c = buf->sgetc();
         if (c == Traits::eof()) {
@@ -103,6 +123,19 @@ bool ReadWord(std::istream& in, std::string& word) {
 bool ReadRestOfLine(std::istream& in, std::string& line) {
     line.clear();
     if (in.eof()) return !in.bad();
+    // What getline takes from a good stream without a tie when the line
+    // end is in the buffer: the characters before it, and it.
+    if (in.good() && !in.tie()) {
+        std::streambuf* buf = in.rdbuf();
+        const char* p = GetArea::current(buf);
+        const char* e = GetArea::end(buf);
+        const char* end = p < e ? static_cast<const char*>(std::memchr(p, '\n', size_t(e - p))) : nullptr;
+        if (end) {
+            line.assign(p, end);
+            GetArea::advance(buf, end + 1 - p);
+            return true;
+        }
+    }
     std::getline(in, line);
     if (in.bad()) return false;
     if (in.fail()) in.clear(in.rdstate() & ~std::ios::failbit);
@@ -144,11 +177,11 @@ void MergeTags(KaTagValueList*& meta, const std::string& rest, bool colonForm) {
 // A quoted string as KaReadQuotedString reads it, from text[pos]: the
 // quotes and backslashes are kept. False (with the error) when the closing
 // quote is missing.
-bool ReadQuoted(const std::string& text, size_t& pos, std::string& out) {
+bool ReadQuoted(const char* text, size_t n, size_t& pos, std::string& out) {
     out.clear();
     out += text[pos++];
     char prev = '"';
-    while (pos < text.size()) {
+    while (pos < n) {
         char c = text[pos++];
         out += c;
         if (c == '"' && prev != '\\') return true;
@@ -187,16 +220,26 @@ struct WordEnds {
 };
 const WordEnds kEndsWord;
 
-bool ParsePositional(const std::string& text, std::vector<ScannedValue>& out, std::vector<KtStr>& texts) {
-    size_t pos = 0, n = text.size();
+// The values of the `n` characters at `text`, a positional line without
+// its line end.
+bool ParsePositional(const char* text, size_t n, std::vector<ScannedValue>& out, std::vector<KtStr>& texts) {
+    size_t pos = 0;
     for (;;) {
         while (pos < n && IsBlank(static_cast<unsigned char>(text[pos]))) ++pos;
         if (pos >= n || text[pos] == '#') return true;
         if (text[pos] == '"') {
-            if (!ReadQuoted(text, pos, tPiece)) return false;
+            if (!ReadQuoted(text, n, pos, tPiece)) return false;
             KtStr quoted = tPiece.size() == 2 ? KtStr("") : KtStr(tPiece.c_str() + 1, int(tPiece.size()) - 2);
             out.push_back(ScannedValue{KaAMCChannelValue::String, 0, int32_t(texts.size()), 0.0});
             texts.push_back(quoted);
+            continue;
+        }
+        // The usual word, a plain decimal, read as the word is scanned.
+        double d = 0.0;
+        const char* plain = KaReadPlainDecimal(text + pos, text + n, d);
+        if (plain && (plain == text + n || IsBlank(static_cast<unsigned char>(*plain)))) {
+            out.push_back(ScannedValue{KaAMCChannelValue::Double, 0, -1, d});
+            pos = size_t(plain - text);
             continue;
         }
         // A word ends at white space; a double quote inside it must follow
@@ -211,9 +254,8 @@ bool ParsePositional(const std::string& text, std::vector<ScannedValue>& out, st
             }
             ++pos;
         }
-        const char* w = text.data() + start;
+        const char* w = text + start;
         size_t wn = pos - start;
-        double d = 0.0;
         if (KaParseWholeDouble(w, w + wn, d)) {
             if (d != d) {
                 KtAddError(kValueNaN);
@@ -457,6 +499,22 @@ thread_local ScannedLines tLines;
 // `known`, when given, holds the channel names of the node's earlier lines.
 bool ScanValues(ScannedLines& lines, std::istream& in, const KaAMCHeader& header,
                 std::vector<KtStr>* known = nullptr) {
+    // A positional line that lies whole in the buffer and continues on no
+    // other is parsed where it stands (as the general path below would take
+    // it: the blanks it trims are skipped all the same).
+    if (!IsByChannel(header) && in.good() && !in.tie()) {
+        std::streambuf* buf = in.rdbuf();
+        const char* p = GetArea::current(buf);
+        const char* e = GetArea::end(buf);
+        const char* end = p < e ? static_cast<const char*>(std::memchr(p, '\n', size_t(e - p))) : nullptr;
+        const size_t n = end ? size_t(end - p) : 0;
+        const bool continued = n > 0 && (p[n - 1] == '\\' || (n > 1 && p[n - 1] == '\r' && p[n - 2] == '\\'));
+        if (end && !continued) {
+            const bool parsed = ParsePositional(p, n, lines.positional, lines.texts);
+            GetArea::advance(buf, end + 1 - p);
+            return parsed;
+        }
+    }
     std::string& line = tLine;
     if (!ReadJoinedLine(in, line)) {
         KtAddError(kBadValues);
@@ -470,7 +528,7 @@ bool ScanValues(ScannedLines& lines, std::istream& in, const KaAMCHeader& header
         lines.byChannel.insert(lines.byChannel.end(), scratch.begin(), scratch.end());
         return true;
     }
-    return ParsePositional(line, lines.positional, lines.texts);
+    return ParsePositional(line.data(), line.size(), lines.positional, lines.texts);
 }
 
 // The values of one node line into the group; false after an error.

@@ -8,6 +8,7 @@
 #include "skeleton/KaAMCHeader.h"
 #include "skeleton/KaAMCText.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/text/KtNineDigits.h"
 #include "toolkit/timecode/KtTimecode.h"
 
 // The writers of samples, node lines, values and timecodes. Lines are
@@ -112,13 +113,32 @@ bool AppendGroupLine(std::string& out, const KaAMCDOFGroup& group, const KaAMCHe
         }
         return true;
     }
+    // The bulk of a take are finite floats: they and their blanks gather
+    // here and go to the line in a few appends.
+    char floats[512];
+    size_t used = 0;
     for (int i = 0; i < n; ++i) {
-        if (!AppendValueText(out, group.values[i], status, false)) {
+        const KaAMCChannelValue& v = group.values[i];
+        if (!v.unknown && v.type == KaAMCChannelValue::Float && std::isfinite(float(v.value))) {
+            // The formatter may write up to 32 bytes, its text and blank 17.
+            if (used > sizeof floats - 33) {
+                out.append(floats, used);
+                used = 0;
+            }
+            char* end = KtFormatNineDigits(floats + used, float(v.value));
+            *end++ = ' ';
+            used = size_t(end - floats);
+            continue;
+        }
+        out.append(floats, used);
+        used = 0;
+        if (!AppendValueText(out, v, status, false)) {
             KtAddError(status, kCannotWriteValueOf, NameOf(group));
             return false;
         }
         out += ' ';
     }
+    out.append(floats, used);
     return true;
 }
 

@@ -30,8 +30,38 @@ void KaAppendDouble(std::string& out, double value) {
     out.append(buf, size_t(res.ptr - buf));
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+const char* KaReadPlainDecimal(const char* p, const char* last, double& value) {
+    const bool minus = p < last && *p == '-';
+    p += minus;
+    unsigned long long digits = 0;
+    int count = 0, decimals = 0;
+    for (; p < last && unsigned(*p - '0') < 10; ++p, ++count) digits = digits * 10 + unsigned(*p - '0');
+    if (p < last && *p == '.') {
+        for (++p; p < last && unsigned(*p - '0') < 10; ++p, ++decimals)
+            digits = digits * 10 + unsigned(*p - '0');
+        count += decimals;
+    }
+    // Nineteen digits cannot overflow the integer; 2^53 is the largest of
+    // the run of integers a double holds.
+    if (count == 0 || count > 19 || decimals > 22 || digits > (1ULL << 53)) return nullptr;
+    // An exponent or a hexadecimal number goes on: not a plain decimal.
+    if (p < last && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return nullptr;
+    const double magnitude = double(digits) / kExactPowersOfTen[decimals];
+    value = minus ? -magnitude : magnitude;
+    return p;
+}
+
 bool KaParseWholeDouble(const char* first, const char* last, double& value) {
     if (first == last) return false;
+    if (KaReadPlainDecimal(first, last, value) == last) return true;
     auto res = std::from_chars(first, last, value);
     if (res.ec == std::errc() && res.ptr == last) return true;
     std::string word(first, last);

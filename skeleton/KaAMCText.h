@@ -13,6 +13,15 @@
 void KaAppendFloat(std::string& out, float value);
 void KaAppendDouble(std::string& out, double value);
 
+// The plain decimal that starts at `p` (an optional '-', digits, an
+// optional point and digits, at least one digit, no exponent) read without
+// a library call: when its digits make an integer that a double holds
+// exactly and it has at most 22 decimals, that integer divided by the exact
+// power of ten is the correctly rounded value, which is what strtod gives.
+// Answers the position after it; null, with nothing stored, for any other
+// text, which the caller then reads otherwise.
+const char* KaReadPlainDecimal(const char* p, const char* last, double& value);
+
 // Reads the whole of [first, last) as a number (non-finite values
 // included); false when the word is not entirely a number.
 bool KaParseWholeDouble(const char* first, const char* last, double& value);

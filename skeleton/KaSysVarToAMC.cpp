@@ -207,8 +207,10 @@ bool DofValue(KaAMCChannelValue& value, const Channel& c, const KaFrame& frame, 
     // A value kept from the frame before may hold the text its typing
     // gave it.
     if (!value.text.isNull()) value.text = KtStr();
-    // Positional lines name no channel: nothing to assign, value by value.
-    if (!value.channel.isNull() || !c.name.isNull()) value.channel = c.name;
+    // A value made in place holds the name the frame before gave it:
+    // nothing to assign, value by value.
+    if (value.channel.rep() != c.name.rep() || value.channel.offset() != c.name.offset())
+        value.channel = c.name;
     if (!c.transform) {
         if (!IdWithin(c.scaleId, frame, rec.nodeName, status)) return false;
         float scale = 1.0f;

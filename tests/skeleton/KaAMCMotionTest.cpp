@@ -19,6 +19,7 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestStreamBufs.h"
 #include "toolkit/core/KtNameMap.h"
 #include "toolkit/core/KtStatus.h"
 
@@ -119,6 +120,49 @@ TEST(KaAMCMotion, ReadsThePublic110Form) {
               "1\nroot 9.372159999999999 17.8693 -17.3198 -2.01677 -7.59696 -3.23164 \n"
               "lowerback 2.30193 0.395143 1.75597 \nLFemur -13.5 unknown 3 \n"
               "2\nroot 9.4 17.9 -17.3 -2 -7.6 -3.2 \nlowerback 2.3 0.39 1.75 \nLFemur -13 2 3 \n");
+}
+
+// The reader takes words, blanks and lines in one step where they lie
+// whole in the stream's buffer and a character at a time where they run
+// across its end: what it reads, what is left and what it says must not
+// depend on where the buffer ends.
+TEST(KaAMCMotion, ReadsTheSameWhereverTheStreamsBufferEnds) {
+    const std::string takes[] = {
+        ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 9.37216 -17.3198 007.5 -.5 1. 1e5 -2.5E-3 +7\n"
+        "# a comment {tag=v}\nlowerback 2.30193\t0.395143 \\\n  1.75597\r\nLFemur -13.5 unknown 3 \"a b\" "
+        "w\\\"x\n"
+        "2\nROOT 9007199254740993 12345678901234567890 0.00000000000000000000001 0x1p3 -0\n"
+        "lowerback 1 2 3\nLFemur 4 5 6",
+        ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1 2\nlowerback 3 nan 4\n",
+        ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1 2\nlowerback 3 a\"b 4\n",
+        ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 1 2 \\",
+    };
+    for (const std::string& take : takes) {
+        SCOPED_TRACE(take);
+        KtGlobalStatus.clear();
+        std::istringstream whole(take);
+        KaAMCMotion expected;
+        expected.read(whole, nullptr, 0.0f);
+        const std::vector<std::string> messages = Messages();
+        const std::string written = Written(expected);
+        // The second and third fail; a continued last line ends the take.
+        const int samples = &take == &takes[0] ? 2 : &take == &takes[3] ? 1 : 0;
+        EXPECT_EQ(messages.empty(), samples > 0);
+        EXPECT_EQ(expected.samples.count(), samples);
+        for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(17), size_t(0)}) {
+            SCOPED_TRACE(piece);
+            KtGlobalStatus.clear();
+            kttest::PieceBuf pieces(take, piece);
+            kttest::UnbufferedBuf unbuffered(take);
+            std::istream in(piece ? static_cast<std::streambuf*>(&pieces) : &unbuffered);
+            KaAMCMotion m;
+            m.read(in, nullptr, 0.0f);
+            EXPECT_EQ(Messages(), messages);
+            EXPECT_EQ(Written(m), written);
+            EXPECT_EQ(in.eof(), whole.eof());
+        }
+    }
+    KtGlobalStatus.clear();
 }
 
 TEST(KaAMCMotion, KeepsSamplesInNumberOrderAndThinsAndStops) {

@@ -282,6 +282,54 @@ TEST(KaAMCChannelValue, WritesEachType) {
     }
 }
 
+// Lines of many floats (more than one gathering of them) among values of
+// other types, and a refused value in the middle of a line.
+TEST(KaAMCDOFGroup, WritesLongLinesOfFloatsAmongOtherValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "-123.456703 ";
+    struct WriteCase {
+        const char* name;
+        int floatsBefore;
+        KaAMCChannelValue middle;
+        int floatsAfter;
+        std::string text;
+        std::vector<std::string> messages;
+    };
+    const WriteCase cases[] = {
+        {"floats only", 40, Value(KaAMCChannelValue::Float, -123.4567), 39, "bone " + forty + forty, {}},
+        {"an int between", 40, Value(KaAMCChannelValue::Int, 2.6), 40, "bone " + forty + "3 " + forty, {}},
+        {"a string between",
+         1,
+         Value(KaAMCChannelValue::String, 0.0, "s"),
+         1,
+         "bone -123.456703 \"s\" -123.456703 ",
+         {}},
+        {"a refused double",
+         40,
+         Value(KaAMCChannelValue::Double, nan),
+         40,
+         "bone " + forty,
+         {"Unable to write value for \"bone\".",
+          "Double precision floating point value is not a number (nan)."}},
+    };
+    const KtStr name("bone");
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaAMCDOFGroup g;
+        g.nodeName = &name;
+        for (int i = 0; i < c.floatsBefore; ++i) g.values.append(Value(KaAMCChannelValue::Float, -123.4567));
+        g.values.append(c.middle);
+        for (int i = 0; i < c.floatsAfter; ++i) g.values.append(Value(KaAMCChannelValue::Float, -123.4567));
+        KtStatus status;
+        std::ostringstream out;
+        g.write(out, Header(2.1f, 0), &status);
+        EXPECT_EQ(out.str(), c.text);
+        EXPECT_EQ(Messages(status), c.messages);
+        KtGlobalStatus.clear();
+    }
+}
+
 TEST(KaAMCSample, BindsNoMoreNamesThanItHasGroups) {
     KaAMCNodeNames table;
     table.names = {KtStr("root"), KtStr("femur")};
