@@ -7,21 +7,15 @@
 #include <string>
 
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStreamGetArea.h"
 
 namespace {
 
 const int kEof = std::char_traits<char>::eof();
 
-// The get area of any stream buffer, reached through a derived class (the
-// only way to name the protected members of another buffer). Scanning it in
-// place lets a word or a run of blanks be found with one table look-up per
-// character and taken in one step; where it is empty, one character at a
-// time goes through the buffer's public calls, which refill it.
-struct GetArea : std::streambuf {
-    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
-    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
-    static void advance(std::streambuf* b, long n) { (b->*&GetArea::gbump)(static_cast<int>(n)); }
-};
+// Scanning the stream buffer in place lets a word or a run of blanks be
+// found with one look at each character and taken in one step.
+using GetArea = KtStreamGetArea;
 
 // What each byte is to the tokenizer. The byte 1 is the tokenizer's own
 // end-of-section mark and the byte 0 ends the text of a token: in a text

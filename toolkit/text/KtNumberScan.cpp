@@ -13,17 +13,13 @@
 #include <string>
 #include <system_error>
 
+#include "toolkit/core/KtStreamGetArea.h"
+
 namespace {
 
 typedef std::char_traits<char> Traits;
 
-// The get area of any stream buffer, reached through a derived class (the
-// only way to name the protected members of another buffer).
-struct GetArea : std::streambuf {
-    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
-    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
-    static void advance(std::streambuf* b, long n) { (b->*&GetArea::gbump)(static_cast<int>(n)); }
-};
+using GetArea = KtStreamGetArea;
 
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsBlank(int c) { return c != '\n' && IsSpace(c); }

@@ -16,6 +16,7 @@
 #endif
 
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStreamGetArea.h"
 #include "toolkit/text/KtValueParse.h"
 
 namespace {
@@ -33,13 +34,7 @@ const char kNoMemory[] = "Insufficient memory.";
 
 namespace {
 
-// The get area of any stream buffer, reached through a derived class (the
-// only way to name the protected members of another buffer).
-struct GetArea : std::streambuf {
-    static char* current(std::streambuf* b) { return (b->*&GetArea::gptr)(); }
-    static char* end(std::streambuf* b) { return (b->*&GetArea::egptr)(); }
-    static void advance(std::streambuf* b, int n) { (b->*&GetArea::gbump)(n); }
-};
+using GetArea = KtStreamGetArea;
 
 const char* Earlier(const char* a, const char* b) { return a < b ? a : b; }
 
