@@ -2,6 +2,8 @@
 
 #include <locale>
 
+#include "toolkit/text/KtNumberWriter.h"
+
 KaMDNumberOut::Format::Format(std::ostream& out)
     : m_out(out), m_precision(out.precision()), m_flags(out.flags()) {
     // General notation at nine digits: what KtWriteFloat sets for each
@@ -29,16 +31,7 @@ KaMDNumberOut::~KaMDNumberOut() { flush(); }
 
 bool KaMDNumberOut::flush() {
     if (m_used > 0) {
-        // As the stream's sentry: a stream that is not good takes nothing.
-        if (!m_out.good()) {
-            m_out.setstate(std::ios_base::failbit);
-        } else {
-            if (m_out.tie()) m_out.tie()->flush();
-            const std::streamsize n =
-                m_out.rdbuf()->sputn(m_buffer.get(), static_cast<std::streamsize>(m_used));
-            if (n != static_cast<std::streamsize>(m_used)) m_out.setstate(std::ios_base::badbit);
-            if (m_out.flags() & std::ios_base::unitbuf) m_out.flush();
-        }
+        KtPutToStream(m_out, m_buffer.get(), static_cast<std::streamsize>(m_used));
         m_used = 0;
     }
     return !m_out.fail();

@@ -9,30 +9,9 @@
 #include <streambuf>
 #include <string>
 
+#include "tests/support/TestStreamBufs.h"
+
 namespace {
-
-// Takes at most `room` bytes, then refuses.
-class ShortBuf : public std::streambuf {
-public:
-    explicit ShortBuf(size_t room) : m_room(room) {}
-    std::string text;
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        const size_t take = std::min(static_cast<size_t>(n), m_room - text.size());
-        text.append(s, take);
-        return static_cast<std::streamsize>(take);
-    }
-    int_type overflow(int_type c) override {
-        if (text.size() >= m_room || traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::eof();
-        text += traits_type::to_char_type(c);
-        return c;
-    }
-
-private:
-    size_t m_room;
-};
 
 TEST(KaMDNumberOut, WritesTheBytesOfTheStreamAtNineDigits) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -87,14 +66,14 @@ TEST(KaMDNumberOut, AStreamThatFailsOnTheWayIsReported) {
         {"fails only at the last block", 2000, 300},
     };
     for (const Case& c : cases) {
-        ShortBuf buf(c.room);
+        kttest::LimitedBuf buf(c.room);
         std::ostream out(&buf);
         const bool ok = KaMDWriteLines(out, c.lines, [](KaMDNumberOut& numbers, int i) {
             numbers << "      " << i << ' ' << i + 1 << ' ' << i + 2 << '\n';
         });
         EXPECT_FALSE(ok) << c.name;
         EXPECT_TRUE(out.bad()) << c.name;
-        EXPECT_LE(buf.text.size(), c.room) << c.name;
+        EXPECT_LE(buf.text().size(), c.room) << c.name;
     }
 }
 

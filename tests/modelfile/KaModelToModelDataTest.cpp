@@ -30,6 +30,7 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestStreamBufs.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/geometry/KtEuler.h"
 #include "toolkit/geometry/KtMatrix.h"
@@ -607,28 +608,6 @@ TEST(KaModelToModelData, NamesOtherFilesUseAreNotChanged) {
     }
 }
 
-// Takes `room` bytes, then refuses every later one.
-class RefusingBuf : public std::streambuf {
-public:
-    explicit RefusingBuf(size_t room) : m_room(room) {}
-
-protected:
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        const size_t take = std::min(static_cast<size_t>(n), m_room - m_taken);
-        m_taken += take;
-        return static_cast<std::streamsize>(take);
-    }
-    int_type overflow(int_type c) override {
-        if (m_taken >= m_room || traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
-        ++m_taken;
-        return c;
-    }
-
-private:
-    size_t m_room;
-    size_t m_taken = 0;
-};
-
 // A model with every kind of record the streamed writer makes: two bodies
 // of geometry, one only of bones, one the root does not reach, flex, flex2
 // and blend effects, a texture, a slider group, an element of a material
@@ -682,7 +661,7 @@ std::pair<std::string, Texts> WholeWrite(const KaGraphicModel& model, size_t roo
     KaModelData data;
     EXPECT_TRUE(KaModelToModelData(data, model, true));
     std::ostringstream text;
-    RefusingBuf refusing(room);
+    kttest::LimitedBuf refusing(room);
     std::ostream short_(&refusing);
     const bool whole = room == std::string::npos;
     (void)KaWriteModelText(data, whole ? static_cast<std::ostream&>(text) : short_);
@@ -694,7 +673,7 @@ std::pair<std::string, Texts> WholeWrite(const KaGraphicModel& model, size_t roo
 std::pair<std::string, Texts> StreamedWrite(const KaGraphicModel& model, size_t room, bool* written) {
     KtGlobalStatus.clear();
     std::ostringstream text;
-    RefusingBuf refusing(room);
+    kttest::LimitedBuf refusing(room);
     std::ostream short_(&refusing);
     const bool whole = room == std::string::npos;
     bool converted = false;

@@ -10,6 +10,7 @@
 
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
+#include "tests/support/TestStreamBufs.h"
 
 namespace {
 
@@ -37,28 +38,6 @@ std::vector<std::string> Tokens(const std::string& text, bool unitsMode = false,
 }
 
 typedef std::vector<std::string> Strings;
-
-// A stream buffer that hands out its text a few bytes at a time, so that
-// tokens, blanks and line ends run across the ends of what it holds.
-class PieceBuffer : public std::streambuf {
-public:
-    PieceBuffer(const std::string& text, size_t piece) : m_text(text), m_piece(piece) {}
-
-protected:
-    int_type underflow() override {
-        if (m_next >= m_text.size()) return traits_type::eof();
-        const size_t n = std::min(m_piece, m_text.size() - m_next);
-        char* first = &m_text[m_next];
-        setg(first, first, first + n);
-        m_next += n;
-        return traits_type::to_int_type(*first);
-    }
-
-private:
-    std::string m_text;
-    size_t m_piece;
-    size_t m_next = 0;
-};
 
 // Every token of the stream as Tokens() spells them, and the line after each.
 Strings TokensOf(std::istream& in, bool unitsMode, std::vector<int>& lines) {
@@ -94,7 +73,7 @@ TEST(KaASFTokenizer, TokensDoNotDependOnTheStreamsBufferSize) {
             const Strings expected = TokensOf(whole, unitsMode, wholeLines);
             for (size_t piece : {1, 2, 3, 5, 8}) {
                 SCOPED_TRACE(piece);
-                PieceBuffer buffer(text, piece);
+                kttest::PieceBuf buffer(text, piece);
                 std::istream in(&buffer);
                 std::vector<int> lines;
                 EXPECT_EQ(TokensOf(in, unitsMode, lines), expected);
@@ -199,7 +178,7 @@ TEST(KaASFTokenizer, LeavesTheStreamAfterTheLastToken) {
     const std::string text = ":asf-reference-end\n:samples 1\n";
     for (size_t piece : {1, 4, 64}) {
         SCOPED_TRACE(piece);
-        PieceBuffer buffer(text, piece);
+        kttest::PieceBuf buffer(text, piece);
         std::istream in(&buffer);
         KaASFTokenizer tok(in);
         char buf[KaASFTokenSize];
@@ -213,7 +192,7 @@ TEST(KaASFTokenizer, LeavesTheStreamAfterTheLastToken) {
     const std::string sections = ":a x\n \n  :b 1\n";
     for (size_t piece : {1, 2, 4, 64}) {
         SCOPED_TRACE(piece);
-        PieceBuffer buffer(sections, piece);
+        kttest::PieceBuf buffer(sections, piece);
         std::istream in(&buffer);
         KaASFTokenizer tok(in);
         char buf[KaASFTokenSize];

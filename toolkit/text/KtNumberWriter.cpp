@@ -19,17 +19,20 @@ KtNumberWriter::KtNumberWriter(std::ostream& out)
 
 KtNumberWriter::~KtNumberWriter() { flush(); }
 
+bool KtPutToStream(std::ostream& out, const char* text, std::streamsize count) {
+    if (!out.good()) {
+        out.setstate(std::ios_base::failbit);
+    } else {
+        if (out.tie()) out.tie()->flush();
+        if (out.rdbuf()->sputn(text, count) != count) out.setstate(std::ios_base::badbit);
+        if (out.flags() & std::ios_base::unitbuf) out.flush();
+    }
+    return !out.fail();
+}
+
 bool KtNumberWriter::flush() {
     if (m_used > 0) {
-        // As the stream's sentry: a stream that is not good takes nothing.
-        if (!m_out.good()) {
-            m_out.setstate(std::ios_base::failbit);
-        } else {
-            if (m_out.tie()) m_out.tie()->flush();
-            std::streamsize n = m_out.rdbuf()->sputn(m_buffer, m_used);
-            if (n != m_used) m_out.setstate(std::ios_base::badbit);
-            if (m_out.flags() & std::ios_base::unitbuf) m_out.flush();
-        }
+        KtPutToStream(m_out, m_buffer, m_used);
         m_used = 0;
     }
     return !m_out.fail();

@@ -17,6 +17,13 @@
 
 #include <ostream>
 
+// Hands `count` characters to `out`'s buffer as an insertion's sentry
+// would: a stream that is not good takes nothing and gets its failbit, a
+// tied stream is flushed first, a short write sets badbit and a unitbuf
+// stream is flushed after. Answers whether the stream is still good for
+// more.
+bool KtPutToStream(std::ostream& out, const char* text, std::streamsize count);
+
 class KtNumberWriter {
 public:
     explicit KtNumberWriter(std::ostream& out);
