@@ -11,11 +11,21 @@
 // model data and back; and the save's writing alone, its model data
 // written to a file. With no cache installed the save converts each body
 // as it writes it, so its time need not be the sum of those two. Bytes per
-// second count the file's text; the save
-// and the read report their peak heap (sampled by a second thread) against
-// the model's own size, its elements and their vertex arrays. The summary
-// gives each job's time as a ratio to its least work, and each size's time
-// per position against the smallest.
+// second count the file's text; the save and the read report their peak
+// heap (sampled by a second thread) against the model's own size, its
+// elements and their vertex arrays.
+//
+// The Google Benchmark runs time all iterations of one job before the
+// next, so a load that changes between a job and its least work swings
+// their ratio. The summary therefore times them again, after those runs,
+// in alternating pairs (least work, job, least work, job, ...), in the
+// thread's CPU time, 11 pairs for each job and size that ran (--pairs=N
+// sets another number), and prints the median of the pairs' ratios with
+// the lowest and the highest; then each size's median time per position
+// against the smallest. Every pair checks what the job made as its run
+// above does (the saved or written file equals the job's text, a read or
+// a conversion gives the model's polygon count); freeing what a job made
+// stays outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -24,6 +34,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -181,14 +193,45 @@ void Report(benchmark::State& state, const Job& job, double peak) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
+// The jobs and their least work, each true when it did its work, shared by
+// the benchmarks and the paired rounds of the summary.
+
+bool Save(const Job& job, const std::string& path) { return KaWriteGraphicModelV2(*job.model, path.c_str()); }
+
+bool Read(const Job& job, KaGraphicModel& read) {
+    return KaReadGraphicModelFile(read, job.path.c_str()) &&
+           read.polygons.size() == job.model->polygons.size();
+}
+
+bool ToModel(const Job& job, KaGraphicModel& model) {
+    KaModelDataToModel(job.data, model);
+    return model.polygons.size() == job.model->polygons.size();
+}
+
+// The least work: the file's bytes read and parsed; the numbers formatted
+// into `block` (room enough) and the bytes written.
+bool ReadParseNumbers(const Job& job) {
+    const std::string text = Slurp(job.path);
+    benchmark::DoNotOptimize(kabench::ParseNumbers(text.data(), text.data() + text.size()));
+    return !text.empty();
+}
+
+bool FormatWriteNumbers(const Job& job, std::vector<char>& block, const std::string& path) {
+    char* end = kabench::FormatNumbers(job.numbers, block.data(), block.data() + block.size());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(block.data(), 1, static_cast<size_t>(end - block.data()), f) > 0;
+    return std::fclose(f) == 0 && written;
+}
+
 void BM_SaveV2(benchmark::State& state) {
     Job& job = JobOf(static_cast<int>(state.range(0)));
     const std::string path = Folder() + "/saved.mdl";
     for (auto _ : state)
-        if (!KaWriteGraphicModelV2(*job.model, path.c_str())) state.SkipWithError("the model did not save");
+        if (!Save(job, path)) state.SkipWithError("the model did not save");
     // Peak memory in a round of its own, outside the timing.
     PeakWatch watch;
-    (void)KaWriteGraphicModelV2(*job.model, path.c_str());
+    (void)Save(job, path);
     Report(state, job, watch.stop());
     if (Slurp(path) != job.text) state.SkipWithError("the saved file differs");
 }
@@ -197,9 +240,7 @@ void BM_ReadV2(benchmark::State& state) {
     Job& job = JobOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         KaGraphicModel read;
-        if (!KaReadGraphicModelFile(read, job.path.c_str()) ||
-            read.polygons.size() != job.model->polygons.size())
-            state.SkipWithError("the file did not read back");
+        if (!Read(job, read)) state.SkipWithError("the file did not read back");
         state.PauseTiming();
         read.clear();
         state.ResumeTiming();
@@ -243,23 +284,17 @@ void BM_ToModel(benchmark::State& state) {
     Job& job = JobOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         KaGraphicModel model;
-        KaModelDataToModel(job.data, model);
-        if (model.polygons.size() != job.model->polygons.size())
-            state.SkipWithError("the data did not convert");
+        if (!ToModel(job, model)) state.SkipWithError("the data did not convert");
         state.PauseTiming();
         model.clear();
         state.ResumeTiming();
     }
 }
 
-// The least work: the file's bytes read and parsed; the numbers formatted
-// and the bytes written.
 void BM_ReadParseNumbers(benchmark::State& state) {
     Job& job = JobOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const std::string text = Slurp(job.path);
-        benchmark::DoNotOptimize(kabench::ParseNumbers(text.data(), text.data() + text.size()));
-    }
+    for (auto _ : state)
+        if (!ReadParseNumbers(job)) state.SkipWithError("the file was not read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
@@ -267,36 +302,108 @@ void BM_FormatWriteNumbers(benchmark::State& state) {
     Job& job = JobOf(static_cast<int>(state.range(0)));
     std::vector<char> block(job.text.size() + 4096);
     const std::string path = Folder() + "/numbers.txt";
-    for (auto _ : state) {
-        char* end = kabench::FormatNumbers(job.numbers, block.data(), block.data() + block.size());
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(block.data(), 1, static_cast<size_t>(end - block.data()), f) == 0 ||
-            std::fclose(f) != 0)
-            state.SkipWithError("the numbers were not written");
-    }
+    for (auto _ : state)
+        if (!FormatWriteNumbers(job, block, path)) state.SkipWithError("the numbers were not written");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * job.text.size()));
 }
 
-void Summary(const kabench::RunTimes& times) {
-    std::printf("\nTime as a ratio to the least work of the same job:\n");
-    for (const char* size : {"250000", "500000", "1000000"}) {
-        const std::string at = std::string("/") + size;
-        const double save = times.ratio("BM_SaveV2" + at, "BM_FormatWriteNumbers" + at);
-        const double toData = times.ratio("BM_ToModelData" + at, "BM_FormatWriteNumbers" + at);
-        const double write = times.ratio("BM_WriteData" + at, "BM_FormatWriteNumbers" + at);
-        const double read = times.ratio("BM_ReadV2" + at, "BM_ReadParseNumbers" + at);
-        const double toModel = times.ratio("BM_ToModel" + at, "BM_ReadParseNumbers" + at);
-        if (save > 0)
-            std::printf("  %7s positions: save %.2fx format (its conversion %.2fx, its writing %.2fx)\n",
-                        size, save, toData, write);
-        if (read > 0)
-            std::printf("  %7s positions: read %.2fx parse (its conversion %.2fx)\n", size, read, toModel);
+int g_pairs = 11;
+
+void PrintPairs(int size, const char* what, const char* least, const kabench::PairRatios& r,
+                const char* failure) {
+    if (r.pairs == 0) {
+        std::printf("  %7d positions: %s: %s in the paired rounds\n", size, what, failure);
+        return;
     }
-    std::printf("\nTime per position as a ratio to that of 250000 positions:\n");
-    for (const char* job : {"BM_SaveV2", "BM_ReadV2", "BM_ToModelData", "BM_ToModel"}) {
-        const double r500 = times.ratio(std::string(job) + "/500000", std::string(job) + "/250000") / 2;
-        const double r1000 = times.ratio(std::string(job) + "/1000000", std::string(job) + "/250000") / 4;
-        if (r500 > 0 && r1000 > 0) std::printf("  %s: 500000 %.2f, 1000000 %.2f\n", job, r500, r1000);
+    std::printf("  %7d positions: %s %.2fx %s (pairs %.2f-%.2fx, %d pairs)\n", size, what, r.median, least,
+                r.lowest, r.highest, r.pairs);
+}
+
+void Summary(const kabench::RunTimes& times) {
+    const int sizes[] = {250000, 500000, 1000000};
+    const char* const growing[] = {"BM_SaveV2", "BM_ReadV2", "BM_ToModelData", "BM_ToModel"};
+    // Median job time by benchmark name and size, for the growth.
+    std::map<std::string, double> seconds;
+    bool any = false;
+    for (int size : sizes) {
+        const std::string at = "/" + std::to_string(size);
+        // Only the jobs that the command line selected and that ran.
+        auto ran = [&](const char* name) { return times.seconds(name + at) > 0; };
+        if (!ran("BM_SaveV2") && !ran("BM_ToModelData") && !ran("BM_WriteData") && !ran("BM_ReadV2") &&
+            !ran("BM_ToModel"))
+            continue;
+        if (!any)
+            std::printf(
+                "\nTime as a ratio to the least work of the same job, in the thread's CPU time: the median "
+                "of "
+                "the ratios\nof alternating pairs (least work, job, least work, job, ...), lowest to "
+                "highest:\n");
+        any = true;
+        Job& job = JobOf(size);
+        std::vector<char> block(job.text.size() + 4096);
+        const std::string numbers = Folder() + "/numbers.txt", saved = Folder() + "/saved.mdl";
+        auto format = [&] { return FormatWriteNumbers(job, block, numbers); };
+        auto parse = [&] { return ReadParseNumbers(job); };
+        auto savedWhole = [&] { return Slurp(saved) == job.text; };
+        auto pairs = [&](const char* name, const char* what, const char* least, const char* failure,
+                         const kabench::PairRatios& r) {
+            PrintPairs(size, what, least, r, failure);
+            if (r.pairs > 0) seconds[name + at] = r.jobSeconds;
+        };
+        if (ran("BM_SaveV2"))
+            pairs("BM_SaveV2", "save", "format", "the model did not save whole",
+                  kabench::TimePairs(
+                      g_pairs, format, [&] { return Save(job, saved); }, savedWhole));
+        if (ran("BM_ToModelData")) {
+            std::unique_ptr<KaModelData> data(new KaModelData);
+            pairs("BM_ToModelData", "save's conversion alone", "format", "the model did not convert",
+                  kabench::TimePairs(
+                      g_pairs, format, [&] { return KaModelToModelData(*data, *job.model, true); },
+                      [&] {
+                          data.reset(new KaModelData);
+                          return true;
+                      }));
+        }
+        if (ran("BM_WriteData")) {
+            KaModelData data;
+            const bool converted = KaModelToModelData(data, *job.model, true);
+            pairs("BM_WriteData", "save's writing alone", "format", "the data did not save whole",
+                  kabench::TimePairs(
+                      g_pairs, format, [&] { return converted && KaSaveModelDataFile(data, saved.c_str()); },
+                      savedWhole));
+        }
+        if (ran("BM_ReadV2")) {
+            std::unique_ptr<KaGraphicModel> read(new KaGraphicModel);
+            pairs("BM_ReadV2", "read", "parse", "the file did not read back",
+                  kabench::TimePairs(
+                      g_pairs, parse, [&] { return Read(job, *read); },
+                      [&] {
+                          read.reset(new KaGraphicModel);
+                          return true;
+                      }));
+        }
+        if (ran("BM_ToModel")) {
+            std::unique_ptr<KaGraphicModel> model(new KaGraphicModel);
+            pairs("BM_ToModel", "read's conversion alone", "parse", "the data did not convert",
+                  kabench::TimePairs(
+                      g_pairs, parse, [&] { return ToModel(job, *model); },
+                      [&] {
+                          model.reset(new KaGraphicModel);
+                          return true;
+                      }));
+        }
+    }
+    bool growth = false;
+    for (const char* name : growing) {
+        const std::string job = name;
+        const double base = seconds[job + "/250000"];
+        const double r500 = seconds[job + "/500000"] / base / 2;
+        const double r1000 = seconds[job + "/1000000"] / base / 4;
+        if (!(base > 0 && r500 > 0 && r1000 > 0)) continue;
+        if (!growth)
+            std::printf("\nMedian paired time per position as a ratio to that of 250000 positions:\n");
+        growth = true;
+        std::printf("  %s: 500000 %.2f, 1000000 %.2f\n", name, r500, r1000);
     }
 }
 
@@ -311,4 +418,23 @@ BENCHMARK(BM_ReadV2) KT_SIZES;
 BENCHMARK(BM_ToModel) KT_SIZES;
 BENCHMARK(BM_ReadParseNumbers) KT_SIZES;
 
-int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }
+int main(int argc, char** argv) {
+    // --pairs=N, taken out before Google Benchmark reads the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--pairs=", 8) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        char* end = nullptr;
+        const long n = std::strtol(argv[i] + 8, &end, 10);
+        if (end == argv[i] + 8 || *end != '\0' || n < 1 || n > 1000) {
+            std::fprintf(stderr, "%s: --pairs takes a number from 1 to 1000, not '%s'\n", argv[0],
+                         argv[i] + 8);
+            return 2;
+        }
+        g_pairs = static_cast<int>(n);
+    }
+    argv[kept] = nullptr;
+    return kabench::RunWithSummary(kept, argv, Summary);
+}
