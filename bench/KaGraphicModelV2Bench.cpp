@@ -334,17 +334,17 @@ void Summary(const kabench::RunTimes& times) {
             continue;
         if (!any)
             std::printf(
-                "\nTime as a ratio to the least work of the same job, in the thread's CPU time: the median "
-                "of "
-                "the ratios\nof alternating pairs (least work, job, least work, job, ...), lowest to "
-                "highest:\n");
+                "\nTime as a ratio to the least work of the same job, in the thread's CPU time: the\n"
+                "median of the ratios of alternating pairs (least work, job, least work, job, ...),\n"
+                "lowest to highest:\n");
         any = true;
         Job& job = JobOf(size);
         std::vector<char> block(job.text.size() + 4096);
-        const std::string numbers = Folder() + "/numbers.txt", saved = Folder() + "/saved.mdl";
+        const std::string numbers = Folder() + "/numbers.txt", saved = Folder() + "/saved.mdl",
+                          written = Folder() + "/written.mdl";
         auto format = [&] { return FormatWriteNumbers(job, block, numbers); };
         auto parse = [&] { return ReadParseNumbers(job); };
-        auto savedWhole = [&] { return Slurp(saved) == job.text; };
+        auto whole = [&](const std::string& path) { return Slurp(path) == job.text; };
         auto pairs = [&](const char* name, const char* what, const char* least, const char* failure,
                          const kabench::PairRatios& r) {
             PrintPairs(size, what, least, r, failure);
@@ -353,7 +353,7 @@ void Summary(const kabench::RunTimes& times) {
         if (ran("BM_SaveV2"))
             pairs("BM_SaveV2", "save", "format", "the model did not save whole",
                   kabench::TimePairs(
-                      g_pairs, format, [&] { return Save(job, saved); }, savedWhole));
+                      g_pairs, format, [&] { return Save(job, saved); }, [&] { return whole(saved); }));
         if (ran("BM_ToModelData")) {
             std::unique_ptr<KaModelData> data(new KaModelData);
             pairs("BM_ToModelData", "save's conversion alone", "format", "the model did not convert",
@@ -367,10 +367,11 @@ void Summary(const kabench::RunTimes& times) {
         if (ran("BM_WriteData")) {
             KaModelData data;
             const bool converted = KaModelToModelData(data, *job.model, true);
-            pairs("BM_WriteData", "save's writing alone", "format", "the data did not save whole",
-                  kabench::TimePairs(
-                      g_pairs, format, [&] { return converted && KaSaveModelDataFile(data, saved.c_str()); },
-                      savedWhole));
+            pairs(
+                "BM_WriteData", "save's writing alone", "format", "the data did not save whole",
+                kabench::TimePairs(
+                    g_pairs, format, [&] { return converted && KaSaveModelDataFile(data, written.c_str()); },
+                    [&] { return whole(written); }));
         }
         if (ran("BM_ReadV2")) {
             std::unique_ptr<KaGraphicModel> read(new KaGraphicModel);
