@@ -315,8 +315,8 @@ void PrintPairs(int size, const char* what, const char* least, const kabench::Pa
         std::printf("  %7d positions: %s: %s in the paired rounds\n", size, what, failure);
         return;
     }
-    std::printf("  %7d positions: %s %.2fx %s (pairs %.2f-%.2fx, %d pairs)\n", size, what, r.median, least,
-                r.lowest, r.highest, r.pairs);
+    std::printf("  %7d positions: %s %.2fx %s (pairs %.2f-%.2fx, %d pair%s)\n", size, what, r.median, least,
+                r.lowest, r.highest, r.pairs, r.pairs == 1 ? "" : "s");
 }
 
 void Summary(const kabench::RunTimes& times) {
