@@ -94,19 +94,6 @@ protected:
     // The texture coordinates parallel to the vertices, when the kind has
     // them; they lose what the vertices lose.
     virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
-
-    // One block from the C library: an object of `objectSize` bytes, then
-    // room for `vertexSlots` vertices, `coordSlots` texture coordinates and
-    // `effectSlots` effect pointers. False when memory is short or a count
-    // is negative.
-    struct Room {
-        void* object;
-        KaVertex* vertices;
-        KaTextureCoords* coords;
-        Ka_VertexEffect** effects;
-    };
-    static bool allocateRoom(std::size_t objectSize, int vertexSlots, int coordSlots, int effectSlots,
-                             Room& room);
 };
 
 // The unit normal of the vertices' points by Newell's method; (0, 0, 0)

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "model/KaElementRoom.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
 
@@ -24,12 +25,16 @@ KaTexturedPolygon::~KaTexturedPolygon() {
 
 KaTexturedPolygon* KaTexturedPolygon::makeWithRoom(int vertexSlots, int effectSlots,
                                                    Ka_VertexEffect*** effectRoom) {
-    Room room;
-    if (!allocateRoom(sizeof(KaTexturedPolygon), vertexSlots, vertexSlots, effectSlots, room)) return nullptr;
-    KaTexturedPolygon* polygon = ::new (room.object) KaTexturedPolygon;
-    polygon->vertices.borrowStorage(room.vertices, vertexSlots);
-    polygon->textureCoords.borrowStorage(room.coords, vertexSlots);
-    *effectRoom = room.effects;
+    KaElementRoom room(sizeof(KaTexturedPolygon));
+    const std::size_t vertices = room.add<KaVertex>(vertexSlots);
+    const std::size_t coords = room.add<KaTextureCoords>(vertexSlots);
+    const std::size_t effects = room.add<Ka_VertexEffect*>(effectSlots);
+    char* block = room.allocate();
+    if (!block) return nullptr;
+    KaTexturedPolygon* polygon = ::new (block) KaTexturedPolygon;
+    polygon->vertices.borrowStorage(reinterpret_cast<KaVertex*>(block + vertices), vertexSlots);
+    polygon->textureCoords.borrowStorage(reinterpret_cast<KaTextureCoords*>(block + coords), vertexSlots);
+    *effectRoom = reinterpret_cast<Ka_VertexEffect**>(block + effects);
     return polygon;
 }
 
