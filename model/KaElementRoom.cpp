@@ -1,6 +1,7 @@
 #include "model/KaElementRoom.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "model/KaElementArena.h"
 
@@ -16,3 +17,10 @@ void KaElementRoom::release(void* storage) {
     else
         std::free(storage);
 }
+
+void* KaElementRoom::plain(std::size_t size) {
+    if (void* storage = plainOrNull(size)) return storage;
+    throw std::bad_alloc();
+}
+
+void* KaElementRoom::plainOrNull(std::size_t size) noexcept { return std::malloc(size ? size : 1); }

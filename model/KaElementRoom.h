@@ -33,6 +33,11 @@ public:
 
     static void release(void* storage);
 
+    // Storage from the C library for an element made by new; when there is
+    // none, std::bad_alloc, or null from the nothrow form.
+    static void* plain(std::size_t size);
+    static void* plainOrNull(std::size_t size) noexcept;
+
 private:
     std::size_t m_end;
     bool m_refused = false;

@@ -94,6 +94,13 @@ protected:
     // The texture coordinates parallel to the vertices, when the kind has
     // them; they lose what the vertices lose.
     virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
+
+    // makeWithRoom for a polygon kind of `objectSize` bytes that `make`
+    // constructs at the start of the block; with `withCoords` the block
+    // also holds as many texture coordinates as vertices, lent to the
+    // kind's parallel coordinates.
+    static KaPolygon* placeWithRoom(std::size_t objectSize, KaPolygon* (*make)(void*), bool withCoords,
+                                    int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom);
 };
 
 // The unit normal of the vertices' points by Newell's method; (0, 0, 0)

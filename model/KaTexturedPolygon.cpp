@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "model/KaElementRoom.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
 
@@ -25,17 +24,9 @@ KaTexturedPolygon::~KaTexturedPolygon() {
 
 KaTexturedPolygon* KaTexturedPolygon::makeWithRoom(int vertexSlots, int effectSlots,
                                                    Ka_VertexEffect*** effectRoom) {
-    KaElementRoom room(sizeof(KaTexturedPolygon));
-    const std::size_t vertices = room.add<KaVertex>(vertexSlots);
-    const std::size_t coords = room.add<KaTextureCoords>(vertexSlots);
-    const std::size_t effects = room.add<Ka_VertexEffect*>(effectSlots);
-    char* block = room.allocate();
-    if (!block) return nullptr;
-    KaTexturedPolygon* polygon = ::new (block) KaTexturedPolygon;
-    polygon->vertices.borrowStorage(reinterpret_cast<KaVertex*>(block + vertices), vertexSlots);
-    polygon->textureCoords.borrowStorage(reinterpret_cast<KaTextureCoords*>(block + coords), vertexSlots);
-    *effectRoom = reinterpret_cast<Ka_VertexEffect**>(block + effects);
-    return polygon;
+    return static_cast<KaTexturedPolygon*>(placeWithRoom(
+        sizeof(KaTexturedPolygon), [](void* block) -> KaPolygon* { return ::new (block) KaTexturedPolygon; },
+        true, vertexSlots, effectSlots, effectRoom));
 }
 
 void KaTexturedPolygon::setTextureCoords(const KtArray<KaTextureCoords>& coords) {

@@ -1,6 +1,5 @@
 #include "model/KaTexturedTriangleMesh.h"
 
-#include "model/KaElementRoom.h"
 #include "toolkit/text/KtNumberScan.h"
 
 KaTexturedTriangleMesh::KaTexturedTriangleMesh(const KaTexturedTriangleMesh& other)
@@ -23,17 +22,10 @@ KaTexturedTriangleMesh::~KaTexturedTriangleMesh() { releaseCoords(); }
 
 KaTexturedTriangleMesh* KaTexturedTriangleMesh::makeWithRoom(int vertexSlots, int effectSlots,
                                                              Ka_VertexEffect*** effectRoom) {
-    KaElementRoom room(sizeof(KaTexturedTriangleMesh));
-    const std::size_t vertices = room.add<KaVertex>(vertexSlots);
-    const std::size_t flags = room.add<int>(vertexSlots);
-    const std::size_t effects = room.add<Ka_VertexEffect*>(effectSlots);
-    char* block = room.allocate();
-    if (!block) return nullptr;
-    KaTexturedTriangleMesh* mesh = ::new (block) KaTexturedTriangleMesh;
-    mesh->vertices.borrowStorage(reinterpret_cast<KaVertex*>(block + vertices), vertexSlots);
-    mesh->swapFlags.borrowStorage(reinterpret_cast<int*>(block + flags), vertexSlots);
-    *effectRoom = reinterpret_cast<Ka_VertexEffect**>(block + effects);
-    return mesh;
+    return static_cast<KaTexturedTriangleMesh*>(placeWithRoom(
+        sizeof(KaTexturedTriangleMesh),
+        [](void* block) -> KaTriangleMesh* { return ::new (block) KaTexturedTriangleMesh; }, vertexSlots,
+        effectSlots, effectRoom));
 }
 
 void KaTexturedTriangleMesh::releaseCoords() {

@@ -1,6 +1,5 @@
 #include "model/KaTriangleMesh.h"
 
-#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -10,13 +9,10 @@
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
 
-void* KaTriangleMesh::operator new(std::size_t size) {
-    if (void* storage = std::malloc(size ? size : 1)) return storage;
-    throw std::bad_alloc();
-}
+void* KaTriangleMesh::operator new(std::size_t size) { return KaElementRoom::plain(size); }
 
 void* KaTriangleMesh::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size ? size : 1);
+    return KaElementRoom::plainOrNull(size);
 }
 
 void KaTriangleMesh::operator delete(void* storage) noexcept { KaElementRoom::release(storage); }
@@ -27,13 +23,21 @@ void KaTriangleMesh::operator delete(void* storage, const std::nothrow_t&) noexc
 
 KaTriangleMesh* KaTriangleMesh::makeWithRoom(int vertexSlots, int effectSlots,
                                              Ka_VertexEffect*** effectRoom) {
-    KaElementRoom room(sizeof(KaTriangleMesh));
+    return placeWithRoom(
+        sizeof(KaTriangleMesh), [](void* block) { return ::new (block) KaTriangleMesh; }, vertexSlots,
+        effectSlots, effectRoom);
+}
+
+KaTriangleMesh* KaTriangleMesh::placeWithRoom(std::size_t objectSize, KaTriangleMesh* (*make)(void*),
+                                              int vertexSlots, int effectSlots,
+                                              Ka_VertexEffect*** effectRoom) {
+    KaElementRoom room(objectSize);
     const std::size_t vertices = room.add<KaVertex>(vertexSlots);
     const std::size_t flags = room.add<int>(vertexSlots);
     const std::size_t effects = room.add<Ka_VertexEffect*>(effectSlots);
     char* block = room.allocate();
     if (!block) return nullptr;
-    KaTriangleMesh* mesh = ::new (block) KaTriangleMesh;
+    KaTriangleMesh* mesh = make(block);
     mesh->vertices.borrowStorage(reinterpret_cast<KaVertex*>(block + vertices), vertexSlots);
     mesh->swapFlags.borrowStorage(reinterpret_cast<int*>(block + flags), vertexSlots);
     *effectRoom = reinterpret_cast<Ka_VertexEffect**>(block + effects);

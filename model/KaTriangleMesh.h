@@ -60,6 +60,11 @@ public:
     KtDArray<int> swapFlags;
 
 protected:
+    // makeWithRoom for a mesh kind of `objectSize` bytes that `make`
+    // constructs at the start of the block.
+    static KaTriangleMesh* placeWithRoom(std::size_t objectSize, KaTriangleMesh* (*make)(void*),
+                                         int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom);
+
     // The head of a mesh record and the vertex loop, shared with the
     // textured mesh; `coords`, when given, grows with the vertices and gets
     // each vertex's u and v read before its swap flag.
