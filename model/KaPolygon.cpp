@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "model/KaElementRoom.h"
 #include "model/KaRecordHead.h"
 #include "model/KaVertexChain.h"
 #include "toolkit/core/KtStatus.h"
@@ -25,6 +26,41 @@ KaPolygon& KaPolygon::operator=(const KaPolygon& other) {
 }
 
 KaPolygon::~KaPolygon() { KaVertexChain::release(*this); }
+
+void* KaPolygon::operator new(std::size_t size) { return KaElementRoom::plain(size); }
+
+void* KaPolygon::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return KaElementRoom::plainOrNull(size);
+}
+
+void KaPolygon::operator delete(void* storage) noexcept { KaElementRoom::release(storage); }
+
+void KaPolygon::operator delete(void* storage, const std::nothrow_t&) noexcept {
+    KaElementRoom::release(storage);
+}
+
+KaPolygon* KaPolygon::makeWithRoom(int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom) {
+    return placeWithRoom(
+        sizeof(KaPolygon), [](void* block) { return ::new (block) KaPolygon; }, false, vertexSlots,
+        effectSlots, effectRoom);
+}
+
+KaPolygon* KaPolygon::placeWithRoom(std::size_t objectSize, KaPolygon* (*make)(void*), bool withCoords,
+                                    int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom) {
+    KaElementRoom room(objectSize);
+    const std::size_t vertices = room.add<KaVertex>(vertexSlots);
+    const std::size_t coords = room.add<KaTextureCoords>(withCoords ? vertexSlots : 0);
+    const std::size_t effects = room.add<Ka_VertexEffect*>(effectSlots);
+    char* block = room.allocate();
+    if (!block) return nullptr;
+    KaPolygon* polygon = make(block);
+    polygon->vertices.borrowStorage(reinterpret_cast<KaVertex*>(block + vertices), vertexSlots);
+    if (withCoords)
+        polygon->parallelCoords()->borrowStorage(reinterpret_cast<KaTextureCoords*>(block + coords),
+                                                 vertexSlots);
+    *effectRoom = reinterpret_cast<Ka_VertexEffect**>(block + effects);
+    return polygon;
+}
 
 void KaPolygon::setVertices(const KtArray<KaVertex>& source) { KaVertexChain::setVertices(*this, source); }
 

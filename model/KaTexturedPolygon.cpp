@@ -22,6 +22,13 @@ KaTexturedPolygon::~KaTexturedPolygon() {
     textureCoords.freeElements();
 }
 
+KaTexturedPolygon* KaTexturedPolygon::makeWithRoom(int vertexSlots, int effectSlots,
+                                                   Ka_VertexEffect*** effectRoom) {
+    return static_cast<KaTexturedPolygon*>(placeWithRoom(
+        sizeof(KaTexturedPolygon), [](void* block) -> KaPolygon* { return ::new (block) KaTexturedPolygon; },
+        true, vertexSlots, effectSlots, effectRoom));
+}
+
 void KaTexturedPolygon::setTextureCoords(const KtArray<KaTextureCoords>& coords) {
     if (&coords == &textureCoords) return;
     textureCoords.setSize(0);
