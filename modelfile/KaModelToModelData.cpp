@@ -213,47 +213,63 @@ template <int N>
 class FloatKeyTable {
 public:
     // The number `key` has, or `number` once the key is stored with it.
-    int findOrAdd(const float* key, int number) {
-        if ((m_numbers.size() + 1) * 2 > m_slots.size()) grow();
-        int32_t& slot = m_slots[slotOf(key)];
-        if (slot >= 0) return m_numbers[static_cast<size_t>(slot)];
-        slot = static_cast<int32_t>(m_numbers.size());
-        m_keys.insert(m_keys.end(), key, key + N);
-        m_numbers.push_back(number);
+    int findOrAdd(const float* key, int number) { return findOrAdd(key, Hash(key), number); }
+    // The same with the key's Hash, worked out ahead.
+    int findOrAdd(const float* key, uint64_t hash, int number) {
+        if ((m_used.size() + 1) * 2 > m_slots.size()) grow();
+        Slot& slot = m_slots[slotOf(key, hash)];
+        if (slot.number >= 0) return slot.number;
+        std::memcpy(slot.key, key, sizeof slot.key);
+        slot.number = number;
+        m_used.push_back(static_cast<uint32_t>(&slot - m_slots.data()));
         return number;
     }
-    // Asks for the memory of `key`'s slot ahead of its lookup; nothing
-    // else changes.
-    void prefetch(const float* key) const {
-        if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(Hash(key) >> m_shift)]);
+    // Asks for the memory of the slot of the key of `hash` ahead of its
+    // lookup; nothing else changes.
+    void prefetch(uint64_t hash) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(hash >> m_shift)]);
     }
-    // Empties the table for a new set of at most about `keys` keys. Its
-    // storage is kept, warm in the caches, unless its slots are more than
-    // those keys need, so emptying costs no more than filling.
+    // Pairs of values are multiplied apart, so that the products of a key
+    // are worked out side by side; the table takes the top bits.
+    static uint64_t Hash(const float* key) {
+        uint64_t h = 0;
+        for (int i = 0; i < N; i += 2) {
+            uint64_t pair = Bits(key[i]);
+            if (i + 1 < N) pair |= static_cast<uint64_t>(Bits(key[i + 1])) << 32;
+            h ^= pair * (i == 0 ? 0x9E3779B97F4A7C15ULL : 0xC2B2AE3D27D4EB4FULL);
+        }
+        h ^= h >> 32;
+        return h * 0xBF58476D1CE4E5B9ULL;
+    }
+    // Empties the table for a new set of about `keys` keys (it grows when
+    // they are more). Its storage is kept, warm in the caches, unless its
+    // slots are more than those keys need, and only the slots in use are
+    // freed, so emptying costs no more than filling.
     void reset(size_t keys) {
         size_t size = 1024;
         while (size < 2 * keys + 2) size *= 2;
         if (m_slots.size() > size) {
-            m_slots.assign(size, -1);
+            m_slots.assign(size, Slot());
             setShift();
-        } else if (!m_numbers.empty()) {
-            std::fill(m_slots.begin(), m_slots.end(), -1);
+        } else {
+            for (uint32_t at : m_used) m_slots[at].number = -1;
         }
-        m_keys.clear();
-        m_numbers.clear();
+        m_used.clear();
     }
 
 private:
-    static uint64_t Hash(const float* key) {
-        uint64_t h = 0;
-        for (int i = 0; i < N; ++i) {
-            const float value = key[i] == 0.0f ? 0.0f : key[i];
-            uint32_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            h = (h ^ bits) * 0x9E3779B97F4A7C15ULL;
-            h ^= h >> 29;
-        }
-        return h * 0xBF58476D1CE4E5B9ULL;
+    // A key and its number in place (-1: free), so that a lookup touches
+    // one slot only.
+    struct Slot {
+        float key[N] = {};
+        int32_t number = -1;
+    };
+
+    // The bits of a value, 0 and -0 alike.
+    static uint32_t Bits(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits << 1 ? bits : 0;
     }
     static bool Same(const float* a, const float* b) {
         for (int i = 0; i < N; ++i)
@@ -261,22 +277,25 @@ private:
         return true;
     }
     // The slot holding `key`, or the free one where it belongs.
-    size_t slotOf(const float* key) const {
+    size_t slotOf(const float* key, uint64_t hash) const {
         const size_t mask = m_slots.size() - 1;
-        for (size_t at = static_cast<size_t>(Hash(key) >> m_shift);; at = (at + 1) & mask) {
-            const int32_t slot = m_slots[at];
-            if (slot < 0 || Same(&m_keys[static_cast<size_t>(slot) * N], key)) return at;
+        for (size_t at = static_cast<size_t>(hash >> m_shift);; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.number < 0 || Same(slot.key, key)) return at;
         }
     }
     void grow() {
-        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, -1);
+        std::vector<Slot> old(m_slots.empty() ? 1024 : m_slots.size() * 2);
+        old.swap(m_slots);
         setShift();
         // The keys are distinct: each takes the first free slot of its run.
         const size_t mask = m_slots.size() - 1;
-        for (size_t k = 0; k < m_numbers.size(); ++k) {
-            size_t at = static_cast<size_t>(Hash(&m_keys[k * N]) >> m_shift);
-            while (m_slots[at] >= 0) at = (at + 1) & mask;
-            m_slots[at] = static_cast<int32_t>(k);
+        for (uint32_t& used : m_used) {
+            const Slot& slot = old[used];
+            size_t at = static_cast<size_t>(Hash(slot.key) >> m_shift);
+            while (m_slots[at].number >= 0) at = (at + 1) & mask;
+            m_slots[at] = slot;
+            used = static_cast<uint32_t>(at);
         }
     }
     void setShift() {
@@ -284,12 +303,9 @@ private:
         for (size_t s = m_slots.size(); s > 1; s >>= 1) --m_shift;
     }
 
-    // Slots hold the place of their key in the order keys came (-1: free),
-    // so the table of slots is a quarter of what keys in place would take
-    // and stays in the caches; the keys and their numbers lie in that order.
-    std::vector<int32_t> m_slots;
-    std::vector<float> m_keys;
-    std::vector<int> m_numbers;
+    std::vector<Slot> m_slots;
+    // The places of the slots in use, in the order their keys came.
+    std::vector<uint32_t> m_used;
     int m_shift = 64;
 };
 
@@ -348,7 +364,7 @@ public:
         const size_t elements = static_cast<size_t>(body.polygons().count()) +
                                 body.texturedPolygons().count() + body.triangleMeshes().count() +
                                 body.texturedTriangleMeshes().count() + body.lines().count();
-        m_positions.reset(4 * elements);
+        m_positions.reset(elements / 2);
         addAll(kPolygons, body.polygons());
         addAll(kTexturedPolygons, body.texturedPolygons());
         addMeshes(kMeshes, body.triangleMeshes());
@@ -365,41 +381,60 @@ public:
     std::vector<const KaVertex*> vertices;
 
 private:
-    // The vertex's own number; `first` becomes the number the geometry
-    // gives it, that of the first vertex of its position.
-    int add(const KaVertex& vertex, int& first) {
+    // The number the geometry gives the vertex: that of the first vertex
+    // of its position (whose Hash is `hash`), or its own.
+    int add(const KaVertex& vertex, uint64_t hash) {
         const int number = static_cast<int>(vertices.size());
         if (HasNaN(vertex)) {
             vertices.push_back(&vertex);
-            first = m_unmatched.emplace(&vertex, number).first->second;
-            return number;
+            return m_unmatched.emplace(&vertex, number).first->second;
         }
         const float key[3] = {vertex.x, vertex.y, vertex.z};
-        first = m_positions.findOrAdd(key, number);
-        if (KaMergeEqualVertices && first != number) return first;
-        vertices.push_back(&vertex);
-        return number;
+        const int first = m_positions.findOrAdd(key, hash, number);
+        if (!KaMergeEqualVertices || first == number) vertices.push_back(&vertex);
+        return first;
     }
-    void prefetch(const KtDArray<KaVertex>& list) const {
+    int add(const KaVertex& vertex) {
+        const float key[3] = {vertex.x, vertex.y, vertex.z};
+        return add(vertex, FloatKeyTable<3>::Hash(key));
+    }
+    // The hashes of an element's positions, their slots asked for ahead.
+    void hashAhead(const KtDArray<KaVertex>& list, std::vector<uint64_t>& hashes) const {
+        hashes.resize(static_cast<size_t>(list.count()));
         for (int k = 0; k < list.count(); ++k) {
             const float key[3] = {list[k].x, list[k].y, list[k].z};
-            m_positions.prefetch(key);
+            hashes[k] = FloatKeyTable<3>::Hash(key);
+            m_positions.prefetch(hashes[k]);
         }
+    }
+    static const int kAhead = 4;
+    static void PrefetchVertices(const KtDArray<KaVertex>& list) {
+        const char* first = reinterpret_cast<const char*>(list.data());
+        const char* end = reinterpret_cast<const char*>(list.data() + list.count());
+        for (const char* at = first; at < end; at += 64) __builtin_prefetch(at);
     }
     template <class List>
     void addAll(ElementKind kind, const List& list) {
-        m_elements[kind].reserve(static_cast<size_t>(list.count()));
-        for (int i = 0; i < list.count(); ++i) {
-            // The table is larger than the caches: the next element's
+        const int count = list.count();
+        m_elements[kind].reserve(static_cast<size_t>(count));
+        // The hashes of the positions of the element being added and of
+        // the next one.
+        std::vector<uint64_t> hashes, ahead;
+        if (count > 0) hashAhead(list[0]->vertices, ahead);
+        for (int i = 0; i < count; ++i) {
+            // The elements and their vertex arrays lie apart on the heap:
+            // each is asked for some elements ahead (the element first, its
+            // vertices once it has come).
+            if (i + 2 * kAhead < count) __builtin_prefetch(list[i + 2 * kAhead]);
+            if (i + kAhead < count) PrefetchVertices(list[i + kAhead]->vertices);
+            // The table is larger than the first caches: the next element's
             // slots are fetched while this one's are looked up.
-            if (i + 1 < list.count()) prefetch(list[i + 1]->vertices);
+            hashes.swap(ahead);
+            if (i + 1 < count) hashAhead(list[i + 1]->vertices, ahead);
             const KtDArray<KaVertex>& vertices = list[i]->vertices;
-            m_elements[kind].push_back({m_found.size(), vertices.count(), list[i]->materialId});
-            for (int k = 0; k < vertices.count(); ++k) {
-                int first;
-                add(vertices[k], first);
-                m_found.push_back(first);
-            }
+            const size_t start = m_found.size();
+            m_elements[kind].push_back({start, vertices.count(), list[i]->materialId});
+            for (int k = 0; k < vertices.count(); ++k) m_found.push_back(add(vertices[k], hashes[k]));
         }
     }
     template <class List>
@@ -413,7 +448,7 @@ private:
             m_found.resize(start + static_cast<size_t>(n));
             // Every visit of a corner gives the same answer.
             ForEachStripTriangle(mesh, [&](int a, int b, int c) {
-                for (int corner : {a, b, c}) add(mesh.vertices[corner], m_found[start + corner]);
+                for (int corner : {a, b, c}) m_found[start + corner] = add(mesh.vertices[corner]);
             });
         }
     }
@@ -489,6 +524,9 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& na
     KtDArray<KaMDFlexVEffects::Weight>* last = nullptr;
     bool blends = false;
     for (int v = 0; v < count; ++v) {
+        // The vertices lie in their elements' arrays, long out of the
+        // caches: each is asked for some vertices ahead.
+        if (v + 8 < count) __builtin_prefetch(index.vertices[v + 8]);
         const KaVertex& vertex = *index.vertices[v];
         coordinates[v] = KtPoint(vertex.x, vertex.y, vertex.z);
         for (int e = 0; e < vertex.effects.count(); ++e) {
