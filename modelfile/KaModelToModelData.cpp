@@ -347,12 +347,14 @@ enum ElementKind { kPolygons, kTexturedPolygons, kMeshes, kTexturedMeshes, kLine
 // lookup and without a second visit of the elements.
 class KaBodyVertexIndex {
 public:
-    // What the walk kept of one element: its numbers start at `start` and
-    // are `count` (none for a mesh of fewer than 3 vertices).
-    struct Element {
-        size_t start;
+    // What the walk kept of elements of one kind that follow each other
+    // with the same material and number of vertices: `elements` of them,
+    // each of `count` numbers (none for a mesh of fewer than 3 vertices).
+    // A mesh of one material is a single run.
+    struct Run {
         int count;
         int materialId;
+        int elements;
     };
 
     // `positions` is the lookup of positions while the index is made; it
@@ -371,10 +373,27 @@ public:
         addMeshes(kTexturedMeshes, body.texturedTriangleMeshes());
         addAll(kLines, body.lines());
     }
-    const Element& element(ElementKind kind, int i) const { return m_elements[kind][i]; }
-    // The number each vertex of element `i` of a kind is written as, in the
-    // element's order.
-    const int* numbers(ElementKind kind, int i) const { return m_found.data() + m_elements[kind][i].start; }
+    // Calls f(run, numbers) for each run of a kind in order: `numbers` are
+    // those each vertex of its first element is written as, in the
+    // element's order, those of the next elements following.
+    template <class F>
+    void forEachRun(ElementKind kind, F f) const {
+        const int* numbers = m_found.data() + m_kindStarts[kind];
+        for (const Run& run : m_runs[kind]) {
+            f(run, numbers);
+            numbers += static_cast<size_t>(run.count) * static_cast<size_t>(run.elements);
+        }
+    }
+    // Calls f(i, count, materialId, numbers) for each element i of a kind
+    // in order.
+    template <class F>
+    void forEachElement(ElementKind kind, F f) const {
+        int i = 0;
+        forEachRun(kind, [&](const Run& run, const int* numbers) {
+            for (int e = 0; e < run.elements; ++e, ++i, numbers += run.count)
+                f(i, run.count, run.materialId, numbers);
+        });
+    }
 
     // The first vertex met with each number, in number order; they belong
     // to the model, which outlives the index.
@@ -407,6 +426,13 @@ private:
             m_positions.prefetch(hashes[k]);
         }
     }
+    void note(ElementKind kind, int count, int materialId) {
+        std::vector<Run>& runs = m_runs[kind];
+        if (!runs.empty() && runs.back().count == count && runs.back().materialId == materialId)
+            ++runs.back().elements;
+        else
+            runs.push_back({count, materialId, 1});
+    }
     static const int kAhead = 4;
     static void PrefetchVertices(const KtDArray<KaVertex>& list) {
         const char* first = reinterpret_cast<const char*>(list.data());
@@ -416,7 +442,7 @@ private:
     template <class List>
     void addAll(ElementKind kind, const List& list) {
         const int count = list.count();
-        m_elements[kind].reserve(static_cast<size_t>(count));
+        m_kindStarts[kind] = m_found.size();
         // The hashes of the positions of the element being added and of
         // the next one.
         std::vector<uint64_t> hashes, ahead;
@@ -432,19 +458,18 @@ private:
             hashes.swap(ahead);
             if (i + 1 < count) hashAhead(list[i + 1]->vertices, ahead);
             const KtDArray<KaVertex>& vertices = list[i]->vertices;
-            const size_t start = m_found.size();
-            m_elements[kind].push_back({start, vertices.count(), list[i]->materialId});
+            note(kind, vertices.count(), list[i]->materialId);
             for (int k = 0; k < vertices.count(); ++k) m_found.push_back(add(vertices[k], hashes[k]));
         }
     }
     template <class List>
     void addMeshes(ElementKind kind, const List& list) {
-        m_elements[kind].reserve(static_cast<size_t>(list.count()));
+        m_kindStarts[kind] = m_found.size();
         for (int i = 0; i < list.count(); ++i) {
             const KaTriangleMesh& mesh = *list[i];
             const size_t start = m_found.size();
             const int n = mesh.vertices.count() < 3 ? 0 : mesh.vertices.count();
-            m_elements[kind].push_back({start, n, mesh.materialId});
+            note(kind, n, mesh.materialId);
             m_found.resize(start + static_cast<size_t>(n));
             // Every visit of a corner gives the same answer.
             ForEachStripTriangle(mesh, [&](int a, int b, int c) {
@@ -457,7 +482,9 @@ private:
     // A vertex with a NaN is known by itself: the element's own vertex.
     std::map<const KaVertex*, int> m_unmatched;
     std::vector<int> m_found;
-    std::vector<Element> m_elements[kElementKinds];
+    std::vector<Run> m_runs[kElementKinds];
+    // Where each kind's numbers start.
+    size_t m_kindStarts[kElementKinds] = {};
 };
 
 namespace {
@@ -616,6 +643,22 @@ void AppendPrimitive(KaMDPrimitiveList<T>& list, int n, F index) {
     list.starts.append(static_cast<unsigned long>(old + n));
 }
 
+// Appends `elements` primitives of `n` > 0 indices each, their numbers one
+// element after the other, each index its number plus one: as many
+// AppendPrimitive calls, with the arrays grown once.
+void AppendNumbered(KaMDPrimitiveList<int>& list, int n, int elements, const int* numbers) {
+    const int old = list.indices.count();
+    const int oldStarts = list.starts.count();
+    list.indices.setSize(old + n * elements);
+    list.starts.setSize(oldStarts + elements);
+    int* out = list.indices.data() + old;
+    const size_t total = static_cast<size_t>(n) * static_cast<size_t>(elements);
+    for (size_t k = 0; k < total; ++k) out[k] = numbers[k] + 1;
+    unsigned long* starts = list.starts.data() + oldStarts;
+    unsigned long end = static_cast<unsigned long>(old);
+    for (int e = 0; e < elements; ++e) starts[e] = end += static_cast<unsigned long>(n);
+}
+
 KaMDTVertexIndex Textured(int vertexNumber, int uvNumber) {
     KaMDTVertexIndex i;
     i.vertex = vertexNumber + 1;
@@ -630,7 +673,7 @@ class GeometryBuilder {
 public:
     GeometryBuilder(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIndex* index,
                     const ModelNames& names)
-        : m_body(body), m_index(index), m_names(names), m_record(&record) {
+        : m_body(body), m_names(names), m_record(&record) {
         record.bodyName = names.bodies.at(body.id());
         if (index) record.verticesName = VerticesName(record.bodyName);
     }
@@ -681,21 +724,21 @@ public:
         group(bone.materialId).bones.append(b);
     }
 
-    void addPolygon(const KaBodyVertexIndex::Element& polygon, const int* numbers) {
-        AppendPrimitive(group(polygon.materialId).polygons, polygon.count,
-                        [numbers](int k) { return numbers[k] + 1; });
+    // A run of polygons at once.
+    void addPolygons(const KaBodyVertexIndex::Run& run, const int* numbers) {
+        KaMDPrimitiveList<int>& list = group(run.materialId).polygons;
+        if (run.count > 0) AppendNumbered(list, run.count, run.elements, numbers);
     }
 
-    void addLine(int i) {
-        const KaBodyVertexIndex::Element& line = m_index->element(kLines, i);
-        AppendPrimitive(group(line.materialId).lines, line.count,
-                        [numbers = m_index->numbers(kLines, i)](int k) { return numbers[k] + 1; });
+    void addLine(int count, int materialId, const int* numbers) {
+        AppendPrimitive(group(materialId).lines, count, [numbers](int k) { return numbers[k] + 1; });
     }
 
-    void addTexturedPolygon(int i) {
+    void addTexturedPolygon(int i, int count, int materialId, const int* numbers) {
         const KaTexturedPolygon& p = *m_body.texturedPolygons()[i];
-        const int* numbers = m_index->numbers(kTexturedPolygons, i);
-        if (!HasCoords(p)) return addPolygon(m_index->element(kTexturedPolygons, i), numbers);
+        if (!HasCoords(p))
+            return AppendPrimitive(group(materialId).polygons, count,
+                                   [numbers](int k) { return numbers[k] + 1; });
         const int* uv = m_uv.data() + m_uvStarts[0][i];
         AppendPrimitive(group(p.materialId).texturedPolygons, p.vertices.count(),
                         [numbers, uv](int k) { return Textured(numbers[k], uv[k]); });
@@ -724,12 +767,11 @@ public:
         });
     }
 
-    void addMesh(int i) { addMesh(*m_body.triangleMeshes()[i], m_index->numbers(kMeshes, i), nullptr); }
+    void addMesh(int i, const int* numbers) { addMesh(*m_body.triangleMeshes()[i], numbers, nullptr); }
 
-    void addTexturedMesh(int i) {
+    void addTexturedMesh(int i, const int* numbers) {
         const long start = m_uvStarts[1][i];
-        addMesh(*m_body.texturedTriangleMeshes()[i], m_index->numbers(kTexturedMeshes, i),
-                start < 0 ? nullptr : m_uv.data() + start);
+        addMesh(*m_body.texturedTriangleMeshes()[i], numbers, start < 0 ? nullptr : m_uv.data() + start);
     }
 
     // Whether a group is drawn with the default material.
@@ -740,7 +782,6 @@ public:
 
 private:
     const KaBody& m_body;
-    const KaBodyVertexIndex* m_index;
     const ModelNames& m_names;
     KaMDGeometry* m_record;
     TextureTable m_table;
@@ -764,15 +805,13 @@ template <class F>
 void ForEachGroupedMaterial(const KaBody& body, const KaBodyVertexIndex* index, F group) {
     for (int i = 0; i < body.bones().count(); ++i) group(body.bones()[i]->materialId);
     if (!index) return;
-    const int counts[kElementKinds] = {body.polygons().count(), body.texturedPolygons().count(),
-                                       body.triangleMeshes().count(), body.texturedTriangleMeshes().count(),
-                                       body.lines().count()};
-    for (int kind = kPolygons; kind < kElementKinds; ++kind)
-        for (int i = 0; i < counts[kind]; ++i) {
-            const KaBodyVertexIndex::Element& element = index->element(static_cast<ElementKind>(kind), i);
-            const bool mesh = kind == kMeshes || kind == kTexturedMeshes;
-            if (!mesh || element.count > 0) group(element.materialId);
-        }
+    // Once per run: the elements of a run share their material.
+    for (int kind = kPolygons; kind < kElementKinds; ++kind) {
+        const bool mesh = kind == kMeshes || kind == kTexturedMeshes;
+        index->forEachRun(static_cast<ElementKind>(kind), [&](const KaBodyVertexIndex::Run& run, const int*) {
+            if (!mesh || run.count > 0) group(run.materialId);
+        });
+    }
 }
 
 // Whether the body's geometry has a group drawn with the default material:
@@ -799,15 +838,21 @@ bool FillGeometry(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIn
     ForEachGroupedMaterial(body, index, [&builder](int id) { builder.group(id); });
     for (int i = 0; i < body.bones().count(); ++i) builder.addBone(*body.bones()[i]);
     if (!index) return builder.finish();
-    const int counts[kElementKinds] = {body.polygons().count(), body.texturedPolygons().count(),
-                                       body.triangleMeshes().count(), body.texturedTriangleMeshes().count(),
-                                       body.lines().count()};
-    for (int i = 0; i < counts[kPolygons]; ++i)
-        builder.addPolygon(index->element(kPolygons, i), index->numbers(kPolygons, i));
-    for (int i = 0; i < counts[kTexturedPolygons]; ++i) builder.addTexturedPolygon(i);
-    for (int i = 0; i < counts[kMeshes]; ++i) builder.addMesh(i);
-    for (int i = 0; i < counts[kTexturedMeshes]; ++i) builder.addTexturedMesh(i);
-    for (int i = 0; i < counts[kLines]; ++i) builder.addLine(i);
+    index->forEachRun(kPolygons, [&builder](const KaBodyVertexIndex::Run& run, const int* numbers) {
+        builder.addPolygons(run, numbers);
+    });
+    index->forEachElement(kTexturedPolygons,
+                          [&builder](int i, int count, int materialId, const int* numbers) {
+                              builder.addTexturedPolygon(i, count, materialId, numbers);
+                          });
+    index->forEachElement(kMeshes,
+                          [&builder](int i, int, int, const int* numbers) { builder.addMesh(i, numbers); });
+    index->forEachElement(kTexturedMeshes, [&builder](int i, int, int, const int* numbers) {
+        builder.addTexturedMesh(i, numbers);
+    });
+    index->forEachElement(kLines, [&builder](int, int count, int materialId, const int* numbers) {
+        builder.addLine(count, materialId, numbers);
+    });
     return builder.finish();
 }
 
