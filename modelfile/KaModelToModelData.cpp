@@ -216,7 +216,7 @@ public:
     int findOrAdd(const float* key, int number) { return findOrAdd(key, Hash(key), number); }
     // The same with the key's Hash, worked out ahead.
     int findOrAdd(const float* key, uint64_t hash, int number) {
-        if ((m_used.size() + 1) * 2 > m_slots.size()) grow();
+        if (m_used.size() >= m_limit) grow();
         Slot& slot = m_slots[slotOf(key, hash)];
         if (slot.number >= 0) return slot.number;
         std::memcpy(slot.key, key, sizeof slot.key);
@@ -298,7 +298,9 @@ private:
             used = static_cast<uint32_t>(at);
         }
     }
+    // Also sets the most keys the slots take.
     void setShift() {
+        m_limit = m_slots.size() / 2;
         m_shift = 64;
         for (size_t s = m_slots.size(); s > 1; s >>= 1) --m_shift;
     }
@@ -306,6 +308,7 @@ private:
     std::vector<Slot> m_slots;
     // The places of the slots in use, in the order their keys came.
     std::vector<uint32_t> m_used;
+    size_t m_limit = 0;
     int m_shift = 64;
 };
 
@@ -328,7 +331,7 @@ void ForEachStripTriangle(const KaTriangleMesh& mesh, F triangle) {
     }
 }
 
-bool HasNaN(const KtPoint& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
+bool HasNaN(const KtPoint& p) { return std::isunordered(p.x, p.y) || std::isnan(p.z); }
 
 bool HasSwaps(const KaTriangleMesh& mesh) {
     for (int i = 0; i < mesh.swapFlags.count() && i < mesh.vertices.count(); ++i)
@@ -367,6 +370,8 @@ public:
                                 body.texturedPolygons().count() + body.triangleMeshes().count() +
                                 body.texturedTriangleMeshes().count() + body.lines().count();
         m_positions.reset(elements / 2);
+        // Room for triangles, which most elements are; more grows.
+        m_found.reserve(3 * elements);
         addAll(kPolygons, body.polygons());
         addAll(kTexturedPolygons, body.texturedPolygons());
         addMeshes(kMeshes, body.triangleMeshes());
@@ -403,11 +408,8 @@ private:
     // The number the geometry gives the vertex: that of the first vertex
     // of its position (whose Hash is `hash`), or its own.
     int add(const KaVertex& vertex, uint64_t hash) {
+        if (HasNaN(vertex)) return addUnmatched(vertex);
         const int number = static_cast<int>(vertices.size());
-        if (HasNaN(vertex)) {
-            vertices.push_back(&vertex);
-            return m_unmatched.emplace(&vertex, number).first->second;
-        }
         const float key[3] = {vertex.x, vertex.y, vertex.z};
         const int first = m_positions.findOrAdd(key, hash, number);
         if (!KaMergeEqualVertices || first == number) vertices.push_back(&vertex);
@@ -416,6 +418,12 @@ private:
     int add(const KaVertex& vertex) {
         const float key[3] = {vertex.x, vertex.y, vertex.z};
         return add(vertex, FloatKeyTable<3>::Hash(key));
+    }
+    // Out of the way of the common path.
+    __attribute__((noinline)) int addUnmatched(const KaVertex& vertex) {
+        const int number = static_cast<int>(vertices.size());
+        vertices.push_back(&vertex);
+        return m_unmatched.emplace(&vertex, number).first->second;
     }
     // The hashes of an element's positions, their slots asked for ahead.
     void hashAhead(const KtDArray<KaVertex>& list, std::vector<uint64_t>& hashes) const {
@@ -445,8 +453,8 @@ private:
         m_kindStarts[kind] = m_found.size();
         // The hashes of the positions of the element being added and of
         // the next one.
-        std::vector<uint64_t> hashes, ahead;
-        if (count > 0) hashAhead(list[0]->vertices, ahead);
+        std::vector<uint64_t> hashes[2];
+        if (count > 0) hashAhead(list[0]->vertices, hashes[0]);
         for (int i = 0; i < count; ++i) {
             // The elements and their vertex arrays lie apart on the heap:
             // each is asked for some elements ahead (the element first, its
@@ -455,11 +463,10 @@ private:
             if (i + kAhead < count) PrefetchVertices(list[i + kAhead]->vertices);
             // The table is larger than the first caches: the next element's
             // slots are fetched while this one's are looked up.
-            hashes.swap(ahead);
-            if (i + 1 < count) hashAhead(list[i + 1]->vertices, ahead);
+            if (i + 1 < count) hashAhead(list[i + 1]->vertices, hashes[(i + 1) & 1]);
             const KtDArray<KaVertex>& vertices = list[i]->vertices;
             note(kind, vertices.count(), list[i]->materialId);
-            for (int k = 0; k < vertices.count(); ++k) m_found.push_back(add(vertices[k], hashes[k]));
+            for (int k = 0; k < vertices.count(); ++k) m_found.push_back(add(vertices[k], hashes[i & 1][k]));
         }
     }
     template <class List>
