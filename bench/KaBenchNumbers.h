@@ -7,6 +7,7 @@
 // the least work itself: every number of the text parsed with
 // std::from_chars, the same numbers formatted with std::to_chars (six
 // decimals for the reals). The ratios are summed up with KaBenchTimes.h.
+// The heap counts the chunks of the element arena in use too.
 // Nothing here reports errors; a job that fails says so through its
 // benchmark's SkipWithError.
 #pragma once
@@ -20,6 +21,8 @@
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "model/KaElementArena.h"
 
 namespace kabench {
 
@@ -46,10 +49,11 @@ private:
     std::vector<char> m_block;
 };
 
-// The bytes the allocator has handed out and not taken back.
+// The bytes the allocator has handed out and not taken back, with the
+// chunks of the element arena in use.
 inline double HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd);
+    return static_cast<double>(m.uordblks + m.hblkhd + KaElementArena::bytesInUse());
 }
 
 // The numbers of a text in order, reals (with a decimal point) and integers

@@ -16,10 +16,21 @@
 // up to 16 vertices, and storage grows beyond that with the vertices
 // actually read, so a count larger than the text fails at the first
 // missing vertex without allocating for it.
+//
+// A polygon made by makeWithRoom keeps its vertices, and the effect lists
+// of those vertices, in its own block, one allocation instead of several
+// per element, cut from the element arena (model/KaElementArena.h) when
+// it can serve; it behaves as any other polygon, and its lists move to
+// blocks of their own when they outgrow the room. A polygon made by new
+// takes its storage from the C library, and delete frees either kind;
+// makeWithRoom returns null when memory is short, new throws
+// std::bad_alloc as usual.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <new>
 
 #include "model/KaTextureCoords.h"
 #include "model/KaVertex.h"
@@ -37,6 +48,17 @@ public:
     KaPolygon(const KaPolygon& other);
     KaPolygon& operator=(const KaPolygon& other);
     virtual ~KaPolygon();
+
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* storage) noexcept;
+    static void operator delete(void* storage, const std::nothrow_t&) noexcept;
+
+    // A polygon on the heap whose vertex array holds up to `vertexSlots`
+    // vertices in the polygon's own block; `*effectRoom` becomes room there
+    // for `effectSlots` effect pointers, which the vertices' effect lists may
+    // borrow (KaVertexEffects::cloneInto). Null when memory is short.
+    static KaPolygon* makeWithRoom(int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom);
 
     // numVertices and a deep copy of the vertices (points and effects).
     void setVertices(const KtArray<KaVertex>& source);
@@ -72,6 +94,19 @@ protected:
     // The texture coordinates parallel to the vertices, when the kind has
     // them; they lose what the vertices lose.
     virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
+
+    // One block from the C library: an object of `objectSize` bytes, then
+    // room for `vertexSlots` vertices, `coordSlots` texture coordinates and
+    // `effectSlots` effect pointers. False when memory is short or a count
+    // is negative.
+    struct Room {
+        void* object;
+        KaVertex* vertices;
+        KaTextureCoords* coords;
+        Ka_VertexEffect** effects;
+    };
+    static bool allocateRoom(std::size_t objectSize, int vertexSlots, int coordSlots, int effectSlots,
+                             Room& room);
 };
 
 // The unit normal of the vertices' points by Newell's method; (0, 0, 0)

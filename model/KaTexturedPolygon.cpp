@@ -22,6 +22,17 @@ KaTexturedPolygon::~KaTexturedPolygon() {
     textureCoords.freeElements();
 }
 
+KaTexturedPolygon* KaTexturedPolygon::makeWithRoom(int vertexSlots, int effectSlots,
+                                                   Ka_VertexEffect*** effectRoom) {
+    Room room;
+    if (!allocateRoom(sizeof(KaTexturedPolygon), vertexSlots, vertexSlots, effectSlots, room)) return nullptr;
+    KaTexturedPolygon* polygon = ::new (room.object) KaTexturedPolygon;
+    polygon->vertices.borrowStorage(room.vertices, vertexSlots);
+    polygon->textureCoords.borrowStorage(room.coords, vertexSlots);
+    *effectRoom = room.effects;
+    return polygon;
+}
+
 void KaTexturedPolygon::setTextureCoords(const KtArray<KaTextureCoords>& coords) {
     if (&coords == &textureCoords) return;
     textureCoords.setSize(0);

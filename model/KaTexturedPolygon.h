@@ -25,6 +25,10 @@ public:
     KaTexturedPolygon& operator=(const KaTexturedPolygon& other);
     ~KaTexturedPolygon() override;
 
+    // As KaPolygon::makeWithRoom, with room for as many texture coordinates
+    // as vertices.
+    static KaTexturedPolygon* makeWithRoom(int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom);
+
     // The coordinates become a copy of the array.
     void setTextureCoords(const KtArray<KaTextureCoords>& coords);
     // The coordinates become the first numVertices entries of a plain array.

@@ -19,6 +19,14 @@ void KaVertexEffects::cloneFrom(const KaVertexEffects& other) {
     for (int i = 0; i < count(); ++i) data_[i] = other[i] ? other[i]->clone() : nullptr;
 }
 
+void KaVertexEffects::cloneInto(const KaVertexEffects& other, Ka_VertexEffect** room) {
+    if (this == &other) return;
+    clear();
+    if (other.count() == 0) return;
+    borrowStorage(room, other.count());
+    cloneFrom(other);
+}
+
 void KaVertexEffects::clear() {
     for (int i = 0; i < count(); ++i) delete data_[i];
     setSize(0);

@@ -21,6 +21,10 @@ public:
     // Takes over the effects of `other`, which is left empty; what this
     // list held is deleted.
     void takeFrom(KaVertexEffects& other);
+    // Deletes what the list held, then holds clones of the effects of
+    // `other` in the other.count() slots at `room`, which the caller keeps
+    // until the list lets them go (KtArray::borrowStorage).
+    void cloneInto(const KaVertexEffects& other, Ka_VertexEffect** room);
 
 private:
     void cloneFrom(const KaVertexEffects& other);

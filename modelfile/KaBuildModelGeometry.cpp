@@ -149,8 +149,13 @@ private:
     // afterwards, once it is known which vertices stay.
     template <class Span>
     void fillPoints(KtDArray<KaVertex>& out, const Span& span) const;
+    // With `room`, the effect lists borrow their slots from it, one after
+    // another (room for every effect of the span).
     template <class Span>
-    void addEffects(KtDArray<KaVertex>& vertices, const Span& span) const;
+    void addEffects(KtDArray<KaVertex>& vertices, const Span& span, Ka_VertexEffect** room) const;
+    // The effects of the span's vertices, counted with repeats.
+    template <class Span>
+    int effectCount(const Span& span) const;
     // `out` becomes the span's vertices with their effects; repeated
     // vertices are dropped with the warning, and so are their entries of
     // `textures` (parallel to the span) when given. Whether at least `least` vertices are left, else
@@ -159,7 +164,7 @@ private:
     // `out`.
     template <class Span>
     bool fillCleaned(KtDArray<KaVertex>& out, KtDArray<KaTextureCoords>* textures, const Span& span,
-                     int least, const char* degenerate) const;
+                     int least, const char* degenerate, Ka_VertexEffect** room = nullptr) const;
     void fillTextures(KtDArray<KaTextureCoords>& out, const KaMDIndexSpan<KaMDTVertexIndex>& span) const;
 
     bool addBones(const KaMDMaterialGroup& group, int materialId);
@@ -245,11 +250,24 @@ void GeometryBuild::fillPoints(KtDArray<KaVertex>& out, const Span& span) const 
 }
 
 template <class Span>
-void GeometryBuild::addEffects(KtDArray<KaVertex>& vertices, const Span& span) const {
+void GeometryBuild::addEffects(KtDArray<KaVertex>& vertices, const Span& span, Ka_VertexEffect** room) const {
     for (int i = 0; i < vertices.count(); ++i) {
         const KaVertexEffects& effects = m_effects[VertexOf(span.first[i]) - 1];
-        if (effects.count() > 0) vertices[i].effects = effects;
+        if (effects.count() == 0) continue;
+        if (room) {
+            vertices[i].effects.cloneInto(effects, room);
+            room += effects.count();
+        } else {
+            vertices[i].effects = effects;
+        }
     }
+}
+
+template <class Span>
+int GeometryBuild::effectCount(const Span& span) const {
+    int n = 0;
+    for (int64_t i = 0; i < span.count; ++i) n += m_effects[VertexOf(span.first[i]) - 1].count();
+    return n;
 }
 
 void GeometryBuild::fillTextures(KtDArray<KaTextureCoords>& out,
@@ -261,11 +279,12 @@ void GeometryBuild::fillTextures(KtDArray<KaTextureCoords>& out,
 
 template <class Span>
 bool GeometryBuild::fillCleaned(KtDArray<KaVertex>& out, KtDArray<KaTextureCoords>* textures,
-                                const Span& span, int least, const char* degenerate) const {
+                                const Span& span, int least, const char* degenerate,
+                                Ka_VertexEffect** room) const {
     fillPoints(out, span);
     if (!KaRemoveDuplicateVertices(out, nullptr)) {
         if (out.count() >= least) {
-            addEffects(out, span);
+            addEffects(out, span, room);
             return true;
         }
     } else {
@@ -309,9 +328,11 @@ bool GeometryBuild::addBones(const KaMDMaterialGroup& group, int materialId) {
 bool GeometryBuild::addPolygons(const KaMDPrimitiveList<int>& list, int materialId) {
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<int> span = list.span(k);
-        std::unique_ptr<KaPolygon> polygon(new (std::nothrow) KaPolygon);
+        Ka_VertexEffect** room = nullptr;
+        std::unique_ptr<KaPolygon> polygon(
+            KaPolygon::makeWithRoom(static_cast<int>(span.count), effectCount(span), &room));
         if (!polygon) return Unmade();
-        if (!fillCleaned(polygon->vertices, nullptr, span, 3, kDegeneratePolygon)) continue;
+        if (!fillCleaned(polygon->vertices, nullptr, span, 3, kDegeneratePolygon, room)) continue;
         polygon->numVertices = polygon->vertices.count();
         polygon->materialId = materialId;
         polygon->setBodyId(m_bodyId);
@@ -323,10 +344,13 @@ bool GeometryBuild::addPolygons(const KaMDPrimitiveList<int>& list, int material
 bool GeometryBuild::addTexturedPolygons(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
-        std::unique_ptr<KaTexturedPolygon> polygon(new (std::nothrow) KaTexturedPolygon);
+        Ka_VertexEffect** room = nullptr;
+        std::unique_ptr<KaTexturedPolygon> polygon(
+            KaTexturedPolygon::makeWithRoom(static_cast<int>(span.count), effectCount(span), &room));
         if (!polygon) return Unmade();
         fillTextures(polygon->textureCoords, span);
-        if (!fillCleaned(polygon->vertices, &polygon->textureCoords, span, 3, kDegenerateTexturedPolygon))
+        if (!fillCleaned(polygon->vertices, &polygon->textureCoords, span, 3, kDegenerateTexturedPolygon,
+                         room))
             continue;
         polygon->numVertices = polygon->vertices.count();
         polygon->materialId = materialId;
@@ -347,7 +371,7 @@ bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId
         mesh->swapFlags.setSize(mesh->vertices.count(), 0);
         mesh->materialId = materialId;
         mesh->setBodyId(m_bodyId);
-        addEffects(mesh->vertices, span);
+        addEffects(mesh->vertices, span, nullptr);
         if (!m_model.addTriangleMesh(m_bodyId, std::move(mesh))) return false;
     }
     return true;
@@ -364,7 +388,7 @@ bool GeometryBuild::addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>&
         mesh->setBodyId(m_bodyId);
         fillTextures(m_coords, span);
         mesh->setTextureCoords(m_coords);
-        addEffects(mesh->vertices, span);
+        addEffects(mesh->vertices, span, nullptr);
         if (!m_model.addTexturedTriangleMesh(m_bodyId, std::move(mesh))) return false;
     }
     return true;

@@ -1,11 +1,14 @@
 // Polygons and textured polygons: the "F", "SF", "P" and "SP" records read
 // and written, duplicate removal with its warnings, body-id edits, reversal,
-// copies and the polygon normal.
+// copies, polygons made with room for their vertices and effects, and the
+// polygon normal.
 #include "model/KaPolygon.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,3 +306,150 @@ TEST_F(Polygon, BodyIdsReverseAndCopies) {
 }
 
 TEST_F(Polygon, Normal) { kttest::ExpectNormals(KaPolygonNormal); }
+
+namespace {
+
+// A vertex at (i, 0, 0) whose effects are flex effects of weights i + 0.25
+// and, for odd i, i + 0.5.
+KaVertexEffects EffectsOf(int i) {
+    KaVertexEffects effects;
+    effects.append(new KaVertexFlexEffect(static_cast<float>(i) + 0.25f));
+    if (i % 2) effects.append(new KaVertexFlexEffect(static_cast<float>(i) + 0.5f));
+    return effects;
+}
+
+std::string Weights(const KaPolygon& p) {
+    std::string s;
+    for (int i = 0; i < p.vertices.count(); ++i) {
+        s += std::to_string(static_cast<int>(p.vertices[i].x)) + ":";
+        for (int k = 0; k < p.vertices[i].effects.count(); ++k)
+            s += " " + std::to_string(static_cast<KaVertexFlexEffect*>(p.vertices[i].effects[k])->weight);
+        s += ";";
+    }
+    return s;
+}
+
+// The polygon's vertices 0 .. n - 1, their effects cloned into the room.
+void FillRoom(KaPolygon& p, int n, Ka_VertexEffect** room) {
+    p.vertices.setSize(n);
+    for (int i = 0; i < n; ++i) {
+        p.vertices[i].x = static_cast<float>(i);
+        const KaVertexEffects source = EffectsOf(i);
+        p.vertices[i].effects.cloneInto(source, room);
+        room += source.count();
+    }
+    p.numVertices = n;
+}
+
+const char* const kFourWeights = "0: 0.250000;1: 1.250000 1.500000;2: 2.250000;3: 3.250000 3.500000;";
+
+}  // namespace
+
+// A polygon made with room holds its vertices and their effect lists in its
+// own block; whatever is done to it after, it behaves as a polygon made by
+// new, and delete frees it.
+TEST_F(Polygon, MadeWithRoomBehavesAsAnyPolygon) {
+    Ka_VertexEffect** room = nullptr;
+    std::unique_ptr<KaPolygon> p(KaPolygon::makeWithRoom(4, 6, &room));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->vertices.count(), 0);
+    EXPECT_EQ(p->objectTag, KaPolygon::kObjectTag);
+    FillRoom(*p, 4, room);
+    EXPECT_EQ(Weights(*p), kFourWeights);
+    // The lists sit in the room, one after another, behind the vertices.
+    EXPECT_EQ(p->vertices[0].effects.data(), room);
+    EXPECT_EQ(p->vertices[1].effects.data(), room + 1);
+    EXPECT_EQ(p->vertices[3].effects.data(), room + 4);
+    EXPECT_LT(static_cast<void*>(p->vertices.data()), static_cast<void*>(room));
+    EXPECT_GT(static_cast<void*>(p->vertices.data()), static_cast<void*>(p.get()));
+
+    // Copies are deep and own their storage.
+    KaPolygon copy(*p);
+    EXPECT_EQ(Weights(copy), kFourWeights);
+    EXPECT_NE(copy.vertices[1].effects[0], p->vertices[1].effects[0]);
+    EXPECT_NE(copy.vertices[1].effects.data(), p->vertices[1].effects.data());
+
+    // Growing past the room moves the vertices out; effects follow them,
+    // also where a list grows past its slots.
+    p->vertices[2].addEffect(new KaVertexFlexEffect(9.0f));
+    for (int i = 4; i < 40; ++i) {
+        KaVertex v(static_cast<float>(i), 0, 0);
+        v.effects = EffectsOf(i);
+        p->vertices.append(v);
+    }
+    p->numVertices = p->vertices.count();
+    p->reverse();
+    p->reverse();
+    std::string expected = "0: 0.250000;1: 1.250000 1.500000;2: 2.250000 9.000000;3: 3.250000 3.500000;";
+    for (int i = 4; i < 40; ++i) {
+        expected += std::to_string(i) + ": " + std::to_string(static_cast<float>(i) + 0.25f);
+        if (i % 2) expected += " " + std::to_string(static_cast<float>(i) + 0.5f);
+        expected += ";";
+    }
+    EXPECT_EQ(Weights(*p), expected);
+    KaDropDuplicateVertices(p->vertices, nullptr);
+    // Assigning over it and clearing it leave room to nobody.
+    *p = copy;
+    EXPECT_EQ(Weights(*p), kFourWeights);
+    p->vertices[0].effects.clear();
+    p->vertices[0].addEffect(new KaVertexFlexEffect(7.0f));
+    EXPECT_EQ(static_cast<KaVertexFlexEffect*>(p->vertices[0].effects[0])->weight, 7.0f);
+    p->clear();
+    EXPECT_EQ(p->vertices.count(), 0);
+    FillRoom(*p, 2, room);
+    EXPECT_EQ(Weights(*p), "0: 0.250000;1: 1.250000 1.500000;");
+}
+
+TEST_F(Polygon, TexturedMadeWithRoomKeepsCoordinatesBesideItsVertices) {
+    Ka_VertexEffect** room = nullptr;
+    std::unique_ptr<KaTexturedPolygon> t(KaTexturedPolygon::makeWithRoom(4, 6, &room));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->texturedObjectTag, KaTexturedPolygon::kTexturedObjectTag);
+    FillRoom(*t, 4, room);
+    t->textureCoords.setSize(4);
+    for (int i = 0; i < 4; ++i) t->textureCoords[i] = KaTextureCoords(static_cast<float>(i), 0.5f);
+    EXPECT_GT(static_cast<void*>(t->textureCoords.data()), static_cast<void*>(t->vertices.data()));
+    EXPECT_LT(static_cast<void*>(t->textureCoords.data()), static_cast<void*>(room));
+    t->reverse();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(t->vertices[i].x, static_cast<float>(3 - i));
+        EXPECT_EQ(t->textureCoords[i].u, t->vertices[i].x);
+    }
+    KaTexturedPolygon copy(*t);
+    EXPECT_EQ(copy.textureCoords[0].u, 3.0f);
+    EXPECT_NE(copy.textureCoords.data(), t->textureCoords.data());
+    // Deleted as a plain polygon, as the model deletes its elements.
+    std::unique_ptr<KaPolygon> asPolygon(t.release());
+    asPolygon.reset();
+    // A room of nothing is a polygon made empty.
+    std::unique_ptr<KaPolygon> empty(KaPolygon::makeWithRoom(0, 0, &room));
+    ASSERT_NE(empty, nullptr);
+    empty->vertices.append(KaVertex(1, 2, 3));
+    EXPECT_EQ(empty->vertices[0].y, 2.0f);
+    Ka_VertexEffect** untouched = nullptr;
+    EXPECT_EQ(KaPolygon::makeWithRoom(-1, 0, &untouched), nullptr);
+    EXPECT_EQ(untouched, nullptr);
+}
+
+// A polygon made by new and one made with room are freed alike, whichever
+// way each was made.
+TEST_F(Polygon, NewAndDeleteServeEveryPolygon) {
+    std::vector<std::unique_ptr<KaPolygon>> made;
+    for (int i = 0; i < 200; ++i) {
+        Ka_VertexEffect** room = nullptr;
+        if (i % 3 == 0)
+            made.emplace_back(new KaPolygon);
+        else if (i % 3 == 1)
+            made.emplace_back(new (std::nothrow) KaTexturedPolygon);
+        else
+            made.emplace_back(KaPolygon::makeWithRoom(3, 4, &room));
+        ASSERT_NE(made.back(), nullptr);
+        if (room)
+            FillRoom(*made.back(), 3, room);
+        else
+            made.back()->setVertices(made.size() > 2 ? made[2]->vertices : KtDArray<KaVertex>());
+    }
+    EXPECT_EQ(Weights(*made[5]), "0: 0.250000;1: 1.250000 1.500000;2: 2.250000;");
+    EXPECT_EQ(Weights(*made[6]), "0: 0.250000;1: 1.250000 1.500000;2: 2.250000;");
+    made.clear();
+}
