@@ -242,13 +242,15 @@ public:
         return h * 0xBF58476D1CE4E5B9ULL;
     }
     // Empties the table for a new set of about `keys` keys (it grows when
-    // they are more). Its storage is kept, warm in the caches, unless its
-    // slots are more than those keys need, and only the slots in use are
-    // freed, so emptying costs no more than filling.
+    // they are more), sized for those or for as many as the last set had,
+    // whichever is more: like sets of keys in a row then keep one table,
+    // warm in the caches, of which only the slots in use are freed, so
+    // emptying costs no more than filling.
     void reset(size_t keys) {
         size_t size = 1024;
-        while (size < 2 * keys + 2) size *= 2;
-        if (m_slots.size() > size) {
+        const size_t most = keys > m_used.size() ? keys : m_used.size();
+        while (size < 2 * most + 2) size *= 2;
+        if (m_slots.size() != size) {
             m_slots.assign(size, Slot());
             setShift();
         } else {
