@@ -1,10 +1,9 @@
 #include "model/KaPolygon.h"
 
-#include <cstdlib>
 #include <istream>
 #include <ostream>
 
-#include "model/KaElementArena.h"
+#include "model/KaElementRoom.h"
 #include "model/KaRecordHead.h"
 #include "model/KaVertexChain.h"
 #include "toolkit/core/KtStatus.h"
@@ -28,55 +27,38 @@ KaPolygon& KaPolygon::operator=(const KaPolygon& other) {
 
 KaPolygon::~KaPolygon() { KaVertexChain::release(*this); }
 
-void* KaPolygon::operator new(std::size_t size) {
-    if (void* storage = std::malloc(size ? size : 1)) return storage;
-    throw std::bad_alloc();
-}
+void* KaPolygon::operator new(std::size_t size) { return KaElementRoom::plain(size); }
 
 void* KaPolygon::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size ? size : 1);
+    return KaElementRoom::plainOrNull(size);
 }
 
-void KaPolygon::operator delete(void* storage) noexcept {
-    if (KaElementArena::owns(storage))
-        KaElementArena::release(storage);
-    else
-        std::free(storage);
-}
+void KaPolygon::operator delete(void* storage) noexcept { KaElementRoom::release(storage); }
 
-void KaPolygon::operator delete(void* storage, const std::nothrow_t&) noexcept { operator delete(storage); }
-
-namespace {
-
-size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
-
-}  // namespace
-
-bool KaPolygon::allocateRoom(std::size_t objectSize, int vertexSlots, int coordSlots, int effectSlots,
-                             Room& room) {
-    if (vertexSlots < 0 || coordSlots < 0 || effectSlots < 0) return false;
-    const size_t vertices = RoundUp(objectSize, alignof(KaVertex));
-    const size_t coords =
-        RoundUp(vertices + static_cast<size_t>(vertexSlots) * sizeof(KaVertex), alignof(KaTextureCoords));
-    const size_t effects = RoundUp(coords + static_cast<size_t>(coordSlots) * sizeof(KaTextureCoords),
-                                   alignof(Ka_VertexEffect*));
-    const size_t end = effects + static_cast<size_t>(effectSlots) * sizeof(Ka_VertexEffect*);
-    char* block = static_cast<char*>(KaElementArena::allocate(end));
-    if (!block) block = static_cast<char*>(std::malloc(end));
-    if (!block) return false;
-    room.object = block;
-    room.vertices = reinterpret_cast<KaVertex*>(block + vertices);
-    room.coords = reinterpret_cast<KaTextureCoords*>(block + coords);
-    room.effects = reinterpret_cast<Ka_VertexEffect**>(block + effects);
-    return true;
+void KaPolygon::operator delete(void* storage, const std::nothrow_t&) noexcept {
+    KaElementRoom::release(storage);
 }
 
 KaPolygon* KaPolygon::makeWithRoom(int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom) {
-    Room room;
-    if (!allocateRoom(sizeof(KaPolygon), vertexSlots, 0, effectSlots, room)) return nullptr;
-    KaPolygon* polygon = ::new (room.object) KaPolygon;
-    polygon->vertices.borrowStorage(room.vertices, vertexSlots);
-    *effectRoom = room.effects;
+    return placeWithRoom(
+        sizeof(KaPolygon), [](void* block) { return ::new (block) KaPolygon; }, false, vertexSlots,
+        effectSlots, effectRoom);
+}
+
+KaPolygon* KaPolygon::placeWithRoom(std::size_t objectSize, KaPolygon* (*make)(void*), bool withCoords,
+                                    int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom) {
+    KaElementRoom room(objectSize);
+    const std::size_t vertices = room.add<KaVertex>(vertexSlots);
+    const std::size_t coords = room.add<KaTextureCoords>(withCoords ? vertexSlots : 0);
+    const std::size_t effects = room.add<Ka_VertexEffect*>(effectSlots);
+    char* block = room.allocate();
+    if (!block) return nullptr;
+    KaPolygon* polygon = make(block);
+    polygon->vertices.borrowStorage(reinterpret_cast<KaVertex*>(block + vertices), vertexSlots);
+    if (withCoords)
+        polygon->parallelCoords()->borrowStorage(reinterpret_cast<KaTextureCoords*>(block + coords),
+                                                 vertexSlots);
+    *effectRoom = reinterpret_cast<Ka_VertexEffect**>(block + effects);
     return polygon;
 }
 

@@ -95,18 +95,12 @@ protected:
     // them; they lose what the vertices lose.
     virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
 
-    // One block from the C library: an object of `objectSize` bytes, then
-    // room for `vertexSlots` vertices, `coordSlots` texture coordinates and
-    // `effectSlots` effect pointers. False when memory is short or a count
-    // is negative.
-    struct Room {
-        void* object;
-        KaVertex* vertices;
-        KaTextureCoords* coords;
-        Ka_VertexEffect** effects;
-    };
-    static bool allocateRoom(std::size_t objectSize, int vertexSlots, int coordSlots, int effectSlots,
-                             Room& room);
+    // makeWithRoom for a polygon kind of `objectSize` bytes that `make`
+    // constructs at the start of the block; with `withCoords` the block
+    // also holds as many texture coordinates as vertices, lent to the
+    // kind's parallel coordinates.
+    static KaPolygon* placeWithRoom(std::size_t objectSize, KaPolygon* (*make)(void*), bool withCoords,
+                                    int vertexSlots, int effectSlots, Ka_VertexEffect*** effectRoom);
 };
 
 // The unit normal of the vertices' points by Newell's method; (0, 0, 0)

@@ -24,13 +24,9 @@ KaTexturedPolygon::~KaTexturedPolygon() {
 
 KaTexturedPolygon* KaTexturedPolygon::makeWithRoom(int vertexSlots, int effectSlots,
                                                    Ka_VertexEffect*** effectRoom) {
-    Room room;
-    if (!allocateRoom(sizeof(KaTexturedPolygon), vertexSlots, vertexSlots, effectSlots, room)) return nullptr;
-    KaTexturedPolygon* polygon = ::new (room.object) KaTexturedPolygon;
-    polygon->vertices.borrowStorage(room.vertices, vertexSlots);
-    polygon->textureCoords.borrowStorage(room.coords, vertexSlots);
-    *effectRoom = room.effects;
-    return polygon;
+    return static_cast<KaTexturedPolygon*>(placeWithRoom(
+        sizeof(KaTexturedPolygon), [](void* block) -> KaPolygon* { return ::new (block) KaTexturedPolygon; },
+        true, vertexSlots, effectSlots, effectRoom));
 }
 
 void KaTexturedPolygon::setTextureCoords(const KtArray<KaTextureCoords>& coords) {

@@ -20,6 +20,14 @@ KaTexturedTriangleMesh& KaTexturedTriangleMesh::operator=(const KaTexturedTriang
 
 KaTexturedTriangleMesh::~KaTexturedTriangleMesh() { releaseCoords(); }
 
+KaTexturedTriangleMesh* KaTexturedTriangleMesh::makeWithRoom(int vertexSlots, int effectSlots,
+                                                             Ka_VertexEffect*** effectRoom) {
+    return static_cast<KaTexturedTriangleMesh*>(placeWithRoom(
+        sizeof(KaTexturedTriangleMesh),
+        [](void* block) -> KaTriangleMesh* { return ::new (block) KaTexturedTriangleMesh; }, vertexSlots,
+        effectSlots, effectRoom));
+}
+
 void KaTexturedTriangleMesh::releaseCoords() {
     delete[] textureCoords;
     textureCoords = nullptr;

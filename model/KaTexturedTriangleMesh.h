@@ -22,6 +22,10 @@ public:
     KaTexturedTriangleMesh& operator=(const KaTexturedTriangleMesh& other);
     ~KaTexturedTriangleMesh();
 
+    // As KaTriangleMesh::makeWithRoom; the coordinates keep their own array.
+    static KaTexturedTriangleMesh* makeWithRoom(int vertexSlots, int effectSlots,
+                                                Ka_VertexEffect*** effectRoom);
+
     // A new array of the vertex count, u and v from the first that many
     // entries of the source; the old array is released.
     void setTextureCoords(const KtArray<KaTextureCoords>& coords);

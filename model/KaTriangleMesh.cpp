@@ -3,10 +3,46 @@
 #include <istream>
 #include <ostream>
 
+#include "model/KaElementRoom.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
+
+void* KaTriangleMesh::operator new(std::size_t size) { return KaElementRoom::plain(size); }
+
+void* KaTriangleMesh::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return KaElementRoom::plainOrNull(size);
+}
+
+void KaTriangleMesh::operator delete(void* storage) noexcept { KaElementRoom::release(storage); }
+
+void KaTriangleMesh::operator delete(void* storage, const std::nothrow_t&) noexcept {
+    KaElementRoom::release(storage);
+}
+
+KaTriangleMesh* KaTriangleMesh::makeWithRoom(int vertexSlots, int effectSlots,
+                                             Ka_VertexEffect*** effectRoom) {
+    return placeWithRoom(
+        sizeof(KaTriangleMesh), [](void* block) { return ::new (block) KaTriangleMesh; }, vertexSlots,
+        effectSlots, effectRoom);
+}
+
+KaTriangleMesh* KaTriangleMesh::placeWithRoom(std::size_t objectSize, KaTriangleMesh* (*make)(void*),
+                                              int vertexSlots, int effectSlots,
+                                              Ka_VertexEffect*** effectRoom) {
+    KaElementRoom room(objectSize);
+    const std::size_t vertices = room.add<KaVertex>(vertexSlots);
+    const std::size_t flags = room.add<int>(vertexSlots);
+    const std::size_t effects = room.add<Ka_VertexEffect*>(effectSlots);
+    char* block = room.allocate();
+    if (!block) return nullptr;
+    KaTriangleMesh* mesh = make(block);
+    mesh->vertices.borrowStorage(reinterpret_cast<KaVertex*>(block + vertices), vertexSlots);
+    mesh->swapFlags.borrowStorage(reinterpret_cast<int*>(block + flags), vertexSlots);
+    *effectRoom = reinterpret_cast<Ka_VertexEffect**>(block + effects);
+    return mesh;
+}
 
 void KaTriangleMesh::setBodyId(int id) {
     replaceEffectBodyId(bodyId, id);

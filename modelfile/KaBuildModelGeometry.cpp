@@ -365,13 +365,15 @@ bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId
     // mesh's first body, -1, which no body of a model has.
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<int> span = list.span(k);
-        std::unique_ptr<KaTriangleMesh> mesh(new (std::nothrow) KaTriangleMesh);
+        Ka_VertexEffect** room = nullptr;
+        std::unique_ptr<KaTriangleMesh> mesh(
+            KaTriangleMesh::makeWithRoom(static_cast<int>(span.count), effectCount(span), &room));
         if (!mesh) return Unmade();
         fillPoints(mesh->vertices, span);
         mesh->swapFlags.setSize(mesh->vertices.count(), 0);
         mesh->materialId = materialId;
         mesh->setBodyId(m_bodyId);
-        addEffects(mesh->vertices, span, nullptr);
+        addEffects(mesh->vertices, span, room);
         if (!m_model.addTriangleMesh(m_bodyId, std::move(mesh))) return false;
     }
     return true;
@@ -380,7 +382,9 @@ bool GeometryBuild::addStrips(const KaMDPrimitiveList<int>& list, int materialId
 bool GeometryBuild::addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>& list, int materialId) {
     for (int k = 0; k < list.primitiveCount(); ++k) {
         const KaMDIndexSpan<KaMDTVertexIndex> span = list.span(k);
-        std::unique_ptr<KaTexturedTriangleMesh> mesh(new (std::nothrow) KaTexturedTriangleMesh);
+        Ka_VertexEffect** room = nullptr;
+        std::unique_ptr<KaTexturedTriangleMesh> mesh(
+            KaTexturedTriangleMesh::makeWithRoom(static_cast<int>(span.count), effectCount(span), &room));
         if (!mesh) return Unmade();
         fillPoints(mesh->vertices, span);
         mesh->swapFlags.setSize(mesh->vertices.count(), 0);
@@ -388,7 +392,7 @@ bool GeometryBuild::addTexturedStrips(const KaMDPrimitiveList<KaMDTVertexIndex>&
         mesh->setBodyId(m_bodyId);
         fillTextures(m_coords, span);
         mesh->setTextureCoords(m_coords);
-        addEffects(mesh->vertices, span, nullptr);
+        addEffects(mesh->vertices, span, room);
         if (!m_model.addTexturedTriangleMesh(m_bodyId, std::move(mesh))) return false;
     }
     return true;

@@ -1,9 +1,11 @@
 // Triangle meshes and textured triangle meshes: the "T" and "t" records
-// read and written, body-id edits, deep copies and assignment.
+// read and written, body-id edits, deep copies and assignment, and meshes
+// made with room for their vertices and effects.
 #include "model/KaTriangleMesh.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -186,4 +188,61 @@ TEST_F(TriangleMesh, TexturedCopiesAndAssignmentAreDeep) {
     EXPECT_EQ(mesh.textureCoords[0].u, 0.125f);
     EXPECT_EQ(mesh.textureCoords[1].v, 3);
     EXPECT_EQ(mesh.textureCoords[1].objectTag, KaTextureCoords::kObjectTag);
+}
+
+// A mesh made with room keeps its vertices, swap flags and effect lists in
+// its own block and behaves as a mesh made by new: the text it writes,
+// copies, growth past the room, body moves and delete.
+TEST_F(TriangleMesh, MadeWithRoomBehavesAsAnyMesh) {
+    KaTriangleMesh plain;
+    ASSERT_TRUE(kttest::ReadFrom(std::string(kMesh).substr(1), plain));
+    for (int textured = 0; textured < 2; ++textured) {
+        Ka_VertexEffect** room = nullptr;
+        std::unique_ptr<KaTriangleMesh> mesh(textured ? KaTexturedTriangleMesh::makeWithRoom(3, 1, &room)
+                                                      : KaTriangleMesh::makeWithRoom(3, 1, &room));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->bodyId, -1);
+        mesh->bodyId = plain.bodyId;
+        mesh->materialId = plain.materialId;
+        mesh->vertices.setSize(3);
+        mesh->swapFlags.setSize(3, 0);
+        for (int i = 0; i < 3; ++i) {
+            mesh->vertices[i].x = plain.vertices[i].x;
+            mesh->vertices[i].y = plain.vertices[i].y;
+            mesh->vertices[i].z = plain.vertices[i].z;
+            mesh->swapFlags[i] = plain.swapFlags[i];
+        }
+        mesh->vertices[1].effects.cloneInto(plain.vertices[1].effects, room);
+        EXPECT_EQ(mesh->vertices[1].effects.data(), room);
+        EXPECT_LT(static_cast<void*>(mesh->swapFlags.data()), static_cast<void*>(room));
+        EXPECT_EQ(kttest::Written(*mesh), kttest::Written(plain));
+        // A copy is a mesh of its own.
+        KaTriangleMesh copy(*mesh);
+        EXPECT_NE(copy.vertices[1].effects[0], mesh->vertices[1].effects[0]);
+        mesh->setBodyId(3);
+        EXPECT_EQ(Flex2Body(mesh->vertices[1]), 3);
+        EXPECT_EQ(Flex2Body(copy.vertices[1]), 3);
+        // Growing past the room moves every array out.
+        for (int i = 0; i < 30; ++i) {
+            mesh->vertices.append(plain.vertices[i % 3]);
+            mesh->swapFlags.append(i % 2);
+        }
+        EXPECT_EQ(mesh->vertices.count(), 33);
+        EXPECT_EQ(mesh->swapFlags[32], 1);
+        EXPECT_EQ(Flex2Body(mesh->vertices[1]), 3);
+        EXPECT_EQ(Flex2Body(mesh->vertices[4]), 3);
+        if (textured) {
+            auto* t = static_cast<KaTexturedTriangleMesh*>(mesh.get());
+            KtDArray<KaTextureCoords> coords;
+            for (int i = 0; i < 33; ++i) coords.append(KaTextureCoords(static_cast<float>(i), 1));
+            t->setTextureCoords(coords);
+            EXPECT_EQ(t->textureCoords[32].u, 32.0f);
+            // Deleted as what it is, as the model deletes it.
+            mesh.release();
+            delete t;
+        }
+    }
+    Ka_VertexEffect** untouched = nullptr;
+    EXPECT_EQ(KaTriangleMesh::makeWithRoom(2, -1, &untouched), nullptr);
+    EXPECT_EQ(untouched, nullptr);
 }
