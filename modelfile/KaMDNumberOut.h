@@ -19,6 +19,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -46,7 +47,7 @@ public:
     KaMDNumberOut& operator<<(int value) {
         if (m_plain) {
             char* p = room(16);
-            m_used += std::to_chars(p, p + 16, value).ptr - p;
+            m_used += Put(p, value) - p;
         } else {
             writeThroughStream(value);
         }
@@ -73,6 +74,75 @@ public:
         ++m_used;
         return *this;
     }
+    // Room for `n` bytes of text written straight into the buffer, for a
+    // line whose numbers are written with Put (floats finite): null when
+    // the stream formats numbers itself, and "<<" must write them. The
+    // caller hands the end of what it wrote to advance().
+    char* cursor(size_t n) { return m_plain && n <= kBlock ? room(n) : nullptr; }
+    void advance(const char* end) { m_used = static_cast<size_t>(end - m_buffer.get()); }
+    // The bytes "<<" writes for `value` at `out` (at most 11); answers
+    // their end.
+    static char* Put(char* out, int value) {
+        uint32_t u = static_cast<uint32_t>(value);
+        if (value < 0) {
+            *out++ = '-';
+            u = 0u - u;
+        }
+        if (u < 10) {
+            *out = static_cast<char>('0' + u);
+            return out + 1;
+        }
+        if (u < 100) return Pair(out, u);
+        if (u < 10000) {
+            if (u < 1000) {
+                *out++ = static_cast<char>('0' + u / 100);
+            } else {
+                out = Pair(out, u / 100);
+            }
+            return Pair(out, u % 100);
+        }
+        if (u < 1000000) {
+            if (u < 100000) {
+                *out++ = static_cast<char>('0' + u / 10000);
+            } else {
+                out = Pair(out, u / 10000);
+            }
+            u %= 10000;
+            return Pair(Pair(out, u / 100), u % 100);
+        }
+        return std::to_chars(out, out + 11, u).ptr;
+    }
+    // The same for a finite float; up to 32 bytes from `out` may be
+    // scribbled on.
+    static char* Put(char* out, float value) { return KtFormatNineDigits(out, value); }
+    // Whether Put may write `value`.
+    static bool Plain(float value) {
+        const double d = static_cast<double>(value);
+        return d - d == 0;
+    }
+
+    static bool Plain(int) { return true; }
+
+    // One line: `indent`, the values apart by blanks, a line feed; the
+    // bytes "<<" writes, in one pass when every value may be Put.
+    template <size_t N, class... V>
+    void line(const char (&indent)[N], V... values) {
+        char* out = (Plain(values) && ...) ? cursor(N + 33 * sizeof...(V)) : nullptr;
+        if (!out) {
+            *this << indent;
+            bool first = true;
+            ((first ? (void)(first = false) : (void)(*this << ' '), *this << values), ...);
+            *this << '\n';
+            return;
+        }
+        std::memcpy(out, indent, N - 1);
+        out += N - 1;
+        bool first = true;
+        ((out = PutAfter(out, first, values)), ...);
+        *out++ = '\n';
+        advance(out);
+    }
+
     // Hands the buffer to the stream; true when the stream has failed.
     bool fail() { return !flush(); }
     // True when the stream has failed so far, without handing anything over.
@@ -93,6 +163,20 @@ private:
         std::ios_base::fmtflags m_flags;
     };
 
+    template <class V>
+    static char* PutAfter(char* out, bool& first, V value) {
+        if (!first) *out++ = ' ';
+        first = false;
+        return Put(out, value);
+    }
+    static char* Pair(char* out, uint32_t n) {
+        static const char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        std::memcpy(out, kPairs + 2 * n, 2);
+        return out + 2;
+    }
     char* room(size_t n) {
         if (m_used + n > kBlock) flush();
         return m_buffer.get() + m_used;

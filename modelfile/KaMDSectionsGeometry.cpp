@@ -1,6 +1,7 @@
 #include "modelfile/KaMDSectionsGeometry.h"
 
 #include <climits>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -384,15 +385,50 @@ void WriteIndices(Out& out, const KaMDTVertexIndex* indices, int count) {
     }
 }
 
+// One index line straight into the writer's buffer, a block of indices at
+// a time, so that a long strip needs no room beyond the block.
+char* PutIndex(char* out, int index) { return KaMDNumberOut::Put(out, index); }
+char* PutIndex(char* out, const KaMDTVertexIndex& index) {
+    out = KaMDNumberOut::Put(out, index.vertex);
+    *out++ = '/';
+    return KaMDNumberOut::Put(out, index.textureCoordinate);
+}
+
+template <class T>
+void WriteIndexLine(KaMDNumberOut& numbers, const T* indices, int count) {
+    const int kRun = 1024;
+    const size_t kIndexRoom = 2 * 11 + 2;
+    int first = 0;
+    do {
+        const int end = count - first <= kRun ? count : first + kRun;
+        char* out = numbers.cursor(8 + static_cast<size_t>(end - first) * kIndexRoom);
+        if (!out) {
+            numbers << "      ";
+            WriteIndices(numbers, indices, count);
+            numbers << '\n';
+            return;
+        }
+        if (first == 0) {
+            std::memcpy(out, "      ", 6);
+            out += 6;
+        }
+        for (int i = first; i < end; ++i) {
+            if (i > 0) *out++ = ' ';
+            out = PutIndex(out, indices[i]);
+        }
+        if (end == count) *out++ = '\n';
+        numbers.advance(out);
+        first = end;
+    } while (first < count);
+}
+
 template <class T>
 void WriteKind(const KaMDPrimitiveList<T>& list, const char* key, std::ostream& out, bool& failed) {
     if (failed || list.primitiveCount() == 0) return;
     out << "    " << key << " {\n";
     const auto primitive = [&list](KaMDNumberOut& numbers, int k) {
         const KaMDIndexSpan<T> span = list.span(k);
-        numbers << "      ";
-        WriteIndices(numbers, span.first, static_cast<int>(span.count));
-        numbers << '\n';
+        WriteIndexLine(numbers, span.first, static_cast<int>(span.count));
     };
     if (!KaMDWriteLines(out, list.primitiveCount(), primitive)) {
         failed = true;
@@ -550,8 +586,7 @@ void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool wri
     if (geometry.textureCoordinates.count() > 0) {
         out << "  TEXTURE_COORDINATES {\n";
         const auto coordinate = [&geometry](KaMDNumberOut& numbers, int i) {
-            numbers << "    " << geometry.textureCoordinates[i].u << ' ' << geometry.textureCoordinates[i].v
-                    << '\n';
+            numbers.line("    ", geometry.textureCoordinates[i].u, geometry.textureCoordinates[i].v);
         };
         if (!KaMDWriteLines(out, geometry.textureCoordinates.count(), coordinate)) {
             KtAddError(status, kWriteFailed);

@@ -300,7 +300,7 @@ void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStat
     if (!flex.bodyName.isNull()) out << "      BODY: " << KaMDValue{flex.bodyName} << '\n';
     out << "      WEIGHTS {\n";
     const auto weight = [&flex](KaMDNumberOut& numbers, int i) {
-        numbers << "        " << flex.weights[i].weight << ' ' << flex.weights[i].vertex << '\n';
+        numbers.line("        ", flex.weights[i].weight, flex.weights[i].vertex);
     };
     if (!KaMDWriteLines(out, flex.weights.count(), weight)) {
         KtAddError(status, kWriteFailed);
@@ -315,7 +315,7 @@ void KaWriteMDBlendEffect(const KaMDBlendVEffects& blend, std::ostream& out, KtS
         << "\n      SLIDER_NAME: " << KaMDValue{blend.sliderName} << "\n      VECTORS {\n";
     const auto vector = [&blend](KaMDNumberOut& numbers, int i) {
         const KaMDBlendVEffects::Vector& v = blend.vectors[i];
-        numbers << "        " << v.x << ' ' << v.y << ' ' << v.z << ' ' << v.vertex << '\n';
+        numbers.line("        ", v.x, v.y, v.z, v.vertex);
     };
     if (!KaMDWriteLines(out, blend.vectors.count(), vector)) {
         KtAddError(status, kWriteFailed);
@@ -353,7 +353,7 @@ void KaWriteMDVertices(const KaMDVertices& vertices, std::ostream& out, KtStatus
         out << "  COORDINATES {\n";
         const auto point = [&vertices](KaMDNumberOut& numbers, int i) {
             const KtPoint& p = vertices.coordinates[i];
-            numbers << "    " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+            numbers.line("    ", p.x, p.y, p.z);
         };
         if (!KaMDWriteLines(out, vertices.coordinates.count(), point)) {
             KtAddError(status, kWriteFailed);

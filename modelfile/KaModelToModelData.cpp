@@ -213,47 +213,65 @@ template <int N>
 class FloatKeyTable {
 public:
     // The number `key` has, or `number` once the key is stored with it.
-    int findOrAdd(const float* key, int number) {
-        if ((m_numbers.size() + 1) * 2 > m_slots.size()) grow();
-        int32_t& slot = m_slots[slotOf(key)];
-        if (slot >= 0) return m_numbers[static_cast<size_t>(slot)];
-        slot = static_cast<int32_t>(m_numbers.size());
-        m_keys.insert(m_keys.end(), key, key + N);
-        m_numbers.push_back(number);
+    int findOrAdd(const float* key, int number) { return findOrAdd(key, Hash(key), number); }
+    // The same with the key's Hash, worked out ahead.
+    int findOrAdd(const float* key, uint64_t hash, int number) {
+        if (m_used.size() >= m_limit) grow();
+        Slot& slot = m_slots[slotOf(key, hash)];
+        if (slot.number >= 0) return slot.number;
+        std::memcpy(slot.key, key, sizeof slot.key);
+        slot.number = number;
+        m_used.push_back(static_cast<uint32_t>(&slot - m_slots.data()));
         return number;
     }
-    // Asks for the memory of `key`'s slot ahead of its lookup; nothing
-    // else changes.
-    void prefetch(const float* key) const {
-        if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(Hash(key) >> m_shift)]);
+    // Asks for the memory of the slot of the key of `hash` ahead of its
+    // lookup; nothing else changes.
+    void prefetch(uint64_t hash) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(hash >> m_shift)]);
     }
-    // Empties the table for a new set of at most about `keys` keys. Its
-    // storage is kept, warm in the caches, unless its slots are more than
-    // those keys need, so emptying costs no more than filling.
+    // Pairs of values are multiplied apart, so that the products of a key
+    // are worked out side by side; the table takes the top bits.
+    static uint64_t Hash(const float* key) {
+        uint64_t h = 0;
+        for (int i = 0; i < N; i += 2) {
+            uint64_t pair = Bits(key[i]);
+            if (i + 1 < N) pair |= static_cast<uint64_t>(Bits(key[i + 1])) << 32;
+            h ^= pair * (i == 0 ? 0x9E3779B97F4A7C15ULL : 0xC2B2AE3D27D4EB4FULL);
+        }
+        h ^= h >> 32;
+        return h * 0xBF58476D1CE4E5B9ULL;
+    }
+    // Empties the table for a new set of about `keys` keys (it grows when
+    // they are more), sized for those or for as many as the last set had,
+    // whichever is more: like sets of keys in a row then keep one table,
+    // warm in the caches, of which only the slots in use are freed, so
+    // emptying costs no more than filling.
     void reset(size_t keys) {
         size_t size = 1024;
-        while (size < 2 * keys + 2) size *= 2;
-        if (m_slots.size() > size) {
-            m_slots.assign(size, -1);
+        const size_t most = keys > m_used.size() ? keys : m_used.size();
+        while (size < 2 * most + 2) size *= 2;
+        if (m_slots.size() != size) {
+            m_slots.assign(size, Slot());
             setShift();
-        } else if (!m_numbers.empty()) {
-            std::fill(m_slots.begin(), m_slots.end(), -1);
+        } else {
+            for (uint32_t at : m_used) m_slots[at].number = -1;
         }
-        m_keys.clear();
-        m_numbers.clear();
+        m_used.clear();
     }
 
 private:
-    static uint64_t Hash(const float* key) {
-        uint64_t h = 0;
-        for (int i = 0; i < N; ++i) {
-            const float value = key[i] == 0.0f ? 0.0f : key[i];
-            uint32_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            h = (h ^ bits) * 0x9E3779B97F4A7C15ULL;
-            h ^= h >> 29;
-        }
-        return h * 0xBF58476D1CE4E5B9ULL;
+    // A key and its number in place (-1: free), so that a lookup touches
+    // one slot only.
+    struct Slot {
+        float key[N] = {};
+        int32_t number = -1;
+    };
+
+    // The bits of a value, 0 and -0 alike.
+    static uint32_t Bits(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits << 1 ? bits : 0;
     }
     static bool Same(const float* a, const float* b) {
         for (int i = 0; i < N; ++i)
@@ -261,35 +279,38 @@ private:
         return true;
     }
     // The slot holding `key`, or the free one where it belongs.
-    size_t slotOf(const float* key) const {
+    size_t slotOf(const float* key, uint64_t hash) const {
         const size_t mask = m_slots.size() - 1;
-        for (size_t at = static_cast<size_t>(Hash(key) >> m_shift);; at = (at + 1) & mask) {
-            const int32_t slot = m_slots[at];
-            if (slot < 0 || Same(&m_keys[static_cast<size_t>(slot) * N], key)) return at;
+        for (size_t at = static_cast<size_t>(hash >> m_shift);; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.number < 0 || Same(slot.key, key)) return at;
         }
     }
     void grow() {
-        m_slots.assign(m_slots.empty() ? 1024 : m_slots.size() * 2, -1);
+        std::vector<Slot> old(m_slots.empty() ? 1024 : m_slots.size() * 2);
+        old.swap(m_slots);
         setShift();
         // The keys are distinct: each takes the first free slot of its run.
         const size_t mask = m_slots.size() - 1;
-        for (size_t k = 0; k < m_numbers.size(); ++k) {
-            size_t at = static_cast<size_t>(Hash(&m_keys[k * N]) >> m_shift);
-            while (m_slots[at] >= 0) at = (at + 1) & mask;
-            m_slots[at] = static_cast<int32_t>(k);
+        for (uint32_t& used : m_used) {
+            const Slot& slot = old[used];
+            size_t at = static_cast<size_t>(Hash(slot.key) >> m_shift);
+            while (m_slots[at].number >= 0) at = (at + 1) & mask;
+            m_slots[at] = slot;
+            used = static_cast<uint32_t>(at);
         }
     }
+    // Also sets the most keys the slots take.
     void setShift() {
+        m_limit = m_slots.size() / 2;
         m_shift = 64;
         for (size_t s = m_slots.size(); s > 1; s >>= 1) --m_shift;
     }
 
-    // Slots hold the place of their key in the order keys came (-1: free),
-    // so the table of slots is a quarter of what keys in place would take
-    // and stays in the caches; the keys and their numbers lie in that order.
-    std::vector<int32_t> m_slots;
-    std::vector<float> m_keys;
-    std::vector<int> m_numbers;
+    std::vector<Slot> m_slots;
+    // The places of the slots in use, in the order their keys came.
+    std::vector<uint32_t> m_used;
+    size_t m_limit = 0;
     int m_shift = 64;
 };
 
@@ -312,7 +333,7 @@ void ForEachStripTriangle(const KaTriangleMesh& mesh, F triangle) {
     }
 }
 
-bool HasNaN(const KtPoint& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
+bool HasNaN(const KtPoint& p) { return std::isunordered(p.x, p.y) || std::isnan(p.z); }
 
 bool HasSwaps(const KaTriangleMesh& mesh) {
     for (int i = 0; i < mesh.swapFlags.count() && i < mesh.vertices.count(); ++i)
@@ -331,12 +352,14 @@ enum ElementKind { kPolygons, kTexturedPolygons, kMeshes, kTexturedMeshes, kLine
 // lookup and without a second visit of the elements.
 class KaBodyVertexIndex {
 public:
-    // What the walk kept of one element: its numbers start at `start` and
-    // are `count` (none for a mesh of fewer than 3 vertices).
-    struct Element {
-        size_t start;
+    // What the walk kept of elements of one kind that follow each other
+    // with the same material and number of vertices: `elements` of them,
+    // each of `count` numbers (none for a mesh of fewer than 3 vertices).
+    // A mesh of one material is a single run.
+    struct Run {
         int count;
         int materialId;
+        int elements;
     };
 
     // `positions` is the lookup of positions while the index is made; it
@@ -348,72 +371,118 @@ public:
         const size_t elements = static_cast<size_t>(body.polygons().count()) +
                                 body.texturedPolygons().count() + body.triangleMeshes().count() +
                                 body.texturedTriangleMeshes().count() + body.lines().count();
-        m_positions.reset(4 * elements);
+        m_positions.reset(elements / 2);
+        // Room for triangles, which most elements are; more grows.
+        m_found.reserve(3 * elements);
         addAll(kPolygons, body.polygons());
         addAll(kTexturedPolygons, body.texturedPolygons());
         addMeshes(kMeshes, body.triangleMeshes());
         addMeshes(kTexturedMeshes, body.texturedTriangleMeshes());
         addAll(kLines, body.lines());
     }
-    const Element& element(ElementKind kind, int i) const { return m_elements[kind][i]; }
-    // The number each vertex of element `i` of a kind is written as, in the
-    // element's order.
-    const int* numbers(ElementKind kind, int i) const { return m_found.data() + m_elements[kind][i].start; }
+    // Calls f(run, numbers) for each run of a kind in order: `numbers` are
+    // those each vertex of its first element is written as, in the
+    // element's order, those of the next elements following.
+    template <class F>
+    void forEachRun(ElementKind kind, F f) const {
+        const int* numbers = m_found.data() + m_kindStarts[kind];
+        for (const Run& run : m_runs[kind]) {
+            f(run, numbers);
+            numbers += static_cast<size_t>(run.count) * static_cast<size_t>(run.elements);
+        }
+    }
+    // Calls f(i, count, materialId, numbers) for each element i of a kind
+    // in order.
+    template <class F>
+    void forEachElement(ElementKind kind, F f) const {
+        int i = 0;
+        forEachRun(kind, [&](const Run& run, const int* numbers) {
+            for (int e = 0; e < run.elements; ++e, ++i, numbers += run.count)
+                f(i, run.count, run.materialId, numbers);
+        });
+    }
 
     // The first vertex met with each number, in number order; they belong
     // to the model, which outlives the index.
     std::vector<const KaVertex*> vertices;
 
 private:
-    // The vertex's own number; `first` becomes the number the geometry
-    // gives it, that of the first vertex of its position.
-    int add(const KaVertex& vertex, int& first) {
+    // The number the geometry gives the vertex: that of the first vertex
+    // of its position (whose Hash is `hash`), or its own.
+    int add(const KaVertex& vertex, uint64_t hash) {
+        if (HasNaN(vertex)) return addUnmatched(vertex);
         const int number = static_cast<int>(vertices.size());
-        if (HasNaN(vertex)) {
-            vertices.push_back(&vertex);
-            first = m_unmatched.emplace(&vertex, number).first->second;
-            return number;
-        }
         const float key[3] = {vertex.x, vertex.y, vertex.z};
-        first = m_positions.findOrAdd(key, number);
-        if (KaMergeEqualVertices && first != number) return first;
-        vertices.push_back(&vertex);
-        return number;
+        const int first = m_positions.findOrAdd(key, hash, number);
+        if (!KaMergeEqualVertices || first == number) vertices.push_back(&vertex);
+        return first;
     }
-    void prefetch(const KtDArray<KaVertex>& list) const {
+    int add(const KaVertex& vertex) {
+        const float key[3] = {vertex.x, vertex.y, vertex.z};
+        return add(vertex, FloatKeyTable<3>::Hash(key));
+    }
+    // Out of the way of the common path.
+    __attribute__((noinline)) int addUnmatched(const KaVertex& vertex) {
+        const int number = static_cast<int>(vertices.size());
+        vertices.push_back(&vertex);
+        return m_unmatched.emplace(&vertex, number).first->second;
+    }
+    // The hashes of an element's positions, their slots asked for ahead.
+    void hashAhead(const KtDArray<KaVertex>& list, std::vector<uint64_t>& hashes) const {
+        hashes.resize(static_cast<size_t>(list.count()));
         for (int k = 0; k < list.count(); ++k) {
             const float key[3] = {list[k].x, list[k].y, list[k].z};
-            m_positions.prefetch(key);
+            hashes[k] = FloatKeyTable<3>::Hash(key);
+            m_positions.prefetch(hashes[k]);
         }
+    }
+    void note(ElementKind kind, int count, int materialId) {
+        std::vector<Run>& runs = m_runs[kind];
+        if (!runs.empty() && runs.back().count == count && runs.back().materialId == materialId)
+            ++runs.back().elements;
+        else
+            runs.push_back({count, materialId, 1});
+    }
+    static const int kAhead = 4;
+    static void PrefetchVertices(const KtDArray<KaVertex>& list) {
+        const char* first = reinterpret_cast<const char*>(list.data());
+        const char* end = reinterpret_cast<const char*>(list.data() + list.count());
+        for (const char* at = first; at < end; at += 64) __builtin_prefetch(at);
     }
     template <class List>
     void addAll(ElementKind kind, const List& list) {
-        m_elements[kind].reserve(static_cast<size_t>(list.count()));
-        for (int i = 0; i < list.count(); ++i) {
-            // The table is larger than the caches: the next element's
+        const int count = list.count();
+        m_kindStarts[kind] = m_found.size();
+        // The hashes of the positions of the element being added and of
+        // the next one.
+        std::vector<uint64_t> hashes[2];
+        if (count > 0) hashAhead(list[0]->vertices, hashes[0]);
+        for (int i = 0; i < count; ++i) {
+            // The elements and their vertex arrays lie apart on the heap:
+            // each is asked for some elements ahead (the element first, its
+            // vertices once it has come).
+            if (i + 2 * kAhead < count) __builtin_prefetch(list[i + 2 * kAhead]);
+            if (i + kAhead < count) PrefetchVertices(list[i + kAhead]->vertices);
+            // The table is larger than the first caches: the next element's
             // slots are fetched while this one's are looked up.
-            if (i + 1 < list.count()) prefetch(list[i + 1]->vertices);
+            if (i + 1 < count) hashAhead(list[i + 1]->vertices, hashes[(i + 1) & 1]);
             const KtDArray<KaVertex>& vertices = list[i]->vertices;
-            m_elements[kind].push_back({m_found.size(), vertices.count(), list[i]->materialId});
-            for (int k = 0; k < vertices.count(); ++k) {
-                int first;
-                add(vertices[k], first);
-                m_found.push_back(first);
-            }
+            note(kind, vertices.count(), list[i]->materialId);
+            for (int k = 0; k < vertices.count(); ++k) m_found.push_back(add(vertices[k], hashes[i & 1][k]));
         }
     }
     template <class List>
     void addMeshes(ElementKind kind, const List& list) {
-        m_elements[kind].reserve(static_cast<size_t>(list.count()));
+        m_kindStarts[kind] = m_found.size();
         for (int i = 0; i < list.count(); ++i) {
             const KaTriangleMesh& mesh = *list[i];
             const size_t start = m_found.size();
             const int n = mesh.vertices.count() < 3 ? 0 : mesh.vertices.count();
-            m_elements[kind].push_back({start, n, mesh.materialId});
+            note(kind, n, mesh.materialId);
             m_found.resize(start + static_cast<size_t>(n));
             // Every visit of a corner gives the same answer.
             ForEachStripTriangle(mesh, [&](int a, int b, int c) {
-                for (int corner : {a, b, c}) add(mesh.vertices[corner], m_found[start + corner]);
+                for (int corner : {a, b, c}) m_found[start + corner] = add(mesh.vertices[corner]);
             });
         }
     }
@@ -422,7 +491,9 @@ private:
     // A vertex with a NaN is known by itself: the element's own vertex.
     std::map<const KaVertex*, int> m_unmatched;
     std::vector<int> m_found;
-    std::vector<Element> m_elements[kElementKinds];
+    std::vector<Run> m_runs[kElementKinds];
+    // Where each kind's numbers start.
+    size_t m_kindStarts[kElementKinds] = {};
 };
 
 namespace {
@@ -489,6 +560,9 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& na
     KtDArray<KaMDFlexVEffects::Weight>* last = nullptr;
     bool blends = false;
     for (int v = 0; v < count; ++v) {
+        // The vertices lie in their elements' arrays, long out of the
+        // caches: each is asked for some vertices ahead.
+        if (v + 8 < count) __builtin_prefetch(index.vertices[v + 8]);
         const KaVertex& vertex = *index.vertices[v];
         coordinates[v] = KtPoint(vertex.x, vertex.y, vertex.z);
         for (int e = 0; e < vertex.effects.count(); ++e) {
@@ -578,6 +652,22 @@ void AppendPrimitive(KaMDPrimitiveList<T>& list, int n, F index) {
     list.starts.append(static_cast<unsigned long>(old + n));
 }
 
+// Appends `elements` primitives of `n` > 0 indices each, their numbers one
+// element after the other, each index its number plus one: as many
+// AppendPrimitive calls, with the arrays grown once.
+void AppendNumbered(KaMDPrimitiveList<int>& list, int n, int elements, const int* numbers) {
+    const int old = list.indices.count();
+    const int oldStarts = list.starts.count();
+    list.indices.setSize(old + n * elements);
+    list.starts.setSize(oldStarts + elements);
+    int* out = list.indices.data() + old;
+    const size_t total = static_cast<size_t>(n) * static_cast<size_t>(elements);
+    for (size_t k = 0; k < total; ++k) out[k] = numbers[k] + 1;
+    unsigned long* starts = list.starts.data() + oldStarts;
+    unsigned long end = static_cast<unsigned long>(old);
+    for (int e = 0; e < elements; ++e) starts[e] = end += static_cast<unsigned long>(n);
+}
+
 KaMDTVertexIndex Textured(int vertexNumber, int uvNumber) {
     KaMDTVertexIndex i;
     i.vertex = vertexNumber + 1;
@@ -592,7 +682,7 @@ class GeometryBuilder {
 public:
     GeometryBuilder(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIndex* index,
                     const ModelNames& names)
-        : m_body(body), m_index(index), m_names(names), m_record(&record) {
+        : m_body(body), m_names(names), m_record(&record) {
         record.bodyName = names.bodies.at(body.id());
         if (index) record.verticesName = VerticesName(record.bodyName);
     }
@@ -643,21 +733,21 @@ public:
         group(bone.materialId).bones.append(b);
     }
 
-    void addPolygon(const KaBodyVertexIndex::Element& polygon, const int* numbers) {
-        AppendPrimitive(group(polygon.materialId).polygons, polygon.count,
-                        [numbers](int k) { return numbers[k] + 1; });
+    // A run of polygons at once.
+    void addPolygons(const KaBodyVertexIndex::Run& run, const int* numbers) {
+        KaMDPrimitiveList<int>& list = group(run.materialId).polygons;
+        if (run.count > 0) AppendNumbered(list, run.count, run.elements, numbers);
     }
 
-    void addLine(int i) {
-        const KaBodyVertexIndex::Element& line = m_index->element(kLines, i);
-        AppendPrimitive(group(line.materialId).lines, line.count,
-                        [numbers = m_index->numbers(kLines, i)](int k) { return numbers[k] + 1; });
+    void addLine(int count, int materialId, const int* numbers) {
+        AppendPrimitive(group(materialId).lines, count, [numbers](int k) { return numbers[k] + 1; });
     }
 
-    void addTexturedPolygon(int i) {
+    void addTexturedPolygon(int i, int count, int materialId, const int* numbers) {
         const KaTexturedPolygon& p = *m_body.texturedPolygons()[i];
-        const int* numbers = m_index->numbers(kTexturedPolygons, i);
-        if (!HasCoords(p)) return addPolygon(m_index->element(kTexturedPolygons, i), numbers);
+        if (!HasCoords(p))
+            return AppendPrimitive(group(materialId).polygons, count,
+                                   [numbers](int k) { return numbers[k] + 1; });
         const int* uv = m_uv.data() + m_uvStarts[0][i];
         AppendPrimitive(group(p.materialId).texturedPolygons, p.vertices.count(),
                         [numbers, uv](int k) { return Textured(numbers[k], uv[k]); });
@@ -686,12 +776,11 @@ public:
         });
     }
 
-    void addMesh(int i) { addMesh(*m_body.triangleMeshes()[i], m_index->numbers(kMeshes, i), nullptr); }
+    void addMesh(int i, const int* numbers) { addMesh(*m_body.triangleMeshes()[i], numbers, nullptr); }
 
-    void addTexturedMesh(int i) {
+    void addTexturedMesh(int i, const int* numbers) {
         const long start = m_uvStarts[1][i];
-        addMesh(*m_body.texturedTriangleMeshes()[i], m_index->numbers(kTexturedMeshes, i),
-                start < 0 ? nullptr : m_uv.data() + start);
+        addMesh(*m_body.texturedTriangleMeshes()[i], numbers, start < 0 ? nullptr : m_uv.data() + start);
     }
 
     // Whether a group is drawn with the default material.
@@ -702,7 +791,6 @@ public:
 
 private:
     const KaBody& m_body;
-    const KaBodyVertexIndex* m_index;
     const ModelNames& m_names;
     KaMDGeometry* m_record;
     TextureTable m_table;
@@ -726,15 +814,13 @@ template <class F>
 void ForEachGroupedMaterial(const KaBody& body, const KaBodyVertexIndex* index, F group) {
     for (int i = 0; i < body.bones().count(); ++i) group(body.bones()[i]->materialId);
     if (!index) return;
-    const int counts[kElementKinds] = {body.polygons().count(), body.texturedPolygons().count(),
-                                       body.triangleMeshes().count(), body.texturedTriangleMeshes().count(),
-                                       body.lines().count()};
-    for (int kind = kPolygons; kind < kElementKinds; ++kind)
-        for (int i = 0; i < counts[kind]; ++i) {
-            const KaBodyVertexIndex::Element& element = index->element(static_cast<ElementKind>(kind), i);
-            const bool mesh = kind == kMeshes || kind == kTexturedMeshes;
-            if (!mesh || element.count > 0) group(element.materialId);
-        }
+    // Once per run: the elements of a run share their material.
+    for (int kind = kPolygons; kind < kElementKinds; ++kind) {
+        const bool mesh = kind == kMeshes || kind == kTexturedMeshes;
+        index->forEachRun(static_cast<ElementKind>(kind), [&](const KaBodyVertexIndex::Run& run, const int*) {
+            if (!mesh || run.count > 0) group(run.materialId);
+        });
+    }
 }
 
 // Whether the body's geometry has a group drawn with the default material:
@@ -761,15 +847,21 @@ bool FillGeometry(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIn
     ForEachGroupedMaterial(body, index, [&builder](int id) { builder.group(id); });
     for (int i = 0; i < body.bones().count(); ++i) builder.addBone(*body.bones()[i]);
     if (!index) return builder.finish();
-    const int counts[kElementKinds] = {body.polygons().count(), body.texturedPolygons().count(),
-                                       body.triangleMeshes().count(), body.texturedTriangleMeshes().count(),
-                                       body.lines().count()};
-    for (int i = 0; i < counts[kPolygons]; ++i)
-        builder.addPolygon(index->element(kPolygons, i), index->numbers(kPolygons, i));
-    for (int i = 0; i < counts[kTexturedPolygons]; ++i) builder.addTexturedPolygon(i);
-    for (int i = 0; i < counts[kMeshes]; ++i) builder.addMesh(i);
-    for (int i = 0; i < counts[kTexturedMeshes]; ++i) builder.addTexturedMesh(i);
-    for (int i = 0; i < counts[kLines]; ++i) builder.addLine(i);
+    index->forEachRun(kPolygons, [&builder](const KaBodyVertexIndex::Run& run, const int* numbers) {
+        builder.addPolygons(run, numbers);
+    });
+    index->forEachElement(kTexturedPolygons,
+                          [&builder](int i, int count, int materialId, const int* numbers) {
+                              builder.addTexturedPolygon(i, count, materialId, numbers);
+                          });
+    index->forEachElement(kMeshes,
+                          [&builder](int i, int, int, const int* numbers) { builder.addMesh(i, numbers); });
+    index->forEachElement(kTexturedMeshes, [&builder](int i, int, int, const int* numbers) {
+        builder.addTexturedMesh(i, numbers);
+    });
+    index->forEachElement(kLines, [&builder](int, int count, int materialId, const int* numbers) {
+        builder.addLine(count, materialId, numbers);
+    });
     return builder.finish();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -43,11 +44,51 @@ TEST(KaMDNumberOut, WritesTheBytesOfTheStreamAtNineDigits) {
     }
 }
 
+TEST(KaMDNumberOut, WholeLinesGiveTheBytesOfTheStream) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::ios_base::fmtflags flags;
+        std::function<void(KaMDNumberOut&)> write;
+        const char* expected;
+    } cases[] = {
+        {"floats and an int", std::ios_base::fmtflags(),
+         [](KaMDNumberOut& n) { n.line("    ", 0.1f, -2.5f, -0.0f, 7); }, "    0.100000001 -2.5 -0 7\n"},
+        {"one value", std::ios_base::fmtflags(), [](KaMDNumberOut& n) { n.line("", 1e-5f); },
+         "9.99999975e-06\n"},
+        {"a value that is not finite goes through the stream", std::ios_base::fmtflags(),
+         [&](KaMDNumberOut& n) { n.line("  ", 1.5f, inf, nan, 3); }, "  1.5 inf nan 3\n"},
+        {"a stream with a sign flag formats every value", std::ios_base::showpos,
+         [](KaMDNumberOut& n) { n.line("  ", 0.25f, 12); }, "  +0.25 +12\n"},
+        {"ints at the edges of their digit counts", std::ios_base::fmtflags(),
+         [](KaMDNumberOut& n) {
+             n.line("", -2147483647 - 1, -100000, -10, -9, 0, 9, 10, 99, 100, 999, 1000, 9999);
+             n.line("", 10000, 99999, 100000, 999999, 1000000, 9999999, 123456789, 2147483647);
+         },
+         "-2147483648 -100000 -10 -9 0 9 10 99 100 999 1000 9999\n"
+         "10000 99999 100000 999999 1000000 9999999 123456789 2147483647\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        out.flags(c.flags);
+        {
+            KaMDNumberOut numbers(out);
+            c.write(numbers);
+        }
+        EXPECT_EQ(out.str(), c.expected) << c.name;
+    }
+}
+
 TEST(KaMDNumberOut, LinesSpanningManyBlocksArriveWholeAndInOrder) {
     const int lines = 200000;  // about 2.6 MB, many blocks of the writer
     std::ostringstream out;
-    ASSERT_TRUE(KaMDWriteLines(
-        out, lines, [](KaMDNumberOut& numbers, int i) { numbers << "    " << i << ' ' << 0.5f << '\n'; }));
+    ASSERT_TRUE(KaMDWriteLines(out, lines, [](KaMDNumberOut& numbers, int i) {
+        if (i % 2)
+            numbers << "    " << i << ' ' << 0.5f << '\n';
+        else
+            numbers.line("    ", i, 0.5f);
+    }));
     const std::string text = out.str();
     std::string expected;
     for (int i = 0; i < lines; ++i) expected += "    " + std::to_string(i) + " 0.5\n";

@@ -414,6 +414,40 @@ TEST_F(GeometryRead, AFailedStreamIsReported) {
     EXPECT_EQ(Chain(), (Texts{"Unable to write file.", "Unable to write GEOMETRY section."}));
 }
 
+TEST(KaMDSectionsGeometry, LongIndexLinesAreWrittenWhole) {
+    // Strips far longer than the writer formats at once, plain and
+    // textured, and a line of one index.
+    struct Case {
+        const char* name;
+        int count;
+    } cases[] = {{"one", 1}, {"a run", 1024}, {"a run and one", 1025}, {"many runs", 5000}};
+    for (const Case& c : cases) {
+        KaMDMaterialGroup group;
+        group.materialName = "skin";
+        std::vector<int> plain;
+        std::vector<KaMDTVertexIndex> textured;
+        std::string plainLine = "      ", texturedLine = "      ";
+        for (int i = 0; i < c.count; ++i) {
+            plain.push_back(i * 37 + 1);
+            KaMDTVertexIndex t;
+            t.vertex = 2000000000 - i;
+            t.textureCoordinate = i + 1;
+            textured.push_back(t);
+            const std::string sep = i ? " " : "";
+            plainLine += sep + std::to_string(plain.back());
+            texturedLine += sep + std::to_string(t.vertex) + "/" + std::to_string(t.textureCoordinate);
+        }
+        group.triangleStrips.append(plain.data(), c.count);
+        group.texturedTriangleStrips.append(textured.data(), c.count);
+        std::ostringstream out;
+        KaWriteMDMaterialGroup(group, out, false, nullptr);
+        EXPECT_EQ(out.str(), "  MATERIAL_GROUP {\n    MATERIAL: skin\n    TRIANGLE_STRIPS {\n" + plainLine +
+                                 "\n    }\n    TEXTURED_TRIANGLE_STRIPS {\n" + texturedLine +
+                                 "\n    }\n  }\n")
+            << c.name;
+    }
+}
+
 TEST(KaMDSectionsGeometry, IndexWriters) {
     const int plain[] = {3, 10, 200};
     KaMDTVertexIndex textured[2];

@@ -325,6 +325,51 @@ TEST(KaModelToModelData, ManyPositionsKeepTheirNumbers) {
     }
 }
 
+// Neighbouring polygons of one material and size are numbered as a run;
+// a change of size or of material starts another, and a material met
+// again takes up its group. Every body numbers its own positions, also
+// after a body with more positions than its first table held.
+TEST(KaModelToModelData, RunsOfPolygonsAndBodiesAfterALargeOne) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addNewBody(2, 1, "arm", kIdentity);
+    model.addNewBody(3, 1, "leg", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+    model.addMaterial(Material(2, "bone"));
+    const KaVertex a = V(0, 0, 0), b = V(1, 0, 0), c = V(0, 1, 0), d = V(1, 1, 0), e = V(5, 5, 5);
+    model.addPolygon(1, Polygon(1, 1, {a, b, c}));
+    model.addPolygon(1, Polygon(1, 1, {b, d, c}));
+    model.addPolygon(1, Polygon(1, 1, {a, b, d, c}));
+    model.addPolygon(1, Polygon(1, 2, {e, a, d}));
+    model.addPolygon(1, Polygon(1, 1, {e, b, c}));
+    // No two positions of the arm are equal.
+    for (int k = 0; k < 2000; ++k) {
+        const float x = static_cast<float>(k);
+        model.addPolygon(2, Polygon(2, 1, {V(x, 0, 0), V(x, 1, 0), V(x, 2, 0)}));
+    }
+    model.addPolygon(3, Polygon(3, 1, {V(1, 2, 0), V(0, 0, 0), V(1, 1, 0)}));
+    KaModelData data;
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
+    ASSERT_EQ(data.vertices.count(), 3);
+    EXPECT_EQ(data.vertices[0]->coordinates.count(), 5);
+    EXPECT_EQ(data.vertices[1]->coordinates.count(), 6000);
+    EXPECT_EQ(data.vertices[2]->coordinates.count(), 3);
+    ASSERT_EQ(data.geometry.count(), 3);
+    const KaMDGeometry& torso = *data.geometry[0];
+    ASSERT_EQ(GroupNames(torso), (std::vector<std::string>{"skin", "bone"}));
+    EXPECT_EQ(Indices(FirstGroup(torso).polygons), "1 2 3, 2 4 3, 1 2 4 3, 5 2 3");
+    const KaMDMaterialGroup* bone = nullptr;
+    for (KtListIterator<KaMDMaterialGroup*> it(torso.materialGroups); !it.atEnd(); it.next())
+        bone = *it.data();
+    EXPECT_EQ(Indices(bone->polygons), "5 1 4");
+    const KaMDPrimitiveList<int>& arm = FirstGroup(*data.geometry[1]).polygons;
+    ASSERT_EQ(arm.primitiveCount(), 2000);
+    const KaMDIndexSpan<int> last = arm.span(1999);
+    EXPECT_EQ(std::vector<int>(last.first, last.first + last.count), (std::vector<int>{5998, 5999, 6000}));
+    EXPECT_EQ(Indices(FirstGroup(*data.geometry[2]).polygons), "1 2 3");
+}
+
 TEST(KaModelToModelData, NamesGroupsAndFlexes) {
     KaGraphicModel model;
     model.addRootBody();

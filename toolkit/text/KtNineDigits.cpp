@@ -17,14 +17,25 @@ const char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The nine digits of 10^8 <= n < 10^9.
-void NineDigits(char* out, uint32_t n) {
-    out[0] = static_cast<char>('0' + n / 100000000);
-    n %= 100000000;
-    for (int i = 7; i >= 1; i -= 2) {
-        std::memcpy(out + i, kDigitPairs + 2 * (n % 100), 2);
-        n /= 100;
-    }
+// The eight digits of n < 10^8, digit k in byte k counted from the low end.
+// They are worked out in the lanes of one register (two of 4 digits, four
+// of 2, eight of 1, each split by a multiply that is exact in its range),
+// not built in memory and read back, as a wide read of narrow stores just
+// made waits for them to land.
+uint64_t EightDigits(uint32_t n) {
+    const uint64_t fours = n / 10000 | static_cast<uint64_t>(n % 10000) << 32;
+    const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007FULL;
+    const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
+    const uint64_t tens = (twos * 103 >> 10) & 0x000F000F000F000FULL;
+    return (tens | (twos - tens * 10) << 8) | 0x3030303030303030ULL;
+}
+
+// Stores the eight bytes of `digits` at `out`, its low byte first.
+void Store(char* out, uint64_t digits) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    digits = __builtin_bswap64(digits);
+#endif
+    std::memcpy(out, &digits, sizeof digits);
 }
 
 // `value` times 10^q, one rounding away from the exact product.
@@ -74,30 +85,31 @@ char* KtFormatNineDigits(char* out, float value) {
         n = 100000000;
         ++exponent10;
     }
-    int significant = 9;
-    for (uint32_t rest = n; rest % 10 == 0; rest /= 10) --significant;
-    // Nine digits; the fixed-size copies below read beyond them into the
-    // rest of the array, whose bytes land only in scratch.
-    char digits[24] = {};
-    NineDigits(digits, n);
-    // Every copy is of a fixed size, so none is a call; what lies beyond
+    const char first = static_cast<char>('0' + n / 100000000);
+    const uint64_t rest = EightDigits(n % 100000000);
+    // The digits after the first that are not trailing zeros.
+    const uint64_t zeros = rest ^ 0x3030303030303030ULL;
+    const int significant = 9 - (zeros ? __builtin_clzll(zeros) / 8 : 8);
+    // Every store is of a fixed size, so none is a call; what lies beyond
     // the end is scratch within the room.
     if (exponent10 >= 0 && exponent10 < 9) {
         const int integral = exponent10 + 1;
-        std::memcpy(out, digits, 9);
+        out[0] = first;
+        Store(out + 1, rest);
         out[integral] = '.';
-        std::memcpy(out + integral + 1, digits + integral, 8);
+        if (integral < 9) Store(out + integral + 1, rest >> (8 * (integral - 1)));
         return out + (significant > integral ? significant + 1 : integral);
     }
     if (exponent10 < 0 && exponent10 >= -4) {
         std::memcpy(out, "0.000", 5);
         out += 1 - exponent10;
-        std::memcpy(out, digits, 9);
+        out[0] = first;
+        Store(out + 1, rest);
         return out + significant;
     }
-    out[0] = digits[0];
+    out[0] = first;
     out[1] = '.';
-    std::memcpy(out + 2, digits + 1, 8);
+    Store(out + 2, rest);
     out += significant > 1 ? significant + 1 : 1;
     *out++ = 'e';
     *out++ = exponent10 < 0 ? '-' : '+';
