@@ -27,6 +27,12 @@ const std::size_t kChunk = std::size_t(2) << 20;
 const std::size_t kAlign = 16;
 // Address space only: untouched pages cost nothing.
 const std::size_t kReserve = std::size_t(64) << 30;
+#ifdef MADV_POPULATE_WRITE
+const int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+// Older system headers lack the name; older kernels refuse the advice.
+const int kPopulateWrite = 23;
+#endif
 
 struct ChunkHead {
     std::atomic<long> live;
@@ -62,6 +68,11 @@ public:
             }
         }
         if (!chunk) return nullptr;
+        // The chunk's pages all at once, in one call instead of a fault
+        // for each page; where the system cannot, they come as they are
+        // touched. Huge pages would save more, but a fault in a huge-page
+        // region may wait for the system to compact memory.
+        (void)madvise(chunk, kChunk, kPopulateWrite);
         reinterpret_cast<ChunkHead*>(chunk)->live.store(1, std::memory_order_relaxed);
         m_inUse.fetch_add(1, std::memory_order_relaxed);
         return chunk;
@@ -89,7 +100,6 @@ private:
         if (p == MAP_FAILED) return;
         const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
         m_base = reinterpret_cast<char*>((at + kChunk - 1) / kChunk * kChunk);
-        (void)madvise(m_base, kReserve, MADV_HUGEPAGE);
 #endif
     }
 

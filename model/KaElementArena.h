@@ -2,12 +2,13 @@
 //
 // Storage for the elements a model file's reader makes by the million. A
 // block is cut in order from a 2 MiB chunk of one address range reserved
-// for the purpose, with transparent huge pages asked for: a model of a
-// hundred megabytes then costs a few dozen page faults instead of tens of
-// thousands, and a block no allocator bookkeeping. A chunk goes back to
-// the system when the last block cut from it is released; the room of a
-// block released before that is not used again, so the arena suits
-// elements made together and freed together, as a read model's are.
+// for the purpose, whose pages are filled in by one call when the chunk is
+// taken: a model of a hundred megabytes then costs a few dozen calls
+// instead of tens of thousands of page faults, and a block no allocator
+// bookkeeping. A chunk goes back to the system when the last block cut
+// from it is released; the room of a block released before that is not
+// used again, so the arena suits elements made together and freed
+// together, as a read model's are.
 //
 // Failure: allocate returns null whenever the arena cannot serve (a block
 // larger than a chunk, the range used up or never reserved, a process with
