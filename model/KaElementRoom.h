@@ -2,10 +2,12 @@
 //
 // One block for an element and the arrays it keeps beside it, so that an
 // element a reader builds costs one allocation: the element arena's when it
-// can serve (model/KaElementArena.h), else the C library's. The layout is
-// asked for part by part; `release` frees a block of either kind, and
-// anything else std::malloc returned, which lets an element class's
-// operator delete serve elements made either way. Used only inside model/.
+// can serve (model/KaElementArena.h), else the global operator new's. The
+// layout is asked for part by part; `release` frees a block of either
+// kind, and anything `plain` returned, which lets an element class's
+// operators new and delete serve elements made either way while every
+// block outside the arena still goes through the global operator new (a
+// program that replaces it sees them). Used only inside model/.
 //
 // Failure: allocate returns null when memory is short or a part was asked
 // for with a negative count.
@@ -33,8 +35,8 @@ public:
 
     static void release(void* storage);
 
-    // Storage from the C library for an element made by new; when there is
-    // none, std::bad_alloc, or null from the nothrow form.
+    // Storage for an element made by new, from the global operator new;
+    // when there is none, std::bad_alloc, or null from the nothrow form.
     static void* plain(std::size_t size);
     static void* plainOrNull(std::size_t size) noexcept;
 

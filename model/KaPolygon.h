@@ -22,9 +22,9 @@
 // per element, cut from the element arena (model/KaElementArena.h) when
 // it can serve; it behaves as any other polygon, and its lists move to
 // blocks of their own when they outgrow the room. A polygon made by new
-// takes its storage from the C library, and delete frees either kind;
-// makeWithRoom returns null when memory is short, new throws
-// std::bad_alloc as usual.
+// takes its storage from the global operator new, as always, and delete
+// frees either kind; makeWithRoom returns null when memory is short, new
+// throws std::bad_alloc as usual.
 #pragma once
 
 #include <cstddef>

@@ -14,8 +14,9 @@
 //
 // A mesh made by makeWithRoom keeps its vertices, their swap flags and the
 // slots of the vertices' effect lists in its own block (model/KaPolygon.h
-// says how such an element behaves); new takes storage from the C library,
-// delete frees either kind, makeWithRoom returns null when memory is short.
+// says how such an element behaves); new takes storage from the global
+// operator new, delete frees either kind, makeWithRoom returns null when
+// memory is short.
 #pragma once
 
 #include <cstddef>
