@@ -34,8 +34,9 @@ std::size_t g_peak = 0;
 }  // namespace
 
 // Every block carries its size in front of it, so the bench can keep the
-// heap in use and its peak.
-void* operator new(std::size_t size) {
+// heap in use and its peak. Kept out of line: g++ would otherwise see the
+// free of what the new handed out and take it for a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size) {
     void* block = std::malloc(size + 16);
     if (!block) throw std::bad_alloc();
     *static_cast<std::size_t*>(block) = size;
@@ -44,7 +45,7 @@ void* operator new(std::size_t size) {
     return static_cast<char*>(block) + 16;
 }
 
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
     if (!p) return;
     char* block = static_cast<char*>(p) - 16;
     g_inUse -= *reinterpret_cast<std::size_t*>(block);
