@@ -16,7 +16,3 @@ void KaElementRoom::release(void* storage) {
     else
         ::operator delete(storage);
 }
-
-void* KaElementRoom::plain(std::size_t size) { return ::operator new(size); }
-
-void* KaElementRoom::plainOrNull(std::size_t size) noexcept { return ::operator new(size, std::nothrow); }

@@ -4,10 +4,10 @@
 // element a reader builds costs one allocation: the element arena's when it
 // can serve (model/KaElementArena.h), else the global operator new's. The
 // layout is asked for part by part; `release` frees a block of either
-// kind, and anything `plain` returned, which lets an element class's
-// operators new and delete serve elements made either way while every
-// block outside the arena still goes through the global operator new (a
-// program that replaces it sees them). Used only inside model/.
+// kind, and anything else the global operator new returned, which lets an
+// element class's operator delete serve elements made either way while
+// every block outside the arena still goes through the global operator
+// new (a program that replaces it sees them). Used only inside model/.
 //
 // Failure: allocate returns null when memory is short or a part was asked
 // for with a negative count.
@@ -34,11 +34,6 @@ public:
     char* allocate() const;
 
     static void release(void* storage);
-
-    // Storage for an element made by new, from the global operator new;
-    // when there is none, std::bad_alloc, or null from the nothrow form.
-    static void* plain(std::size_t size);
-    static void* plainOrNull(std::size_t size) noexcept;
 
 private:
     std::size_t m_end;

@@ -27,10 +27,10 @@ KaPolygon& KaPolygon::operator=(const KaPolygon& other) {
 
 KaPolygon::~KaPolygon() { KaVertexChain::release(*this); }
 
-void* KaPolygon::operator new(std::size_t size) { return KaElementRoom::plain(size); }
+void* KaPolygon::operator new(std::size_t size) { return ::operator new(size); }
 
 void* KaPolygon::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return KaElementRoom::plainOrNull(size);
+    return ::operator new(size, std::nothrow);
 }
 
 void KaPolygon::operator delete(void* storage) noexcept { KaElementRoom::release(storage); }

@@ -9,10 +9,10 @@
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
 
-void* KaTriangleMesh::operator new(std::size_t size) { return KaElementRoom::plain(size); }
+void* KaTriangleMesh::operator new(std::size_t size) { return ::operator new(size); }
 
 void* KaTriangleMesh::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return KaElementRoom::plainOrNull(size);
+    return ::operator new(size, std::nothrow);
 }
 
 void KaTriangleMesh::operator delete(void* storage) noexcept { KaElementRoom::release(storage); }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <ostream>
 
+#include "toolkit/text/KtFormatInt.h"
 #include "toolkit/text/KtNineDigits.h"
 
 class KaMDNumberOut {
@@ -82,36 +83,7 @@ public:
     void advance(const char* end) { m_used = static_cast<size_t>(end - m_buffer.get()); }
     // The bytes "<<" writes for `value` at `out` (at most 11); answers
     // their end.
-    static char* Put(char* out, int value) {
-        uint32_t u = static_cast<uint32_t>(value);
-        if (value < 0) {
-            *out++ = '-';
-            u = 0u - u;
-        }
-        if (u < 10) {
-            *out = static_cast<char>('0' + u);
-            return out + 1;
-        }
-        if (u < 100) return Pair(out, u);
-        if (u < 10000) {
-            if (u < 1000) {
-                *out++ = static_cast<char>('0' + u / 100);
-            } else {
-                out = Pair(out, u / 100);
-            }
-            return Pair(out, u % 100);
-        }
-        if (u < 1000000) {
-            if (u < 100000) {
-                *out++ = static_cast<char>('0' + u / 10000);
-            } else {
-                out = Pair(out, u / 10000);
-            }
-            u %= 10000;
-            return Pair(Pair(out, u / 100), u % 100);
-        }
-        return std::to_chars(out, out + 11, u).ptr;
-    }
+    static char* Put(char* out, int value) { return KtFormatInt(out, value); }
     // The same for a finite float; up to 32 bytes from `out` may be
     // scribbled on.
     static char* Put(char* out, float value) { return KtFormatNineDigits(out, value); }
@@ -168,14 +140,6 @@ private:
         if (!first) *out++ = ' ';
         first = false;
         return Put(out, value);
-    }
-    static char* Pair(char* out, uint32_t n) {
-        static const char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        std::memcpy(out, kPairs + 2 * n, 2);
-        return out + 2;
     }
     char* room(size_t n) {
         if (m_used + n > kBlock) flush();

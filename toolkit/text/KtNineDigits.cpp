@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "toolkit/text/KtFormatInt.h"
+
 namespace {
 
 // The powers of ten a double holds exactly.
 const double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 const int kMaxExactPow10 = 22;
-
-const char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // The eight digits of n < 10^8, digit k in byte k counted from the low end.
 // They are worked out in the lanes of one register (two of 4 digits, four
@@ -114,6 +111,5 @@ char* KtFormatNineDigits(char* out, float value) {
     *out++ = 'e';
     *out++ = exponent10 < 0 ? '-' : '+';
     const int magnitude = exponent10 < 0 ? -exponent10 : exponent10;
-    std::memcpy(out, kDigitPairs + 2 * magnitude, 2);
-    return out + 2;
+    return KtPutDigitPair(out, static_cast<uint32_t>(magnitude));
 }
