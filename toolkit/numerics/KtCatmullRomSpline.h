@@ -100,11 +100,18 @@ void KtCatmullRomSpline<T>::evaluate(T& out, float t) const {
                 knots[n - 1], t);
         return;
     }
-    // Every span that holds t is evaluated, so at a knot shared by two spans
-    // the later one's value stands.
-    for (int i = 2; i <= n - 4; ++i) {
-        if (knots[i] <= t && t <= knots[i + 1])
-            segment(out, k[i - 1], k[i], k[i + 1], k[i + 2], knots[i - 1], knots[i], knots[i + 1],
-                    knots[i + 2], t);
+    // The span is the last of 2 .. n-4 whose start is at or below t, found
+    // by halving, as the knots ascend: at a knot shared by two spans the
+    // later one stands. A t that no span holds (a NaN) leaves out as it is.
+    int low = 2, high = n - 4;
+    while (low < high) {
+        const int mid = low + (high - low + 1) / 2;
+        if (knots[mid] <= t)
+            low = mid;
+        else
+            high = mid - 1;
     }
+    const int i = low;
+    if (knots[i] <= t && t <= knots[i + 1])
+        segment(out, k[i - 1], k[i], k[i + 1], k[i + 2], knots[i - 1], knots[i], knots[i + 1], knots[i + 2], t);
 }

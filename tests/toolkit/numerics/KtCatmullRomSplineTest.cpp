@@ -113,6 +113,32 @@ TEST(KtCatmullRomSpline, FourKeysBlendTheTwoParabolas) {
     }
 }
 
+// Forty keys at unit knots, alternating between x 0 and 1: every middle
+// span is the four-key case above or its mirror, so a span picked wrongly
+// among the many shows at once. A knot shared by two spans gives its key.
+TEST(KtCatmullRomSpline, ManyKeysFindTheirSpan) {
+    float r[9];
+    AxisRotation(r, 0.6f, 0, 0.8f, 1.1f);
+    const int n = 40;
+    std::vector<KtCoordSystem> values;
+    std::vector<float> knotValues;
+    for (int i = 0; i < n; ++i) {
+        values.push_back(Placement(r, static_cast<float>(i % 2), 0, 0));
+        knotValues.push_back(static_cast<float>(i));
+    }
+    const KtArray<KtCoordSystem> keys = Keys(values);
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots(knotValues), keys);
+    for (int i = 2; i <= n - 4; ++i) {
+        SCOPED_TRACE(i);
+        const bool fromOne = i % 2 == 1;
+        ExpectPlacementNear(Evaluate(spline, static_cast<float>(i)), Placement(r, fromOne ? 1.0f : 0.0f, 0, 0),
+                            kTol);
+        ExpectPlacementNear(Evaluate(spline, static_cast<float>(i) + 0.25f),
+                            Placement(r, fromOne ? 0.84375f : 0.15625f, 0, 0), kTol);
+        ExpectPlacementNear(Evaluate(spline, static_cast<float>(i) + 0.5f), Placement(r, 0.5f, 0, 0), kTol);
+    }
+}
+
 // A spline of seven keys with uneven knots and turns of up to a radian from
 // one key to the next.
 struct SevenKeys {

@@ -1,0 +1,93 @@
+// Matching the body trees of two alike models in which many siblings look
+// the same: under the root a hub body holds 300 or 3 000 children, all at
+// the same placement with the same mapped rotation, each with a leaf child
+// of its own; the two models name their bodies alike, so only the names
+// tell the siblings apart. Telling them apart must not compare every
+// sibling with every other, so the match grows with the bodies. The least
+// work of the job is filling the map of name pairs it returns; the summary
+// gives the match as a ratio to it and the growth from the small models to
+// the large ones.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "bench/KaBenchTimes.h"
+#include "bodymap/KaLockedMapping.h"
+#include "bodymap/KaUnlockedBodyMap.h"
+#include "model/KaGraphicModel.h"
+#include "modelops/KaMatchModels.h"
+
+namespace {
+
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct Side {
+    KaGraphicModel model;
+    KaLockedMapping mapping;
+};
+
+void MapRotation(KaMapping& mapping, int bodyId, int sysVarId) {
+    KaUnlockedBodyMap bodyMap;
+    bodyMap.bodyId = bodyId;
+    bodyMap.append(6, sysVarId);
+    mapping.addBodyMapAndUpdate(bodyMap);
+}
+
+void Generate(Side& side, int siblings) {
+    side.model.addRootBody();
+    side.model.addNewBody(1, 0, "hub", kIdentity);
+    MapRotation(side.mapping, 1, 1);
+    float m[16];
+    for (int i = 0; i < 16; ++i) m[i] = kIdentity[i];
+    m[12] = 3.0f;
+    for (int i = 0; i < siblings; ++i) {
+        const int id = 2 + 2 * i;
+        side.model.addNewBody(id, 1, ("finger" + std::to_string(i)).c_str(), m);
+        MapRotation(side.mapping, id, 2);
+        side.model.addNewBody(id + 1, id, ("tip" + std::to_string(i)).c_str(), m);
+        MapRotation(side.mapping, id + 1, 3);
+    }
+}
+
+void BM_NameMap(benchmark::State& state) {
+    Side a;
+    Generate(a, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::map<KtStr, KtStr> names;
+        for (int i = 0; i < a.model.bodies.count(); ++i)
+            if (a.model.bodies[i]) names[a.model.bodies[i]->name()] = a.model.bodies[i]->name();
+        benchmark::DoNotOptimize(names.size());
+    }
+}
+
+void BM_Match(benchmark::State& state) {
+    Side a, b;
+    Generate(a, static_cast<int>(state.range(0)));
+    Generate(b, static_cast<int>(state.range(0)));
+    int matched = 1;
+    for (auto _ : state) {
+        std::map<KtStr, KtStr> names;
+        matched &= KaMatchModels(a.model, a.mapping, b.model, b.mapping, &names, false);
+        benchmark::DoNotOptimize(names.size());
+    }
+    if (!matched) state.SkipWithError("the models did not match");
+}
+
+BENCHMARK(BM_NameMap)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Match)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void Summary(const kabench::RunTimes& times) {
+    auto name = [](const char* job, int n) { return std::string(job) + "/" + std::to_string(n); };
+    std::printf("\nThe match as a ratio to filling the name map, and the growth from 300 to 3000 siblings:\n");
+    std::printf("  300 %.1fx, 3000 %.1fx the name map; match 3000/300 %.1f, name map 3000/300 %.1f\n",
+                times.ratio(name("BM_Match", 300), name("BM_NameMap", 300)),
+                times.ratio(name("BM_Match", 3000), name("BM_NameMap", 3000)),
+                times.ratio(name("BM_Match", 3000), name("BM_Match", 300)),
+                times.ratio(name("BM_NameMap", 3000), name("BM_NameMap", 300)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return kabench::RunWithSummary(argc, argv, Summary); }
