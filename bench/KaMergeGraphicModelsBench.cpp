@@ -3,8 +3,8 @@
 // equal namesake in the target (reused), every fourth a namesake with
 // other values (renamed with the suffix), every fourth a name the target
 // has twice over with suffixes (renamed "<name>_<suffix>_2" and on), and
-// the rest are new. One body with a polygon per material carries them
-// over. Matching each source material must not scan the target's list, so
+// the rest are new. A body per material, with one polygon in it, carries
+// them over. Matching each source material must not scan the target's list, so
 // the merge grows with the materials. The least work of the job is copying
 // the target and adding a copy of every source material; the summary gives
 // the merge (a copy of the target, then the merge into it) as a ratio to
@@ -46,7 +46,6 @@ void Generate(Models& models, int n) {
     KaGraphicModel& source = models.source;
     KaGraphicModel& target = models.target;
     source.addRootBody();
-    source.addNewBody(1, 0, "body", kIdentity);
     target.addRootBody();
     int targetId = 1;
     for (int i = 0; i < n; ++i) {
@@ -62,12 +61,13 @@ void Generate(Models& models, int n) {
             break;
         default: target.addMaterial(Material(targetId++, "other" + std::to_string(i), shade + 2)); break;
         }
+        source.addNewBody(i + 1, 0, ("body" + std::to_string(i)).c_str(), kIdentity);
         KaPolygon polygon;
-        polygon.bodyId = 1;
+        polygon.bodyId = i + 1;
         polygon.materialId = i + 1;
         polygon.vertices.setSize(3);
         polygon.numVertices = 3;
-        source.addPolygon(1, polygon);
+        source.addPolygon(i + 1, polygon);
     }
 }
 
@@ -87,7 +87,7 @@ void BM_Merge(benchmark::State& state) {
     Generate(models, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         KaGraphicModel target(models.target);
-        KaMergeGraphicModels(target, models.source, 100, "_x");
+        KaMergeGraphicModels(target, models.source, 0, "_x");
         benchmark::DoNotOptimize(target.materials.count());
     }
     if (KtIsError()) state.SkipWithError("the merge failed");

@@ -273,19 +273,20 @@ bool KaMaterial::write(std::ostream& out) const {
     return !out.fail();
 }
 
+bool KaEqualMaterials(const KaMaterial& m, const KaMaterial& material, bool compareTextures) {
+    if (!m.equalAttributes(material)) return false;
+    if (!compareTextures) return true;
+    if (m.textures.count() != material.textures.count()) return false;
+    for (int i = 0; i < m.textures.count(); ++i)
+        if (!(m.textures[i] == material.textures[i])) return false;
+    return true;
+}
+
 KaMaterial* KaFindEqualMaterial(KtList<KaMaterial*>& materials, const KaMaterial& material,
                                 bool compareTextures) {
     for (KtListIterator<KaMaterial*> it(materials); !it.atEnd(); it.next()) {
         KaMaterial* m = *it.data();
-        if (!m || !m->equalAttributes(material)) continue;
-        if (compareTextures) {
-            if (m->textures.count() != material.textures.count()) continue;
-            bool same = true;
-            for (int i = 0; i < m->textures.count() && same; ++i)
-                same = m->textures[i] == material.textures[i];
-            if (!same) continue;
-        }
-        return m;
+        if (m && KaEqualMaterials(*m, material, compareTextures)) return m;
     }
     return nullptr;
 }

@@ -73,8 +73,11 @@ private:
     Ka_MatAttr* lastAttribute() const;
 };
 
-// The first material of the list with equal attributes (and, when
-// compareTextures is set, equal textures in order); null when none. Ids and
-// names are not compared.
+// Whether the two have equal attributes (and, when compareTextures is set,
+// equal textures in order). Ids and names are not compared.
+bool KaEqualMaterials(const KaMaterial& a, const KaMaterial& b, bool compareTextures);
+
+// The first material of the list that KaEqualMaterials finds equal to the
+// given one; null when none.
 KaMaterial* KaFindEqualMaterial(KtList<KaMaterial*>& materials, const KaMaterial& material,
                                 bool compareTextures);

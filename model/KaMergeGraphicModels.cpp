@@ -1,13 +1,17 @@
 #include "model/KaMergeGraphicModels.h"
 
+#include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaBody.h"
 #include "model/KaBone.h"
 #include "model/KaGraphicModel.h"
+#include "model/KaMatAttr.h"
 #include "model/KaMaterial.h"
 #include "model/KaPolygon.h"
 #include "model/KaTexturedPolygon.h"
@@ -19,8 +23,9 @@
 #include "toolkit/core/KtStatusMark.h"
 
 // The subtrees are walked without recursion, so a deep chain of bodies
-// cannot exhaust the stack, and the target's body names are kept in a set
-// that grows with the merge, so each clash test takes constant time.
+// cannot exhaust the stack, and the target's body names, like its
+// materials, are kept in an index that grows with the merge, so each clash
+// test and material lookup takes constant time.
 
 namespace {
 
@@ -156,40 +161,113 @@ bool MergeSubtree(KaGraphicModel& target, const KaBody& top, int offset, const s
     return true;
 }
 
-// The first of "<name>_2", "<name>_3", ... that the model has no material
-// of.
-KtStr FreeMaterialName(const KaGraphicModel& model, const std::string& name) {
-    for (int n = 2;; ++n) {
-        const std::string candidate = name + "_" + std::to_string(n);
-        if (!model.findMaterial(candidate.c_str())) return KtStr(candidate.c_str());
+// Every float of an attribute counts by its value, as the material
+// comparison takes them: 0 and -0 alike.
+void HashFloat(size_t& h, float v) { h = h * 1000003u ^ std::hash<float>()(v == 0.0f ? 0.0f : v); }
+
+// What the target's materials are looked up by while the source's are
+// merged: the first material of each id, the names, the materials by
+// content, the largest id, and for each name the last variant number
+// handed out. The target only grows during the merge, so the index grows
+// with it and each lookup gives what a scan of the list would.
+class MaterialIndex {
+public:
+    explicit MaterialIndex(KaGraphicModel& target) : m_target(target) {
+        for (KtListIterator<KaMaterial*> it(target.materials); !it.atEnd(); it.next())
+            if (*it.data()) add(*it.data());
     }
-}
+
+    // The first material with the same attributes and textures, else null.
+    const KaMaterial* equal(const KaMaterial& material) const {
+        const auto found = m_byContent.find(ContentHash(material));
+        if (found == m_byContent.end()) return nullptr;
+        for (KaMaterial* m : found->second)
+            if (KaEqualMaterials(*m, material, true)) return m;
+        return nullptr;
+    }
+    const KaMaterial* withId(int id) const {
+        const auto found = m_byId.find(id);
+        return found == m_byId.end() ? nullptr : found->second;
+    }
+    bool hasName(const std::string& name) const { return m_names.count(name) != 0; }
+    int maxId() const { return m_maxId; }
+
+    // The first of "<name>_2", "<name>_3", ... that no material has. Names
+    // are only added, so the first free number never falls.
+    KtStr freeName(const std::string& name) {
+        int& n = m_variants[name];
+        if (n < 2) n = 2;
+        for (;; ++n) {
+            const std::string candidate = name + "_" + std::to_string(n);
+            if (!hasName(candidate)) return KtStr(candidate.c_str());
+        }
+    }
+
+    void addCopy(const KaMaterial& copy) {
+        if (KaMaterial* added = m_target.addMaterial(copy)) add(added);
+    }
+
+private:
+    static size_t ContentHash(const KaMaterial& material) {
+        size_t h = material.transparent ? 1u : 2u;
+        h = h * 31u + static_cast<size_t>(material.attributes.count());
+        for (KtListIterator<Ka_MatAttr*> it(material.attributes); !it.atEnd(); it.next()) {
+            const Ka_MatAttr* a = *it.data();
+            h = h * 31u + (a ? static_cast<size_t>(a->type) + 1u : 0u);
+            if (!a || a->type < Ka_MatAttr::kEmission || a->type > Ka_MatAttr::kAlpha) continue;
+            if (const Ka_MatRGBAttr* c = dynamic_cast<const Ka_MatRGBAttr*>(a)) {
+                HashFloat(h, c->r);
+                HashFloat(h, c->g);
+                HashFloat(h, c->b);
+            } else if (const Ka_MatFAttr* f = dynamic_cast<const Ka_MatFAttr*>(a)) {
+                HashFloat(h, f->value);
+            }
+        }
+        return h * 31u + static_cast<size_t>(material.textures.count());
+    }
+
+    void add(KaMaterial* material) {
+        m_byContent[ContentHash(*material)].push_back(material);
+        m_byId.emplace(material->id, material);
+        if (!material->name.isNull()) m_names.insert(material->name.c_str());
+        if (material->id > m_maxId) m_maxId = material->id;
+    }
+
+    KaGraphicModel& m_target;
+    std::unordered_map<size_t, std::vector<KaMaterial*>> m_byContent;
+    std::unordered_map<int, KaMaterial*> m_byId;
+    std::unordered_set<std::string> m_names;
+    std::unordered_map<std::string, int> m_variants;
+    int m_maxId = 0;
+};
 
 void MergeMaterials(KaGraphicModel& target, const KaGraphicModel& source, const std::string& suffix,
                     KtArray<int>& idMap) {
     idMap.setSize(source.maxMaterialId() + 1, 0);
+    MaterialIndex index(target);
     for (KtListIterator<KaMaterial*> it(source.materials); !it.atEnd(); it.next()) {
         const KaMaterial* material = *it.data();
         if (!material) continue;
         const bool mapped = material->id >= 0 && material->id < idMap.count();
-        const int same = target.findMaterialId(*material, true);
+        const KaMaterial* equal = index.equal(*material);
+        const int same = equal ? equal->id : 0;
         if (same != 0) {
-            const KaMaterial* found = target.findMaterial(same);
+            const KaMaterial* found = index.withId(same);
             if (found && found->name == material->name) {
                 if (mapped) idMap[material->id] = same;
                 continue;
             }
         }
         KaMaterial copy(*material);
-        copy.id = target.maxMaterialId() + 1;
+        copy.id = index.maxId() + 1;
         if (mapped) idMap[material->id] = copy.id;
         std::string name = Text(copy.name);
-        if (!suffix.empty() && target.findMaterial(name.c_str())) name += suffix;
-        if (target.findMaterial(name.c_str()))
-            copy.name = FreeMaterialName(target, name);
+        if (!suffix.empty() && index.hasName(name)) name += suffix;
+        if (index.hasName(name))
+            copy.name = index.freeName(name);
         else if (name != Text(copy.name))
             copy.name = name.c_str();
-        target.addMaterial(copy);
+        index.addCopy(copy);
     }
 }
 

@@ -180,6 +180,34 @@ TEST_F(KaMergeGraphicModelsTest, MaterialsAreReusedRenamedOrMapped) {
     }
 }
 
+// A material counts as the target's when the first equal one, by its id,
+// is of the same name: here the first material of id 3 is "lead", so the
+// equal "tin" is copied. Namesakes one after the other take the next free
+// numbers, and a shininess of -0 equals one of 0.
+TEST_F(KaMergeGraphicModelsTest, MaterialsMatchTheFirstOfTheirIdAndNumberTheirNamesakes) {
+    KaGraphicModel source;
+    source.addRootBody();
+    source.addNewBody(3, 0, "arm", kIdentity);
+    source.addMaterial(Material(1, "tin", 4));
+    source.addMaterial(Material(2, "wool", 1));
+    source.addMaterial(Material(3, "wool", 2));
+    source.addMaterial(Material(4, "wool", 3));
+    source.addMaterial(Material(5, "felt", -0.0f));
+    for (int id = 1; id <= 5; ++id) source.addBone(kttest::Bone(3, id));
+    KaGraphicModel target;
+    target.addRootBody();
+    target.addMaterial(Material(3, "lead", 9));
+    target.addMaterial(Material(3, "tin", 4));
+    target.addMaterial(Material(1, "wool", 8));
+    target.addMaterial(Material(2, "felt", 0));
+    KaMergeGraphicModels(target, source, 10, "");
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    EXPECT_EQ(Materials(target), "3:lead 3:tin 1:wool 2:felt 4:tin_2 5:wool_2 6:wool_3 7:wool_4");
+    std::vector<int> used;
+    for (const KaBone* bone : target.bones) used.push_back(bone->materialId);
+    EXPECT_EQ(used, (std::vector<int>{4, 5, 6, 7, 2}));
+}
+
 TEST_F(KaMergeGraphicModelsTest, ClashesStopTheMerge) {
     struct Case {
         const char* name;
