@@ -169,6 +169,9 @@ public:
     void removeBodyTriangleMeshes(int bodyId);
     void removeBodyTexturedTriangleMeshes(int bodyId);
     void removeBodyBones(int bodyId);
+    // removeBodyBones for each of the body ids, in one pass over the
+    // model's bones.
+    void removeBodiesBones(const std::vector<int>& bodyIds);
 
     // add: copies given the body id (a mesh's flex2 effects on its old body
     // follow) are appended to the model-wide list and to the body. The

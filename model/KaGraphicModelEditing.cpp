@@ -227,6 +227,27 @@ void KaGraphicModel::removeBodyTexturedTriangleMeshes(int bodyId) {
 }
 void KaGraphicModel::removeBodyBones(int bodyId) { RemoveOfBody(bodyAt(bodyId), &KaBody::clearBones, bones); }
 
+void KaGraphicModel::removeBodiesBones(const std::vector<int>& bodyIds) {
+    // Bodies are stored at their ids, so one flag per slot tells the bones
+    // to delete.
+    std::vector<char> taken(static_cast<std::size_t>(bodies.count()), 0);
+    for (int id : bodyIds) {
+        if (KaBody* body = bodyAt(id)) {
+            body->clearBones();
+            taken[static_cast<std::size_t>(id)] = 1;
+        }
+    }
+    std::size_t kept = 0;
+    for (KaBone* bone : bones) {
+        const int id = bone ? bone->bodyId : -1;
+        if (id >= 0 && id < bodies.count() && taken[static_cast<std::size_t>(id)])
+            delete bone;
+        else
+            bones[kept++] = bone;
+    }
+    bones.resize(kept);
+}
+
 // Add and set ------------------------------------------------------------------
 
 bool KaGraphicModel::addBodyPolygons(int bodyId, const std::vector<KaPolygon*>& elements, KtStatus* status) {

@@ -50,10 +50,19 @@ void AddBone(KaGraphicModel& model, int bodyId, int materialId, const float from
     model.addBone(bone);
 }
 
-// Removing scans the model-wide bone list; a body that lists no bone of
-// its own has none there either, so the scan is spared for it.
-void RemoveBones(KaGraphicModel& model, const KaBody& body) {
-    if (body.bones().count() > 0) model.removeBodyBones(body.id());
+// One body of the walk: its slot and its children in the child index.
+struct Visit {
+    int slot;
+    const int* children;
+    int k;
+};
+
+// Whether building the body's bones takes its old ones out first: a body
+// with children always does, a leaf only when leaves get bones. A body that
+// lists no bone of its own has none in the model-wide list either, so it is
+// left out.
+bool TakesOldBones(const KaBody& body, int k, bool leafBones) {
+    return (k > 0 || leafBones) && body.bones().count() > 0;
 }
 
 void BuildBodyBones(KaGraphicModel& model, const KaBody& body, const int* children, int k, int materialId,
@@ -62,7 +71,6 @@ void BuildBodyBones(KaGraphicModel& model, const KaBody& body, const int* childr
     const int id = body.id();
     if (k == 0) {
         if (!leafBones) return;
-        RemoveBones(model, body);
         AddBone(model, id, materialId, origin, zeroLengthLeafBones ? origin : body.matrix() + 12);
         return;
     }
@@ -72,7 +80,6 @@ void BuildBodyBones(KaGraphicModel& model, const KaBody& body, const int* childr
         for (int i = 0; i < 3; ++i) mean[i] += t[i];
     }
     for (int i = 0; i < 3; ++i) mean[i] /= static_cast<float>(k);
-    RemoveBones(model, body);
     AddBone(model, id, materialId, origin, mean);
     if (k < 2) return;
     for (int c = 0; c < k; ++c) {
@@ -82,15 +89,14 @@ void BuildBodyBones(KaGraphicModel& model, const KaBody& body, const int* childr
     }
 }
 
-}  // namespace
-
-void KaBuildBones(KaGraphicModel& model, int parentId, int materialId, bool leafBones,
-                  bool zeroLengthLeafBones) {
+// The bodies below `parentId`, depth first in pre-order, as a recursion over
+// the children in slot order would go: a body, then its subtree, then its
+// next sibling. A body is visited once, so parent ids that come round in a
+// cycle end the walk.
+std::vector<Visit> WalkOrder(const KaGraphicModel& model, const ChildIndex& index, int parentId) {
     const int n = model.bodies.count();
-    const ChildIndex index = IndexChildren(model);
-    // Depth first in pre-order, as a recursion over the children in slot
-    // order would go: a body's bones, then its subtree, then its next
-    // sibling. The stack holds slots still to visit, the next on top.
+    std::vector<Visit> order;
+    // The slots still to visit, the next on top.
     std::vector<int> stack;
     for (int s = n - 1; s >= 0; --s)
         if (model.bodies[s] && model.bodies[s]->parentId() == parentId) stack.push_back(s);
@@ -100,14 +106,34 @@ void KaBuildBones(KaGraphicModel& model, int parentId, int materialId, bool leaf
         stack.pop_back();
         if (visited[s]) continue;
         visited[s] = 1;
-        const KaBody& body = *model.bodies[s];
-        const int id = body.id();
+        const int id = model.bodies[s]->id();
         const bool indexed = id >= 0 && id < n;
         const int* children = indexed ? index.child.data() + index.first[id] : nullptr;
         const int k = indexed ? index.first[id + 1] - index.first[id] : 0;
-        BuildBodyBones(model, body, children, k, materialId, leafBones, zeroLengthLeafBones);
+        order.push_back({s, children, k});
         for (int c = k - 1; c >= 0; --c) stack.push_back(children[c]);
     }
+    return order;
+}
+
+}  // namespace
+
+void KaBuildBones(KaGraphicModel& model, int parentId, int materialId, bool leafBones,
+                  bool zeroLengthLeafBones) {
+    const ChildIndex index = IndexChildren(model);
+    const std::vector<Visit> order = WalkOrder(model, index, parentId);
+    // Taking a body's old bones out touches no other body's, and a body's
+    // new bones go to the end of the list, so the old ones of every body
+    // built come out in one pass before any is added: the list ends as
+    // taking them out body by body would leave it.
+    std::vector<int> taken;
+    for (const Visit& v : order) {
+        const KaBody& body = *model.bodies[v.slot];
+        if (TakesOldBones(body, v.k, leafBones)) taken.push_back(body.id());
+    }
+    if (!taken.empty()) model.removeBodiesBones(taken);
+    for (const Visit& v : order)
+        BuildBodyBones(model, *model.bodies[v.slot], v.children, v.k, materialId, leafBones, zeroLengthLeafBones);
 }
 
 void KaBuildBoneModel(KaGraphicModel& model, int materialId, bool leafBones, bool zeroLengthLeafBones) {
