@@ -1,14 +1,19 @@
 #include "modelops/KaMatchModels.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bodymap/KaBodyMapWrapper.h"
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "model/KaBodyCycle.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 
 const double kPlacementTolerance = 0.001;
+const char kOnCycle[] = "Body %s is its own ancestor.";
 
 const KaUnlockedBodyMap* BodyMapOf(const KaMapping& mapping, int bodyId) {
     if (bodyId < 0 || bodyId >= mapping.bodyMapsById.count()) return nullptr;
@@ -41,6 +46,147 @@ const KaGenericBody* RootOf(const KaGraphicModel& model) {
     return model.bodies.count() > 0 ? model.bodies[0] : nullptr;
 }
 
+// The children of `body` and their descendants through the child links: a
+// child met again while its own subtree is searched comes round on itself
+// and is not searched twice; `onCycle` (when given) is told the first such
+// body.
+bool HasMappedBelow(const KaGenericBody& body, const KaMapping& mapping, KaBodyPath& path,
+                    std::unordered_map<const KaGenericBody*, bool>* memo, const KaGenericBody** onCycle) {
+    if (memo) {
+        const auto found = memo->find(&body);
+        if (found != memo->end()) return found->second;
+    }
+    if (!path.enter(body)) {
+        if (onCycle && !*onCycle) *onCycle = &body;
+        return false;
+    }
+    bool mapped = false;
+    for (int i = 0; i < body.numChildren() && !mapped; ++i) {
+        const KaGenericBody* child = body.child(i);
+        mapped = Moves(BodyMapOf(mapping, child->id())) || HasMappedBelow(*child, mapping, path, memo, onCycle);
+    }
+    path.leave(body);
+    if (memo) (*memo)[&body] = mapped;
+    return mapped;
+}
+
+void CollectTopMapped(KtList<KaGenericBody*>& out, const KaGenericBody& body, const KaMapping& mapping,
+                      KaBodyPath& path) {
+    if (!path.enter(body)) return;
+    for (int i = 0; i < body.numChildren(); ++i) {
+        KaGenericBody* child = body.child(i);
+        if (Moves(BodyMapOf(mapping, child->id())))
+            out.append(child);
+        else
+            CollectTopMapped(out, *child, mapping, path);
+    }
+    path.leave(body);
+}
+
+// What one match of two trees shares across its pairs: the mappings, the
+// flag, whether each body has a mapped descendant (asked again at every
+// level above it), and the first body found on a cycle.
+struct MatchWalk {
+    const KaLockedMapping& mapA;
+    const KaLockedMapping& mapB;
+    bool ignoreMappedPositions;
+    std::unordered_map<const KaGenericBody*, bool> mappedBelowA, mappedBelowB;
+    // The searches for mapped bodies, and the pairs being matched.
+    KaBodyPath pathA, pathB, pairsA, pairsB;
+    const KaGenericBody* onCycle = nullptr;
+
+    bool mappedBelow(const KaGenericBody& body, bool sideA) {
+        return sideA ? HasMappedBelow(body, mapA, pathA, &mappedBelowA, &onCycle)
+                     : HasMappedBelow(body, mapB, pathB, &mappedBelowB, &onCycle);
+    }
+};
+
+std::string NameKey(const KtStr& name) { return name.isNull() ? std::string() : std::string(name.c_str()); }
+
+int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b, std::map<KtStr, KtStr>& names);
+
+// Whether y can stand for x (the four tests of a candidate); `scratch`
+// receives the pairs below them.
+bool Candidate(MatchWalk& walk, const KaGenericBody& x, const KaGenericBody& y, bool positionFree,
+               std::map<KtStr, KtStr>& scratch) {
+    const KaUnlockedBodyMap* mx = BodyMapOf(walk.mapA, x.id());
+    if (!SameBodyMaps(mx, BodyMapOf(walk.mapB, y.id()), walk.mapA, walk.mapB)) return false;
+    if (!KaSameOrientation(x, y)) return false;
+    if (!positionFree && !KaSamePosition(x, y)) return false;
+    return MatchTrees(walk, x, y, scratch) != 0;
+}
+
+// Each candidate is matched into a map of its own, so that the pairs below a
+// candidate that is finally not chosen never reach the result: only the
+// chosen partner's pairs are kept. A candidate named like x is chosen
+// whatever else fits, so the namesakes are tried first and the others only
+// when none of them fits; of those, a second fitting one already fails the
+// match. Alike siblings with their names therefore cost one comparison
+// each, not one per pair.
+int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b, std::map<KtStr, KtStr>& names) {
+    const KaBodyPathStep stepA(walk.pairsA, a), stepB(walk.pairsB, b);
+    if (!stepA.entered() || !stepB.entered()) {
+        if (!walk.onCycle) walk.onCycle = stepA.entered() ? &b : &a;
+        return 0;
+    }
+    const bool belowA = walk.mappedBelow(a, true);
+    const bool belowB = walk.mappedBelow(b, false);
+    if (walk.onCycle) return 0;
+    if (!belowA && !belowB) return 1;
+    const int count = a.numChildren();
+    if (count != b.numChildren()) return 0;
+    if (count == 0) return 1;
+    std::unordered_map<std::string, std::vector<int>> byName;
+    for (int j = 0; j < count; ++j) byName[NameKey(b.child(j)->name())].push_back(j);
+    std::vector<bool> used(static_cast<size_t>(count), false);
+    for (int i = 0; i < count; ++i) {
+        const KaGenericBody& x = *a.child(i);
+        const KaUnlockedBodyMap* mx = BodyMapOf(walk.mapA, x.id());
+        const bool positionFree = walk.ignoreMappedPositions && mx && mx->hasTranslation();
+        int chosen = -1;
+        std::map<KtStr, KtStr> chosenNames;
+        const auto namesakes = byName.find(NameKey(x.name()));
+        if (namesakes != byName.end()) {
+            for (int j : namesakes->second) {
+                const KaGenericBody& y = *b.child(j);
+                if (!(y.name() == x.name())) continue;
+                std::map<KtStr, KtStr> scratch;
+                if (!Candidate(walk, x, y, positionFree, scratch)) {
+                    if (walk.onCycle) return 0;
+                    continue;
+                }
+                if (chosen >= 0) return 0;
+                chosen = j;
+                chosenNames.swap(scratch);
+            }
+        }
+        if (chosen < 0) {
+            for (int j = 0; j < count; ++j) {
+                const KaGenericBody& y = *b.child(j);
+                if (y.name() == x.name()) continue;
+                std::map<KtStr, KtStr> scratch;
+                if (!Candidate(walk, x, y, positionFree, scratch)) {
+                    if (walk.onCycle) return 0;
+                    continue;
+                }
+                // Two candidates, none named like x.
+                if (chosen >= 0) return 0;
+                chosen = j;
+                chosenNames.swap(scratch);
+            }
+        }
+        if (chosen < 0 || used[static_cast<size_t>(chosen)]) return 0;
+        used[static_cast<size_t>(chosen)] = true;
+        for (const auto& pair : chosenNames) names[pair.first] = pair.second;
+        names[x.name()] = b.child(chosen)->name();
+    }
+    for (bool u : used)
+        if (!u) return 0;
+    return 1;
+}
+
+const char* Text(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
+
 }  // namespace
 
 bool KaSameOrientation(const KaGenericBody& a, const KaGenericBody& b) {
@@ -60,22 +206,14 @@ bool KaSamePosition(const KaGenericBody& a, const KaGenericBody& b) {
 }
 
 bool KaHasMappedDescendant(const KaGenericBody& body, const KaMapping& mapping) {
-    for (int i = 0; i < body.numChildren(); ++i) {
-        const KaGenericBody* child = body.child(i);
-        if (Moves(BodyMapOf(mapping, child->id())) || KaHasMappedDescendant(*child, mapping)) return true;
-    }
-    return false;
+    KaBodyPath path;
+    return HasMappedBelow(body, mapping, path, nullptr, nullptr);
 }
 
 void KaCollectTopMappedBodies(KtList<KaGenericBody*>& out, const KaGenericBody& body,
                               const KaMapping& mapping) {
-    for (int i = 0; i < body.numChildren(); ++i) {
-        KaGenericBody* child = body.child(i);
-        if (Moves(BodyMapOf(mapping, child->id())))
-            out.append(child);
-        else
-            KaCollectTopMappedBodies(out, *child, mapping);
-    }
+    KaBodyPath path;
+    CollectTopMapped(out, body, mapping, path);
 }
 
 void KaCollectTopMappedBodies(KtList<KaGenericBody*>& out, const KaGraphicModel& model,
@@ -83,48 +221,12 @@ void KaCollectTopMappedBodies(KtList<KaGenericBody*>& out, const KaGraphicModel&
     if (const KaGenericBody* root = RootOf(model)) KaCollectTopMappedBodies(out, *root, mapping);
 }
 
-// Each candidate is matched into a map of its own, so that the pairs below a
-// candidate that is finally not chosen never reach the result: only the
-// chosen partner's pairs are kept.
 int KaMatchBodyTrees(const KaGenericBody& a, const KaGenericBody& b, const KaLockedMapping& mapA,
                      const KaLockedMapping& mapB, std::map<KtStr, KtStr>& names, bool ignoreMappedPositions) {
-    if (!KaHasMappedDescendant(a, mapA) && !KaHasMappedDescendant(b, mapB)) return 1;
-    const int count = a.numChildren();
-    if (count != b.numChildren()) return 0;
-    if (count == 0) return 1;
-    std::vector<bool> used(static_cast<size_t>(count), false);
-    for (int i = 0; i < count; ++i) {
-        const KaGenericBody& x = *a.child(i);
-        const KaUnlockedBodyMap* mx = BodyMapOf(mapA, x.id());
-        const bool positionFree = ignoreMappedPositions && mx && mx->hasTranslation();
-        int last = -1, named = -1;
-        std::map<KtStr, KtStr> lastNames, namedNames;
-        int candidates = 0;
-        for (int j = 0; j < count; ++j) {
-            const KaGenericBody& y = *b.child(j);
-            if (!SameBodyMaps(mx, BodyMapOf(mapB, y.id()), mapA, mapB)) continue;
-            if (!KaSameOrientation(x, y)) continue;
-            if (!positionFree && !KaSamePosition(x, y)) continue;
-            std::map<KtStr, KtStr> scratch;
-            if (!KaMatchBodyTrees(x, y, mapA, mapB, scratch, ignoreMappedPositions)) continue;
-            ++candidates;
-            if (y.name() == x.name()) {
-                if (named >= 0) return 0;
-                named = j;
-                namedNames = scratch;
-            }
-            last = j;
-            lastNames.swap(scratch);
-        }
-        const int chosen = candidates >= 2 ? named : last;
-        if (chosen < 0 || used[static_cast<size_t>(chosen)]) return 0;
-        used[static_cast<size_t>(chosen)] = true;
-        for (const auto& pair : chosen == named ? namedNames : lastNames) names[pair.first] = pair.second;
-        names[x.name()] = b.child(chosen)->name();
-    }
-    for (bool u : used)
-        if (!u) return 0;
-    return 1;
+    MatchWalk walk{mapA, mapB, ignoreMappedPositions, {}, {}, {}, {}, {}, {}, nullptr};
+    const int matched = MatchTrees(walk, a, b, names);
+    if (walk.onCycle) KtAddError(kOnCycle, Text(walk.onCycle->name()));
+    return matched;
 }
 
 int KaMatchModels(const KaGraphicModel& a, const KaLockedMapping& mapA, const KaGraphicModel& b,

@@ -9,8 +9,12 @@
 // moved by its mapping, so such children are neither compared nor listed.
 // Also the small mapped-body queries the matching uses.
 //
-// Nothing here reports: a mismatch is the answer 0, and a model without a
-// root body matches nothing.
+// A mismatch is the answer 0, and a model without a root body matches
+// nothing; neither reports. Child links that come round on themselves (a
+// body among its own descendants) end every walk here: the queries do not
+// search such a body a second time, and a match that meets one below a
+// pair it compares is 0 with the error "Body %s is its own ancestor." on
+// KtGlobalStatus, naming the body met again.
 #pragma once
 
 #include <map>
