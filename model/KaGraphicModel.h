@@ -105,6 +105,8 @@ public:
     // Links every body of slots 1 and above to the body at its parent id,
     // after bodies were stored by id without links; then trims every
     // body's lists. A body whose parent id names no body stays unlinked.
+    // The children lists are rebuilt from the parent ids, so a tree that
+    // addBody linked, or that was built before, comes out the same.
     void buildBodyTree();
     // Depth first from the root, children in order: every body without
     // children (the root itself when it has none).
@@ -301,7 +303,10 @@ public:
     // target being this model ("Unable to move body tree into its own
     // model."), no body at the id ("No body with id %d."), the root or a
     // body without parent ("Unable to move body tree of body %d: it has no
-    // parent."), an id of the tree taken in the target ("Unable to move
+    // parent."), with bakeWorldMatrix a body whose parents come round
+    // ("Unable to move body tree of body %d: body %d is its own
+    // ancestor.", naming the first body met twice going up; it has no world
+    // matrix), an id of the tree taken in the target ("Unable to move
     // body tree of body %d: the target has a body with id %d.") and a
     // material id naming no material ("Unable to move body tree of body %d:
     // no material with id %d."); a material copy that cannot be made gives
@@ -423,8 +428,9 @@ private:
 
 // When the body's id is not 0: m = m times the body's matrix (affine
 // product), then the same for its parent and on up to, not including, the
-// body of id 0; a body without a parent ends the walk. From the identity
-// this gives the body's world matrix.
+// body of id 0; a body without a parent ends the walk, and so does a body
+// met a second time (parents that come round), each body of the cycle
+// taken once. From the identity this gives the body's world matrix.
 void KaAccumulateBodyMatrices(float* m, const KaGenericBody* body);
 // For the body and its descendants: the source slot of its id becomes null
 // and the target slot holds the body. Both tables must cover the ids.

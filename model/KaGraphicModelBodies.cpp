@@ -68,6 +68,11 @@ int KaGraphicModel::numBodies() const {
 }
 
 void KaGraphicModel::buildBodyTree() {
+    // The children are rebuilt from the parent ids, so a tree that addBody
+    // linked already, or one built before, lists each child once.
+    for (int i = 0; i < bodies.count(); ++i) {
+        if (bodies[i]) bodies[i]->clearChildren();
+    }
     for (int i = 1; i < bodies.count(); ++i) {
         if (bodies[i]) bodies[i]->setParent(bodyAt(bodies[i]->parentId()));
     }

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "model/KaBodyCycle.h"
 #include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaLine.h"
@@ -29,6 +30,7 @@ const char kNoParent[] = "Unable to move body tree of body %d: it has no parent.
 const char kIdInTarget[] = "Unable to move body tree of body %d: the target has a body with id %d.";
 const char kNoMaterial[] = "Unable to move body tree of body %d: no material with id %d.";
 const char kNoRoot[] = "Unable to move body tree of body %d: the target has no root body.";
+const char kOnCycle[] = "Unable to move body tree of body %d: body %d is its own ancestor.";
 const char kForeignEffects[] =
     "Removed invalid vertex effects that were flexing to bodies that do not exist.";
 
@@ -93,7 +95,9 @@ void DropLastMaterials(KtList<KaMaterial*>& materials, int n) {
 
 void KaAccumulateBodyMatrices(float* m, const KaGenericBody* body) {
     float matrix[16];
-    for (const KaGenericBody* b = body; b && b->id() != 0; b = b->parent()) {
+    const int n = KaParentWalkLength(body);
+    const KaGenericBody* b = body;
+    for (int i = 0; i < n; ++i, b = b->parent()) {
         b->getMatrix(matrix);
         KtMat4MultAffine(m, matrix);
     }
@@ -197,6 +201,12 @@ bool KaGraphicModel::moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeW
     if (bodyId == 0 || !parent) {
         KtAddError(status, kNoParent, bodyId);
         return false;
+    }
+    if (bakeWorldMatrix) {
+        if (const KaGenericBody* cycle = KaParentCycleBody(body)) {
+            KtAddError(status, kOnCycle, bodyId, cycle->id());
+            return false;
+        }
     }
     std::set<int> bodyIds;
     std::set<int> materialIds;

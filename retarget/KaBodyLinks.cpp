@@ -6,6 +6,7 @@
 
 #include "bodymap/KaSysVarComb.h"
 #include "bodymap/KaTransformWrapper.h"
+#include "model/KaBodyCycle.h"
 #include "motion/KaVar.h"
 #include "retarget/KaModelCompatibility.h"
 
@@ -60,15 +61,26 @@ LinkIndex IndexLinks(const std::map<int, KtList<BodyLink>>& links) {
     return index;
 }
 
-}  // namespace
-
-void KaCollectBodyLinks(std::map<int, KtList<BodyLink>>& links, const KaGenericBody& body,
-                        const KaLockedMapping& mapping, bool descendants, const KtDArray<int>& dofSlots) {
+// A body met again below itself (child links that come round) is not
+// collected twice: the walk ends there.
+void CollectBodyLinks(std::map<int, KtList<BodyLink>>& links, const KaGenericBody& body,
+                      const KaLockedMapping& mapping, bool descendants, const KtDArray<int>& dofSlots,
+                      KaBodyPath& path) {
+    const KaBodyPathStep step(path, body);
+    if (!step.entered()) return;
     const KaUnlockedBodyMap* bodyMap = BodyMapOf(mapping, body.id());
     if (bodyMap && bodyMap->count() > 0) CollectTransforms(links, *bodyMap, mapping, dofSlots, body.id());
     if (!descendants) return;
     for (int i = 0; i < body.numChildren(); ++i)
-        KaCollectBodyLinks(links, *body.child(i), mapping, true, dofSlots);
+        CollectBodyLinks(links, *body.child(i), mapping, true, dofSlots, path);
+}
+
+}  // namespace
+
+void KaCollectBodyLinks(std::map<int, KtList<BodyLink>>& links, const KaGenericBody& body,
+                        const KaLockedMapping& mapping, bool descendants, const KtDArray<int>& dofSlots) {
+    KaBodyPath path;
+    CollectBodyLinks(links, body, mapping, descendants, dofSlots, path);
 }
 
 bool KaCorrespondBodyVariables(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targetIds,

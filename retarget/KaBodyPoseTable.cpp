@@ -1,5 +1,6 @@
 #include "retarget/KaBodyPoseTable.h"
 
+#include "model/KaBodyCycle.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "toolkit/geometry/KtMatrix.h"
 
@@ -31,14 +32,22 @@ KtCoordSystem KaBodyGlobalMatrix(const KaGenericBody& body, const KaBodyPoseTabl
     return result;
 }
 
-void KaFillRestPoses(KaBodyPoseTable& table, const KaGenericBody& body) {
+namespace {
+
+// A body met again below itself (child links that come round) is not posed
+// again: the walk ends there.
+void FillRestPoses(KaBodyPoseTable& table, const KaGenericBody& body, KaBodyPath& path) {
+    const KaBodyPathStep step(path, body);
+    if (!step.entered()) return;
     AppendPose(table, body, KaBodyGlobalMatrix(body, table));
-    for (int i = 0; i < body.numChildren(); ++i) KaFillRestPoses(table, *body.child(i));
+    for (int i = 0; i < body.numChildren(); ++i) FillRestPoses(table, *body.child(i), path);
 }
 
-void KaFillFramePoses(KaBodyPoseTable& table, const KaGenericBody& body,
-                      const KtDArray<KtWrapperPtr<KaReadOnlyBodyMapWrapper>>& bodyMaps,
-                      const KaFrame& frame) {
+void FillFramePoses(KaBodyPoseTable& table, const KaGenericBody& body,
+                    const KtDArray<KtWrapperPtr<KaReadOnlyBodyMapWrapper>>& bodyMaps, const KaFrame& frame,
+                    KaBodyPath& path) {
+    const KaBodyPathStep step(path, body);
+    if (!step.entered()) return;
     KtCoordSystem pose = KaBodyGlobalMatrix(body, table);
     const int id = body.id();
     if (id >= 0 && id < bodyMaps.count() && bodyMaps[id]->bodyMap) {
@@ -47,5 +56,19 @@ void KaFillFramePoses(KaBodyPoseTable& table, const KaGenericBody& body,
         KtMat4MultFn(pose, local, pose);
     }
     AppendPose(table, body, pose);
-    for (int i = 0; i < body.numChildren(); ++i) KaFillFramePoses(table, *body.child(i), bodyMaps, frame);
+    for (int i = 0; i < body.numChildren(); ++i) FillFramePoses(table, *body.child(i), bodyMaps, frame, path);
+}
+
+}  // namespace
+
+void KaFillRestPoses(KaBodyPoseTable& table, const KaGenericBody& body) {
+    KaBodyPath path;
+    FillRestPoses(table, body, path);
+}
+
+void KaFillFramePoses(KaBodyPoseTable& table, const KaGenericBody& body,
+                      const KtDArray<KtWrapperPtr<KaReadOnlyBodyMapWrapper>>& bodyMaps,
+                      const KaFrame& frame) {
+    KaBodyPath path;
+    FillFramePoses(table, body, bodyMaps, frame, path);
 }

@@ -10,8 +10,9 @@
 // with -1 (no pose) before the table is filled. Nothing is read or written
 // outside the tables: a body id beyond indexById gets its pose but no
 // index, a parent without a pose counts as no parent, and a body id beyond
-// the array of body maps counts as a body without one. Nothing fails or
-// reports.
+// the array of body maps counts as a body without one. A body met again
+// below itself (child links that come round) is not posed a second time,
+// so the walk ends. Nothing fails or reports.
 #pragma once
 
 #include "model/KaGenericBody.h"

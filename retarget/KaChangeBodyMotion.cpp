@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "model/KaBodyCycle.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "retarget/KaModelCompatibility.h"
 #include "retarget/KaSetBodyValues.h"
@@ -163,9 +164,15 @@ void KaChangeBodyMotion(const KaGenericBody* destinationBody, const KaLockedMapp
     if (refused) KtAddError(kUnable, Name(dstBody), also);
 }
 
-void KaTransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& sourceMapping,
-                        const KaFrame& sourceFrame, const KaGenericBody& destinationBody,
-                        const KaLockedMapping& destinationMapping, KaFrame& target, bool descendants) {
+namespace {
+
+// The two walks below; a body met again below itself (child links that
+// come round) ends the walk there.
+void TransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& sourceMapping, const KaFrame& sourceFrame,
+                      const KaGenericBody& destinationBody, const KaLockedMapping& destinationMapping,
+                      KaFrame& target, bool descendants, KaBodyPath& sourcePath, KaBodyPath& destinationPath) {
+    const KaBodyPathStep sourceStep(sourcePath, sourceBody), destinationStep(destinationPath, destinationBody);
+    if (!sourceStep.entered() || !destinationStep.entered()) return;
     const KaUnlockedBodyMap* srcMap = BodyMapOf(sourceMapping, sourceBody.id());
     const KaUnlockedBodyMap* dstMap = BodyMapOf(destinationMapping, destinationBody.id());
     if (srcMap && dstMap) {
@@ -179,17 +186,35 @@ void KaTransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& source
     const int n = sourceBody.numChildren() < destinationBody.numChildren() ? sourceBody.numChildren()
                                                                            : destinationBody.numChildren();
     for (int c = 0; c < n; ++c)
-        KaTransferBodyPose(*sourceBody.child(c), sourceMapping, sourceFrame, *destinationBody.child(c),
-                           destinationMapping, target, true);
+        TransferBodyPose(*sourceBody.child(c), sourceMapping, sourceFrame, *destinationBody.child(c),
+                         destinationMapping, target, true, sourcePath, destinationPath);
 }
 
-void KaApplyBodyChanges(KaFrame& out, const KaGenericBody& destinationBody, const KaLockedMapping& mapping,
-                        const KaFrame& change, const KaFrame& base, int mode, bool descendants) {
+void ApplyBodyChanges(KaFrame& out, const KaGenericBody& destinationBody, const KaLockedMapping& mapping,
+                      const KaFrame& change, const KaFrame& base, int mode, bool descendants, KaBodyPath& path) {
+    const KaBodyPathStep step(path, destinationBody);
+    if (!step.entered()) return;
     const KaUnlockedBodyMap* bodyMap = BodyMapOf(mapping, destinationBody.id());
     if (bodyMap) KaApplyBodyChange(out, KaWritableBodyMapWrapper(bodyMap, &mapping), change, base, mode);
     if (!descendants) return;
     for (int c = 0; c < destinationBody.numChildren(); ++c)
-        KaApplyBodyChanges(out, *destinationBody.child(c), mapping, change, base, mode, true);
+        ApplyBodyChanges(out, *destinationBody.child(c), mapping, change, base, mode, true, path);
+}
+
+}  // namespace
+
+void KaTransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& sourceMapping,
+                        const KaFrame& sourceFrame, const KaGenericBody& destinationBody,
+                        const KaLockedMapping& destinationMapping, KaFrame& target, bool descendants) {
+    KaBodyPath sourcePath, destinationPath;
+    TransferBodyPose(sourceBody, sourceMapping, sourceFrame, destinationBody, destinationMapping, target,
+                     descendants, sourcePath, destinationPath);
+}
+
+void KaApplyBodyChanges(KaFrame& out, const KaGenericBody& destinationBody, const KaLockedMapping& mapping,
+                        const KaFrame& change, const KaFrame& base, int mode, bool descendants) {
+    KaBodyPath path;
+    ApplyBodyChanges(out, destinationBody, mapping, change, base, mode, descendants, path);
 }
 
 void KaApplyBodyChange(KaFrame& out, const KaWritableBodyMapWrapper& bodyMap, const KaFrame& change,

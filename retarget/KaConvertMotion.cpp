@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/KaBody.h"
+#include "model/KaBodyCycle.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "retarget/KaBodyPoseTable.h"
 #include "retarget/KaBodyWorldMatrix.h"
@@ -30,6 +31,8 @@ const char* const kTargetId =
 const char* const kNotOnePerAxis =
     "The body map of body %s does not hold exactly one rotation about each axis.";
 const char* const kFrameFailed = "Could not convert frame %d";
+// A body whose parents come round has no placement to convert.
+const char* const kOnCycle = "Body %s is its own ancestor in the %s model.";
 
 struct Conversion {
     const KaGraphicModel& sourceModel;
@@ -92,6 +95,10 @@ bool CheckSourceBody(const Conversion& c, const KaUnlockedBodyMap& bodyMap) {
     }
     const KaBody* source = c.sourceModel.bodies[id];
     if (!source) return true;
+    if (const KaGenericBody* cycle = KaParentCycleBody(source)) {
+        KtAddError(kOnCycle, Name(*cycle).c_str(), "source");
+        return false;
+    }
     const std::string name = Name(*source);
     const KaBody* target = c.targetModel.findBody(source->name().c_str());
     if (!target) {
@@ -107,6 +114,10 @@ bool CheckSourceBody(const Conversion& c, const KaUnlockedBodyMap& bodyMap) {
             return true;
         }
         KtAddError(KtStr(text.c_str()));
+        return false;
+    }
+    if (const KaGenericBody* cycle = KaParentCycleBody(target)) {
+        KtAddError(kOnCycle, Name(*cycle).c_str(), "target");
         return false;
     }
     if (!HasBodyMap(c.targetMapping, target->id())) {
@@ -150,8 +161,11 @@ void LeaveStaticLeaves(const Conversion& c, KaModelView& view) {
 }
 
 // Whether the solver can handle every body map it will be given in the
-// subtree of `body`; reports the first it cannot.
-bool CheckSolvedBodies(const KaModelView& view, const KaGenericBody& body) {
+// subtree of `body`; reports the first it cannot. A body met again below
+// itself is left to the solver, which refuses it.
+bool CheckSolvedBodies(const KaModelView& view, const KaGenericBody& body, KaBodyPath& path) {
+    const KaBodyPathStep step(path, body);
+    if (!step.entered()) return true;
     const int id = body.id();
     if (id >= 0 && id < view.bodies.count() && view.bodies[id] && view.bodyMaps[id]->bodyMap) {
         int order[3];
@@ -161,7 +175,7 @@ bool CheckSolvedBodies(const KaModelView& view, const KaGenericBody& body) {
         }
     }
     for (int i = 0; i < body.numChildren(); ++i)
-        if (!CheckSolvedBodies(view, *body.child(i))) return false;
+        if (!CheckSolvedBodies(view, *body.child(i), path)) return false;
     return true;
 }
 
@@ -220,6 +234,7 @@ void KaConvertMotion(KaMotion& targetMotion, const KaGraphicModel& sourceModel,
     KaModelView view(targetModel, sourceModel, targetMapping);
     if (onlyMovingBodies) LeaveStaticLeaves(c, view);
     const KaBody* targetRoot = RootOf(targetModel);
-    if (targetRoot && !CheckSolvedBodies(view, *targetRoot)) return;
+    KaBodyPath path;
+    if (targetRoot && !CheckSolvedBodies(view, *targetRoot, path)) return;
     ConvertFrames(c, view, targetMotion);
 }

@@ -31,6 +31,9 @@
 //   "The source body has a global position of [ x  y  z ], but the target body
 //    has a global position of [ x  y  z ]\n", then "The origin of body N is not
 //    in the same position in the source and target models."
+//   "Body N is its own ancestor in the source model." / "... target model."
+//     (a mapped source body, or its target namesake, whose parents come
+//     round; N is the first body met twice going up)
 //   "The target dof specifies a body id (%d) that doesn't exist in the target model."
 //   "The body map of body N does not hold exactly one rotation about each axis."
 //     (a target body that would be solved)

@@ -1,5 +1,6 @@
 #include "retarget/KaModelCompatibility.h"
 
+#include "model/KaBodyCycle.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
@@ -61,34 +62,56 @@ bool PairTransforms(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targetIds
     return true;
 }
 
-}  // namespace
+const char kOnCycle[] = "Body %s is its own ancestor.";
 
-bool KaCheckChildCounts(const KaGenericBody& a, const KaGenericBody& b, bool check) {
-    if (!check) return true;
+// The two bodies go on the paths of their walks; false, with the body met
+// again reported when asked, when either walk came round.
+bool EnterPair(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody& a, const KaGenericBody& b,
+               bool report) {
+    const bool enteredA = pathA.enter(a);
+    const bool enteredB = pathB.enter(b);
+    if (enteredA && enteredB) return true;
+    if (enteredA) pathA.leave(a);
+    if (enteredB) pathB.leave(b);
+    if (report) KtAddError(kOnCycle, Name(enteredA ? b : a));
+    return false;
+}
+
+void LeavePair(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody& a, const KaGenericBody& b) {
+    pathA.leave(a);
+    pathB.leave(b);
+}
+
+bool CheckChildCounts(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody& a, const KaGenericBody& b) {
     if (a.numChildren() != b.numChildren()) {
         KtAddError(
             "The number of children (%d) of body %s does not match the number of children (%d) of body %s.",
             a.numChildren(), Name(a), b.numChildren(), Name(b));
         return false;
     }
-    for (int i = 0; i < a.numChildren(); ++i)
-        if (!KaCheckChildCounts(*a.child(i), *b.child(i), true)) return false;
-    return true;
+    if (!EnterPair(pathA, pathB, a, b, true)) return false;
+    bool same = true;
+    for (int i = 0; i < a.numChildren() && same; ++i)
+        same = CheckChildCounts(pathA, pathB, *a.child(i), *b.child(i));
+    LeavePair(pathA, pathB, a, b);
+    return same;
 }
 
-bool KaMatchBodyIds(std::map<int, int>& ids, const KaGenericBody& a, const KaGenericBody& b, bool recurse) {
+bool MatchBodyIds(KaBodyPath& pathA, KaBodyPath& pathB, std::map<int, int>& ids, const KaGenericBody& a,
+                  const KaGenericBody& b) {
     ids.insert(std::make_pair(b.id(), a.id()));
-    if (!recurse) return true;
     if (a.numChildren() != b.numChildren()) return false;
-    for (int i = 0; i < a.numChildren(); ++i)
-        if (!KaMatchBodyIds(ids, *a.child(i), *b.child(i), true)) return false;
-    return true;
+    if (!EnterPair(pathA, pathB, a, b, false)) return false;
+    bool same = true;
+    for (int i = 0; i < a.numChildren() && same; ++i) same = MatchBodyIds(pathA, pathB, ids, *a.child(i), *b.child(i));
+    LeavePair(pathA, pathB, a, b);
+    return same;
 }
 
-void KaPairBodyVariables(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targetIds,
-                         const KaGenericBody& destination, const KaLockedMapping& destinationMapping,
-                         const KaGenericBody& source, const KaMapping& sourceMapping, bool recurse,
-                         const KtDArray<int>& dofSlots) {
+void PairBodyVariables(KaBodyPath& pathA, KaBodyPath& pathB, KtDArray<int>& sourceIds,
+                       KtDArray<KtDArray<int>>& targetIds, const KaGenericBody& destination,
+                       const KaLockedMapping& destinationMapping, const KaGenericBody& source,
+                       const KaMapping& sourceMapping, bool recurse, const KtDArray<int>& dofSlots) {
     const char* d = Name(destination);
     const char* s = Name(source);
     const KaUnlockedBodyMap* dstMap = BodyMapOf(destinationMapping, destination.id());
@@ -108,9 +131,40 @@ void KaPairBodyVariables(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targ
         KtAddError(kChildren, s, d);
         return;
     }
-    for (int i = 0; i < destination.numChildren(); ++i)
-        KaPairBodyVariables(sourceIds, targetIds, *destination.child(i), destinationMapping, *source.child(i),
-                            sourceMapping, true, dofSlots);
+    // A walk that came round stops the pairing: the pairs below would be
+    // paired again without end.
+    if (!EnterPair(pathA, pathB, destination, source, true)) return;
+    for (int i = 0; i < destination.numChildren(); ++i) {
+        PairBodyVariables(pathA, pathB, sourceIds, targetIds, *destination.child(i), destinationMapping,
+                          *source.child(i), sourceMapping, true, dofSlots);
+    }
+    LeavePair(pathA, pathB, destination, source);
+}
+
+}  // namespace
+
+bool KaCheckChildCounts(const KaGenericBody& a, const KaGenericBody& b, bool check) {
+    if (!check) return true;
+    KaBodyPath pathA, pathB;
+    return CheckChildCounts(pathA, pathB, a, b);
+}
+
+bool KaMatchBodyIds(std::map<int, int>& ids, const KaGenericBody& a, const KaGenericBody& b, bool recurse) {
+    if (!recurse) {
+        ids.insert(std::make_pair(b.id(), a.id()));
+        return true;
+    }
+    KaBodyPath pathA, pathB;
+    return MatchBodyIds(pathA, pathB, ids, a, b);
+}
+
+void KaPairBodyVariables(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targetIds,
+                         const KaGenericBody& destination, const KaLockedMapping& destinationMapping,
+                         const KaGenericBody& source, const KaMapping& sourceMapping, bool recurse,
+                         const KtDArray<int>& dofSlots) {
+    KaBodyPath pathA, pathB;
+    PairBodyVariables(pathA, pathB, sourceIds, targetIds, destination, destinationMapping, source, sourceMapping,
+                      recurse, dofSlots);
 }
 
 void KaAppendVariablePair(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targetIds, int sourceId,

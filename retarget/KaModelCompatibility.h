@@ -20,6 +20,10 @@
 //   "The destination body '%s' does not have a%s translation." / "... rotation."
 //     with "n x", " y" or " z"
 //   "Source body '%s' and destination body '%s' have a different number of children."
+// Child links that come round on themselves end every walk here: meeting a
+// body again below itself is the error "Body %s is its own ancestor." (the
+// body met again) in KaCheckChildCounts and KaPairBodyVariables, which
+// pair nothing below it, and a false answer of KaMatchBodyIds.
 #pragma once
 
 #include <map>

@@ -1,5 +1,6 @@
 #include "retarget/KaSolveBodyTree.h"
 
+#include "model/KaBodyCycle.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/geometry/KtMatrix.h"
@@ -44,12 +45,16 @@ void WantedLocal(float out[16], float scale, const float* sourcePose, const floa
     KtMat4MultFn(out, wanted, placementInverse);
 }
 
-}  // namespace
-
-void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
-                     const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView,
-                     const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
-                     KaFitOptions options) {
+// The walk below one body; `path` holds the bodies above it.
+void SolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
+                   const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView, const KaGenericBody& body,
+                   const float parentWorld[16], bool relativeToRest, KaFitOptions options, KaBodyPath& path) {
+    // A body met again below itself would be solved without end.
+    const KaBodyPathStep step(path, body);
+    if (!step.entered()) {
+        KtAddError("Body %s is its own ancestor.", Name(body));
+        return;
+    }
     const int id = body.id();
     const bool known = id >= 0 && id < targetView.bodies.count() && id < targetView.bodyMaps.count();
     const KaBody* source = known ? targetView.bodies[id] : nullptr;
@@ -85,8 +90,19 @@ void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceF
     float pose[16];
     KtMat4MultFn(pose, local, placement);
     for (int i = 0; i < body.numChildren(); ++i) {
-        KaSolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, *body.child(i), pose,
-                        relativeToRest, options);
+        SolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, *body.child(i), pose,
+                      relativeToRest, options, path);
         if (KtIsError()) return;
     }
+}
+
+}  // namespace
+
+void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
+                     const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView,
+                     const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
+                     KaFitOptions options) {
+    KaBodyPath path;
+    SolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, body, parentWorld, relativeToRest,
+                  options, path);
 }

@@ -13,7 +13,9 @@
 // accurately set the position of body <name>" on top of the solver's
 // messages. With stopOnFailure the walk then returns at once; otherwise
 // that message becomes a warning and the walk goes on. The walk also
-// returns when KtGlobalStatus ends in an error after a child's subtree.
+// returns when KtGlobalStatus ends in an error after a child's subtree. A
+// body met again below itself (child links that come round) stops the walk
+// with the error "Body <name> is its own ancestor.".
 #pragma once
 
 #include "model/KaGenericBody.h"
