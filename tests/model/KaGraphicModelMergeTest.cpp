@@ -21,6 +21,7 @@
 #include "model/KaVertex.h"
 #include "model/KaVertexEffect.h"
 #include "tests/model/GraphicModelTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "toolkit/core/KtStatus.h"
@@ -395,6 +396,56 @@ TEST_F(KaGraphicModelMergeTest, AccumulatedBodyMatricesStopAtTheRoot) {
     for (int i = 0; i < 16; ++i) out[i] = kIdentity[i];
     KaAccumulateBodyMatrices(out, m.bodies[0]);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], kIdentity[i]) << i;
+}
+
+// Parents that come round (two or three bodies, and a body hanging below
+// them): the walk up takes each body once, so from the identity the
+// translation sums the ids it passed; baking a world matrix is refused,
+// naming the first body met twice, and changes nothing; without baking the
+// tree moves whole and is a tree in the target.
+TEST_F(KaGraphicModelMergeTest, BodyCyclesEndTheWalkUpAndRefuseBaking) {
+    struct Case {
+        const char* name;
+        int size;
+        bool under;
+        int start;
+        float x;
+        const char* refusal;
+        const char* moved;
+    };
+    const Case cases[] = {
+        {"two", 2, false, 2, 3, "Unable to move body tree of body 2: body 2 is its own ancestor.",
+         "0:ReferenceSystemZero<-1 1:a<0 2:b<1"},
+        {"three", 3, false, 1, 6, "Unable to move body tree of body 1: body 1 is its own ancestor.",
+         "0:ReferenceSystemZero<-1 1:a<0 2:b<1 3:c<2"},
+        {"below two", 2, true, 3, 6, "Unable to move body tree of body 3: body 1 is its own ancestor.",
+         "0:ReferenceSystemZero<-1 1:a<0 2:b<1 3:c<1"},
+        {"below three", 3, true, 4, 10, "Unable to move body tree of body 4: body 1 is its own ancestor.",
+         "0:ReferenceSystemZero<-1 1:a<0 2:b<1 3:c<2 4:d<1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaGraphicModel source;
+        kttest::AddParentCycle(source, c.size, c.under);
+        float out[16];
+        for (int i = 0; i < 16; ++i) out[i] = kIdentity[i];
+        KaAccumulateBodyMatrices(out, source.bodies[c.start]);
+        EXPECT_EQ(out[12], c.x);
+
+        const std::string before = BodyTable(source);
+        KaGraphicModel target;
+        EXPECT_FALSE(source.moveBodyTree(target, c.start, true));
+        EXPECT_EQ(Messages(), Texts{c.refusal});
+        EXPECT_EQ(BodyTable(source), before);
+        EXPECT_EQ(BodyTable(target), "");
+
+        KtGlobalStatus.clear();
+        ASSERT_TRUE(source.moveBodyTree(target, 1, false));
+        EXPECT_EQ(BodyTable(target), c.moved);
+        EXPECT_EQ(InvariantFaults(target), "");
+        EXPECT_EQ(Messages(), Texts{});
+    }
 }
 
 TEST_F(KaGraphicModelMergeTest, MoveBodyTreeRefusesAndChangesNothing) {

@@ -32,6 +32,7 @@
 #include "model/KaVertexEffect.h"
 #include "tests/model/GraphicModelTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 
@@ -288,6 +289,39 @@ TEST_F(KaGraphicModelTest, BuildBodyTreeLinksByParentIdInIdOrder) {
     std::string sorted;
     for (const KtStr& s : bodyNames) sorted += Show(s) + " ";
     EXPECT_EQ(sorted, "b1 b2 b6 ");
+}
+
+// A tree that addNewBody linked already, built again once or three times,
+// lists each child once: the children are rebuilt from the parent ids.
+// Parent ids that come round link the bodies of the ring to each other,
+// out of reach of the root.
+TEST_F(KaGraphicModelTest, BuildBodyTreeRebuildsTheChildrenFromTheParentIds) {
+    for (int builds : {0, 1, 3}) {
+        SCOPED_TRACE(builds);
+        KaGraphicModel m;
+        m.addRootBody();
+        m.addNewBody(1, 0, "b1", kIdentity);
+        m.addNewBody(2, 1, "b2", kIdentity);
+        m.addNewBody(3, 1, "b3", kIdentity);
+        m.addNewBody(4, 0, "b4", kIdentity);
+        for (int i = 0; i < builds; ++i) m.buildBodyTree();
+        const char* const children[] = {"ReferenceSystemZero(b1 b4)", "b1(b2 b3)", "b2()", "b3()", "b4()"};
+        for (int id = 0; id < 5; ++id) EXPECT_EQ(BodyChildren(m.bodies[id]), children[id]) << id;
+        KtList<KaBody*> leaves;
+        m.collectLeafBodies(leaves);
+        EXPECT_EQ(leaves.count(), 3);
+    }
+    for (int size : {2, 3}) {
+        SCOPED_TRACE(size);
+        KaGraphicModel m;
+        kttest::AddParentCycle(m, size);
+        m.buildBodyTree();
+        const std::vector<std::string> two = {"ReferenceSystemZero()", "a(b)", "b(a)"};
+        const std::vector<std::string> three = {"ReferenceSystemZero()", "a(b)", "b(c)", "c(a)"};
+        const std::vector<std::string>& children = size == 2 ? two : three;
+        for (int id = 0; id <= size; ++id) EXPECT_EQ(BodyChildren(m.bodies[id]), children[id]) << id;
+        EXPECT_EQ(ParentName(m.bodies[1]), size == 2 ? "b" : "c");
+    }
 }
 
 // The names of the "X" records of a text, in order.
