@@ -46,27 +46,31 @@ const KaGenericBody* RootOf(const KaGraphicModel& model) {
     return model.bodies.count() > 0 ? model.bodies[0] : nullptr;
 }
 
-// The children of `body` and their descendants through the child links: a
-// child met again while its own subtree is searched comes round on itself
-// and is not searched twice; `onCycle` (when given) is told the first such
-// body.
+// Whether a child of `body` or a descendant of one, through the child
+// links, has a body map that moves it. A body met again while its own
+// subtree is searched (links that come round) is not searched twice; the
+// answer found below such a cut may miss what the body met again reaches,
+// so `memo` keeps only answers that no cut can change, and `cut` tells the
+// caller that one was made.
 bool HasMappedBelow(const KaGenericBody& body, const KaMapping& mapping, KaBodyPath& path,
-                    std::unordered_map<const KaGenericBody*, bool>* memo, const KaGenericBody** onCycle) {
+                    std::unordered_map<const KaGenericBody*, bool>* memo, bool& cut) {
     if (memo) {
         const auto found = memo->find(&body);
         if (found != memo->end()) return found->second;
     }
     if (!path.enter(body)) {
-        if (onCycle && !*onCycle) *onCycle = &body;
+        cut = true;
         return false;
     }
     bool mapped = false;
+    bool cutBelow = false;
     for (int i = 0; i < body.numChildren() && !mapped; ++i) {
         const KaGenericBody* child = body.child(i);
-        mapped = Moves(BodyMapOf(mapping, child->id())) || HasMappedBelow(*child, mapping, path, memo, onCycle);
+        mapped = Moves(BodyMapOf(mapping, child->id())) || HasMappedBelow(*child, mapping, path, memo, cutBelow);
     }
     path.leave(body);
-    if (memo) (*memo)[&body] = mapped;
+    if (memo && (mapped || !cutBelow)) (*memo)[&body] = mapped;
+    if (cutBelow) cut = true;
     return mapped;
 }
 
@@ -85,7 +89,7 @@ void CollectTopMapped(KtList<KaGenericBody*>& out, const KaGenericBody& body, co
 
 // What one match of two trees shares across its pairs: the mappings, the
 // flag, whether each body has a mapped descendant (asked again at every
-// level above it), and the first body found on a cycle.
+// level above it), and the first body met again below itself.
 struct MatchWalk {
     const KaLockedMapping& mapA;
     const KaLockedMapping& mapB;
@@ -96,8 +100,9 @@ struct MatchWalk {
     const KaGenericBody* onCycle = nullptr;
 
     bool mappedBelow(const KaGenericBody& body, bool sideA) {
-        return sideA ? HasMappedBelow(body, mapA, pathA, &mappedBelowA, &onCycle)
-                     : HasMappedBelow(body, mapB, pathB, &mappedBelowB, &onCycle);
+        bool cut = false;
+        return sideA ? HasMappedBelow(body, mapA, pathA, &mappedBelowA, cut)
+                     : HasMappedBelow(body, mapB, pathB, &mappedBelowB, cut);
     }
 };
 
@@ -129,10 +134,7 @@ int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b, 
         if (!walk.onCycle) walk.onCycle = stepA.entered() ? &b : &a;
         return 0;
     }
-    const bool belowA = walk.mappedBelow(a, true);
-    const bool belowB = walk.mappedBelow(b, false);
-    if (walk.onCycle) return 0;
-    if (!belowA && !belowB) return 1;
+    if (!walk.mappedBelow(a, true) && !walk.mappedBelow(b, false)) return 1;
     const int count = a.numChildren();
     if (count != b.numChildren()) return 0;
     if (count == 0) return 1;
@@ -207,7 +209,8 @@ bool KaSamePosition(const KaGenericBody& a, const KaGenericBody& b) {
 
 bool KaHasMappedDescendant(const KaGenericBody& body, const KaMapping& mapping) {
     KaBodyPath path;
-    return HasMappedBelow(body, mapping, path, nullptr, nullptr);
+    bool cut = false;
+    return HasMappedBelow(body, mapping, path, nullptr, cut);
 }
 
 void KaCollectTopMappedBodies(KtList<KaGenericBody*>& out, const KaGenericBody& body,

@@ -112,6 +112,13 @@ void PairBodyVariables(KaBodyPath& pathA, KaBodyPath& pathB, KtDArray<int>& sour
                        KtDArray<KtDArray<int>>& targetIds, const KaGenericBody& destination,
                        const KaLockedMapping& destinationMapping, const KaGenericBody& source,
                        const KaMapping& sourceMapping, bool recurse, const KtDArray<int>& dofSlots) {
+    // A pair met again below itself pairs nothing: the walk would pair it
+    // without end.
+    const KaBodyPathStep destinationStep(pathA, destination), sourceStep(pathB, source);
+    if (!destinationStep.entered() || !sourceStep.entered()) {
+        KtAddError(kOnCycle, Name(destinationStep.entered() ? source : destination));
+        return;
+    }
     const char* d = Name(destination);
     const char* s = Name(source);
     const KaUnlockedBodyMap* dstMap = BodyMapOf(destinationMapping, destination.id());
@@ -131,14 +138,9 @@ void PairBodyVariables(KaBodyPath& pathA, KaBodyPath& pathB, KtDArray<int>& sour
         KtAddError(kChildren, s, d);
         return;
     }
-    // A walk that came round stops the pairing: the pairs below would be
-    // paired again without end.
-    if (!EnterPair(pathA, pathB, destination, source, true)) return;
-    for (int i = 0; i < destination.numChildren(); ++i) {
+    for (int i = 0; i < destination.numChildren(); ++i)
         PairBodyVariables(pathA, pathB, sourceIds, targetIds, *destination.child(i), destinationMapping,
                           *source.child(i), sourceMapping, true, dofSlots);
-    }
-    LeavePair(pathA, pathB, destination, source);
 }
 
 }  // namespace

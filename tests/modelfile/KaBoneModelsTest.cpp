@@ -106,6 +106,38 @@ TEST_F(KaBoneModels, OldBonesGoFromBodiesWithChildrenAndStayOnLeavesUnlessAsked)
     }
 }
 
+// The model's bone list ends as taking each built body's old bones out,
+// body by body, and appending its new ones would leave it: the bones of
+// bodies not built keep their order ahead of the new ones. Bodies 4 and 5
+// name each other as parent, out of reach of the walk from the root: they
+// keep their bones.
+TEST_F(KaBoneModels, OldBonesOfTheBuiltBodiesGoAndTheOthersKeepTheirOrder) {
+    for (bool leafBones : {false, true}) {
+        SCOPED_TRACE(leafBones ? "leaf bones" : "no leaf bones");
+        KaGraphicModel model;
+        model.addRootBody();
+        AddBody(model, 1, 0, 1, 0, 0);
+        AddBody(model, 2, 1, 0, 2, 0);
+        AddBody(model, 3, 0, 3, 0, 0);
+        AddBody(model, 4, 5, 0, 0, 4);
+        AddBody(model, 5, 4, 0, 0, 5);
+        model.buildBodyTree();
+        for (int body : {3, 1, 4, 2, 1, 5}) {
+            KaBone old = kttest::Bone(body, 9);
+            old.second[0] = 7;
+            model.addBone(old);
+        }
+        KaBuildBoneModel(model, 4, leafBones, false);
+        const Texts expected =
+            leafBones ? Texts{"4/9: (0 0 0)-(7 0 0)", "5/9: (0 0 0)-(7 0 0)", "1/4: (0 0 0)-(0 2 0)",
+                              "2/4: (0 0 0)-(0 2 0)", "3/4: (0 0 0)-(3 0 0)"}
+                      : Texts{"3/9: (0 0 0)-(7 0 0)", "4/9: (0 0 0)-(7 0 0)", "2/9: (0 0 0)-(7 0 0)",
+                              "5/9: (0 0 0)-(7 0 0)", "1/4: (0 0 0)-(0 2 0)"};
+        EXPECT_EQ(Bones(model), expected);
+        EXPECT_EQ(kttest::InvariantFaults(model), "");
+    }
+}
+
 TEST_F(KaBoneModels, StartsBelowTheGivenParent) {
     KaGraphicModel model;
     model.addRootBody();

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "tests/modelops/TwoModelTestSupport.h"
+#include "tests/support/BodyCycles.h"
+#include "tests/support/StatusTexts.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ using kttest::DofPairs;
 using kttest::MapBody;
 
 typedef std::map<std::string, std::string> Names;
+typedef std::vector<std::string> Texts;
 
 Names Plain(const std::map<KtStr, KtStr>& names) {
     Names out;
@@ -221,6 +225,39 @@ TEST(KaMatchModels, DescendantsMapIntoTheChosenCandidate) {
                             {"other2", "other"},
                             {"hand2", "handB"}};
     EXPECT_EQ(Plain(names), expected);
+}
+
+// Child links that come round, two or three bodies under the root. Mapped,
+// the match goes down into them and fails at the body met again, naming
+// it, and leaves the names alone; unmapped, nothing below the root is
+// compared and the models match. The queries end as well.
+TEST(KaMatchModels, BodyCyclesEndTheWalks) {
+    for (int size : {2, 3}) {
+        for (bool mapped : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (mapped ? " mapped" : " unmapped"));
+            KtGlobalStatus.clear();
+            KaGraphicModel a, b;
+            kttest::AddChildCycle(a, size);
+            kttest::AddChildCycle(b, size);
+            KaLockedMapping m;
+            if (mapped)
+                for (int id = 1; id <= size; ++id) MapBody(m, id, kRotations);
+            std::map<KtStr, KtStr> names;
+            names[KtStr("kept")] = KtStr("as it was");
+            EXPECT_EQ(KaMatchModels(a, m, b, m, &names, false), mapped ? 0 : 1);
+            EXPECT_EQ(kttest::MessagesOldestFirst(), mapped ? Texts{"Body a is its own ancestor."} : Texts{});
+            const Names kept = {{"kept", "as it was"}};
+            const Names roots = {{"ReferenceSystemZero", "ReferenceSystemZero"}};
+            EXPECT_EQ(Plain(names), mapped ? kept : roots);
+
+            KtGlobalStatus.clear();
+            EXPECT_EQ(KaHasMappedDescendant(*a.bodies[0], m), mapped);
+            KtList<KaGenericBody*> top;
+            KaCollectTopMappedBodies(top, a, m);
+            EXPECT_EQ(top.count(), mapped ? 1 : 0);
+            EXPECT_EQ(kttest::MessagesOldestFirst(), Texts{});
+        }
+    }
 }
 
 TEST(KaMatchBodyTrees, UnmappedChildrenOnBothSidesMatchWhateverTheyAre) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/KaGraphicModel.h"
 #include "tests/retarget/RetargetTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/KtGeometryTestHelpers.h"
 
@@ -111,6 +113,47 @@ TEST(KaFillFramePoses, TablesShorterThanTheIds) {
     ASSERT_EQ(unindexed.poses.count(), 3);
     ExpectPose(unindexed.poses[1], 0, 1, 0, 0);
     ExpectPose(unindexed.poses[2], kHalfPi, 0, 1, 0);
+}
+
+// Links that come round, two or three bodies under the root: each body is
+// posed once and the walk ends. Body "a" is met first, its parent (the
+// last of the ring) without a pose yet, so it stands at its own x; each
+// body after it adds its x. From the root through child links that come
+// round, and from "a" through a ring of parent ids, alike.
+TEST(KaFillRestPoses, BodyCyclesEndTheWalk) {
+    struct Case {
+        const char* name;
+        bool children;
+        int size;
+        const char* index;
+        std::vector<float> x;
+    };
+    const Case cases[] = {
+        {"two, children from the root", true, 2, "0 1 2", {0, 1, 3}},
+        {"three, children from the root", true, 3, "0 1 2 3", {0, 1, 3, 6}},
+        {"two, parents from a", false, 2, "-1 0 1", {1, 3}},
+        {"three, parents from a", false, 3, "-1 0 1 2", {1, 3, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        if (c.children)
+            kttest::AddChildCycle(model, c.size);
+        else
+            kttest::AddParentCycle(model, c.size);
+        const KaBody& start = *model.bodies[c.children ? 0 : 1];
+        KaBodyPoseTable rest = TableFor(c.size + 1);
+        KaFillRestPoses(rest, start);
+        KtDArray<KtWrapperPtr<KaReadOnlyBodyMapWrapper>> bodyMaps;
+        bodyMaps.setSize(c.size + 1);
+        KaBodyPoseTable framed = TableFor(c.size + 1);
+        KaFillFramePoses(framed, start, bodyMaps, FrameOf({0}));
+        for (const KaBodyPoseTable* table : {&rest, &framed}) {
+            EXPECT_EQ(kttest::Join(table->indexById), c.index);
+            ASSERT_EQ(table->poses.count(), static_cast<int>(c.x.size()));
+            for (int i = 0; i < table->poses.count(); ++i) ExpectPose(table->poses[i], 0, c.x[i], 0, 0);
+        }
+    }
 }
 
 TEST(KaBodyGlobalMatrix, AParentWithoutAPoseIsNoParent) {

@@ -13,7 +13,9 @@
 #include "bodymap/KaUnlockedTransform.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "retarget/KaBodyLinks.h"
+#include "model/KaGraphicModel.h"
 #include "tests/retarget/RetargetTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/KtGeometryTestHelpers.h"
 #include "tests/support/StatusTest.h"
@@ -140,6 +142,42 @@ TEST_F(KaBodyLinksTest, LinksOfMappedUnlockedDofs) {
         std::map<int, KtList<BodyLink>> links;
         KaCollectBodyLinks(links, *c.body, mapping, c.descendants, c.slots);
         EXPECT_EQ(Show(links), c.links);
+    }
+}
+
+// Child links that come round, two or three bodies under the root: each
+// walk takes every body once and ends. Body k has its six dofs on the
+// variables 6k - 5 to 6k, so the links list six per body and the pose
+// transfer carries each body's translation over.
+TEST_F(KaBodyLinksTest, BodyCyclesEndTheWalks) {
+    for (int size : {2, 3}) {
+        SCOPED_TRACE(size);
+        KaGraphicModel model;
+        kttest::AddChildCycle(model, size);
+        KaLockedMapping mapping;
+        for (int id = 1; id <= size; ++id) {
+            const int v = 6 * (id - 1);
+            mapping.addBodyMapAndUpdate(
+                BodyMapOf(id, {{1, v + 1}, {2, v + 2}, {3, v + 3}, {6, v + 4}, {5, v + 5}, {4, v + 6}}));
+        }
+        const KaBody& root = *model.bodies[0];
+        std::map<int, KtList<BodyLink>> links;
+        KaCollectBodyLinks(links, root, mapping, true, kAllSlots);
+        int count = 0;
+        for (const auto& entry : links) count += entry.second.count();
+        EXPECT_EQ(count, 6 * size);
+
+        Values values(18, 0.0f);
+        for (int id = 1; id <= size; ++id) values[static_cast<size_t>(6 * (id - 1))] = 10.0f * id;
+        const KaFrame source = FrameWith(1, values);
+        KaFrame target(1, 18);
+        KaTransferBodyPose(root, mapping, source, root, mapping, target, true);
+        EXPECT_EQ(ValuesOf(target), values);
+
+        KaFrame out = FrameWith(1, values);
+        const KaFrame zero(1, 18);
+        KaApplyBodyChanges(out, root, mapping, zero, zero, 0, true);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
     }
 }
 

@@ -14,6 +14,7 @@
 #include "retarget/KaBodyWorldMatrix.h"
 #include "retarget/KaModelView.h"
 #include "tests/retarget/RetargetTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
@@ -449,6 +450,60 @@ TEST_F(KaConvertMotionTest, RefusedMappingsAddNoFrame) {
                         false, Checked(1e-3f), false);
         EXPECT_EQ(MessagesOldestFirst(), c.messages);
         EXPECT_EQ(target.frames.count(), c.messages.empty() ? 1 : 0);
+    }
+}
+
+// Bodies whose links come round, two or three of them under the root: a
+// mapped source body, or its target namesake, whose parents come round is
+// refused by the checks (naming the first body met twice going up); child
+// links of the target that come round stop the solver at the body met
+// again, and with it the conversion.
+TEST_F(KaConvertMotionTest, BodyCyclesStopTheConversion) {
+    enum Where { kSourceParents, kTargetParents, kTargetChildren };
+    struct Case {
+        const char* name;
+        Where where;
+        int size;
+        Texts messages;
+    };
+    const Case cases[] = {
+        {"two, parents in the source", kSourceParents, 2, {"Body a is its own ancestor in the source model."}},
+        {"three, parents in the source", kSourceParents, 3, {"Body a is its own ancestor in the source model."}},
+        {"two, parents in the target", kTargetParents, 2, {"Body a is its own ancestor in the target model."}},
+        {"three, parents in the target", kTargetParents, 3, {"Body a is its own ancestor in the target model."}},
+        {"two, children in the target",
+         kTargetChildren,
+         2,
+         {"Body a is its own ancestor.", "Could not convert frame 1"}},
+        {"three, children in the target",
+         kTargetChildren,
+         3,
+         {"Body a is its own ancestor.", "Could not convert frame 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaGraphicModel chain, cycle;
+        ModelOf(chain, {{1, 0, "a", 1, 0, 0, 0.0f}, {2, 1, "b", 2, 0, 0, 0.0f}, {3, 2, "c", 3, 0, 0, 0.0f}});
+        if (c.where == kTargetChildren) {
+            ModelOf(cycle, {{1, 0, "a", 1, 0, 0, 0.0f}, {2, 1, "b", 2, 0, 0, 0.0f}});
+            if (c.size == 3) ASSERT_TRUE(cycle.addNewBody(3, 2, "c", cycle.bodies[2]->matrix()));
+            // The children come round; the parents still lead to the root.
+            cycle.bodies[c.size]->addChild(cycle.bodies[1]);
+        } else {
+            kttest::AddParentCycle(cycle, c.size);
+        }
+        const KaGraphicModel& sourceModel = c.where == kSourceParents ? cycle : chain;
+        const KaGraphicModel& targetModel = c.where == kSourceParents ? chain : cycle;
+        KaLockedMapping mapping;
+        MappingOf(mapping, {{1, Six(0)}, {2, Six(6)}});
+        KaMotion source;
+        AddFrame(source, 1, std::vector<float>(12, 0.25f));
+        KaMotion target;
+        KaConvertMotion(target, sourceModel, mapping, source, targetModel, mapping, 1.0f, false, false,
+                        Checked(1e-3f), false);
+        EXPECT_EQ(MessagesOldestFirst(), c.messages);
+        EXPECT_EQ(target.frames.count(), 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/retarget/RetargetTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
@@ -299,6 +300,45 @@ TEST_F(KaCheckChildCountsTest, FirstMismatchReported) {
     EXPECT_EQ(Messages(),
               Texts{"The number of children (1) of body A1 does not match the number of children (2) of "
                     "body B1."});
+}
+
+// Child links that come round (two or three bodies under the root) end
+// each walk of two trees at the body met again: the checks and the
+// pairing report it, the id matching answers false with the ids it paired
+// on the way.
+TEST_F(KaCheckChildCountsTest, BodyCyclesEndEveryPairWalk) {
+    for (int size : {2, 3}) {
+        SCOPED_TRACE(size);
+        KtGlobalStatus.clear();
+        KaGraphicModel a, b;
+        kttest::AddChildCycle(a, size);
+        kttest::AddChildCycle(b, size);
+        const KaBody& rootA = *a.bodies[0];
+        const KaBody& rootB = *b.bodies[0];
+        EXPECT_FALSE(KaCheckChildCounts(rootA, rootB, true));
+        EXPECT_EQ(Messages(), Texts{"Body a is its own ancestor."});
+
+        KtGlobalStatus.clear();
+        std::map<int, int> ids;
+        EXPECT_FALSE(KaMatchBodyIds(ids, rootA, rootB, true));
+        std::map<int, int> expected;
+        for (int id = 0; id <= size; ++id) expected[id] = id;
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(Messages(), Texts{});
+
+        KaMapping sourceMapping;
+        KaLockedMapping destinationMapping;
+        for (int id = 1; id <= size; ++id) {
+            sourceMapping.addBodyMap(BodyMapOf(id, {{1, id}}));
+            destinationMapping.addBodyMap(BodyMapOf(id, {{1, id}}));
+        }
+        KtDArray<int> sourceIds;
+        KtDArray<KtDArray<int>> targetIds;
+        KaPairBodyVariables(sourceIds, targetIds, rootB, destinationMapping, rootA, sourceMapping, true,
+                            Slots(kAllSlots));
+        EXPECT_EQ(Messages(), Texts{"Body a is its own ancestor."});
+        EXPECT_EQ(kttest::Join(sourceIds), size == 2 ? "1 2" : "1 2 3");
+    }
 }
 
 TEST(KaMatchBodyIds, PairsIdsByTreePosition) {
