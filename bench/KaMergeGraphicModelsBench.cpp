@@ -52,14 +52,20 @@ void Generate(Models& models, int n) {
         const float shade = static_cast<float>(i) / static_cast<float>(n);
         source.addMaterial(Material(i + 1, Name(i), shade));
         switch (i % 4) {
-        case 0: target.addMaterial(Material(targetId++, Name(i), shade)); break;
-        case 1: target.addMaterial(Material(targetId++, Name(i), shade + 1)); break;
-        case 2:
-            target.addMaterial(Material(targetId++, Name(i), shade + 1));
-            target.addMaterial(Material(targetId++, Name(i) + "_x", shade + 1));
-            target.addMaterial(Material(targetId++, Name(i) + "_x_2", shade + 1));
-            break;
-        default: target.addMaterial(Material(targetId++, "other" + std::to_string(i), shade + 2)); break;
+            case 0:
+                target.addMaterial(Material(targetId++, Name(i), shade));
+                break;
+            case 1:
+                target.addMaterial(Material(targetId++, Name(i), shade + 1));
+                break;
+            case 2:
+                target.addMaterial(Material(targetId++, Name(i), shade + 1));
+                target.addMaterial(Material(targetId++, Name(i) + "_x", shade + 1));
+                target.addMaterial(Material(targetId++, Name(i) + "_x_2", shade + 1));
+                break;
+            default:
+                target.addMaterial(Material(targetId++, "other" + std::to_string(i), shade + 2));
+                break;
         }
         source.addNewBody(i + 1, 0, ("body" + std::to_string(i)).c_str(), kIdentity);
         KaPolygon polygon;
@@ -98,7 +104,8 @@ BENCHMARK(BM_Merge)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void Summary(const kabench::RunTimes& times) {
     auto name = [](const char* job, int n) { return std::string(job) + "/" + std::to_string(n); };
-    std::printf("\nThe merge as a ratio to copying the materials, and the growth from 1k to 10k materials:\n");
+    std::printf(
+        "\nThe merge as a ratio to copying the materials, and the growth from 1k to 10k materials:\n");
     std::printf("  1k %.1fx, 10k %.1fx the copy; merge 10k/1k %.1f, copy 10k/1k %.1f\n",
                 times.ratio(name("BM_Merge", 1000), name("BM_CopyMaterials", 1000)),
                 times.ratio(name("BM_Merge", 10000), name("BM_CopyMaterials", 10000)),

@@ -37,8 +37,9 @@ KaMotion Take(int frames) {
     for (int f = 1; f <= frames; ++f) {
         KaFrame frame(f, 6);
         const float t = static_cast<float>(f) * 0.01f;
-        const float values[6] = {10 * std::sin(t), 5 * std::cos(t), t,
-                                 0.5f * std::sin(0.7f * t), 0.3f * std::cos(0.9f * t), 0.2f * std::sin(1.3f * t)};
+        const float values[6] = {
+            10 * std::sin(t),          5 * std::cos(t),           t,
+            0.5f * std::sin(0.7f * t), 0.3f * std::cos(0.9f * t), 0.2f * std::sin(1.3f * t)};
         for (int i = 0; i < 6; ++i) frame.values[i].value = values[i];
         motion.insertFrame(frame);
     }

@@ -133,7 +133,8 @@ void KaBuildBones(KaGraphicModel& model, int parentId, int materialId, bool leaf
     }
     if (!taken.empty()) model.removeBodiesBones(taken);
     for (const Visit& v : order)
-        BuildBodyBones(model, *model.bodies[v.slot], v.children, v.k, materialId, leafBones, zeroLengthLeafBones);
+        BuildBodyBones(model, *model.bodies[v.slot], v.children, v.k, materialId, leafBones,
+                       zeroLengthLeafBones);
 }
 
 void KaBuildBoneModel(KaGraphicModel& model, int materialId, bool leafBones, bool zeroLengthLeafBones) {

@@ -66,7 +66,8 @@ bool HasMappedBelow(const KaGenericBody& body, const KaMapping& mapping, KaBodyP
     bool cutBelow = false;
     for (int i = 0; i < body.numChildren() && !mapped; ++i) {
         const KaGenericBody* child = body.child(i);
-        mapped = Moves(BodyMapOf(mapping, child->id())) || HasMappedBelow(*child, mapping, path, memo, cutBelow);
+        mapped =
+            Moves(BodyMapOf(mapping, child->id())) || HasMappedBelow(*child, mapping, path, memo, cutBelow);
     }
     path.leave(body);
     if (memo && (mapped || !cutBelow)) (*memo)[&body] = mapped;
@@ -108,7 +109,8 @@ struct MatchWalk {
 
 std::string NameKey(const KtStr& name) { return name.isNull() ? std::string() : std::string(name.c_str()); }
 
-int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b, std::map<KtStr, KtStr>& names);
+int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b,
+               std::map<KtStr, KtStr>& names);
 
 // Whether y can stand for x (the four tests of a candidate); `scratch`
 // receives the pairs below them.
@@ -128,7 +130,8 @@ bool Candidate(MatchWalk& walk, const KaGenericBody& x, const KaGenericBody& y, 
 // when none of them fits; of those, a second fitting one already fails the
 // match. Alike siblings with their names therefore cost one comparison
 // each, not one per pair.
-int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b, std::map<KtStr, KtStr>& names) {
+int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b,
+               std::map<KtStr, KtStr>& names) {
     const KaBodyPathStep stepA(walk.pairsA, a), stepB(walk.pairsB, b);
     if (!stepA.entered() || !stepB.entered()) {
         if (!walk.onCycle) walk.onCycle = stepA.entered() ? &b : &a;

@@ -168,10 +168,12 @@ namespace {
 
 // The two walks below; a body met again below itself (child links that
 // come round) ends the walk there.
-void TransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& sourceMapping, const KaFrame& sourceFrame,
-                      const KaGenericBody& destinationBody, const KaLockedMapping& destinationMapping,
-                      KaFrame& target, bool descendants, KaBodyPath& sourcePath, KaBodyPath& destinationPath) {
-    const KaBodyPathStep sourceStep(sourcePath, sourceBody), destinationStep(destinationPath, destinationBody);
+void TransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& sourceMapping,
+                      const KaFrame& sourceFrame, const KaGenericBody& destinationBody,
+                      const KaLockedMapping& destinationMapping, KaFrame& target, bool descendants,
+                      KaBodyPath& sourcePath, KaBodyPath& destinationPath) {
+    const KaBodyPathStep sourceStep(sourcePath, sourceBody),
+        destinationStep(destinationPath, destinationBody);
     if (!sourceStep.entered() || !destinationStep.entered()) return;
     const KaUnlockedBodyMap* srcMap = BodyMapOf(sourceMapping, sourceBody.id());
     const KaUnlockedBodyMap* dstMap = BodyMapOf(destinationMapping, destinationBody.id());
@@ -191,7 +193,8 @@ void TransferBodyPose(const KaGenericBody& sourceBody, const KaMapping& sourceMa
 }
 
 void ApplyBodyChanges(KaFrame& out, const KaGenericBody& destinationBody, const KaLockedMapping& mapping,
-                      const KaFrame& change, const KaFrame& base, int mode, bool descendants, KaBodyPath& path) {
+                      const KaFrame& change, const KaFrame& base, int mode, bool descendants,
+                      KaBodyPath& path) {
     const KaBodyPathStep step(path, destinationBody);
     if (!step.entered()) return;
     const KaUnlockedBodyMap* bodyMap = BodyMapOf(mapping, destinationBody.id());

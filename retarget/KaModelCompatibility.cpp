@@ -103,7 +103,8 @@ bool MatchBodyIds(KaBodyPath& pathA, KaBodyPath& pathB, std::map<int, int>& ids,
     if (a.numChildren() != b.numChildren()) return false;
     if (!EnterPair(pathA, pathB, a, b, false)) return false;
     bool same = true;
-    for (int i = 0; i < a.numChildren() && same; ++i) same = MatchBodyIds(pathA, pathB, ids, *a.child(i), *b.child(i));
+    for (int i = 0; i < a.numChildren() && same; ++i)
+        same = MatchBodyIds(pathA, pathB, ids, *a.child(i), *b.child(i));
     LeavePair(pathA, pathB, a, b);
     return same;
 }
@@ -165,8 +166,8 @@ void KaPairBodyVariables(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targ
                          const KaGenericBody& source, const KaMapping& sourceMapping, bool recurse,
                          const KtDArray<int>& dofSlots) {
     KaBodyPath pathA, pathB;
-    PairBodyVariables(pathA, pathB, sourceIds, targetIds, destination, destinationMapping, source, sourceMapping,
-                      recurse, dofSlots);
+    PairBodyVariables(pathA, pathB, sourceIds, targetIds, destination, destinationMapping, source,
+                      sourceMapping, recurse, dofSlots);
 }
 
 void KaAppendVariablePair(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targetIds, int sourceId,

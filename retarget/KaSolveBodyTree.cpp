@@ -47,8 +47,9 @@ void WantedLocal(float out[16], float scale, const float* sourcePose, const floa
 
 // The walk below one body; `path` holds the bodies above it.
 void SolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
-                   const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView, const KaGenericBody& body,
-                   const float parentWorld[16], bool relativeToRest, KaFitOptions options, KaBodyPath& path) {
+                   const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView,
+                   const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
+                   KaFitOptions options, KaBodyPath& path) {
     // A body met again below itself would be solved without end.
     const KaBodyPathStep step(path, body);
     if (!step.entered()) {
@@ -103,6 +104,6 @@ void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceF
                      const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
                      KaFitOptions options) {
     KaBodyPath path;
-    SolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, body, parentWorld, relativeToRest,
-                  options, path);
+    SolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, body, parentWorld,
+                  relativeToRest, options, path);
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bodymap/KaUnlockedTransform.h"
+#include "model/KaGraphicModel.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "retarget/KaBodyLinks.h"
-#include "model/KaGraphicModel.h"
 #include "tests/retarget/RetargetTestSupport.h"
 #include "tests/support/BodyCycles.h"
 #include "tests/support/BodyMapTestSupport.h"

@@ -113,5 +113,6 @@ void KtCatmullRomSpline<T>::evaluate(T& out, float t) const {
     }
     const int i = low;
     if (knots[i] <= t && t <= knots[i + 1])
-        segment(out, k[i - 1], k[i], k[i + 1], k[i + 2], knots[i - 1], knots[i], knots[i + 1], knots[i + 2], t);
+        segment(out, k[i - 1], k[i], k[i + 1], k[i + 2], knots[i - 1], knots[i], knots[i + 1], knots[i + 2],
+                t);
 }

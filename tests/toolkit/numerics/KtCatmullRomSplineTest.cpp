@@ -131,8 +131,8 @@ TEST(KtCatmullRomSpline, ManyKeysFindTheirSpan) {
     for (int i = 2; i <= n - 4; ++i) {
         SCOPED_TRACE(i);
         const bool fromOne = i % 2 == 1;
-        ExpectPlacementNear(Evaluate(spline, static_cast<float>(i)), Placement(r, fromOne ? 1.0f : 0.0f, 0, 0),
-                            kTol);
+        ExpectPlacementNear(Evaluate(spline, static_cast<float>(i)),
+                            Placement(r, fromOne ? 1.0f : 0.0f, 0, 0), kTol);
         ExpectPlacementNear(Evaluate(spline, static_cast<float>(i) + 0.25f),
                             Placement(r, fromOne ? 0.84375f : 0.15625f, 0, 0), kTol);
         ExpectPlacementNear(Evaluate(spline, static_cast<float>(i) + 0.5f), Placement(r, 0.5f, 0, 0), kTol);
