@@ -499,7 +499,11 @@ TEST_F(KaConvertMotionTest, BodyCyclesStopTheConversion) {
         ModelOf(chain, {{1, 0, "a", 1, 0, 0, 0.0f}, {2, 1, "b", 2, 0, 0, 0.0f}, {3, 2, "c", 3, 0, 0, 0.0f}});
         if (c.where == kTargetChildren) {
             ModelOf(cycle, {{1, 0, "a", 1, 0, 0, 0.0f}, {2, 1, "b", 2, 0, 0, 0.0f}});
-            if (c.size == 3) ASSERT_TRUE(cycle.addNewBody(3, 2, "c", cycle.bodies[2]->matrix()));
+            if (c.size == 3) {
+                float m[16];
+                kttest::PlaceAtId(m, 3);
+                ASSERT_TRUE(cycle.addNewBody(3, 2, "c", m));
+            }
             // The children come round; the parents still lead to the root.
             cycle.bodies[c.size]->addChild(cycle.bodies[1]);
         } else {
