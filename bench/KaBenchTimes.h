@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,6 +99,20 @@ PairRatios TimePairs(int count, Baseline baseline, Job job, Untimed untimed) {
     r.highest = *std::max_element(ratios.begin(), ratios.end());
     r.jobSeconds = Median(jobs);
     return r;
+}
+
+// The closing lines of a job timed at two sizes beside its least work
+// (runs named "<name>/<size>"): the job as a ratio to the least work at
+// each size, and how much each grew from the small size to the large one.
+inline void PrintGrowth(const RunTimes& times, const char* job, const char* least, const char* what,
+                        const char* leastWhat, int small, int large) {
+    auto name = [](const char* run, int n) { return std::string(run) + "/" + std::to_string(n); };
+    std::printf("\n%s as a ratio to %s, and the growth from %d to %d:\n", what, leastWhat, small, large);
+    std::printf("  %d: %.1fx, %d: %.1fx the least work; time %d/%d: %.1f (least work %.1f)\n", small,
+                times.ratio(name(job, small), name(least, small)), large,
+                times.ratio(name(job, large), name(least, large)), large, small,
+                times.ratio(name(job, large), name(job, small)),
+                times.ratio(name(least, large), name(least, small)));
 }
 
 // Runs the benchmarks the command line selects, then `summary`.

@@ -8,7 +8,6 @@
 // small model to the large one.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "bench/KaBenchTimes.h"
@@ -59,13 +58,8 @@ BENCHMARK(BM_ReplaceBones)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RebuildBones)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void Summary(const kabench::RunTimes& times) {
-    auto name = [](const char* job, int n) { return std::string(job) + "/" + std::to_string(n); };
-    std::printf("\nThe rebuild as a ratio to replacing the bones, and the growth from 2k to 20k bodies:\n");
-    std::printf("  2k %.1fx, 20k %.1fx the replacement; rebuild 20k/2k %.1f, replacement 20k/2k %.1f\n",
-                times.ratio(name("BM_RebuildBones", 2000), name("BM_ReplaceBones", 2000)),
-                times.ratio(name("BM_RebuildBones", 20000), name("BM_ReplaceBones", 20000)),
-                times.ratio(name("BM_RebuildBones", 20000), name("BM_RebuildBones", 2000)),
-                times.ratio(name("BM_ReplaceBones", 20000), name("BM_ReplaceBones", 2000)));
+    kabench::PrintGrowth(times, "BM_RebuildBones", "BM_ReplaceBones", "The rebuild", "replacing the bones",
+                         2000, 20000);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 // the large ones.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -79,14 +78,7 @@ BENCHMARK(BM_NameMap)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Match)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void Summary(const kabench::RunTimes& times) {
-    auto name = [](const char* job, int n) { return std::string(job) + "/" + std::to_string(n); };
-    std::printf(
-        "\nThe match as a ratio to filling the name map, and the growth from 300 to 3000 siblings:\n");
-    std::printf("  300 %.1fx, 3000 %.1fx the name map; match 3000/300 %.1f, name map 3000/300 %.1f\n",
-                times.ratio(name("BM_Match", 300), name("BM_NameMap", 300)),
-                times.ratio(name("BM_Match", 3000), name("BM_NameMap", 3000)),
-                times.ratio(name("BM_Match", 3000), name("BM_Match", 300)),
-                times.ratio(name("BM_NameMap", 3000), name("BM_NameMap", 300)));
+    kabench::PrintGrowth(times, "BM_Match", "BM_NameMap", "The match", "filling the name map", 300, 3000);
 }
 
 }  // namespace

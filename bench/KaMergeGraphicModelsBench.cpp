@@ -11,7 +11,6 @@
 // it and the growth from the small models to the large ones.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "bench/KaBenchTimes.h"
@@ -103,14 +102,8 @@ BENCHMARK(BM_CopyMaterials)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Merge)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void Summary(const kabench::RunTimes& times) {
-    auto name = [](const char* job, int n) { return std::string(job) + "/" + std::to_string(n); };
-    std::printf(
-        "\nThe merge as a ratio to copying the materials, and the growth from 1k to 10k materials:\n");
-    std::printf("  1k %.1fx, 10k %.1fx the copy; merge 10k/1k %.1f, copy 10k/1k %.1f\n",
-                times.ratio(name("BM_Merge", 1000), name("BM_CopyMaterials", 1000)),
-                times.ratio(name("BM_Merge", 10000), name("BM_CopyMaterials", 10000)),
-                times.ratio(name("BM_Merge", 10000), name("BM_Merge", 1000)),
-                times.ratio(name("BM_CopyMaterials", 10000), name("BM_CopyMaterials", 1000)));
+    kabench::PrintGrowth(times, "BM_Merge", "BM_CopyMaterials", "The merge", "copying the materials", 1000,
+                         10000);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "bench/KaBenchTimes.h"
@@ -77,13 +76,7 @@ BENCHMARK(BM_CopyTake)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Smooth)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void Summary(const kabench::RunTimes& times) {
-    auto name = [](const char* job, int n) { return std::string(job) + "/" + std::to_string(n); };
-    std::printf("\nSmoothing as a ratio to copying the take, and the growth from 10k to 100k frames:\n");
-    std::printf("  10k %.1fx, 100k %.1fx the copy; smoothing 100k/10k %.1f, copy 100k/10k %.1f\n",
-                times.ratio(name("BM_Smooth", 10000), name("BM_CopyTake", 10000)),
-                times.ratio(name("BM_Smooth", 100000), name("BM_CopyTake", 100000)),
-                times.ratio(name("BM_Smooth", 100000), name("BM_Smooth", 10000)),
-                times.ratio(name("BM_CopyTake", 100000), name("BM_CopyTake", 10000)));
+    kabench::PrintGrowth(times, "BM_Smooth", "BM_CopyTake", "Smoothing", "copying the take", 10000, 100000);
 }
 
 }  // namespace

@@ -150,36 +150,24 @@ int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b,
         const bool positionFree = walk.ignoreMappedPositions && mx && mx->hasTranslation();
         int chosen = -1;
         std::map<KtStr, KtStr> chosenNames;
+        // Takes child j of b when it fits x; false when the match fails: a
+        // second fitting child (two namesakes, or two without x's name), or
+        // a walk that came round.
+        auto consider = [&](int j) {
+            std::map<KtStr, KtStr> scratch;
+            if (!Candidate(walk, x, *b.child(j), positionFree, scratch)) return !walk.onCycle;
+            if (chosen >= 0) return false;
+            chosen = j;
+            chosenNames.swap(scratch);
+            return true;
+        };
         const auto namesakes = byName.find(NameKey(x.name()));
-        if (namesakes != byName.end()) {
-            for (int j : namesakes->second) {
-                const KaGenericBody& y = *b.child(j);
-                if (!(y.name() == x.name())) continue;
-                std::map<KtStr, KtStr> scratch;
-                if (!Candidate(walk, x, y, positionFree, scratch)) {
-                    if (walk.onCycle) return 0;
-                    continue;
-                }
-                if (chosen >= 0) return 0;
-                chosen = j;
-                chosenNames.swap(scratch);
-            }
-        }
-        if (chosen < 0) {
-            for (int j = 0; j < count; ++j) {
-                const KaGenericBody& y = *b.child(j);
-                if (y.name() == x.name()) continue;
-                std::map<KtStr, KtStr> scratch;
-                if (!Candidate(walk, x, y, positionFree, scratch)) {
-                    if (walk.onCycle) return 0;
-                    continue;
-                }
-                // Two candidates, none named like x.
-                if (chosen >= 0) return 0;
-                chosen = j;
-                chosenNames.swap(scratch);
-            }
-        }
+        if (namesakes != byName.end())
+            for (int j : namesakes->second)
+                if (b.child(j)->name() == x.name() && !consider(j)) return 0;
+        if (chosen < 0)
+            for (int j = 0; j < count; ++j)
+                if (!(b.child(j)->name() == x.name()) && !consider(j)) return 0;
         if (chosen < 0 || used[static_cast<size_t>(chosen)]) return 0;
         used[static_cast<size_t>(chosen)] = true;
         for (const auto& pair : chosenNames) names[pair.first] = pair.second;
