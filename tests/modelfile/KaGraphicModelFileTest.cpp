@@ -207,6 +207,56 @@ TEST_F(GraphicModelFile, BadFilesGiveTheirWholeChainAndAnEmptyModel) {
     }
 }
 
+TEST_F(GraphicModelFile, EachElementReadsFromTheFirstVersionThatHasIt) {
+    const std::string arm = Body(1, "arm", 0) + kMaterial1;
+    const std::string textured = "P   1   1   3\n0.5 0.25 0 0 0 -1\n1 0 1 0 0 -1\n0 1 0 1 0 -1\n";
+    const std::string mesh = "T  1  1  3\n1 0 0 0 -1\n0 1 0 0 -1\n0 0 1 0 -1\n";
+    const std::string texturedMesh = "t  1  1  3\n0.5 0.25 1 0 0 0 -1\n1 0 0 1 0 0 -1\n0 1 0 0 1 0 -1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        // Per kind read onto body 1: textured polygons (their "S" flags),
+        // triangle meshes, textured triangle meshes.
+        std::string read;
+    };
+    const Case cases[] = {
+        {"textured polygon in v1.10", "Kel Graphic Model File\nv1.10\n" + arm + textured, "P0 T- t-"},
+        {"prefixed textured polygon in v1.10", "Kel Graphic Model File\nv1.1\n" + arm + "S" + textured,
+         "P1 T- t-"},
+        {"mesh in v1.20", "Kel Graphic Model File\nv1.20\n" + arm + mesh, "P- T1 t-"},
+        {"textured mesh in v1.20", "Kel Graphic Model File\nv1.20\n" + arm + texturedMesh, "P- T- t1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaGraphicModel m;
+        ASSERT_TRUE(Read(m, c.text));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        ASSERT_EQ(m.bodies.count(), 2);
+        const KaBody& body = *m.bodies[1];
+        const auto count = [](std::size_t n) { return n == 0 ? std::string("-") : std::to_string(n); };
+        std::string read = m.texturedPolygons.empty() ? "P-" : "P";
+        for (const KaTexturedPolygon* p : m.texturedPolygons) read += std::to_string(p->sFlag);
+        read += " T" + count(m.triangleMeshes.size()) + " t" + count(m.texturedTriangleMeshes.size());
+        EXPECT_EQ(body.triangleMeshes().count(), static_cast<int>(m.triangleMeshes.size()));
+        EXPECT_EQ(body.texturedTriangleMeshes().count(), static_cast<int>(m.texturedTriangleMeshes.size()));
+        EXPECT_EQ(read, c.read);
+        if (m.texturedPolygons.empty()) continue;
+        // The texture coordinates and the points of the record.
+        const KaTexturedPolygon& p = *m.texturedPolygons[0];
+        EXPECT_EQ(body.texturedPolygons()[0], &p);
+        EXPECT_EQ(p.bodyId, 1);
+        EXPECT_EQ(p.materialId, 1);
+        ASSERT_EQ(p.textureCoords.count(), 3);
+        ASSERT_EQ(p.vertices.count(), 3);
+        EXPECT_FLOAT_EQ(p.textureCoords[0].u, 0.5f);
+        EXPECT_FLOAT_EQ(p.textureCoords[0].v, 0.25f);
+        EXPECT_FLOAT_EQ(p.textureCoords[2].v, 1);
+        EXPECT_FLOAT_EQ(p.vertices[1].x, 1);
+        EXPECT_FLOAT_EQ(p.vertices[2].y, 1);
+    }
+}
+
 TEST_F(GraphicModelFile, RecordsMayComeInAnyOrderOnceTheirBodiesStand) {
     // A comment longer than 80 characters goes on as records; "V" is no
     // error; prefixes may repeat and stand apart from their letter.
