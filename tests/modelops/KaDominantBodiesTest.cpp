@@ -129,14 +129,7 @@ TEST_F(KaDominantBodiesTest, APolygonKeepsItsPlaceBetweenATurnedBodyAndAnother) 
         KaGraphicModel model;
         model.addRootBody();
         AddBody(model, 1, 0, 1, 0, 0);
-        float turned[16];
-        KtMat4Copy(turned, KtMat4Identity);
-        turned[0] = 0;
-        turned[1] = 1;
-        turned[4] = -1;
-        turned[5] = 0;
-        turned[13] = 2;
-        model.addNewBody(2, 0, "turned", turned);
+        AddTurnedBody(model, 2, 0, 0, 2, 0);
         KaPolygon* polygon = AddPolygon(model, c.from, c.points);
         for (int i = 0; i < 3; ++i) polygon->vertices[i].addEffect(new KaVertexFlex2Effect(1, c.to));
         KaMovePolygonsToDominantBodies(model);

@@ -51,14 +51,7 @@ TEST(KaLocalizeModel, AGrandchildTakesItsParentsTurnAfterItsOwnPlacement) {
     // model.
     KaGraphicModel model;
     model.addRootBody();
-    float turned[16];
-    KtMat4Copy(turned, KtMat4Identity);
-    turned[0] = 0;
-    turned[1] = 1;
-    turned[4] = -1;
-    turned[5] = 0;
-    turned[12] = 5;
-    model.addNewBody(1, 0, "turned", turned);
+    AddTurnedBody(model, 1, 0, 5, 0, 0);
     AddBody(model, 2, 1, 0, 3, 0);
     KaPolygon* one = AddPolygon(model, 1, {{5, 1, 0}, {4, 0, 2}});
     KaPolygon* two = AddPolygon(model, 2, {{2, 1, 0}, {5, 0, 1}});
