@@ -235,11 +235,13 @@ public:
     // The body, its elements and its children's parent ids take the new id;
     // over the whole model, every element naming the old id names the new
     // one: its own body id, the flex2 effects of every kind's vertices, a
-    // flexible polygon's other body, a muscle's bodies. The body moves to
-    // its new slot and the table is shortened to its last body. Refused: a
-    // body not in the model, an id outside 0 .. KaMaxBodyId ("Invalid body
-    // id %d.") and an id taken by another body ("Unable to change body id
-    // %d to %d: the id is taken."). The same id is no change.
+    // flexible polygon's other body, a muscle's bodies. A reference to the
+    // new id, which named no body, is left naming none, as removeBody leaves
+    // it. The body moves to its new slot and the table is shortened to its
+    // last body. Refused: a body not in the model, an id outside 0 ..
+    // KaMaxBodyId ("Invalid body id %d.") and an id taken by another body
+    // ("Unable to change body id %d to %d: the id is taken."). The same id
+    // is no change.
     [[nodiscard]] bool changeBodyId(KaBody* body, int newId, KtStatus* status = nullptr);
     [[nodiscard]] bool changeBodyId(int oldId, int newId, KtStatus* status = nullptr);
     // The bodies at a and b exchange ids and slots; their places in the
@@ -297,21 +299,23 @@ public:
     // carries it, and takes the smallest id from 1 that is neither
     // otherwise, and one whose name the target has under id 0 is named
     // "<name>_<k>" for the first free k from 2. With bakeWorldMatrix the
-    // body's matrix becomes its world matrix, so its placement stays. Flex2
-    // effects toward bodies outside the tree, of every kind's vertices, are
-    // deleted, and so are those of elements left in this model toward
-    // bodies that moved, with the warning "Removed invalid vertex effects
-    // that were flexing to bodies that do not exist."; muscles drop the
-    // bodies that moved, and a flexible polygon joined to a body on the
-    // other side gets -1 as its other body. Refused, changing nothing: the
-    // target being this model ("Unable to move body tree into its own
-    // model."), no body at the id ("No body with id %d."), the root or a
-    // body without parent ("Unable to move body tree of body %d: it has no
-    // parent."), an id of the tree taken in the target ("Unable to move
-    // body tree of body %d: the target has a body with id %d.") and a
-    // material id naming no material ("Unable to move body tree of body %d:
-    // no material with id %d."); a material copy that cannot be made gives
-    // "Memory allocation error.".
+    // body's matrix becomes its world matrix, so its placement stays. No
+    // reference is left across the two models, nor made to a body it did
+    // not name: flex2 effects of the tree's elements toward bodies outside
+    // it, those of the elements left in this model toward bodies that
+    // moved, and those of the target's elements toward ids of the tree
+    // (which named no body there) are deleted, with the warning "Removed
+    // invalid vertex effects that were flexing to bodies that do not
+    // exist."; muscles drop such ids, and a flexible polygon joined across
+    // gets -1 as its other body. Refused, changing nothing: the target
+    // being this model ("Unable to move body tree into its own model."), no
+    // body at the id ("No body with id %d."), the root or a body without
+    // parent ("Unable to move body tree of body %d: it has no parent."), an
+    // id of the tree taken in the target ("Unable to move body tree of body
+    // %d: the target has a body with id %d.") and a material id naming no
+    // material ("Unable to move body tree of body %d: no material with id
+    // %d."); a material copy that cannot be made gives "Memory allocation
+    // error.".
     [[nodiscard]] bool moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeWorldMatrix,
                                     KtStatus* status = nullptr);
     // Over the body and its descendants, depth first: each id into `bodyIds`,

@@ -170,8 +170,9 @@ void ReplaceOwnBodyIds(std::vector<T*>& list, int from, int to) {
 
 // The body and everything that names it take the id `to`: its own elements
 // and its children's parent ids through setId, then over the whole model
-// the elements' own body ids and every other reference to `from`. The
-// table is the caller's to update.
+// the elements' own body ids and every other reference to `from`. A
+// reference to `to`, a free id, named no body and is left naming none
+// rather than this one. The table is the caller's to update.
 void RenumberBody(KaGraphicModel& model, KaBody* body, int from, int to) {
     body->setId(to);
     ReplaceOwnBodyIds(model.polygons, from, to);
@@ -180,17 +181,34 @@ void RenumberBody(KaGraphicModel& model, KaBody* body, int from, int to) {
     ReplaceOwnBodyIds(model.flexiblePolygons, from, to);
     ReplaceOwnBodyIds(model.triangleMeshes, from, to);
     ReplaceOwnBodyIds(model.texturedTriangleMeshes, from, to);
-    KaMapModelBodyReferences(model, [from, to](int id) { return id == from ? to : id; });
+    KaMapModelBodyReferences(model, [from, to](int id) {
+        return id == from ? to : id == to ? kKaNoBody : id;
+    });
 }
 
-// An id below every body id that no element's reference names: a swap
-// parks a body there on its way, so that it meets no other reference.
+template <class T>
+void InsertOwnBodyIds(const std::vector<T*>& list, std::set<int>& ids) {
+    for (const T* element : list) {
+        if (element) ids.insert(element->bodyId);
+    }
+}
+
+// An id below every body id that no element names, as its own body or
+// otherwise: a swap parks a body there on its way, so that it meets no
+// other reference.
 int UnusedNegativeBodyId(KaGraphicModel& model) {
     std::set<int> named;
     KaMapModelBodyReferences(model, [&named](int id) {
         named.insert(id);
         return id;
     });
+    InsertOwnBodyIds(model.polygons, named);
+    InsertOwnBodyIds(model.texturedPolygons, named);
+    InsertOwnBodyIds(model.bones, named);
+    InsertOwnBodyIds(model.flexiblePolygons, named);
+    InsertOwnBodyIds(model.triangleMeshes, named);
+    InsertOwnBodyIds(model.texturedTriangleMeshes, named);
+    InsertOwnBodyIds(model.lines, named);
     int id = -2;
     while (named.count(id)) --id;
     return id;

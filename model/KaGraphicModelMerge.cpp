@@ -248,9 +248,13 @@ bool KaGraphicModel::moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeW
     body->setParentId(0);
     body->setParent(root);
     root->addChild(body);
+    // An element of the target naming an id of the tree names no body
+    // there; it is left naming none rather than the body that comes in.
+    const KaBodyIdMap notInTree = [&bodyIds](int id) { return bodyIds.count(id) ? kKaNoBody : id; };
+    bool removed = KaMapModelBodyReferences(target, notInTree);
     transferBodyElements(target, bodyIds);
     remapMaterialIds(body, idMap);
-    bool removed = KaRemoveForeignFlexEffects(body, bodyIds);
+    if (KaRemoveForeignFlexEffects(body, bodyIds)) removed = true;
     // What that leaves naming a body on the other side: the tree's lines and
     // flexible polygons, and every element of this model that names a body
     // that moved.
@@ -258,8 +262,7 @@ bool KaGraphicModel::moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeW
     for (KaBody* b : Subtree(body)) {
         if (KaMapBodyReferences(*b, inTree)) removed = true;
     }
-    const KaBodyIdMap leftBehind = [&bodyIds](int id) { return bodyIds.count(id) ? kKaNoBody : id; };
-    if (KaMapModelBodyReferences(*this, leftBehind)) removed = true;
+    if (KaMapModelBodyReferences(*this, notInTree)) removed = true;
     if (removed) KtAddWarning(status, kForeignEffects);
     return true;
 }

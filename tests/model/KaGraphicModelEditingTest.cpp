@@ -696,6 +696,26 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdCarriesFlexiblePolygonsAlong) {
     EXPECT_EQ(InvariantFaults(m), "");
 }
 
+TEST_F(KaGraphicModelEditingTest, ChangeBodyIdLeavesWhatNamedTheFreeIdNamingNothing) {
+    KaGraphicModel m;
+    AddBodies(m);
+    AddHand(m);
+    AddFlexibleTowardHand(m);
+    // Toward 4, where there is no body: the hand taking 4 must not make
+    // these name it.
+    m.polygons[1]->vertices[2].addEffect(new KaVertexFlex2Effect(0.5f, 4));
+    m.flexiblePolygons[0]->otherBodyId = 4;
+    m.muscles[0]->bodyIds.append(4);
+    ASSERT_TRUE(m.changeBodyId(6, 4));
+    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[0]), 4);
+    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[2]), -1);
+    EXPECT_EQ(m.flexiblePolygons[0]->otherBodyId, -1);
+    EXPECT_EQ(m.flexiblePolygons[1]->otherBodyId, 4);
+    EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 4 1 4");
+    EXPECT_EQ(DanglingBodyReferences(m), "");
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(KaGraphicModelEditingTest, SwapBodyIdsCarriesFlexiblePolygonsAlong) {
     KaGraphicModel m;
     AddBodies(m);

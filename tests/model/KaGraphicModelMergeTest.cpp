@@ -430,6 +430,30 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeLeavesNoReferenceAcrossTheModels) {
     EXPECT_EQ(InvariantFaults(target), "");
 }
 
+TEST_F(KaGraphicModelMergeTest, MoveBodyTreeLeavesWhatNamedItsIdsInTheTargetNamingNothing) {
+    KaGraphicModel source;
+    BuildSource(source);
+    KaGraphicModel target;
+    ASSERT_TRUE(target.addRootBody());
+    ASSERT_TRUE(target.addNewBody(1, 0, "chest", kIdentity));
+    AddMaterials(target, {{1, "paint"}});
+    // Toward 3 and 2, where the target has no body yet; toward the chest.
+    KaPolygon chest = Element<KaPolygon>(1, 1);
+    chest.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 3));
+    chest.vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 1));
+    ASSERT_TRUE(target.addPolygon(1, chest));
+    target.muscles.push_back(Muscle(1, {2, 1}));
+    ASSERT_TRUE(source.moveBodyTree(target, 2, false));
+    EXPECT_EQ(Messages(),
+              Texts{"Removed invalid vertex effects that were flexing to bodies that do not exist."});
+    EXPECT_EQ(Effects(target.polygons[0]->vertices[0]), "");
+    EXPECT_EQ(Effects(target.polygons[0]->vertices[1]), "3/1");
+    EXPECT_EQ(MuscleBodies(*target.muscles[0]), "1");
+    // The moved tree's own references stay.
+    EXPECT_EQ(Effects(target.polygons[1]->vertices[0]), "3/3 2");
+    EXPECT_EQ(DanglingBodyReferences(target), "");
+}
+
 TEST_F(KaGraphicModelMergeTest, MoveBodyTreeGivesNoCopyAnIdThatNamedNothingInTheTarget) {
     KaGraphicModel source;
     BuildSource(source);
