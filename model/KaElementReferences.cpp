@@ -36,24 +36,26 @@ bool MapList(const KaBodyElementList<T>& list, const KaBodyIdMap& map) {
 }  // namespace
 
 bool KaMapBodyReferences(KaVertex& vertex, const KaBodyIdMap& map) {
-    // A copy of the pointers: removing an effect moves the vertex's last one
-    // into its slot.
-    const KaVertexEffects& effects = vertex.effects;
-    const std::vector<Ka_VertexEffect*> all(effects.data(), effects.data() + effects.count());
-    bool deleted = false;
-    for (Ka_VertexEffect* effect : all) {
-        if (effect->type != Ka_VertexEffect::kFlex2) continue;
-        KaVertexFlex2Effect* flex2 = static_cast<KaVertexFlex2Effect*>(effect);
+    // Each effect is mapped once; those to name nothing are taken out after
+    // the walk, in effect order, each removal moving the vertex's last
+    // effect into its slot.
+    std::vector<Ka_VertexEffect*> dropped;
+    KaVertexEffects& effects = vertex.effects;
+    for (int i = 0; i < effects.count(); ++i) {
+        if (effects[i]->type != Ka_VertexEffect::kFlex2) continue;
+        KaVertexFlex2Effect* flex2 = static_cast<KaVertexFlex2Effect*>(effects[i]);
         const int to = map(flex2->bodyId);
-        if (to != kKaNoBody) {
+        if (to == kKaNoBody) {
+            dropped.push_back(flex2);
+        } else {
             flex2->bodyId = to;
-            continue;
         }
+    }
+    for (Ka_VertexEffect* effect : dropped) {
         vertex.removeEffect(effect);
         delete effect;
-        deleted = true;
     }
-    return deleted;
+    return !dropped.empty();
 }
 
 bool KaMapBodyReferences(KaPolygon& polygon, const KaBodyIdMap& map) {
@@ -74,10 +76,13 @@ bool KaMapBodyReferences(KaFlexiblePolygon& polygon, const KaBodyIdMap& map) {
 
 bool KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map) {
     std::vector<int> ids;
+    bool changed = false;
     for (KtListIterator<int> it(muscle.bodyIds); !it.atEnd(); it.next()) {
         const int to = map(*it.data());
+        changed = changed || to != *it.data();
         if (to != kKaNoBody) ids.push_back(to);
     }
+    if (!changed) return false;
     muscle.bodyIds.removeAll();
     for (int id : ids) muscle.bodyIds.append(id);
     return false;
