@@ -16,6 +16,7 @@
 #include <set>
 
 class KaBody;
+class KaBone;
 class KaFlexiblePolygon;
 class KaLine;
 class KaMuscle;
@@ -41,32 +42,15 @@ bool KaMapBodyReferences(KaTriangleMesh& mesh, const KaBodyIdMap& map);
 bool KaMapBodyReferences(KaLine& line, const KaBodyIdMap& map);
 bool KaMapBodyReferences(KaFlexiblePolygon& polygon, const KaBodyIdMap& map);
 bool KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map);
+// A bone names no body but its own: nothing to map.
+inline bool KaMapBodyReferences(KaBone&, const KaBodyIdMap&) { return false; }
 // The same for every element of the body's lists.
 bool KaMapBodyReferences(KaBody& body, const KaBodyIdMap& map);
 
-// The same for every element of the model's lists, muscles included.
-template <class Model>
-bool KaMapModelBodyReferences(Model& model, const KaBodyIdMap& map) {
-    bool deleted = false;
-    auto each = [&deleted, &map](auto& list) {
-        for (auto* element : list) {
-            if (element && KaMapBodyReferences(*element, map)) deleted = true;
-        }
-    };
-    each(model.polygons);
-    each(model.texturedPolygons);
-    each(model.flexiblePolygons);
-    each(model.triangleMeshes);
-    each(model.texturedTriangleMeshes);
-    each(model.lines);
-    each(model.muscles);
-    return deleted;
-}
-
-// Calls fn on each of the model's eight lists whose elements carry a
-// material id.
+// Calls fn on each of the model's seven lists whose elements carry their
+// own body id.
 template <class Model, class Fn>
-void KaForEachMaterialElementList(Model& model, Fn fn) {
+void KaForEachBodyElementList(Model& model, Fn fn) {
     fn(model.polygons);
     fn(model.bones);
     fn(model.texturedPolygons);
@@ -74,7 +58,27 @@ void KaForEachMaterialElementList(Model& model, Fn fn) {
     fn(model.triangleMeshes);
     fn(model.texturedTriangleMeshes);
     fn(model.lines);
+}
+
+// The same and the muscles: the eight lists whose elements carry a
+// material id.
+template <class Model, class Fn>
+void KaForEachMaterialElementList(Model& model, Fn fn) {
+    KaForEachBodyElementList(model, fn);
     fn(model.muscles);
+}
+
+// KaMapBodyReferences for every element of the model's lists, muscles
+// included.
+template <class Model>
+bool KaMapModelBodyReferences(Model& model, const KaBodyIdMap& map) {
+    bool deleted = false;
+    KaForEachMaterialElementList(model, [&deleted, &map](auto& list) {
+        for (auto* element : list) {
+            if (element && KaMapBodyReferences(*element, map)) deleted = true;
+        }
+    });
+    return deleted;
 }
 
 // Every material id an element of the model carries.

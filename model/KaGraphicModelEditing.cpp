@@ -175,12 +175,7 @@ void ReplaceOwnBodyIds(std::vector<T*>& list, int from, int to) {
 // rather than this one. The table is the caller's to update.
 void RenumberBody(KaGraphicModel& model, KaBody* body, int from, int to) {
     body->setId(to);
-    ReplaceOwnBodyIds(model.polygons, from, to);
-    ReplaceOwnBodyIds(model.texturedPolygons, from, to);
-    ReplaceOwnBodyIds(model.bones, from, to);
-    ReplaceOwnBodyIds(model.flexiblePolygons, from, to);
-    ReplaceOwnBodyIds(model.triangleMeshes, from, to);
-    ReplaceOwnBodyIds(model.texturedTriangleMeshes, from, to);
+    KaForEachBodyElementList(model, [from, to](auto& list) { ReplaceOwnBodyIds(list, from, to); });
     KaMapModelBodyReferences(model, [from, to](int id) {
         return id == from ? to : id == to ? kKaNoBody : id;
     });
@@ -202,13 +197,7 @@ int UnusedNegativeBodyId(KaGraphicModel& model) {
         named.insert(id);
         return id;
     });
-    InsertOwnBodyIds(model.polygons, named);
-    InsertOwnBodyIds(model.texturedPolygons, named);
-    InsertOwnBodyIds(model.bones, named);
-    InsertOwnBodyIds(model.flexiblePolygons, named);
-    InsertOwnBodyIds(model.triangleMeshes, named);
-    InsertOwnBodyIds(model.texturedTriangleMeshes, named);
-    InsertOwnBodyIds(model.lines, named);
+    KaForEachBodyElementList(model, [&named](const auto& list) { InsertOwnBodyIds(list, named); });
     int id = -2;
     while (named.count(id)) --id;
     return id;

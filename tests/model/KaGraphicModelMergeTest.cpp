@@ -284,6 +284,13 @@ std::string MuscleBodies(const KaMuscle& muscle) {
     return text;
 }
 
+// Target: root; 1 chest < 0. Material 1 paint.
+void BuildChestTarget(KaGraphicModel& m) {
+    ASSERT_TRUE(m.addRootBody());
+    ASSERT_TRUE(m.addNewBody(1, 0, "chest", kIdentity));
+    AddMaterials(m, {{1, "paint"}});
+}
+
 // "type/body" of each effect of a vertex.
 std::string Effects(const KaVertex& v) {
     std::string text;
@@ -300,9 +307,7 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeMovesBodiesElementsAndMaterials) {
     KaGraphicModel source;
     BuildSource(source);
     KaGraphicModel target;
-    ASSERT_TRUE(target.addRootBody());
-    ASSERT_TRUE(target.addNewBody(1, 0, "chest", kIdentity));
-    AddMaterials(target, {{1, "paint"}});
+    BuildChestTarget(target);
     ASSERT_TRUE(target.addPolygon(1, Element<KaPolygon>(1, 1)));
     KaBody* arm = source.bodies[2];
 
@@ -434,9 +439,7 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeLeavesWhatNamedItsIdsInTheTargetNami
     KaGraphicModel source;
     BuildSource(source);
     KaGraphicModel target;
-    ASSERT_TRUE(target.addRootBody());
-    ASSERT_TRUE(target.addNewBody(1, 0, "chest", kIdentity));
-    AddMaterials(target, {{1, "paint"}});
+    BuildChestTarget(target);
     // Toward 3 and 2, where the target has no body yet; toward the chest.
     KaPolygon chest = Element<KaPolygon>(1, 1);
     chest.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 3));
@@ -458,9 +461,7 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeGivesNoCopyAnIdThatNamedNothingInThe
     KaGraphicModel source;
     BuildSource(source);
     KaGraphicModel target;
-    ASSERT_TRUE(target.addRootBody());
-    ASSERT_TRUE(target.addNewBody(1, 0, "chest", kIdentity));
-    AddMaterials(target, {{1, "paint"}});
+    BuildChestTarget(target);
     // The chest's polygon names material 2, which the target does not have.
     ASSERT_TRUE(target.addPolygon(1, Element<KaPolygon>(1, 2)));
     ASSERT_TRUE(source.moveBodyTree(target, 2, false));
