@@ -168,17 +168,18 @@ void ReplaceOwnBodyIds(std::vector<T*>& list, int from, int to) {
     }
 }
 
-// The body and everything that names it take the id `to`: its own elements
-// and its children's parent ids through setId, then over the whole model
-// the elements' own body ids and every other reference to `from`. A
-// reference to `to`, a free id, named no body and is left naming none
-// rather than this one. The table is the caller's to update.
+// The body and everything that names it take the id `to`. The references
+// other than elements' own body ids go first: a reference to `to`, a free
+// id, named no body and is left naming none rather than this one, which
+// must not catch the effects that setId then moves along with a mesh (from
+// its old body to its new one; none are left by then). The table is the
+// caller's to update.
 void RenumberBody(KaGraphicModel& model, KaBody* body, int from, int to) {
-    body->setId(to);
-    KaForEachBodyElementList(model, [from, to](auto& list) { ReplaceOwnBodyIds(list, from, to); });
     KaMapModelBodyReferences(model, [from, to](int id) {
         return id == from ? to : id == to ? kKaNoBody : id;
     });
+    body->setId(to);
+    KaForEachBodyElementList(model, [from, to](auto& list) { ReplaceOwnBodyIds(list, from, to); });
 }
 
 template <class T>

@@ -706,7 +706,12 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdLeavesWhatNamedTheFreeIdNamingNoth
     m.polygons[1]->vertices[2].addEffect(new KaVertexFlex2Effect(0.5f, 4));
     m.flexiblePolygons[0]->otherBodyId = 4;
     m.muscles[0]->bodyIds.append(4);
+    // A mesh of the hand flexing toward the hand itself follows it.
+    KaTriangleMesh own = Element<KaTriangleMesh>(6, 11);
+    own.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 6));
+    ASSERT_TRUE(m.addTriangleMesh(6, own));
     ASSERT_TRUE(m.changeBodyId(6, 4));
+    EXPECT_EQ(Flex2Body(m.triangleMeshes[2]->vertices[0]), 4);
     EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[0]), 4);
     EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[2]), -1);
     EXPECT_EQ(m.flexiblePolygons[0]->otherBodyId, -1);
@@ -723,7 +728,10 @@ TEST_F(KaGraphicModelEditingTest, SwapBodyIdsCarriesFlexiblePolygonsAlong) {
     AddFlexibleTowardHand(m);
     // A reference that named nothing before names nothing after.
     m.polygons[0]->vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, -2));
+    // The leg's mesh also flexes toward the leg itself.
+    m.triangleMeshes[1]->vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 3));
     ASSERT_TRUE(m.swapBodyIds(6, 3));
+    EXPECT_EQ(Flex2Body(m.triangleMeshes[1]->vertices[0]), 6);
     const KaFlexiblePolygon* f = m.flexiblePolygons[1];
     EXPECT_EQ(f->otherBodyId, 3);
     EXPECT_EQ(Flex2Body(f->vertices[0]), 3);
