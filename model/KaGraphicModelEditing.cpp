@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
 
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaBone.h"
 #include "model/KaElementIndexer.h"
+#include "model/KaElementReferences.h"
 #include "model/KaFlexiblePolygon.h"
+#include "model/KaLine.h"
 #include "model/KaMuscle.h"
 #include "model/KaPolygon.h"
 #include "model/KaTexturedPolygon.h"
@@ -159,17 +162,46 @@ void DeleteAll(std::vector<T*>& list) {
 }
 
 template <class T>
-void ReplaceBodyIds(std::vector<T*>& list, int from, int to) {
-    for (T* element : list) {
-        if (element) element->replaceBodyId(from, to);
-    }
-}
-
-template <class T>
 void ReplaceOwnBodyIds(std::vector<T*>& list, int from, int to) {
     for (T* element : list) {
         if (element && element->bodyId == from) element->bodyId = to;
     }
+}
+
+// The body and everything that names it take the id `to`. The references
+// other than elements' own body ids go first: a reference to `to`, a free
+// id, named no body and is left naming none rather than this one, which
+// must not catch the effects that setId then moves along with a mesh (from
+// its old body to its new one; none are left by then). The table is the
+// caller's to update.
+void RenumberBody(KaGraphicModel& model, KaBody* body, int from, int to) {
+    KaMapModelBodyReferences(model, [from, to](int id) {
+        return id == from ? to : id == to ? kKaNoBody : id;
+    });
+    body->setId(to);
+    KaForEachBodyElementList(model, [from, to](auto& list) { ReplaceOwnBodyIds(list, from, to); });
+}
+
+template <class T>
+void InsertOwnBodyIds(const std::vector<T*>& list, std::set<int>& ids) {
+    for (const T* element : list) {
+        if (element) ids.insert(element->bodyId);
+    }
+}
+
+// An id below every body id that no element names, as its own body or
+// otherwise: a swap parks a body there on its way, so that it meets no
+// other reference.
+int UnusedNegativeBodyId(KaGraphicModel& model) {
+    std::set<int> named;
+    KaMapModelBodyReferences(model, [&named](int id) {
+        named.insert(id);
+        return id;
+    });
+    KaForEachBodyElementList(model, [&named](const auto& list) { InsertOwnBodyIds(list, named); });
+    int id = -2;
+    while (named.count(id)) --id;
+    return id;
 }
 
 }  // namespace
@@ -338,6 +370,9 @@ bool KaGraphicModel::removeBody(KaBody* body, KtStatus* status) {
     }
     bodies[id] = nullptr;
     delete body;
+    // What other elements name of it goes with it, as moving a body tree
+    // does; the body's own elements stay, the caller's to remove.
+    KaMapModelBodyReferences(*this, [id](int named) { return named == id ? kKaNoBody : named; });
     trimBodyTable();
     return true;
 }
@@ -357,14 +392,7 @@ bool KaGraphicModel::changeBodyId(KaBody* body, int newId, KtStatus* status) {
         KtAddError(status, kIdTaken, oldId, newId);
         return false;
     }
-    body->setId(newId);
-    ReplaceBodyIds(polygons, oldId, newId);
-    ReplaceBodyIds(texturedPolygons, oldId, newId);
-    ReplaceOwnBodyIds(bones, oldId, newId);
-    ReplaceOwnBodyIds(flexiblePolygons, oldId, newId);
-    ReplaceBodyIds(triangleMeshes, oldId, newId);
-    ReplaceBodyIds(texturedTriangleMeshes, oldId, newId);
-    ReplaceBodyIds(muscles, oldId, newId);
+    RenumberBody(*this, body, oldId, newId);
     bodies[oldId] = nullptr;
     if (newId >= bodies.count()) bodies.setSize(newId + 1, nullptr);
     bodies[newId] = body;
@@ -384,9 +412,13 @@ bool KaGraphicModel::swapBodyIds(int a, int b, KtStatus* status) {
     if (!second) return false;
     if (a == b) return true;
     // Each setId also gives the body's children its new id as parent id, so
-    // a body that is the other's parent stays its parent by id too.
-    first->setId(b);
-    second->setId(a);
+    // a body that is the other's parent stays its parent by id too. What
+    // other elements name of either follows it: a by way of an id nothing
+    // names, so that no reference is moved twice.
+    const int parked = UnusedNegativeBodyId(*this);
+    RenumberBody(*this, first, a, parked);
+    RenumberBody(*this, second, b, a);
+    RenumberBody(*this, first, parked, b);
     bodies[b] = first;
     bodies[a] = second;
     return true;
