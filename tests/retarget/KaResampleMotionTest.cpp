@@ -64,12 +64,7 @@ TEST_F(KaResampleMotionTest, NearestInputFrames) {
         {"missing inputs leave gaps", {1, 2, 5, 6}, 30, 30, {1, 2, 5, 6}, {1, 2, 5, 6}},
         {"30 to 25", Range(1, 6), 30, 25, {1, 2, 3, 4, 5}, {1, 2, 4, 5, 6}},
         // Output frame 1 stands at input time 0.25, nearest to input frame 1.
-        {"30 to 120",
-         Range(1, 3),
-         30,
-         120,
-         Range(1, 13),
-         {1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}},
+        {"30 to 120", Range(1, 3), 30, 120, Range(1, 13), {1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}},
         // Times 4.25 to 4.75 lie less than a frame before frame 5; time 4
         // is a whole frame before it and has no input.
         {"30 to 120 from 5", Range(5, 6), 30, 120, Range(17, 25), {5, 5, 5, 5, 5, 6, 6, 6, 6}},
