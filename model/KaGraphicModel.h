@@ -246,8 +246,7 @@ public:
     [[nodiscard]] bool changeBodyId(int oldId, int newId, KtStatus* status = nullptr);
     // The bodies at a and b exchange ids and slots; their places in the
     // tree and their own parent ids stay, their elements and children
-    // follow, and so does everything else that names either (as
-    // changeBodyId).
+    // follow. Flex2 effects of other bodies and muscles are not updated.
     [[nodiscard]] bool swapBodyIds(int a, int b, KtStatus* status = nullptr);
 
     // Splits the body's polygons, textured polygons and flexible polygons of

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <set>
 
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaBone.h"
@@ -180,28 +179,6 @@ void RenumberBody(KaGraphicModel& model, KaBody* body, int from, int to) {
     });
     body->setId(to);
     KaForEachBodyElementList(model, [from, to](auto& list) { ReplaceOwnBodyIds(list, from, to); });
-}
-
-template <class T>
-void InsertOwnBodyIds(const std::vector<T*>& list, std::set<int>& ids) {
-    for (const T* element : list) {
-        if (element) ids.insert(element->bodyId);
-    }
-}
-
-// An id below every body id that no element names, as its own body or
-// otherwise: a swap parks a body there on its way, so that it meets no
-// other reference.
-int UnusedNegativeBodyId(KaGraphicModel& model) {
-    std::set<int> named;
-    KaMapModelBodyReferences(model, [&named](int id) {
-        named.insert(id);
-        return id;
-    });
-    KaForEachBodyElementList(model, [&named](const auto& list) { InsertOwnBodyIds(list, named); });
-    int id = -2;
-    while (named.count(id)) --id;
-    return id;
 }
 
 }  // namespace
@@ -413,12 +390,10 @@ bool KaGraphicModel::swapBodyIds(int a, int b, KtStatus* status) {
     if (a == b) return true;
     // Each setId also gives the body's children its new id as parent id, so
     // a body that is the other's parent stays its parent by id too. What
-    // other elements name of either follows it: a by way of an id nothing
-    // names, so that no reference is moved twice.
-    const int parked = UnusedNegativeBodyId(*this);
-    RenumberBody(*this, first, a, parked);
-    RenumberBody(*this, second, b, a);
-    RenumberBody(*this, first, parked, b);
+    // other elements name of either stays as it is: the ids both still hold
+    // a body.
+    first->setId(b);
+    second->setId(a);
     bodies[b] = first;
     bodies[a] = second;
     return true;

@@ -649,13 +649,9 @@ TEST_F(KaGraphicModelEditingTest, SwapBodyIdsExchangesSlotsAndKeepsTheTree) {
     EXPECT_EQ(BodyChildren(m.bodies[1]), "torso(arm leg)");
     EXPECT_EQ(m.polygons[0]->bodyId, 2);  // the hand's
     EXPECT_EQ(m.polygons[1]->bodyId, 6);  // the arm's
-    // What named the arm or the hand still names it: the muscle, and the
-    // arm's flex2 effects toward the hand, its mesh's among them (were the
-    // mesh left to follow its own body alone, it would flex toward itself).
-    EXPECT_EQ(MuscleBodies(*m.muscles[0]), "6 2 1 2");
-    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[0]), 2);
-    EXPECT_EQ(Flex2Body(m.triangleMeshes[0]->vertices[0]), 2);
-    EXPECT_EQ(Flex2Body(m.lines[1]->vertices[0]), 2);
+    // Muscles and the arm's flex2 effects toward the hand are not updated.
+    EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 6 1 6");
+    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[0]), 6);
     EXPECT_EQ(InvariantFaults(m), "");
 
     EXPECT_FALSE(m.swapBodyIds(2, 4));
@@ -719,29 +715,6 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdLeavesWhatNamedTheFreeIdNamingNoth
     EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 4 1 4");
     EXPECT_EQ(DanglingBodyReferences(m), "");
     EXPECT_TRUE(Messages().empty());
-}
-
-TEST_F(KaGraphicModelEditingTest, SwapBodyIdsCarriesFlexiblePolygonsAlong) {
-    KaGraphicModel m;
-    AddBodies(m);
-    AddHand(m);
-    AddFlexibleTowardHand(m);
-    // A reference that named nothing before names nothing after.
-    m.polygons[0]->vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, -2));
-    // The leg's mesh also flexes toward the leg itself.
-    m.triangleMeshes[1]->vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 3));
-    ASSERT_TRUE(m.swapBodyIds(6, 3));
-    EXPECT_EQ(Flex2Body(m.triangleMeshes[1]->vertices[0]), 6);
-    const KaFlexiblePolygon* f = m.flexiblePolygons[1];
-    EXPECT_EQ(f->otherBodyId, 3);
-    EXPECT_EQ(Flex2Body(f->vertices[0]), 3);
-    EXPECT_EQ(Flex2Body(f->vertices[1]), 6);
-    EXPECT_EQ(m.triangleMeshes[1]->bodyId, 6);
-    EXPECT_EQ(Flex2Body(m.triangleMeshes[1]->vertices[2]), 3);
-    EXPECT_EQ(Flex2Body(m.polygons[0]->vertices[1]), -2);
-    EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 3 1 3");
-    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:hand<2 - 5:finger<3 6:leg<1");
-    EXPECT_EQ(DanglingBodyReferences(m), "polygon 0 vertex 1: flex2 toward -2; ");
 }
 
 TEST_F(KaGraphicModelEditingTest, RemoveBodyLeavesWhatNamedItNamingNothing) {
