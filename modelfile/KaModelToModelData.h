@@ -37,7 +37,11 @@ extern int KaMergeEqualVertices;
 // `data`, replaces its slider groups and sets its units and combine flag.
 // Lighting, lights, muscles, flexible polygons, morph and bulge effects,
 // texture units and body scales are not carried. Warnings: "Body \"<name>\"
-// is not below the root; it is written below GLOBAL.". False, the data
+// is not below the root; it is written below GLOBAL."; for each body whose
+// vertices flex toward the root, which a FLEX cannot name, "Body
+// \"<name>\": <n> flex effects toward the root body are not written, as a
+// FLEX section cannot name the root." with the number of weights dropped.
+// False, the data
 // untouched, when a texture image, slider group or slider name has a blank:
 // "TEXTURE names cannot contain spaces.", "Slider group names cannot contain
 // spaces.", "Slider names cannot contain spaces.".
