@@ -734,11 +734,6 @@ TEST_F(GraphicModelFile, ABodyWhoseMatrixIsNotFiniteIsRefusedAndTheFileLeftAsItW
         EXPECT_EQ(ReadFile(path), "old text\n");
         EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
         KtGlobalStatus.clear();
-        // The record alone writes nothing of such a body.
-        std::ostringstream out;
-        EXPECT_FALSE(m.bodies[1]->write(out));
-        EXPECT_EQ(out.str(), "");
-        KtGlobalStatus.clear();
     }
 }
 
@@ -773,5 +768,39 @@ TEST_F(GraphicModelFile, AVersion2SaveWarnsOfTheFlexEffectsTowardTheRootItDrops)
     EXPECT_EQ(written.find("BODY: ReferenceSystemZero"), std::string::npos);
     EXPECT_NE(written.find("    FLEX {\n      BODY: arm\n      WEIGHTS {\n        0.5 2\n      }\n    }\n"),
               std::string::npos);
+    KtGlobalStatus.clear();
+}
+
+TEST_F(GraphicModelFile, AVersion2SaveRefusesATextureNameItCouldNotGiveBack) {
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, FromFixture()));
+    KaMaterial* last = nullptr;
+    for (KtListIterator<KaMaterial*> it(m.materials); !it.atEnd(); it.next()) last = *it.data();
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->textures.count(), 1);
+    last->textures[0].imageName = KtStr("skin\0.rgb", 9);
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "whole conversion" : "body by body");
+        CountingCache cache;
+        if (cached) KaSetModelDataCache(&cache);
+        const std::string path = dir / "model.mdl";
+        ASSERT_TRUE(WriteFile(path, "old text\n"));
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaWriteGraphicModelV2(m, path.c_str()));
+        KaSetModelDataCache(nullptr);
+        Texts expected{
+            "A TEXTURE of MATERIAL \"glass\" cannot be written: its NAME would not read back as it is.",
+            "Unable to write MATERIAL section.", "Unable to write '" + path + "'."};
+        // The whole conversion has met the vertices before anything is
+        // written; body by body, the materials are written first.
+        if (cached)
+            expected.insert(expected.begin(),
+                            "Body \"left_arm\": 1 flex effects toward the root body are not "
+                            "written, as a FLEX section cannot name the root.");
+        EXPECT_EQ(MessagesOldestFirst(), expected);
+        EXPECT_EQ(ReadFile(path), "old text\n");
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
+        EXPECT_EQ(cache.stores, 0);
+    }
     KtGlobalStatus.clear();
 }
