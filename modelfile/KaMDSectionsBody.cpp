@@ -122,9 +122,8 @@ bool ValidBodyName(const KtStr& name) {
 }
 
 // The INCLUDE block at the given indent: the top-level form at 0, the
-// nested one at 2. A file name holding a brace is refused with the rest,
-// as the block's braces are counted across its lines by other readers of
-// the form.
+// nested one at 2. A file name holding a brace is refused too: readers of
+// INCLUDE blocks elsewhere (the scaling file's) count braces across lines.
 bool WriteInclude(const KaMDInclude& include, std::ostream& out, const char* indent, KtStatus* status) {
     const KtStr fileName = KtCollapsedEnvPath(include.fileName, KtDataDirVariableName());
     if (!KaMDWritableValue(fileName) || std::strpbrk(KaMDText(fileName), "{}"))

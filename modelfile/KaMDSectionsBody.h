@@ -98,10 +98,10 @@ void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text);
 void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out, KtStatus* status = nullptr);
 
 // FILE_NAME ("$" references expanded), BODY_ID_OFFSET and
-// BODY_NAME_SUFFIX (without blanks and control characters, which the
-// names it extends cannot hold); the record is reset first. Messages:
-// "Invalid value for <key>." (also for such a suffix), "Unrecognized key word \"<key>\".", "No FILE_NAME
-// specified.".
+// BODY_NAME_SUFFIX (without blanks and control characters, which the names
+// it extends cannot hold); the record is reset first. Messages: "Invalid
+// value for <key>." (also for such a suffix), "Unrecognized key word
+// \"<key>\".", "No FILE_NAME specified.".
 void KaReadMDInclude(KaMDInclude& include, std::istream& text);
 // The nested form, indented by two spaces; the file name with the data
 // folder written as its variable. The caller looks at the stream. A file

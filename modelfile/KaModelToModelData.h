@@ -48,7 +48,8 @@ extern int KaMergeEqualVertices;
 [[nodiscard]] bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model,
                                       bool mergeEqualVertices);
 // Appends one body with the materials it uses (those the data has not by
-// name), its vertex set and its geometry. False, with "There is no body with
+// name), its vertex set and its geometry, with the warning above for its
+// flex effects toward the root. False, with "There is no body with
 // id <id>." in the global status, when the id names no body (or the root),
 // and with the texture message above, the data untouched.
 [[nodiscard]] bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyId,
