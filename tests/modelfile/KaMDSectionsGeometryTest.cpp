@@ -470,4 +470,15 @@ TEST(KaMDSectionsGeometry, IndexWriters) {
     EXPECT_EQ(out.str(), "3 10 200|1/4 12/7");
 }
 
+TEST_F(GeometryRead, AMaterialGroupAloneRefusesANameThatWouldNotReadBack) {
+    KaMDMaterialGroup group;
+    group.materialName = "skin\r";
+    std::ostringstream out;
+    KaWriteMDMaterialGroup(group, out, true);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(
+        Chain(),
+        Texts{"MATERIAL_GROUP \"skin\r\" cannot be written: its MATERIAL would not read back as it is."});
+}
+
 }  // namespace
