@@ -49,7 +49,7 @@ void WantedLocal(float out[16], float scale, const float* sourcePose, const floa
 void SolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
                    const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView,
                    const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
-                   KaFitOptions options, KaBodyPath& path) {
+                   KaFitOptions options, const KaFrame* previous, KaBodyPath& path) {
     // A body met again below itself would be solved without end.
     const KaBodyPathStep step(path, body);
     if (!step.entered()) {
@@ -78,7 +78,9 @@ void SolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFra
     if (follows && bodyMap) {
         float wanted[16];
         WantedLocal(wanted, scale, sourcePose, sourceRest, targetRest, placement);
-        if (!KaSolveBodyFromMatrix(wanted, frame, *bodyMap, nullptr, options)) {
+        const bool solved = previous ? KaSolveBodyFromMatrixNear(wanted, frame, *bodyMap, *previous, options)
+                                     : KaSolveBodyFromMatrix(wanted, frame, *bodyMap, nullptr, options);
+        if (!solved) {
             KtAddError("Couldn't accurately set the position of body %s", Name(body));
             if (options.stopOnFailure) return;
             KtGlobalStatus.newest()->setWarning();
@@ -92,7 +94,7 @@ void SolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFra
     KtMat4MultFn(pose, local, placement);
     for (int i = 0; i < body.numChildren(); ++i) {
         SolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, *body.child(i), pose,
-                      relativeToRest, options, path);
+                      relativeToRest, options, previous, path);
         if (KtIsError()) return;
     }
 }
@@ -102,8 +104,8 @@ void SolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFra
 void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
                      const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView,
                      const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
-                     KaFitOptions options) {
+                     KaFitOptions options, const KaFrame* previous) {
     KaBodyPath path;
     SolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, body, parentWorld,
-                  relativeToRest, options, path);
+                  relativeToRest, options, previous, path);
 }
