@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaBone.h"
@@ -237,19 +238,18 @@ void KaGraphicModel::removeBodyTexturedTriangleMeshes(int bodyId) {
 void KaGraphicModel::removeBodyBones(int bodyId) { RemoveOfBody(bodyAt(bodyId), &KaBody::clearBones, bones); }
 
 void KaGraphicModel::removeBodiesBones(const std::vector<int>& bodyIds) {
-    // Bodies are stored at their ids, so one flag per slot tells the bones
-    // to delete.
-    std::vector<char> taken(static_cast<std::size_t>(bodies.count()), 0);
+    // The bones go by the id their body carries, as removeBodyBones takes
+    // them, looked up in a set so the pass over the bones stays linear.
+    std::unordered_set<int> taken;
     for (int id : bodyIds) {
         if (KaBody* body = bodyAt(id)) {
             body->clearBones();
-            taken[static_cast<std::size_t>(id)] = 1;
+            taken.insert(body->id());
         }
     }
     std::size_t kept = 0;
     for (KaBone* bone : bones) {
-        const int id = bone ? bone->bodyId : -1;
-        if (id >= 0 && id < bodies.count() && taken[static_cast<std::size_t>(id)])
+        if (bone && taken.count(bone->bodyId))
             delete bone;
         else
             bones[kept++] = bone;

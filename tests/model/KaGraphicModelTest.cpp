@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,6 +336,52 @@ std::vector<std::string> RecordNames(const std::string& text) {
         names.push_back(line.substr(1));
     }
     return names;
+}
+
+// The walks of the model over its tree on two- and three-body cycles. Child
+// links that come round below the root: each body is listed once and none
+// is a leaf. Parent ids that come round: no walk from the root reaches the
+// bodies, so the root is the one leaf and the ring is written after the
+// tree, in slot order, for the file to read back whole. Either way each
+// body is written once, the first naming the last as its parent.
+TEST_F(KaGraphicModelTest, TreeWalksTakeTheBodiesOfACycleOnce) {
+    struct Case {
+        const char* name;
+        bool childLinks;
+        int size;
+        int leaves;
+        const char* names;
+        Texts records;
+    };
+    const Case cases[] = {
+        {"child links, two", true, 2, 0, "a b ", {"a", "b"}},
+        {"child links, three", true, 3, 0, "a b c ", {"a", "b", "c"}},
+        {"parent ids, two", false, 2, 1, "", {"a", "b"}},
+        {"parent ids, three", false, 3, 1, "", {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel m;
+        if (c.childLinks)
+            kttest::AddChildCycle(m, c.size);
+        else
+            kttest::AddParentCycle(m, c.size);
+        KtList<KaBody*> leaves;
+        m.collectLeafBodies(leaves);
+        EXPECT_EQ(leaves.count(), c.leaves);
+        std::set<KtStr> bodyNames;
+        m.collectBodyNames(bodyNames);
+        std::string sorted;
+        for (const KtStr& n : bodyNames) sorted += Show(n) + " ";
+        EXPECT_EQ(sorted, c.names);
+        std::ostringstream out;
+        ASSERT_TRUE(m.writeBodies(out));
+        EXPECT_EQ(RecordNames(out.str()), c.records);
+        const std::string first = out.str().substr(0, out.str().find("  1.000000"));
+        EXPECT_EQ(first,
+                  "   X\n a\n 1\n " + kttest::CycleBodyName(c.size) + "\n " + std::to_string(c.size) + "\n");
+        EXPECT_TRUE(Messages().empty());
+    }
 }
 
 TEST_F(KaGraphicModelTest, WriteBodiesWritesEveryBodyOnceTreeFirst) {

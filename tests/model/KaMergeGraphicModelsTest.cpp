@@ -19,6 +19,7 @@
 #include "model/KaVertex.h"
 #include "model/KaVertexEffect.h"
 #include "tests/model/GraphicModelTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "toolkit/core/KtStatus.h"
@@ -206,6 +207,37 @@ TEST_F(KaMergeGraphicModelsTest, MaterialsMatchTheFirstOfTheirIdAndNumberTheirNa
     std::vector<int> used;
     for (const KaBone* bone : target.bones) used.push_back(bone->materialId);
     EXPECT_EQ(used, (std::vector<int>{4, 5, 6, 7, 2}));
+}
+
+// Two- and three-body cycles in the source. Child links that come round
+// below the root: each body is merged once, keeping the parent id it
+// names. Parent ids that come round: the walk from the root does not reach
+// the ring, which stays out of the merge.
+TEST_F(KaMergeGraphicModelsTest, BodyCyclesMergeEachReachedBodyOnce) {
+    struct Case {
+        bool childLinks;
+        int size;
+        const char* bodies;
+    };
+    const Case cases[] = {
+        {true, 2, "0:ReferenceSystemZero<-1 - - - - - - - - - - 11:a_m<12 12:b_m<11"},
+        {true, 3, "0:ReferenceSystemZero<-1 - - - - - - - - - - 11:a_m<13 12:b_m<11 13:c_m<12"},
+        {false, 2, "0:ReferenceSystemZero<-1"},
+        {false, 3, "0:ReferenceSystemZero<-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size + (c.childLinks ? 10 : 0));
+        KaGraphicModel source;
+        if (c.childLinks)
+            kttest::AddChildCycle(source, c.size);
+        else
+            kttest::AddParentCycle(source, c.size);
+        KaGraphicModel target;
+        target.addRootBody();
+        KaMergeGraphicModels(target, source, 10, "_m");
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(BodyTable(target), c.bodies);
+    }
 }
 
 TEST_F(KaMergeGraphicModelsTest, ClashesStopTheMerge) {

@@ -27,6 +27,7 @@
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelDataToModel.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
@@ -482,6 +483,40 @@ TEST(KaModelToModelData, WritableNamesAndSafeElements) {
     const KaMDGeometry& third = *data.geometry[2];
     EXPECT_STREQ(third.bodyName.c_str(), "lost");
     EXPECT_EQ(GroupNames(third), Texts{"default_material"});
+}
+
+// Parent ids that come round (two or three bodies, and a body hanging below
+// them), as a record-form file can give them: the climb from the first body
+// stops where it comes round, and the ring is written once below GLOBAL from
+// the body it stopped at, each body below the one it was reached from.
+TEST(KaModelToModelData, ParentCyclesAreWrittenOnceBelowGlobal) {
+    struct Case {
+        int size;
+        bool under;
+        Texts bodies;
+    };
+    const Case cases[] = {
+        {2, false, {"b<GLOBAL", "a<b"}},
+        {3, false, {"b<GLOBAL", "c<b", "a<c"}},
+        {2, true, {"b<GLOBAL", "a<b", "c<a"}},
+        {3, true, {"b<GLOBAL", "c<b", "a<c", "d<a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size + (c.under ? 10 : 0));
+        KaGraphicModel model;
+        kttest::AddParentCycle(model, c.size, c.under);
+        KtGlobalStatus.clear();
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, true));
+        EXPECT_EQ(MessagesOldestFirst(),
+                  Texts{"Body \"b\" is not below the root; it is written below GLOBAL."});
+        KtGlobalStatus.clear();
+        std::vector<std::string> bodies;
+        for (int i = 0; i < data.bodies.count(); ++i)
+            bodies.push_back(std::string(data.bodies[i]->name.c_str()) + "<" +
+                             data.bodies[i]->parentName.c_str());
+        EXPECT_EQ(bodies, c.bodies);
+    }
 }
 
 TEST(KaBodyToModelData, OneBodyAndMissingIds) {

@@ -6,6 +6,7 @@
 
 #include "modelops/KaLocalizeModel.h"
 #include "tests/modelops/ModelOpsTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/StatusTest.h"
 
 using namespace kttest;
@@ -150,6 +151,32 @@ TEST(KaPoseModel, ModelWithoutRootStaysAsItIs) {
     KaMapping mapping;
     KaPoseModel(model, &mapping, KaFrame(1, 0));
     EXPECT_TRUE(model.isEmpty());
+}
+
+// Two- and three-body cycles. Parent ids that come round: the walks by
+// parent id from the root never reach the ring, so its vertices stay where
+// they are. Child links that come round below the root: the walk down
+// reaches each body once and ends.
+TEST(KaPoseModel, BodyCyclesEndTheWalks) {
+    for (int size : {2, 3}) {
+        SCOPED_TRACE(size);
+        KaGraphicModel ring;
+        AddParentCycle(ring, size);
+        KaPolygon* polygon = AddPolygon(ring, 1, {{5, 1, 0}});
+        KaLocalizeModel(ring);
+        ExpectPoint(polygon->vertices[0], {5, 1, 0});
+        KaPoseModel(ring, nullptr, KaFrame());
+        ExpectPoint(polygon->vertices[0], {5, 1, 0});
+
+        KaGraphicModel chain;
+        AddChildCycle(chain, size);
+        KtDArray<KtCoordSystem> rest;
+        rest.setSize(size + 1);
+        KtDArray<char> reached;
+        reached.setSize(size + 1, 0);
+        KaRestWorldMatrices(rest, chain, 0, &reached);
+        for (int id = 0; id <= size; ++id) EXPECT_EQ(reached[id], 1) << id;
+    }
 }
 
 TEST(KaLocalizePoint, RigidInverse) {
