@@ -484,6 +484,50 @@ TEST(KaModelToModelData, WritableNamesAndSafeElements) {
     EXPECT_EQ(GroupNames(third), Texts{"default_material"});
 }
 
+// Ids that name no material are drawn with the default material, in one
+// group with a material of that name when the model has one.
+TEST(KaModelToModelData, MissingMaterialsShareTheDefaultGroup) {
+    struct Case {
+        const char* name;
+        bool namedDefault;
+        Texts groups;
+        Texts materials;
+    };
+    const Case cases[] = {
+        {"without a material of that name",
+         false,
+         {"skin", "default_material"},
+         {"skin", "default_material"}},
+        {"with one", true, {"default_material", "skin"}, {"default_material", "skin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        if (c.namedDefault) model.addMaterial(Material(5, "default_material"));
+        model.addMaterial(Material(1, "skin"));
+        const int ids[] = {c.namedDefault ? 5 : 1, 42, 1, 43, 42};
+        float z = 0;
+        for (int id : ids) {
+            model.addPolygon(1, Polygon(1, id, {V(0, 0, z), V(1, 0, z), V(0, 1, z)}));
+            z += 1;
+        }
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, true));
+        EXPECT_EQ(GroupNames(*data.geometry[0]), c.groups);
+        Texts materials;
+        for (int i = 0; i < data.materials.count(); ++i) materials.push_back(data.materials[i]->name.c_str());
+        EXPECT_EQ(materials, c.materials);
+        std::vector<std::string> polygons;
+        for (KtListIterator<KaMDMaterialGroup*> it(data.geometry[0]->materialGroups); !it.atEnd(); it.next())
+            polygons.push_back(Indices((*it.data())->polygons));
+        const Texts expected = c.namedDefault ? Texts{"1 2 3, 4 5 6, 10 11 12, 13 14 15", "7 8 9"}
+                                              : Texts{"1 2 3, 7 8 9", "4 5 6, 10 11 12, 13 14 15"};
+        EXPECT_EQ(polygons, expected);
+    }
+}
+
 TEST(KaBodyToModelData, OneBodyAndMissingIds) {
     KaGraphicModel model;
     model.addRootBody();
@@ -609,6 +653,169 @@ TEST(KaModelToModelData, SavedModelsReadBack) {
         ASSERT_TRUE(KaSaveModelDataFile(back, path.c_str()));
         EXPECT_EQ(kttest::ReadFile(path), first);
         KtGlobalStatus.clear();
+    }
+}
+
+// The effects of a runtime vertex, in order.
+Texts EffectsOf(const KaVertex& vertex) {
+    Texts out;
+    for (int e = 0; e < vertex.effects.count(); ++e) {
+        const Ka_VertexEffect* effect = vertex.effects[e];
+        char text[96];
+        if (effect->type == Ka_VertexEffect::kFlex) {
+            std::snprintf(text, sizeof text, "flex %g",
+                          static_cast<const KaVertexFlexEffect*>(effect)->weight);
+        } else if (effect->type == Ka_VertexEffect::kBlend) {
+            const auto* b = static_cast<const KaVertexBlendEffect*>(effect);
+            std::snprintf(text, sizeof text, "blend %s %g %g %g", b->sliderName.c_str(), b->vector[0],
+                          b->vector[1], b->vector[2]);
+        } else {
+            std::snprintf(text, sizeof text, "type %d", effect->type);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Saves `data`, reads it back into a model and returns it; the messages of
+// the read in `messages`.
+void SaveAndReadBack(const KaModelData& data, KaGraphicModel& again, Texts& messages) {
+    TempDir dir;
+    const std::string path = dir / "model.kel";
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str()));
+    KaModelData back;
+    ASSERT_TRUE(KaReadModelDataFile(back, path.c_str(), false)) << kttest::ReadFile(path);
+    KaModelDataToModel(back, again);
+    messages = MessagesOldestFirst();
+    KtGlobalStatus.clear();
+}
+
+// A vertex at a position met before: with merging its effects give way to
+// those of the first; without, it has an entry of its own, yet the
+// geometry gives it the first number of its position, and so do its FLEX
+// weights and BLEND vectors, so that they read back on it.
+TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
+    struct Case {
+        bool merge;
+        int coordinates;
+        const char* polygons;
+        Texts effects;
+        Texts readBack;  // of each polygon's first corner
+    };
+    const Case cases[] = {
+        {true, 4, "1 2 3, 1 4 3", {"flex torso 0.25@1"}, {"flex 0.25"}},
+        // Today's reader gives every number's effects to each vertex made
+        // for it.
+        {false,
+         6,
+         "1 2 3, 1 5 3",
+         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1 0.75@1"},
+         {"flex 0.25", "flex 0.75", "blend smile 1 2 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merge);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        model.addNewBody(2, 1, "arm", kIdentity);
+        model.addMaterial(Material(1, "skin"));
+        KaMDSliderGroup faces;
+        faces.name = "faces";
+        KtDArray<KtStr> sliders;
+        sliders.append(KtStr("smile"));
+        faces.setSliders(sliders);
+        KtDArray<KaMDSliderGroup*> groups;
+        groups.append(&faces);
+        model.setSliderGroups(groups);
+        KaPolygon first = Polygon(2, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+        first.vertices[0].addFlexEffect(new KaVertexFlexEffect(0.25f));
+        KaPolygon second = Polygon(2, 1, {V(0, 0, 0), V(1, 1, 0), V(0, 1, 0)});
+        second.vertices[0].addFlexEffect(new KaVertexFlexEffect(0.75f));
+        auto* blend = new KaVertexBlendEffect();
+        blend->vector[0] = 1;
+        blend->vector[1] = 2;
+        blend->vector[2] = 3;
+        blend->sliderGroupName = "faces";
+        blend->sliderName = "smile";
+        second.vertices[0].addEffect(blend);
+        model.addPolygon(2, first);
+        model.addPolygon(2, second);
+        model.buildBodyTree();
+
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, c.merge));
+        const KaMDVertices& arm = *data.findVertices(KtStr("arm_vertices"));
+        EXPECT_EQ(arm.coordinates.count(), c.coordinates);
+        EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).polygons), c.polygons);
+        EXPECT_EQ(kttest::Lines(arm.effects), c.effects);
+
+        KaGraphicModel again;
+        Texts messages;
+        SaveAndReadBack(data, again, messages);
+        EXPECT_EQ(messages, Texts{});
+        ASSERT_EQ(again.bodies[2]->polygons().count(), 2);
+        EXPECT_EQ(EffectsOf(again.bodies[2]->polygons()[0]->vertices[0]), c.readBack);
+        EXPECT_EQ(EffectsOf(again.bodies[2]->polygons()[1]->vertices[0]), c.readBack);
+    }
+}
+
+// Two neighbouring corners of a strip at one position are written with two
+// numbers, as the reader takes a number repeated next to itself out and
+// would turn every later triangle the other way; the strip reads back as
+// it was. A strip with swaps is written as its triangles (polygons).
+TEST(KaModelToModelData, StripCornersAtOnePositionKeepTheirTriangles) {
+    struct Case {
+        const char* name;
+        bool merge;
+        std::vector<KaVertex> corners;
+        int coordinates;
+        const char* strip;
+    };
+    const KaVertex a = V(0, 0, 0), b = V(1, 0, 0), c = V(0, 1, 0), d = V(1, 1, 0);
+    const Case cases[] = {
+        {"first two", true, {a, a, b, c, d}, 5, "1 5 2 3 4"},
+        {"first two, not merged", false, {a, a, b, c, d}, 9, "1 2 3 6 9"},
+        {"middle two", true, {a, b, b, c}, 4, "1 2 4 3"},
+        {"three in a row", true, {a, a, a, b}, 3, "1 3 1 2"},
+        {"apart", true, {a, b, a, c}, 3, "1 2 1 3"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        model.addNewBody(2, 1, "arm", kIdentity);
+        model.addMaterial(Material(1, "skin"));
+        KaTriangleMesh mesh;
+        mesh.bodyId = 2;
+        mesh.materialId = 1;
+        for (const KaVertex& v : k.corners) {
+            mesh.vertices.append(v);
+            mesh.swapFlags.append(0);
+        }
+        mesh.vertices[1].addFlexEffect(new KaVertexFlexEffect(0.5f));
+        model.addTriangleMesh(2, mesh);
+        model.buildBodyTree();
+
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, k.merge));
+        EXPECT_EQ(data.vertices[0]->coordinates.count(), k.coordinates);
+        EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).triangleStrips), k.strip);
+
+        KaGraphicModel again;
+        Texts messages;
+        SaveAndReadBack(data, again, messages);
+        EXPECT_EQ(messages, Texts{});
+        ASSERT_EQ(again.bodies[2]->triangleMeshes().count(), 1);
+        const KaTriangleMesh& back = *again.bodies[2]->triangleMeshes()[0];
+        ASSERT_EQ(back.vertices.count(), static_cast<int>(k.corners.size()));
+        for (int i = 0; i < back.vertices.count(); ++i) {
+            EXPECT_EQ(back.vertices[i].x, k.corners[i].x) << i;
+            EXPECT_EQ(back.vertices[i].y, k.corners[i].y) << i;
+            EXPECT_EQ(back.swapFlags[i], 0) << i;
+        }
+        EXPECT_EQ(EffectsOf(back.vertices[1]), Texts{"flex 0.5"});
     }
 }
 
