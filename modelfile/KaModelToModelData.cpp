@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/KaBody.h"
@@ -176,8 +177,8 @@ private:
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     }
-    std::set<std::string> m_taken;
-    std::set<std::string> m_reserved;
+    std::unordered_set<std::string> m_taken;
+    std::unordered_set<std::string> m_reserved;
 };
 
 KaMDWrittenNames NameModel(const KaGraphicModel& model) {
@@ -254,7 +255,7 @@ int KaBodyVertexIndex::addVertex(const KaVertex& vertex) {
 // The number the geometry gives the vertex: that of the first vertex of
 // its position (whose Hash is `hash`), or its own. `firstVisit`: no
 // entry before stands for this vertex of its element.
-int KaBodyVertexIndex::addVertex(const KaVertex& vertex, uint64_t hash, bool firstVisit) {
+inline int KaBodyVertexIndex::addVertex(const KaVertex& vertex, uint64_t hash, bool firstVisit) {
     const int number = static_cast<int>(vertices.size());
     if (HasNaN(vertex)) {
         const int own = addUnmatched(vertex);
@@ -281,7 +282,8 @@ __attribute__((noinline)) int KaBodyVertexIndex::addUnmatched(const KaVertex& ve
 }
 
 // The hashes of an element's positions, their slots asked for ahead.
-void KaBodyVertexIndex::hashAhead(const KtDArray<KaVertex>& list, std::vector<uint64_t>& hashes) const {
+inline void KaBodyVertexIndex::hashAhead(const KtDArray<KaVertex>& list,
+                                         std::vector<uint64_t>& hashes) const {
     hashes.resize(static_cast<size_t>(list.count()));
     for (int k = 0; k < list.count(); ++k) {
         const float key[3] = {list[k].x, list[k].y, list[k].z};
@@ -290,7 +292,7 @@ void KaBodyVertexIndex::hashAhead(const KtDArray<KaVertex>& list, std::vector<ui
     }
 }
 
-void KaBodyVertexIndex::note(KaMDElementKind kind, int count, int materialId) {
+inline void KaBodyVertexIndex::note(KaMDElementKind kind, int count, int materialId) {
     std::vector<Run>& runs = m_runs[kind];
     if (!runs.empty() && runs.back().count == count && runs.back().materialId == materialId)
         ++runs.back().elements;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "model/KaTextureCoords.h"
@@ -31,8 +32,8 @@ class KaVertex;
 // the first material of each id) of one model: each in a form the file
 // takes, and unique.
 struct KaMDWrittenNames {
-    std::map<int, KtStr> bodies;
-    std::map<int, KtStr> materials;
+    std::unordered_map<int, KtStr> bodies;
+    std::unordered_map<int, KtStr> materials;
 };
 
 // Exact lookup of float tuples (positions, texture coordinates) to the
@@ -249,7 +250,7 @@ int KaAddUniqueTextureCoords(const KaTextureCoords& uv, KaMDTextureCoordsTable& 
 // The material ids of a body, each once, in order of first use.
 struct KaMDMaterialIdList {
     std::vector<int> ids;
-    std::map<int, int> numbers;
+    std::unordered_map<int, int> numbers;
 };
 
 // The id's 0-based number in the list, appended when new.

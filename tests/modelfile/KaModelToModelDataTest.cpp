@@ -1,5 +1,7 @@
 // Tests of modelfile/KaModelToModelData: body coordinate systems, material
-// records, and saving model data by path (with the model-data cache).
+// records, the conversions, and saving model data by path (with the
+// model-data cache); and of its steps, modelfile/KaModelToModelDataSteps
+// (KaModelToModelDataSteps.*).
 #include "modelfile/KaModelToModelData.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/KaBody.h"
 #include "model/KaBone.h"
 #include "model/KaGraphicModel.h"
 #include "model/KaMDSliderGroup.h"
@@ -26,6 +29,7 @@
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelDataToModel.h"
+#include "modelfile/KaModelToModelDataSteps.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
@@ -525,6 +529,39 @@ TEST(KaModelToModelData, MissingMaterialsShareTheDefaultGroup) {
         const Texts expected = c.namedDefault ? Texts{"1 2 3, 4 5 6, 10 11 12, 13 14 15", "7 8 9"}
                                               : Texts{"1 2 3, 7 8 9", "4 5 6, 10 11 12, 13 14 15"};
         EXPECT_EQ(polygons, expected);
+    }
+}
+
+// The numbering steps: each value once, in order of first use; a NaN never
+// matches, and 0 and -0 are one value. Without merging every vertex has
+// an entry of its own, numbered as the first of its position.
+TEST(KaModelToModelDataSteps, NumbersInOrderOfFirstUse) {
+    const float nan = std::nanf("");
+    KaMDTextureCoordsTable table;
+    std::vector<int> uv;
+    for (const KaTextureCoords& c : {KaTextureCoords(0, 0), KaTextureCoords(1, 0), KaTextureCoords(-0.0f, 0),
+                                     KaTextureCoords(nan, 0), KaTextureCoords(nan, 0), KaTextureCoords(1, 0)})
+        uv.push_back(KaAddUniqueTextureCoords(c, table));
+    EXPECT_EQ(uv, (std::vector<int>{0, 1, 0, 2, 3, 1}));
+    EXPECT_EQ(table.coords.count(), 4);
+
+    KaMDMaterialIdList ids;
+    std::vector<int> numbers;
+    for (int id : {3, 1, 3, 7, 1}) numbers.push_back(KaAddUniqueMaterialId(id, ids));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 0, 2, 1}));
+    EXPECT_EQ(ids.ids, (std::vector<int>{3, 1, 7}));
+
+    KaBody body;
+    for (bool merge : {true, false}) {
+        SCOPED_TRACE(merge);
+        KaMDFloatKeyTable<3> positions;
+        KaBodyVertexIndex index(body, positions);
+        KaMergeEqualVertices = merge;
+        const KaVertex a = V(0, 0, 0), b = V(1, 0, 0), again = V(0, 0, 0);
+        const std::vector<int> got = {index.addVertex(a), index.addVertex(b), index.addVertex(again)};
+        KaMergeEqualVertices = 1;
+        EXPECT_EQ(got, (std::vector<int>{0, 1, 0}));
+        EXPECT_EQ(index.vertices.size(), merge ? 2u : 3u);
     }
 }
 
