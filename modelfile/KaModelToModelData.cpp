@@ -1,5 +1,7 @@
 #include "modelfile/KaModelToModelData.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -156,29 +159,40 @@ bool WritableNameChar(unsigned char c) {
 class NameTable {
 public:
     // A word no name may take, in any case.
-    void reserve(const char* word) { m_reserved.insert(Lower(word)); }
+    void reserve(const char* word) { m_reserved.push_back(word); }
     KtStr add(const KtStr& name) {
         std::string base = name.isNull() ? std::string() : std::string(name.c_str());
         for (char& c : base)
             if (!WritableNameChar(static_cast<unsigned char>(c))) c = '_';
         if (base.empty()) base = "_";
-        std::string written = base;
-        char suffix[32];
-        for (int n = 2; m_taken.count(written) || m_reserved.count(Lower(written)); ++n) {
-            std::snprintf(suffix, sizeof suffix, "_%d", n);
-            written = base + suffix;
+        if (!taken(base)) {
+            m_taken.insert(base);
+            // A name written as it stands shares its text.
+            return !name.isNull() && base == name.c_str() ? name : KtStr(base.c_str());
+        }
+        // Every suffix below the one a base tried last is taken, and stays
+        // so: many equal names cost no more than as many others.
+        int& n = m_nextSuffix[base];
+        if (n < 2) n = 2;
+        std::string written;
+        for (;; ++n) {
+            written = base + "_" + std::to_string(n);
+            if (!taken(written)) break;
         }
         m_taken.insert(written);
         return KtStr(written.c_str());
     }
 
 private:
-    static std::string Lower(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
+    bool taken(const std::string& written) const {
+        if (m_taken.count(written)) return true;
+        for (const std::string& word : m_reserved)
+            if (strcasecmp(word.c_str(), written.c_str()) == 0) return true;
+        return false;
     }
     std::unordered_set<std::string> m_taken;
-    std::unordered_set<std::string> m_reserved;
+    std::unordered_map<std::string, int> m_nextSuffix;
+    std::vector<std::string> m_reserved;
 };
 
 KaMDWrittenNames NameModel(const KaGraphicModel& model) {
@@ -710,9 +724,11 @@ private:
             m_groupOf.push_back(m_defaultGroup);
             return;
         }
-        KaMDMaterialGroup record;
-        record.materialName = groupName;
-        m_groupOf.push_back(m_record->addMaterialGroup(record));
+        // Made in place: a copy of a new group would cost its lists twice.
+        auto* group = new KaMDMaterialGroup();
+        group->materialName = groupName;
+        m_record->materialGroups.append(group);
+        m_groupOf.push_back(group);
         if (isDefault) m_defaultGroup = m_groupOf.back();
     }
 

@@ -488,6 +488,25 @@ TEST(KaModelToModelData, WritableNamesAndSafeElements) {
     EXPECT_EQ(GroupNames(third), Texts{"default_material"});
 }
 
+// A name taken before gets the first free suffix, however many names are
+// alike.
+TEST(KaModelToModelData, ManyEqualNamesTakeTheFirstFreeSuffix) {
+    KaGraphicModel model;
+    model.addRootBody();
+    const char* names[] = {"a", "a", "a_2", "a", "a_3", "a", "Global"};
+    for (int i = 0; i < 7; ++i) model.addNewBody(i + 1, 0, names[i], kIdentity);
+    for (int i = 0; i < 3000; ++i) model.addMaterial(Material(i + 1, "skin"));
+    KaModelData data;
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
+    Texts bodies;
+    for (int i = 0; i < data.bodies.count(); ++i) bodies.push_back(data.bodies[i]->name.c_str());
+    EXPECT_EQ(bodies, (Texts{"a", "a_2", "a_2_2", "a_3", "a_3_2", "a_4", "Global_2"}));
+    ASSERT_EQ(data.materials.count(), 3000);
+    EXPECT_STREQ(data.materials[0]->name.c_str(), "skin");
+    EXPECT_STREQ(data.materials[1]->name.c_str(), "skin_2");
+    EXPECT_STREQ(data.materials[2999]->name.c_str(), "skin_3000");
+}
+
 // Ids that name no material are drawn with the default material, in one
 // group with a material of that name when the model has one.
 TEST(KaModelToModelData, MissingMaterialsShareTheDefaultGroup) {
@@ -714,6 +733,15 @@ Texts EffectsOf(const KaVertex& vertex) {
     return out;
 }
 
+// The root, the torso below it, the arm below that, and the material skin
+// (id 1): the arm flexes toward a body that is written.
+void AddTorsoAndArm(KaGraphicModel& model) {
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addNewBody(2, 1, "arm", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+}
+
 // Saves `data`, reads it back into a model and returns it; the messages of
 // the read in `messages`.
 void SaveAndReadBack(const KaModelData& data, KaGraphicModel& again, Texts& messages) {
@@ -753,10 +781,7 @@ TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.merge);
         KaGraphicModel model;
-        model.addRootBody();
-        model.addNewBody(1, 0, "torso", kIdentity);
-        model.addNewBody(2, 1, "arm", kIdentity);
-        model.addMaterial(Material(1, "skin"));
+        AddTorsoAndArm(model);
         KaMDSliderGroup faces;
         faces.name = "faces";
         KtDArray<KtStr> sliders;
@@ -820,10 +845,7 @@ TEST(KaModelToModelData, StripCornersAtOnePositionKeepTheirTriangles) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         KaGraphicModel model;
-        model.addRootBody();
-        model.addNewBody(1, 0, "torso", kIdentity);
-        model.addNewBody(2, 1, "arm", kIdentity);
-        model.addMaterial(Material(1, "skin"));
+        AddTorsoAndArm(model);
         KaTriangleMesh mesh;
         mesh.bodyId = 2;
         mesh.materialId = 1;
