@@ -950,6 +950,15 @@ KaGraphicModel MixedModel() {
     model.addPolygon(1, Polygon(1, 7, {V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)}));
     model.addPolygon(2, Polygon(2, 2, {V(0, 0, 0), flexing, blending, V(0.1f, 0.2f, 0.3f)}));
     model.addPolygon(4, Polygon(4, 1, {V(0, 0, 2), V(1, 0, 2), V(0, 1, 2)}));
+    // A strip whose first two corners share a position.
+    KaTriangleMesh strip;
+    strip.bodyId = 2;
+    strip.materialId = 1;
+    for (const KaVertex& v : {V(0, 0, 0), V(0, 0, 0), V(1, 1, 1), V(2, 1, 1)}) {
+        strip.vertices.append(v);
+        strip.swapFlags.append(0);
+    }
+    model.addTriangleMesh(2, strip);
     KaBone bone;
     bone.bodyId = 3;
     bone.materialId = 2;
