@@ -160,6 +160,8 @@ class NameTable {
 public:
     // A word no name may take, in any case.
     void reserve(const char* word) { m_reserved.push_back(word); }
+    // Room for `count` names, made at once rather than as they come.
+    void expect(size_t count) { m_taken.reserve(count); }
     KtStr add(const KtStr& name) {
         std::string base = name.isNull() ? std::string() : std::string(name.c_str());
         for (char& c : base)
@@ -200,11 +202,15 @@ KaMDWrittenNames NameModel(const KaGraphicModel& model) {
     NameTable bodies;
     bodies.reserve("GLOBAL");
     bodies.reserve("ReferenceSystemZero");
+    bodies.expect(static_cast<size_t>(model.bodies.count()));
+    names.bodies.reserve(static_cast<size_t>(model.bodies.count()));
     for (int i = 0; i < model.bodies.count(); ++i) {
         const KaBody* body = model.bodies[i];
         if (body && body->id() != 0) names.bodies[body->id()] = bodies.add(body->name());
     }
     NameTable materials;
+    materials.expect(static_cast<size_t>(model.materials.count()));
+    names.materials.reserve(static_cast<size_t>(model.materials.count()));
     for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
         const KaMaterial* material = *it.data();
         if (!material) continue;
