@@ -223,6 +223,31 @@ KaMDWrittenNames NameModel(const KaGraphicModel& model) {
     return names;
 }
 
+// The names of `top`'s parent, then of `top` and, with `children`, of the
+// bodies below it in the order of the walk: for the steps given a body
+// without its model.
+KaMDWrittenNames NameBodiesFrom(const KaGenericBody& top, bool children) {
+    KaMDWrittenNames names;
+    NameTable table;
+    table.reserve("GLOBAL");
+    table.reserve("ReferenceSystemZero");
+    const KaGenericBody* parent = top.parent();
+    if (parent && parent->id() != 0) names.bodies[parent->id()] = table.add(parent->name());
+    std::vector<const KaGenericBody*> walk{&top};
+    while (!walk.empty()) {
+        const KaGenericBody* body = walk.back();
+        walk.pop_back();
+        if (names.bodies.count(body->id())) continue;  // met again round a loop
+        names.bodies[body->id()] = table.add(body->name());
+        if (!children) continue;
+        for (int i = body->numChildren() - 1; i >= 0; --i)
+            if (const KaGenericBody* child = body->child(i)) walk.push_back(child);
+    }
+    return names;
+}
+
+bool BelowRoot(const KaGenericBody& body) { return body.parentId() == 0 || !body.parent(); }
+
 // Calls `triangle(a, b, c)` with the corner numbers of each triangle of the
 // strip, in order.
 template <class F>
@@ -252,8 +277,17 @@ bool HasSwaps(const KaTriangleMesh& mesh) {
 
 }  // namespace
 
+KaBodyVertexIndex::KaBodyVertexIndex(const KaBody& body)
+    : m_ownPositions(std::make_unique<KaMDFloatKeyTable<3>>()), m_positions(*m_ownPositions) {
+    build(body);
+}
+
 KaBodyVertexIndex::KaBodyVertexIndex(const KaBody& body, KaMDFloatKeyTable<3>& positions)
     : m_positions(positions) {
+    build(body);
+}
+
+void KaBodyVertexIndex::build(const KaBody& body) {
     // A guess from the element counts alone (a look at every element
     // would cost a cache miss each): a table cleared for a small body
     // is not one sized for a large body before it.
@@ -426,6 +460,15 @@ void KaAddMDBody(KaModelData& data, const KaGenericBody& body, const KaMDWritten
     data.addBody(record);
 }
 
+void KaAddMDBody(KaModelData& data, const KaGenericBody& body) {
+    KaAddMDBody(data, body, NameBodiesFrom(body, false), BelowRoot(body));
+}
+
+void KaAddMDBodySubtree(KaModelData& data, const KaGenericBody& top) {
+    std::set<int> written;
+    KaAddMDBodySubtree(data, top, NameBodiesFrom(top, true), written, BelowRoot(top));
+}
+
 void KaAddMDBodySubtree(KaModelData& data, const KaGenericBody& top, const KaMDWrittenNames& names,
                         std::set<int>& written, bool belowRoot) {
     if (!written.insert(top.id()).second) return;
@@ -456,6 +499,14 @@ void KaAddMDBodies(KaModelData& data, const KaGraphicModel& model, const KaMDWri
         KtAddWarning(kDetached, names.bodies.at(top->id()).c_str());
         KaAddMDBodySubtree(data, *top, names, written, true);
     }
+}
+
+void KaAddMDBodies(KaModelData& data, const KaGraphicModel& model) {
+    KaAddMDBodies(data, model, NameModel(model));
+}
+
+void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model) {
+    KaAddMDMaterials(data, model, NameModel(model));
 }
 
 void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model, const KaMDWrittenNames& names) {
@@ -849,6 +900,16 @@ bool FillGeometry(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIn
 }
 
 }  // namespace
+
+void KaAddMDVertices(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
+                     const KaBodyVertexIndex& index) {
+    KaAddMDVertices(data, model, body, index, NameModel(model));
+}
+
+void KaAddMDGeometry(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
+                     const KaBodyVertexIndex* index) {
+    KaAddMDGeometry(data, model, body, index, NameModel(model));
+}
 
 void KaAddMDVertices(KaModelData& data, const KaGraphicModel&, const KaBody& body,
                      const KaBodyVertexIndex& index, const KaMDWrittenNames& names) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -171,6 +172,8 @@ public:
         int elements;
     };
 
+    // The index of the body, by a lookup of positions of its own.
+    explicit KaBodyVertexIndex(const KaBody& body);
     // `positions` is the lookup of positions while the index is made; it
     // is emptied first and may serve the next body's index after.
     KaBodyVertexIndex(const KaBody& body, KaMDFloatKeyTable<3>& positions);
@@ -212,6 +215,7 @@ public:
     std::vector<const KaVertex*> vertices;
 
 private:
+    void build(const KaBody& body);
     int addVertex(const KaVertex& vertex, uint64_t hash, bool firstVisit);
     int addUnmatched(const KaVertex& vertex);
     void hashAhead(const KtDArray<KaVertex>& list, std::vector<uint64_t>& hashes) const;
@@ -221,6 +225,8 @@ private:
     template <class List>
     void addMeshes(KaMDElementKind kind, const List& list);
 
+    // Held only when no lookup was given.
+    std::unique_ptr<KaMDFloatKeyTable<3>> m_ownPositions;
     KaMDFloatKeyTable<3>& m_positions;
     // A vertex with a NaN is known by itself: the element's own vertex.
     std::map<const KaVertex*, int> m_unmatched;
@@ -264,29 +270,46 @@ int KaAddUniqueMaterialId(int id, KaMDMaterialIdList& list);
 void KaCollectBodyMaterialIds(const KaBody& body, KaMDMaterialIdList& list,
                               const KaBodyVertexIndex* index = nullptr);
 
+// Each step comes in two forms: one that takes the names the conversion
+// writes, made once for the whole model, and one that makes them itself
+// (from the model, or, for a body alone, from the bodies it names), which
+// costs a walk over the model's bodies and materials at every call.
+
 // Appends the body records of the model: each subtree below the root depth
 // first, then each body the root does not reach, below GLOBAL with the
 // warning "Body \"<name>\" is not below the root; it is written below
 // GLOBAL.".
+void KaAddMDBodies(KaModelData& data, const KaGraphicModel& model);
 void KaAddMDBodies(KaModelData& data, const KaGraphicModel& model, const KaMDWrittenNames& names);
 // Appends the record of `top`, then its children's, recursively; a body in
-// `written` is not written again. `belowRoot`: `top` is written below GLOBAL.
+// `written` is not written again. `belowRoot`: `top` is written below
+// GLOBAL. The short form writes `top` below GLOBAL when its parent is the
+// root or missing, and names the bodies in the order of the walk, `top`'s
+// parent first.
+void KaAddMDBodySubtree(KaModelData& data, const KaGenericBody& top);
 void KaAddMDBodySubtree(KaModelData& data, const KaGenericBody& top, const KaMDWrittenNames& names,
                         std::set<int>& written, bool belowRoot);
 // Appends one body record; `belowRoot` (or no parent) names GLOBAL as its
-// parent.
+// parent. The short form names GLOBAL when the parent is the root.
+void KaAddMDBody(KaModelData& data, const KaGenericBody& body);
 void KaAddMDBody(KaModelData& data, const KaGenericBody& body, const KaMDWrittenNames& names, bool belowRoot);
 
 // Appends a record for every material of the model, in list order.
+void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model);
 void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model, const KaMDWrittenNames& names);
 
 // Appends the body's vertex set: its coordinates by the index, its FLEX
 // weights (ascending in the id of the body they flex toward; toward no
-// body, dropped) and one BLEND record per blend effect.
+// body, dropped, with the warning of KaModelToModelData for the root) and
+// one BLEND record per blend effect.
+void KaAddMDVertices(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
+                     const KaBodyVertexIndex& index);
 void KaAddMDVertices(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
                      const KaBodyVertexIndex& index, const KaMDWrittenNames& names);
 // Appends the body's geometry record (`index` null: the body has bones
 // only), and the default material when a group is drawn with it and the
 // data has none.
+void KaAddMDGeometry(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
+                     const KaBodyVertexIndex* index);
 void KaAddMDGeometry(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
                      const KaBodyVertexIndex* index, const KaMDWrittenNames& names);

@@ -584,6 +584,65 @@ TEST(KaModelToModelDataSteps, NumbersInOrderOfFirstUse) {
     }
 }
 
+std::string Text(const KaModelData& data) {
+    std::ostringstream out;
+    EXPECT_TRUE(KaWriteModelText(data, out));
+    return out.str();
+}
+
+// The steps called one by one, each naming what it writes itself, give
+// what the whole conversion gives; a body alone, or with its subtree, is
+// written under its parent's name, or below GLOBAL under the root.
+TEST(KaModelToModelDataSteps, StepsOnTheirOwnWriteWhatTheConversionWrites) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "left arm", kIdentity);
+    model.addNewBody(2, 1, "hand", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+    model.addMaterial(Material(2, "nail"));
+    model.addPolygon(1, Polygon(1, 2, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    KaPolygon palm = Polygon(2, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+    palm.vertices[1].addFlexEffect(new KaVertexFlexEffect(0.5f));
+    model.addPolygon(2, palm);
+    model.addPolygon(2, Polygon(2, 2, {V(0, 0, 0), V(0, 1, 0), V(0, 0, 1)}));
+    model.buildBodyTree();
+    KtGlobalStatus.clear();
+
+    KaModelData whole;
+    ASSERT_TRUE(KaModelToModelData(whole, model, true));
+    KaModelData steps;
+    steps.combineVertexNormals = model.combineVertexNormals;
+    steps.lengthUnits = model.lengthUnit;
+    steps.lengthScale = model.lengthFactor;
+    steps.angleUnits = model.angleUnit;
+    steps.angleScale = model.angleFactor;
+    KaAddMDBodies(steps, model);
+    KaAddMDMaterials(steps, model);
+    for (int id : {1, 2}) {
+        const KaBody& body = *model.bodies[id];
+        const KaBodyVertexIndex index(body);
+        KaAddMDVertices(steps, model, body, index);
+        KaAddMDGeometry(steps, model, body, &index);
+    }
+    EXPECT_EQ(Text(steps), Text(whole));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+
+    auto bodies = [](const KaModelData& data) {
+        Texts out;
+        for (int i = 0; i < data.bodies.count(); ++i)
+            out.push_back(std::string(data.bodies[i]->name.c_str()) + " in " +
+                          data.bodies[i]->parentName.c_str());
+        return out;
+    };
+    KaModelData subtree;
+    KaAddMDBodySubtree(subtree, *model.bodies[1]);
+    EXPECT_EQ(bodies(subtree), (Texts{"left_arm in GLOBAL", "hand in left_arm"}));
+    KaModelData one;
+    KaAddMDBody(one, *model.bodies[2]);
+    EXPECT_EQ(bodies(one), Texts{"hand in left_arm"});
+    KtGlobalStatus.clear();
+}
+
 TEST(KaBodyToModelData, OneBodyAndMissingIds) {
     KaGraphicModel model;
     model.addRootBody();
