@@ -2,8 +2,8 @@
 // vertex merging on) on a generated model whose one body draws N
 // triangles, each of its own material, at N = 3 000 and 30 000: one
 // material group per material. Beside it the least work of the same job:
-// each triangle's corner positions and material id copied into arrays and
-// a group record made per material, without names. The summary gives each
+// each triangle's corner positions and material id and each material's
+// name copied into arrays and a group record made per material. The summary gives each
 // job's time over its least work, then the time of the large model over
 // the small one, which should stay near 10.
 #include <benchmark/benchmark.h>
@@ -21,7 +21,9 @@
 #include "model/KaPolygon.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelToModelData.h"
+#include "toolkit/core/KtList.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtStr.h"
 
 namespace {
 
@@ -69,16 +71,19 @@ bool Convert(const KaGraphicModel& model, KaModelData& data) {
     return KaModelToModelData(data, model, true) && data.geometry.count() == 1;
 }
 
-// The least work: what the conversion reads of the body, copied once, and
-// one empty group per material.
+// The least work: what the conversion reads of the body and of the
+// material list, copied once, and one empty group per material.
 bool Copy(const KaGraphicModel& model, std::vector<float>& positions, std::vector<int>& materials,
-          std::vector<KaMDMaterialGroup>& groups) {
+          std::vector<KtStr>& names, std::vector<KaMDMaterialGroup>& groups) {
     const KaBody& body = *model.bodies[1];
     const int n = body.polygons().count();
     positions.clear();
     materials.clear();
+    names.clear();
     groups.clear();
     groups.reserve(static_cast<size_t>(n));
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next())
+        if (*it.data()) names.push_back((*it.data())->name);
     for (int i = 0; i < n; ++i) {
         const KaPolygon& p = *body.polygons()[i];
         for (int k = 0; k < p.vertices.count(); ++k) {
@@ -110,9 +115,10 @@ void BM_LeastWork(benchmark::State& state) {
     const KaGraphicModel& model = ModelOf(static_cast<int>(state.range(0)));
     std::vector<float> positions;
     std::vector<int> materials;
+    std::vector<KtStr> names;
     for (auto _ : state) {
         std::vector<KaMDMaterialGroup> groups;
-        if (!Copy(model, positions, materials, groups)) {
+        if (!Copy(model, positions, materials, names, groups)) {
             state.SkipWithError("no polygons");
             break;
         }

@@ -218,7 +218,8 @@ KaMDWrittenNames NameModel(const KaGraphicModel& model) {
         const KaMaterial* material = *it.data();
         if (!material) continue;
         KtStr written = materials.add(material->name);
-        names.materials.emplace(material->id, written);
+        if (names.materials.emplace(material->id, written).second && written == KtStr(kDefaultMaterial))
+            names.defaultMaterialId = material->id;
     }
     return names;
 }
@@ -781,10 +782,10 @@ private:
         auto name = m_names.materials.find(materialId);
         const bool named = name != m_names.materials.end();
         if (!named) m_usesDefault = true;
-        const KtStr groupName = named ? name->second : KtStr(kDefaultMaterial);
         // Ids of no material share the default group, with the material of
         // that name if there is one; every other name is one material's.
-        const bool isDefault = !named || groupName == KtStr(kDefaultMaterial);
+        const bool isDefault = !named || materialId == m_names.defaultMaterialId;
+        const KtStr groupName = named ? name->second : KtStr(kDefaultMaterial);
         if (isDefault && m_defaultGroup) {
             m_groupOf.push_back(m_defaultGroup);
             return;

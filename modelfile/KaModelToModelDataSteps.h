@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,8 @@ class KaVertex;
 struct KaMDWrittenNames {
     std::unordered_map<int, KtStr> bodies;
     std::unordered_map<int, KtStr> materials;
+    // The id whose material is written "default_material", if one is.
+    std::optional<int> defaultMaterialId;
 };
 
 // Exact lookup of float tuples (positions, texture coordinates) to the
