@@ -822,23 +822,32 @@ void SaveAndReadBack(const KaModelData& data, KaGraphicModel& again, Texts& mess
 TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
     struct Case {
         bool merge;
+        bool blendOnFirst;  // else on the second polygon's first corner
         int coordinates;
         const char* polygons;
         Texts effects;
         Texts readBack;  // of each polygon's first corner
     };
     const Case cases[] = {
-        {true, 4, "1 2 3, 1 4 3", {"flex torso 0.25@1"}, {"flex 0.25"}},
+        {true, false, 4, "1 2 3, 1 4 3", {"flex torso 0.25@1"}, {"flex 0.25"}},
+        {true,
+         true,
+         4,
+         "1 2 3, 1 4 3",
+         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1"},
+         {"flex 0.25", "blend smile 1 2 3"}},
         // Today's reader gives every number's effects to each vertex made
         // for it.
         {false,
+         false,
          6,
          "1 2 3, 1 5 3",
          {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1 0.75@1"},
          {"flex 0.25", "flex 0.75", "blend smile 1 2 3"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.merge);
+        SCOPED_TRACE(std::string(c.merge ? "merged" : "not merged") +
+                     (c.blendOnFirst ? ", blend first" : ""));
         KaGraphicModel model;
         AddTorsoAndArm(model);
         KaMDSliderGroup faces;
@@ -859,7 +868,7 @@ TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
         blend->vector[2] = 3;
         blend->sliderGroupName = "faces";
         blend->sliderName = "smile";
-        second.vertices[0].addEffect(blend);
+        (c.blendOnFirst ? first : second).vertices[0].addEffect(blend);
         model.addPolygon(2, first);
         model.addPolygon(2, second);
         model.buildBodyTree();
