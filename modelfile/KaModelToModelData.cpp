@@ -1,5 +1,7 @@
 #include "modelfile/KaModelToModelData.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/KaBody.h"
@@ -30,6 +34,7 @@
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelFileSave.h"
+#include "modelfile/KaModelToModelDataSteps.h"
 #include "modelfile/KaStandardMaterials.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/geometry/KtEuler.h"
@@ -157,165 +162,92 @@ bool WritableNameChar(unsigned char c) {
 class NameTable {
 public:
     // A word no name may take, in any case.
-    void reserve(const char* word) { m_reserved.insert(Lower(word)); }
+    void reserve(const char* word) { m_reserved.push_back(word); }
+    // Room for `count` names, made at once rather than as they come.
+    void expect(size_t count) { m_taken.reserve(count); }
     KtStr add(const KtStr& name) {
         std::string base = name.isNull() ? std::string() : std::string(name.c_str());
         for (char& c : base)
             if (!WritableNameChar(static_cast<unsigned char>(c))) c = '_';
         if (base.empty()) base = "_";
-        std::string written = base;
-        char suffix[32];
-        for (int n = 2; m_taken.count(written) || m_reserved.count(Lower(written)); ++n) {
-            std::snprintf(suffix, sizeof suffix, "_%d", n);
-            written = base + suffix;
+        if (!taken(base)) {
+            m_taken.insert(base);
+            // A name written as it stands shares its text.
+            return !name.isNull() && base == name.c_str() ? name : KtStr(base.c_str());
+        }
+        // Every suffix below the one a base tried last is taken, and stays
+        // so: many equal names cost no more than as many others.
+        int& n = m_nextSuffix[base];
+        if (n < 2) n = 2;
+        std::string written;
+        for (;; ++n) {
+            written = base + "_" + std::to_string(n);
+            if (!taken(written)) break;
         }
         m_taken.insert(written);
         return KtStr(written.c_str());
     }
 
 private:
-    static std::string Lower(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
+    bool taken(const std::string& written) const {
+        if (m_taken.count(written)) return true;
+        for (const std::string& word : m_reserved)
+            if (strcasecmp(word.c_str(), written.c_str()) == 0) return true;
+        return false;
     }
-    std::set<std::string> m_taken;
-    std::set<std::string> m_reserved;
+    std::unordered_set<std::string> m_taken;
+    std::unordered_map<std::string, int> m_nextSuffix;
+    std::vector<std::string> m_reserved;
 };
 
-// The written names of a model's bodies (by id) and materials (by the id of
-// the first material of each id).
-struct ModelNames {
-    std::map<int, KtStr> bodies;
-    std::map<int, KtStr> materials;
-};
-
-ModelNames NameModel(const KaGraphicModel& model) {
-    ModelNames names;
+KaMDWrittenNames NameModel(const KaGraphicModel& model) {
+    KaMDWrittenNames names;
     NameTable bodies;
     bodies.reserve("GLOBAL");
     bodies.reserve("ReferenceSystemZero");
+    bodies.expect(static_cast<size_t>(model.bodies.count()));
+    names.bodies.reserve(static_cast<size_t>(model.bodies.count()));
     for (int i = 0; i < model.bodies.count(); ++i) {
         const KaBody* body = model.bodies[i];
         if (body && body->id() != 0) names.bodies[body->id()] = bodies.add(body->name());
     }
     NameTable materials;
+    materials.expect(static_cast<size_t>(model.materials.count()));
+    names.materials.reserve(static_cast<size_t>(model.materials.count()));
     for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
         const KaMaterial* material = *it.data();
         if (!material) continue;
         KtStr written = materials.add(material->name);
-        names.materials.emplace(material->id, written);
+        if (names.materials.emplace(material->id, written).second && written == KtStr(kDefaultMaterial))
+            names.defaultMaterialId = material->id;
     }
     return names;
 }
 
-// Exact lookup of float tuples (positions, texture coordinates) to the
-// first number given them: open addressing in a power-of-two table kept at
-// most half full. Keys compare with ==, so 0 and -0 are one key and hash
-// alike; a key holding a NaN is never offered, as it would match nothing.
-template <int N>
-class FloatKeyTable {
-public:
-    // The number `key` has, or `number` once the key is stored with it.
-    int findOrAdd(const float* key, int number) { return findOrAdd(key, Hash(key), number); }
-    // The same with the key's Hash, worked out ahead.
-    int findOrAdd(const float* key, uint64_t hash, int number) {
-        if (m_used.size() >= m_limit) grow();
-        Slot& slot = m_slots[slotOf(key, hash)];
-        if (slot.number >= 0) return slot.number;
-        std::memcpy(slot.key, key, sizeof slot.key);
-        slot.number = number;
-        m_used.push_back(static_cast<uint32_t>(&slot - m_slots.data()));
-        return number;
+// The names of `top`'s parent, then of `top` and, with `children`, of the
+// bodies below it in the order of the walk: for the steps given a body
+// without its model.
+KaMDWrittenNames NameBodiesFrom(const KaGenericBody& top, bool children) {
+    KaMDWrittenNames names;
+    NameTable table;
+    table.reserve("GLOBAL");
+    table.reserve("ReferenceSystemZero");
+    const KaGenericBody* parent = top.parent();
+    if (parent && parent->id() != 0) names.bodies[parent->id()] = table.add(parent->name());
+    std::vector<const KaGenericBody*> walk{&top};
+    while (!walk.empty()) {
+        const KaGenericBody* body = walk.back();
+        walk.pop_back();
+        if (names.bodies.count(body->id())) continue;  // met again round a loop
+        names.bodies[body->id()] = table.add(body->name());
+        if (!children) continue;
+        for (int i = body->numChildren() - 1; i >= 0; --i)
+            if (const KaGenericBody* child = body->child(i)) walk.push_back(child);
     }
-    // Asks for the memory of the slot of the key of `hash` ahead of its
-    // lookup; nothing else changes.
-    void prefetch(uint64_t hash) const {
-        if (!m_slots.empty()) __builtin_prefetch(&m_slots[static_cast<size_t>(hash >> m_shift)]);
-    }
-    // Pairs of values are multiplied apart, so that the products of a key
-    // are worked out side by side; the table takes the top bits.
-    static uint64_t Hash(const float* key) {
-        uint64_t h = 0;
-        for (int i = 0; i < N; i += 2) {
-            uint64_t pair = Bits(key[i]);
-            if (i + 1 < N) pair |= static_cast<uint64_t>(Bits(key[i + 1])) << 32;
-            h ^= pair * (i == 0 ? 0x9E3779B97F4A7C15ULL : 0xC2B2AE3D27D4EB4FULL);
-        }
-        h ^= h >> 32;
-        return h * 0xBF58476D1CE4E5B9ULL;
-    }
-    // Empties the table for a new set of about `keys` keys (it grows when
-    // they are more), sized for those or for as many as the last set had,
-    // whichever is more: like sets of keys in a row then keep one table,
-    // warm in the caches, of which only the slots in use are freed, so
-    // emptying costs no more than filling.
-    void reset(size_t keys) {
-        size_t size = 1024;
-        const size_t most = keys > m_used.size() ? keys : m_used.size();
-        while (size < 2 * most + 2) size *= 2;
-        if (m_slots.size() != size) {
-            m_slots.assign(size, Slot());
-            setShift();
-        } else {
-            for (uint32_t at : m_used) m_slots[at].number = -1;
-        }
-        m_used.clear();
-    }
+    return names;
+}
 
-private:
-    // A key and its number in place (-1: free), so that a lookup touches
-    // one slot only.
-    struct Slot {
-        float key[N] = {};
-        int32_t number = -1;
-    };
-
-    // The bits of a value, 0 and -0 alike.
-    static uint32_t Bits(float value) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits << 1 ? bits : 0;
-    }
-    static bool Same(const float* a, const float* b) {
-        for (int i = 0; i < N; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    // The slot holding `key`, or the free one where it belongs.
-    size_t slotOf(const float* key, uint64_t hash) const {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t at = static_cast<size_t>(hash >> m_shift);; at = (at + 1) & mask) {
-            const Slot& slot = m_slots[at];
-            if (slot.number < 0 || Same(slot.key, key)) return at;
-        }
-    }
-    void grow() {
-        std::vector<Slot> old(m_slots.empty() ? 1024 : m_slots.size() * 2);
-        old.swap(m_slots);
-        setShift();
-        // The keys are distinct: each takes the first free slot of its run.
-        const size_t mask = m_slots.size() - 1;
-        for (uint32_t& used : m_used) {
-            const Slot& slot = old[used];
-            size_t at = static_cast<size_t>(Hash(slot.key) >> m_shift);
-            while (m_slots[at].number >= 0) at = (at + 1) & mask;
-            m_slots[at] = slot;
-            used = static_cast<uint32_t>(at);
-        }
-    }
-    // Also sets the most keys the slots take.
-    void setShift() {
-        m_limit = m_slots.size() / 2;
-        m_shift = 64;
-        for (size_t s = m_slots.size(); s > 1; s >>= 1) --m_shift;
-    }
-
-    std::vector<Slot> m_slots;
-    // The places of the slots in use, in the order their keys came.
-    std::vector<uint32_t> m_used;
-    size_t m_limit = 0;
-    int m_shift = 64;
-};
+bool BelowRoot(const KaGenericBody& body) { return body.parentId() == 0 || !body.parent(); }
 
 // Calls `triangle(a, b, c)` with the corner numbers of each triangle of the
 // strip, in order.
@@ -344,160 +276,168 @@ bool HasSwaps(const KaTriangleMesh& mesh) {
     return false;
 }
 
-// The element lists of a body, in the order the vertex index visits them.
-enum ElementKind { kPolygons, kTexturedPolygons, kMeshes, kTexturedMeshes, kLines, kElementKinds };
+}  // namespace
+
+KaBodyVertexIndex::KaBodyVertexIndex(const KaBody& body)
+    : m_ownPositions(std::make_unique<KaMDFloatKeyTable<3>>()), m_positions(*m_ownPositions) {
+    build(body);
+}
+
+KaBodyVertexIndex::KaBodyVertexIndex(const KaBody& body, KaMDFloatKeyTable<3>& positions)
+    : m_positions(positions) {
+    build(body);
+}
+
+void KaBodyVertexIndex::build(const KaBody& body) {
+    // A guess from the element counts alone (a look at every element
+    // would cost a cache miss each): a table cleared for a small body
+    // is not one sized for a large body before it.
+    const size_t elements = static_cast<size_t>(body.polygons().count()) + body.texturedPolygons().count() +
+                            body.triangleMeshes().count() + body.texturedTriangleMeshes().count() +
+                            body.lines().count();
+    m_positions.reset(elements / 2);
+    // Room for triangles, which most elements are; more grows.
+    m_found.reserve(3 * elements);
+    addAll(kKaMDPolygons, body.polygons());
+    addAll(kKaMDTexturedPolygons, body.texturedPolygons());
+    addMeshes(kKaMDMeshes, body.triangleMeshes());
+    addMeshes(kKaMDTexturedMeshes, body.texturedTriangleMeshes());
+    addAll(kKaMDLines, body.lines());
+}
+
+int KaBodyVertexIndex::addVertex(const KaVertex& vertex) {
+    const float key[3] = {vertex.x, vertex.y, vertex.z};
+    return addVertex(vertex, KaMDFloatKeyTable<3>::Hash(key), true);
+}
+
+// The number the geometry gives the vertex: that of the first vertex of
+// its position (whose Hash is `hash`), or its own. `firstVisit`: no
+// entry before stands for this vertex of its element.
+inline int KaBodyVertexIndex::addVertex(const KaVertex& vertex, uint64_t hash, bool firstVisit) {
+    const int number = static_cast<int>(vertices.size());
+    if (HasNaN(vertex)) {
+        const int own = addUnmatched(vertex);
+        if (!KaMergeEqualVertices) m_effectsNumbers.push_back(firstVisit && own == number ? own : -1);
+        return own;
+    }
+    const float key[3] = {vertex.x, vertex.y, vertex.z};
+    const int first = m_positions.findOrAdd(key, hash, number);
+    if (KaMergeEqualVertices) {
+        if (first == number) vertices.push_back(&vertex);
+        return first;
+    }
+    // Every visit has an entry; its effects go where the geometry points.
+    vertices.push_back(&vertex);
+    m_effectsNumbers.push_back(firstVisit ? first : -1);
+    return first;
+}
+
+// Out of the way of the common path.
+__attribute__((noinline)) int KaBodyVertexIndex::addUnmatched(const KaVertex& vertex) {
+    const int number = static_cast<int>(vertices.size());
+    vertices.push_back(&vertex);
+    return m_unmatched.emplace(&vertex, number).first->second;
+}
+
+// The hashes of an element's positions, their slots asked for ahead.
+inline void KaBodyVertexIndex::hashAhead(const KtDArray<KaVertex>& list,
+                                         std::vector<uint64_t>& hashes) const {
+    hashes.resize(static_cast<size_t>(list.count()));
+    for (int k = 0; k < list.count(); ++k) {
+        const float key[3] = {list[k].x, list[k].y, list[k].z};
+        hashes[k] = KaMDFloatKeyTable<3>::Hash(key);
+        m_positions.prefetch(hashes[k]);
+    }
+}
+
+inline void KaBodyVertexIndex::note(KaMDElementKind kind, int count, int materialId) {
+    std::vector<Run>& runs = m_runs[kind];
+    if (!runs.empty() && runs.back().count == count && runs.back().materialId == materialId)
+        ++runs.back().elements;
+    else
+        runs.push_back({count, materialId, 1});
+}
+
+namespace {
+
+const int kAhead = 4;
+
+void PrefetchVertices(const KtDArray<KaVertex>& list) {
+    const char* first = reinterpret_cast<const char*>(list.data());
+    const char* end = reinterpret_cast<const char*>(list.data() + list.count());
+    for (const char* at = first; at < end; at += 64) __builtin_prefetch(at);
+}
 
 }  // namespace
 
-// One number per written vertex of a body. While it walks the body it also
-// keeps, for every element, its material and the number each of its
-// vertices is written as, so that the geometry is numbered without a second
-// lookup and without a second visit of the elements.
-class KaBodyVertexIndex {
-public:
-    // What the walk kept of elements of one kind that follow each other
-    // with the same material and number of vertices: `elements` of them,
-    // each of `count` numbers (none for a mesh of fewer than 3 vertices).
-    // A mesh of one material is a single run.
-    struct Run {
-        int count;
-        int materialId;
-        int elements;
-    };
+template <class List>
+void KaBodyVertexIndex::addAll(KaMDElementKind kind, const List& list) {
+    const int count = list.count();
+    m_kindStarts[kind] = m_found.size();
+    // The hashes of the positions of the element being added and of the
+    // next one.
+    std::vector<uint64_t> hashes[2];
+    if (count > 0) hashAhead(list[0]->vertices, hashes[0]);
+    for (int i = 0; i < count; ++i) {
+        // The elements and their vertex arrays lie apart on the heap: each
+        // is asked for some elements ahead (the element first, its
+        // vertices once it has come).
+        if (i + 2 * kAhead < count) __builtin_prefetch(list[i + 2 * kAhead]);
+        if (i + kAhead < count) PrefetchVertices(list[i + kAhead]->vertices);
+        // The table is larger than the first caches: the next element's
+        // slots are fetched while this one's are looked up.
+        if (i + 1 < count) hashAhead(list[i + 1]->vertices, hashes[(i + 1) & 1]);
+        const KtDArray<KaVertex>& vertices = list[i]->vertices;
+        note(kind, vertices.count(), list[i]->materialId);
+        for (int k = 0; k < vertices.count(); ++k)
+            m_found.push_back(addVertex(vertices[k], hashes[i & 1][k], true));
+    }
+}
 
-    // `positions` is the lookup of positions while the index is made; it
-    // is emptied first and may serve the next body's index after.
-    KaBodyVertexIndex(const KaBody& body, FloatKeyTable<3>& positions) : m_positions(positions) {
-        // A guess from the element counts alone (a look at every element
-        // would cost a cache miss each): a table cleared for a small body
-        // is not one sized for a large body before it.
-        const size_t elements = static_cast<size_t>(body.polygons().count()) +
-                                body.texturedPolygons().count() + body.triangleMeshes().count() +
-                                body.texturedTriangleMeshes().count() + body.lines().count();
-        m_positions.reset(elements / 2);
-        // Room for triangles, which most elements are; more grows.
-        m_found.reserve(3 * elements);
-        addAll(kPolygons, body.polygons());
-        addAll(kTexturedPolygons, body.texturedPolygons());
-        addMeshes(kMeshes, body.triangleMeshes());
-        addMeshes(kTexturedMeshes, body.texturedTriangleMeshes());
-        addAll(kLines, body.lines());
-    }
-    // Calls f(run, numbers) for each run of a kind in order: `numbers` are
-    // those each vertex of its first element is written as, in the
-    // element's order, those of the next elements following.
-    template <class F>
-    void forEachRun(ElementKind kind, F f) const {
-        const int* numbers = m_found.data() + m_kindStarts[kind];
-        for (const Run& run : m_runs[kind]) {
-            f(run, numbers);
-            numbers += static_cast<size_t>(run.count) * static_cast<size_t>(run.elements);
-        }
-    }
-    // Calls f(i, count, materialId, numbers) for each element i of a kind
-    // in order.
-    template <class F>
-    void forEachElement(ElementKind kind, F f) const {
-        int i = 0;
-        forEachRun(kind, [&](const Run& run, const int* numbers) {
-            for (int e = 0; e < run.elements; ++e, ++i, numbers += run.count)
-                f(i, run.count, run.materialId, numbers);
+template <class List>
+void KaBodyVertexIndex::addMeshes(KaMDElementKind kind, const List& list) {
+    m_kindStarts[kind] = m_found.size();
+    // Without merging, the entry of each corner's first visit.
+    std::vector<int> entries;
+    for (int i = 0; i < list.count(); ++i) {
+        const KaTriangleMesh& mesh = *list[i];
+        const size_t start = m_found.size();
+        const int n = mesh.vertices.count() < 3 ? 0 : mesh.vertices.count();
+        note(kind, n, mesh.materialId);
+        m_found.resize(start + static_cast<size_t>(n));
+        if (!KaMergeEqualVertices) entries.assign(static_cast<size_t>(n), -1);
+        // Every visit of a corner gives the same answer. The first
+        // triangle meets all its corners first, each later one its last.
+        ForEachStripTriangle(mesh, [&](int a, int b, int c) {
+            for (int corner : {a, b, c}) {
+                const bool first = c == 2 || corner == c;
+                const float key[3] = {mesh.vertices[corner].x, mesh.vertices[corner].y,
+                                      mesh.vertices[corner].z};
+                m_found[start + corner] =
+                    addVertex(mesh.vertices[corner], KaMDFloatKeyTable<3>::Hash(key), first);
+                if (first && !KaMergeEqualVertices) entries[corner] = static_cast<int>(vertices.size()) - 1;
+            }
         });
-    }
-
-    // The first vertex met with each number, in number order; they belong
-    // to the model, which outlives the index.
-    std::vector<const KaVertex*> vertices;
-
-private:
-    // The number the geometry gives the vertex: that of the first vertex
-    // of its position (whose Hash is `hash`), or its own.
-    int add(const KaVertex& vertex, uint64_t hash) {
-        if (HasNaN(vertex)) return addUnmatched(vertex);
-        const int number = static_cast<int>(vertices.size());
-        const float key[3] = {vertex.x, vertex.y, vertex.z};
-        const int first = m_positions.findOrAdd(key, hash, number);
-        if (!KaMergeEqualVertices || first == number) vertices.push_back(&vertex);
-        return first;
-    }
-    int add(const KaVertex& vertex) {
-        const float key[3] = {vertex.x, vertex.y, vertex.z};
-        return add(vertex, FloatKeyTable<3>::Hash(key));
-    }
-    // Out of the way of the common path.
-    __attribute__((noinline)) int addUnmatched(const KaVertex& vertex) {
-        const int number = static_cast<int>(vertices.size());
-        vertices.push_back(&vertex);
-        return m_unmatched.emplace(&vertex, number).first->second;
-    }
-    // The hashes of an element's positions, their slots asked for ahead.
-    void hashAhead(const KtDArray<KaVertex>& list, std::vector<uint64_t>& hashes) const {
-        hashes.resize(static_cast<size_t>(list.count()));
-        for (int k = 0; k < list.count(); ++k) {
-            const float key[3] = {list[k].x, list[k].y, list[k].z};
-            hashes[k] = FloatKeyTable<3>::Hash(key);
-            m_positions.prefetch(hashes[k]);
+        if (n == 0 || HasSwaps(mesh)) continue;
+        // The reader takes a number repeated next to itself in a strip
+        // out, which turns every later triangle the other way: a corner at
+        // the position of the one before it is written as a vertex of its
+        // own, with its own effects.
+        for (int k = 1; k < n; ++k) {
+            int& number = m_found[start + k];
+            if (number != m_found[start + k - 1]) continue;
+            if (KaMergeEqualVertices) {
+                number = static_cast<int>(vertices.size());
+                vertices.push_back(&mesh.vertices[k]);
+            } else {
+                // Its first visit's entry, which lies after the first of
+                // its position.
+                number = entries[k];
+                m_effectsNumbers[number] = number;
+            }
         }
     }
-    void note(ElementKind kind, int count, int materialId) {
-        std::vector<Run>& runs = m_runs[kind];
-        if (!runs.empty() && runs.back().count == count && runs.back().materialId == materialId)
-            ++runs.back().elements;
-        else
-            runs.push_back({count, materialId, 1});
-    }
-    static const int kAhead = 4;
-    static void PrefetchVertices(const KtDArray<KaVertex>& list) {
-        const char* first = reinterpret_cast<const char*>(list.data());
-        const char* end = reinterpret_cast<const char*>(list.data() + list.count());
-        for (const char* at = first; at < end; at += 64) __builtin_prefetch(at);
-    }
-    template <class List>
-    void addAll(ElementKind kind, const List& list) {
-        const int count = list.count();
-        m_kindStarts[kind] = m_found.size();
-        // The hashes of the positions of the element being added and of
-        // the next one.
-        std::vector<uint64_t> hashes[2];
-        if (count > 0) hashAhead(list[0]->vertices, hashes[0]);
-        for (int i = 0; i < count; ++i) {
-            // The elements and their vertex arrays lie apart on the heap:
-            // each is asked for some elements ahead (the element first, its
-            // vertices once it has come).
-            if (i + 2 * kAhead < count) __builtin_prefetch(list[i + 2 * kAhead]);
-            if (i + kAhead < count) PrefetchVertices(list[i + kAhead]->vertices);
-            // The table is larger than the first caches: the next element's
-            // slots are fetched while this one's are looked up.
-            if (i + 1 < count) hashAhead(list[i + 1]->vertices, hashes[(i + 1) & 1]);
-            const KtDArray<KaVertex>& vertices = list[i]->vertices;
-            note(kind, vertices.count(), list[i]->materialId);
-            for (int k = 0; k < vertices.count(); ++k) m_found.push_back(add(vertices[k], hashes[i & 1][k]));
-        }
-    }
-    template <class List>
-    void addMeshes(ElementKind kind, const List& list) {
-        m_kindStarts[kind] = m_found.size();
-        for (int i = 0; i < list.count(); ++i) {
-            const KaTriangleMesh& mesh = *list[i];
-            const size_t start = m_found.size();
-            const int n = mesh.vertices.count() < 3 ? 0 : mesh.vertices.count();
-            note(kind, n, mesh.materialId);
-            m_found.resize(start + static_cast<size_t>(n));
-            // Every visit of a corner gives the same answer.
-            ForEachStripTriangle(mesh, [&](int a, int b, int c) {
-                for (int corner : {a, b, c}) m_found[start + corner] = add(mesh.vertices[corner]);
-            });
-        }
-    }
-
-    FloatKeyTable<3>& m_positions;
-    // A vertex with a NaN is known by itself: the element's own vertex.
-    std::map<const KaVertex*, int> m_unmatched;
-    std::vector<int> m_found;
-    std::vector<Run> m_runs[kElementKinds];
-    // Where each kind's numbers start.
-    size_t m_kindStarts[kElementKinds] = {};
-};
+}
 
 namespace {
 
@@ -505,7 +445,10 @@ KtStr VerticesName(const KtStr& bodyName) {
     return KtStr((std::string(bodyName.c_str()) + "_vertices").c_str());
 }
 
-void AddBodyRecord(KaModelData& data, const KaGenericBody& body, const ModelNames& names, bool belowRoot) {
+}  // namespace
+
+void KaAddMDBody(KaModelData& data, const KaGenericBody& body, const KaMDWrittenNames& names,
+                 bool belowRoot) {
     KaMDBody record;
     record.name = names.bodies.at(body.id());
     record.id.value = body.id();
@@ -518,20 +461,30 @@ void AddBodyRecord(KaModelData& data, const KaGenericBody& body, const ModelName
     data.addBody(record);
 }
 
-void AddBodySubtree(KaModelData& data, const KaGenericBody& top, const ModelNames& names,
-                    std::set<int>& written, bool belowRoot) {
-    if (!written.insert(top.id()).second) return;
-    AddBodyRecord(data, top, names, belowRoot);
-    for (int i = 0; i < top.numChildren(); ++i)
-        if (const KaGenericBody* child = top.child(i)) AddBodySubtree(data, *child, names, written, false);
+void KaAddMDBody(KaModelData& data, const KaGenericBody& body) {
+    KaAddMDBody(data, body, NameBodiesFrom(body, false), BelowRoot(body));
 }
 
-void AddBodies(KaModelData& data, const KaGraphicModel& model, const ModelNames& names) {
+void KaAddMDBodySubtree(KaModelData& data, const KaGenericBody& top) {
+    std::set<int> written;
+    KaAddMDBodySubtree(data, top, NameBodiesFrom(top, true), written, BelowRoot(top));
+}
+
+void KaAddMDBodySubtree(KaModelData& data, const KaGenericBody& top, const KaMDWrittenNames& names,
+                        std::set<int>& written, bool belowRoot) {
+    if (!written.insert(top.id()).second) return;
+    KaAddMDBody(data, top, names, belowRoot);
+    for (int i = 0; i < top.numChildren(); ++i)
+        if (const KaGenericBody* child = top.child(i))
+            KaAddMDBodySubtree(data, *child, names, written, false);
+}
+
+void KaAddMDBodies(KaModelData& data, const KaGraphicModel& model, const KaMDWrittenNames& names) {
     std::set<int> written;
     for (int i = 0; i < model.bodies.count(); ++i) {
         const KaBody* body = model.bodies[i];
         if (body && body->id() != 0 && body->parentId() == 0)
-            AddBodySubtree(data, *body, names, written, true);
+            KaAddMDBodySubtree(data, *body, names, written, true);
     }
     // What the root does not reach: each chain is climbed to its top (a
     // missing parent, or where it runs into a loop), which goes below GLOBAL.
@@ -545,13 +498,34 @@ void AddBodies(KaModelData& data, const KaGraphicModel& model, const ModelNames&
             top = up;
         }
         KtAddWarning(kDetached, names.bodies.at(top->id()).c_str());
-        AddBodySubtree(data, *top, names, written, true);
+        KaAddMDBodySubtree(data, *top, names, written, true);
     }
 }
 
+void KaAddMDBodies(KaModelData& data, const KaGraphicModel& model) {
+    KaAddMDBodies(data, model, NameModel(model));
+}
+
+void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model) {
+    KaAddMDMaterials(data, model, NameModel(model));
+}
+
+void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model, const KaMDWrittenNames& names) {
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
+        const KaMaterial* material = *it.data();
+        if (!material) continue;
+        KaMDMaterial record;
+        KaMaterialToMDMaterial(record, *material);
+        record.name = names.materials.at(material->id);
+        data.addMaterial(record);
+    }
+}
+
+namespace {
+
 // Fills an empty record in place: its coordinates are the bulk of the
 // conversion and are not worth a second copy.
-void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& names,
+void FillVertices(KaMDVertices& record, const KaBody& body, const KaMDWrittenNames& names,
                   const KaBodyVertexIndex& index) {
     record.name = VerticesName(names.bodies.at(body.id()));
     const int count = static_cast<int>(index.vertices.size());
@@ -568,11 +542,13 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& na
         if (v + 8 < count) __builtin_prefetch(index.vertices[v + 8]);
         const KaVertex& vertex = *index.vertices[v];
         coordinates[v] = KtPoint(vertex.x, vertex.y, vertex.z);
+        const int number = index.effectsNumber(v);
+        if (number < 0) continue;
         for (int e = 0; e < vertex.effects.count(); ++e) {
             const Ka_VertexEffect* effect = vertex.effects[e];
             if (!effect) continue;
             KaMDFlexVEffects::Weight weight;
-            weight.vertex = v + 1;
+            weight.vertex = number + 1;
             int toward;
             if (effect->type == Ka_VertexEffect::kFlex) {
                 weight.weight = static_cast<const KaVertexFlexEffect*>(effect)->weight;
@@ -607,6 +583,8 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& na
     }
     for (int v = 0; blends && v < count; ++v) {
         const KaVertex& vertex = *index.vertices[v];
+        const int number = index.effectsNumber(v);
+        if (number < 0) continue;
         for (int e = 0; e < vertex.effects.count(); ++e) {
             const Ka_VertexEffect* effect = vertex.effects[e];
             if (!effect || effect->type != Ka_VertexEffect::kBlend) continue;
@@ -618,32 +596,34 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& na
             vector.x = blend->vector[0];
             vector.y = blend->vector[1];
             vector.z = blend->vector[2];
-            vector.vertex = v + 1;
+            vector.vertex = number + 1;
             record2.vectors.append(vector);
             record.effects.addBlend(record2);
         }
     }
 }
 
-// The texture coordinates of a geometry, each value once (a NaN every time).
-class TextureTable {
-public:
-    int add(const KaTextureCoords& uv) {
-        const int number = coords.count();
-        if (std::isnan(uv.u) || std::isnan(uv.v)) {
-            coords.append(uv);
-            return number;
-        }
-        const float key[2] = {uv.u, uv.v};
-        const int first = m_numbers.findOrAdd(key, number);
-        if (first == number) coords.append(uv);
-        return first;
-    }
-    KtDArray<KaTextureCoords> coords;
+}  // namespace
 
-private:
-    FloatKeyTable<2> m_numbers;
-};
+int KaAddUniqueTextureCoords(const KaTextureCoords& uv, KaMDTextureCoordsTable& table) {
+    const int number = table.coords.count();
+    if (std::isnan(uv.u) || std::isnan(uv.v)) {
+        table.coords.append(uv);
+        return number;
+    }
+    const float key[2] = {uv.u, uv.v};
+    const int first = table.m_numbers.findOrAdd(key, number);
+    if (first == number) table.coords.append(uv);
+    return first;
+}
+
+int KaAddUniqueMaterialId(int id, KaMDMaterialIdList& list) {
+    const auto found = list.numbers.emplace(id, static_cast<int>(list.ids.size()));
+    if (found.second) list.ids.push_back(id);
+    return found.first->second;
+}
+
+namespace {
 
 bool HasCoords(const KaTexturedPolygon& p) { return p.textureCoords.count() >= p.vertices.count(); }
 bool HasCoords(const KaTexturedTriangleMesh& m) { return m.textureCoords != nullptr; }
@@ -689,7 +669,7 @@ KaMDTVertexIndex Textured(int vertexNumber, int uvNumber) {
 class GeometryBuilder {
 public:
     GeometryBuilder(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIndex* index,
-                    const ModelNames& names)
+                    const KaMDWrittenNames& names)
         : m_body(body), m_names(names), m_record(&record) {
         record.bodyName = names.bodies.at(body.id());
         if (index) record.verticesName = VerticesName(record.bodyName);
@@ -704,7 +684,8 @@ public:
             const KaTexturedPolygon& p = *m_body.texturedPolygons()[i];
             if (!HasCoords(p)) continue;
             m_uvStarts[0][i] = static_cast<long>(m_uv.size());
-            for (int k = 0; k < p.vertices.count(); ++k) m_uv.push_back(m_table.add(p.textureCoords[k]));
+            for (int k = 0; k < p.vertices.count(); ++k)
+                m_uv.push_back(KaAddUniqueTextureCoords(p.textureCoords[k], m_table));
         }
         const int meshes = m_body.texturedTriangleMeshes().count();
         m_uvStarts[1].assign(static_cast<size_t>(meshes), -1);
@@ -712,26 +693,24 @@ public:
             const KaTexturedTriangleMesh& m = *m_body.texturedTriangleMeshes()[i];
             if (!HasCoords(m) || m.vertices.count() < 3) continue;
             m_uvStarts[1][i] = static_cast<long>(m_uv.size());
-            for (int k = 0; k < m.vertices.count(); ++k) m_uv.push_back(m_table.add(m.textureCoords[k]));
+            for (int k = 0; k < m.vertices.count(); ++k)
+                m_uv.push_back(KaAddUniqueTextureCoords(m.textureCoords[k], m_table));
         }
+    }
+
+    // Makes the groups, in order of first use of their material ids.
+    void makeGroups(const KaBodyVertexIndex* index) {
+        KaCollectBodyMaterialIds(m_body, m_ids, index);
+        for (int id : m_ids.ids) addGroup(id);
     }
 
     KaMDMaterialGroup& group(int materialId) {
         // Neighbouring elements mostly share their material.
         if (m_last && materialId == m_lastId) return *m_last;
         m_lastId = materialId;
-        auto it = m_groupOf.find(materialId);
-        if (it != m_groupOf.end()) return *(m_last = it->second);
-        auto name = m_names.materials.find(materialId);
-        const KtStr groupName = name != m_names.materials.end() ? name->second : KtStr(kDefaultMaterial);
-        if (name == m_names.materials.end()) m_usesDefault = true;
-        // Ids of no material share the default group.
-        for (KaMDMaterialGroup* g : m_groups)
-            if (g->materialName == groupName) return *(m_last = m_groupOf[materialId] = g);
-        KaMDMaterialGroup named;
-        named.materialName = groupName;
-        m_groups.push_back(m_record->addMaterialGroup(named));
-        return *(m_last = m_groupOf[materialId] = m_groups.back());
+        const size_t number = static_cast<size_t>(KaAddUniqueMaterialId(materialId, m_ids));
+        while (m_groupOf.size() <= number) addGroup(m_ids.ids[m_groupOf.size()]);
+        return *(m_last = m_groupOf[number]);
     }
 
     void addBone(const KaBone& bone) {
@@ -798,17 +777,39 @@ public:
     }
 
 private:
+    // The group of the id with the next number.
+    void addGroup(int materialId) {
+        auto name = m_names.materials.find(materialId);
+        const bool named = name != m_names.materials.end();
+        if (!named) m_usesDefault = true;
+        // Ids of no material share the default group, with the material of
+        // that name if there is one; every other name is one material's.
+        const bool isDefault = !named || materialId == m_names.defaultMaterialId;
+        const KtStr groupName = named ? name->second : KtStr(kDefaultMaterial);
+        if (isDefault && m_defaultGroup) {
+            m_groupOf.push_back(m_defaultGroup);
+            return;
+        }
+        // Made in place: a copy of a new group would cost its lists twice.
+        auto* group = new KaMDMaterialGroup();
+        group->materialName = groupName;
+        m_record->materialGroups.append(group);
+        m_groupOf.push_back(group);
+        if (isDefault) m_defaultGroup = m_groupOf.back();
+    }
+
     const KaBody& m_body;
-    const ModelNames& m_names;
+    const KaMDWrittenNames& m_names;
     KaMDGeometry* m_record;
-    TextureTable m_table;
+    KaMDTextureCoordsTable m_table;
     // The texture numbers of the textured polygons and meshes that have
     // coordinates, each element's from its start (-1: none).
     std::vector<int> m_uv;
     std::vector<long> m_uvStarts[2];
-    // The record's groups in order of first use.
-    std::vector<KaMDMaterialGroup*> m_groups;
-    std::map<int, KaMDMaterialGroup*> m_groupOf;
+    // The material ids in order of first use, and the group of each.
+    KaMDMaterialIdList m_ids;
+    std::vector<KaMDMaterialGroup*> m_groupOf;
+    KaMDMaterialGroup* m_defaultGroup = nullptr;
     KaMDMaterialGroup* m_last = nullptr;
     int m_lastId = 0;
     bool m_usesDefault = false;
@@ -823,17 +824,43 @@ void ForEachGroupedMaterial(const KaBody& body, const KaBodyVertexIndex* index, 
     for (int i = 0; i < body.bones().count(); ++i) group(body.bones()[i]->materialId);
     if (!index) return;
     // Once per run: the elements of a run share their material.
-    for (int kind = kPolygons; kind < kElementKinds; ++kind) {
-        const bool mesh = kind == kMeshes || kind == kTexturedMeshes;
-        index->forEachRun(static_cast<ElementKind>(kind), [&](const KaBodyVertexIndex::Run& run, const int*) {
-            if (!mesh || run.count > 0) group(run.materialId);
-        });
+    for (int kind = kKaMDPolygons; kind < kKaMDElementKinds; ++kind) {
+        const bool mesh = kind == kKaMDMeshes || kind == kKaMDTexturedMeshes;
+        index->forEachRun(static_cast<KaMDElementKind>(kind),
+                          [&](const KaBodyVertexIndex::Run& run, const int*) {
+                              if (!mesh || run.count > 0) group(run.materialId);
+                          });
     }
 }
 
+}  // namespace
+
+void KaCollectBodyMaterialIds(const KaBody& body, KaMDMaterialIdList& list, const KaBodyVertexIndex* index) {
+    bool any = false;
+    int last = 0;
+    auto add = [&](int id) {
+        if (any && id == last) return;
+        any = true;
+        last = id;
+        KaAddUniqueMaterialId(id, list);
+    };
+    if (index) return ForEachGroupedMaterial(body, index, add);
+    for (int i = 0; i < body.bones().count(); ++i) add(body.bones()[i]->materialId);
+    for (int i = 0; i < body.polygons().count(); ++i) add(body.polygons()[i]->materialId);
+    for (int i = 0; i < body.texturedPolygons().count(); ++i) add(body.texturedPolygons()[i]->materialId);
+    for (int i = 0; i < body.triangleMeshes().count(); ++i)
+        if (body.triangleMeshes()[i]->vertices.count() >= 3) add(body.triangleMeshes()[i]->materialId);
+    for (int i = 0; i < body.texturedTriangleMeshes().count(); ++i)
+        if (body.texturedTriangleMeshes()[i]->vertices.count() >= 3)
+            add(body.texturedTriangleMeshes()[i]->materialId);
+    for (int i = 0; i < body.lines().count(); ++i) add(body.lines()[i]->materialId);
+}
+
+namespace {
+
 // Whether the body's geometry has a group drawn with the default material:
 // one asked for by a material id that names no material.
-bool UsesDefaultMaterial(const KaBody& body, const KaBodyVertexIndex* index, const ModelNames& names) {
+bool UsesDefaultMaterial(const KaBody& body, const KaBodyVertexIndex* index, const KaMDWrittenNames& names) {
     bool uses = false;
     bool any = false;
     int last = 0;
@@ -849,41 +876,55 @@ bool UsesDefaultMaterial(const KaBody& body, const KaBodyVertexIndex* index, con
 // Fills an empty record with the body's geometry; true when a group is
 // drawn with the default material.
 bool FillGeometry(KaMDGeometry& record, const KaBody& body, const KaBodyVertexIndex* index,
-                  const ModelNames& names) {
+                  const KaMDWrittenNames& names) {
     GeometryBuilder builder(record, body, index, names);
     builder.numberTextures();
-    ForEachGroupedMaterial(body, index, [&builder](int id) { builder.group(id); });
+    builder.makeGroups(index);
     for (int i = 0; i < body.bones().count(); ++i) builder.addBone(*body.bones()[i]);
     if (!index) return builder.finish();
-    index->forEachRun(kPolygons, [&builder](const KaBodyVertexIndex::Run& run, const int* numbers) {
+    index->forEachRun(kKaMDPolygons, [&builder](const KaBodyVertexIndex::Run& run, const int* numbers) {
         builder.addPolygons(run, numbers);
     });
-    index->forEachElement(kTexturedPolygons,
+    index->forEachElement(kKaMDTexturedPolygons,
                           [&builder](int i, int count, int materialId, const int* numbers) {
                               builder.addTexturedPolygon(i, count, materialId, numbers);
                           });
-    index->forEachElement(kMeshes,
+    index->forEachElement(kKaMDMeshes,
                           [&builder](int i, int, int, const int* numbers) { builder.addMesh(i, numbers); });
-    index->forEachElement(kTexturedMeshes, [&builder](int i, int, int, const int* numbers) {
+    index->forEachElement(kKaMDTexturedMeshes, [&builder](int i, int, int, const int* numbers) {
         builder.addTexturedMesh(i, numbers);
     });
-    index->forEachElement(kLines, [&builder](int, int count, int materialId, const int* numbers) {
+    index->forEachElement(kKaMDLines, [&builder](int, int count, int materialId, const int* numbers) {
         builder.addLine(count, materialId, numbers);
     });
     return builder.finish();
 }
 
-void AddVertices(KaModelData& data, const KaBody& body, const ModelNames& names,
-                 const KaBodyVertexIndex& index) {
+}  // namespace
+
+void KaAddMDVertices(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
+                     const KaBodyVertexIndex& index) {
+    KaAddMDVertices(data, model, body, index, NameModel(model));
+}
+
+void KaAddMDGeometry(KaModelData& data, const KaGraphicModel& model, const KaBody& body,
+                     const KaBodyVertexIndex* index) {
+    KaAddMDGeometry(data, model, body, index, NameModel(model));
+}
+
+void KaAddMDVertices(KaModelData& data, const KaGraphicModel&, const KaBody& body,
+                     const KaBodyVertexIndex& index, const KaMDWrittenNames& names) {
     FillVertices(*data.addVertices(KaMDVertices()), body, names, index);
 }
 
-void AddGeometry(KaModelData& data, const KaBody& body, const KaBodyVertexIndex* index,
-                 const ModelNames& names) {
+void KaAddMDGeometry(KaModelData& data, const KaGraphicModel&, const KaBody& body,
+                     const KaBodyVertexIndex* index, const KaMDWrittenNames& names) {
     if (FillGeometry(*data.addGeometry(KaMDGeometry()), body, index, names) &&
         !data.findMaterial(KtStr(kDefaultMaterial)))
         KaAddDefaultMaterial(data);
 }
+
+namespace {
 
 // Whether the body has a geometry record: one with an index or bones.
 bool HasGeometryRecord(const KaBody* body, const KaBodyVertexIndex* index) {
@@ -892,7 +933,7 @@ bool HasGeometryRecord(const KaBody* body, const KaBodyVertexIndex* index) {
 
 // Everything but the vertex sets and geometry: the flags, units, slider
 // groups, bodies and materials.
-void ConvertHead(KaModelData& data, const KaGraphicModel& model, const ModelNames& names) {
+void ConvertHead(KaModelData& data, const KaGraphicModel& model, const KaMDWrittenNames& names) {
     data.combineVertexNormals = model.combineVertexNormals;
     KtDArray<KaMDSliderGroup> groups;
     for (KtListIterator<KaMDSliderGroup*> it(model.sliderGroups); !it.atEnd(); it.next())
@@ -902,22 +943,15 @@ void ConvertHead(KaModelData& data, const KaGraphicModel& model, const ModelName
     data.lengthScale = model.lengthFactor;
     data.angleUnits = model.angleUnit;
     data.angleScale = model.angleFactor;
-    AddBodies(data, model, names);
-    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
-        const KaMaterial* material = *it.data();
-        if (!material) continue;
-        KaMDMaterial record;
-        KaMaterialToMDMaterial(record, *material);
-        record.name = names.materials.at(material->id);
-        data.addMaterial(record);
-    }
+    KaAddMDBodies(data, model, names);
+    KaAddMDMaterials(data, model, names);
 }
 
 // The vertex index of every body (by slot) with geometry. One lookup of
 // positions serves them all, so that it stays in the caches.
 std::vector<std::unique_ptr<KaBodyVertexIndex>> IndexBodies(const KaGraphicModel& model) {
     std::vector<std::unique_ptr<KaBodyVertexIndex>> indexes(static_cast<size_t>(model.bodies.count()));
-    FloatKeyTable<3> positions;
+    KaMDFloatKeyTable<3> positions;
     for (int i = 0; i < model.bodies.count(); ++i) {
         const KaBody* body = model.bodies[i];
         if (body && body->id() != 0 && body->hasGeometry())
@@ -931,14 +965,14 @@ std::vector<std::unique_ptr<KaBodyVertexIndex>> IndexBodies(const KaGraphicModel
 bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model, bool mergeEqualVertices) {
     if (!WritableReferences(model)) return false;
     KaMergeEqualVertices = mergeEqualVertices;
-    const ModelNames names = NameModel(model);
+    const KaMDWrittenNames names = NameModel(model);
     ConvertHead(data, model, names);
     const std::vector<std::unique_ptr<KaBodyVertexIndex>> indexes = IndexBodies(model);
     for (int i = 0; i < model.bodies.count(); ++i)
-        if (indexes[i]) AddVertices(data, *model.bodies[i], names, *indexes[i]);
+        if (indexes[i]) KaAddMDVertices(data, model, *model.bodies[i], *indexes[i], names);
     for (int i = 0; i < model.bodies.count(); ++i)
         if (HasGeometryRecord(model.bodies[i], indexes[i].get()))
-            AddGeometry(data, *model.bodies[i], indexes[i].get(), names);
+            KaAddMDGeometry(data, model, *model.bodies[i], indexes[i].get(), names);
     KaMergeEqualVertices = 1;
     return true;
 }
@@ -953,8 +987,8 @@ bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyI
     model.collectBodyMaterials(used, bodyId);
     for (KtListIterator<KaMaterial*> it(used); !it.atEnd(); it.next())
         if (*it.data() && !WritableTextures(**it.data())) return false;
-    const ModelNames names = NameModel(model);
-    AddBodyRecord(data, *body, names, body->parentId() == 0 || !body->parent());
+    const KaMDWrittenNames names = NameModel(model);
+    KaAddMDBody(data, *body, names, body->parentId() == 0 || !body->parent());
     for (KtListIterator<KaMaterial*> it(used); !it.atEnd(); it.next()) {
         const KaMaterial* material = *it.data();
         if (!material) continue;
@@ -967,12 +1001,12 @@ bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyI
     }
     KaMergeEqualVertices = mergeEqualVertices;
     std::unique_ptr<KaBodyVertexIndex> index;
-    FloatKeyTable<3> positions;
+    KaMDFloatKeyTable<3> positions;
     if (body->hasGeometry()) {
         index = std::make_unique<KaBodyVertexIndex>(*body, positions);
-        AddVertices(data, *body, names, *index);
+        KaAddMDVertices(data, model, *body, *index, names);
     }
-    AddGeometry(data, *body, index.get(), names);
+    KaAddMDGeometry(data, model, *body, index.get(), names);
     KaMergeEqualVertices = 1;
     return true;
 }
@@ -983,7 +1017,7 @@ bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, boo
     converted = WritableReferences(model);
     if (!converted) return false;
     KaMergeEqualVertices = 1;
-    const ModelNames names = NameModel(model);
+    const KaMDWrittenNames names = NameModel(model);
     KaModelData head;
     ConvertHead(head, model, names);
     std::vector<std::unique_ptr<KaBodyVertexIndex>> indexes = IndexBodies(model);

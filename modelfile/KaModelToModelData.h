@@ -13,8 +13,12 @@
 // body the root does not reach is written below GLOBAL, with one warning.
 // A mesh of fewer than 3 vertices has no triangle and is not written; a mesh
 // with a non-zero swap flag is written as its triangles (polygons), as a
-// strip would read back as other triangles. Elements whose material id
-// names no material are drawn with "default_material".
+// strip would read back as other triangles. A corner of a strip at the
+// position of the corner before it is written as a vertex of its own, as
+// the reader takes a number repeated next to itself out of a strip. A
+// vertex's FLEX weights and BLEND vectors name the number its primitives
+// use. Elements whose material id names no material are drawn with
+// "default_material".
 //
 // The conversions report nothing else. A save writes the file beside its
 // destination and puts it in place only once whole, so a failed save leaves

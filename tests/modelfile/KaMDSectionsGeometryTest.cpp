@@ -165,6 +165,12 @@ TEST_F(GeometryRead, IndexLinesAreCleanedWithWarnings) {
          "TRIANGLE_STRIPS {\n1 2 3 1\n}\n",
          "group skin width 1 bones 0 poly - strip [1 2 3 1] tpoly - tstrip - line -",
          {}},
+        // Files of strips whose first corners were one number read as they
+        // always have.
+        {"a strip's repeated neighbour",
+         "TRIANGLE_STRIPS {\n1 1 2 3 4\n}\n",
+         "group skin width 1 bones 0 poly - strip [1 2 3 4] tpoly - tstrip - line -",
+         {"W Duplicate vertex in triangle strip removed."}},
         {"delimiters of any kind",
          "TEXTURED_POLYGONS {\n1/1 2/2 3/3\n1 / 1 2,2 3/3\n}\n",
          "group skin width 1 bones 0 poly - strip - tpoly [1/1 2/2 3/3][1/1 2/2 3/3] tstrip - line -",

@@ -1,5 +1,7 @@
 // Tests of modelfile/KaModelToModelData: body coordinate systems, material
-// records, and saving model data by path (with the model-data cache).
+// records, the conversions, and saving model data by path (with the
+// model-data cache); and of its steps, modelfile/KaModelToModelDataSteps
+// (KaModelToModelDataSteps.*).
 #include "modelfile/KaModelToModelData.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/KaBody.h"
 #include "model/KaBone.h"
 #include "model/KaGraphicModel.h"
 #include "model/KaMDSliderGroup.h"
@@ -26,6 +29,7 @@
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelDataToModel.h"
+#include "modelfile/KaModelToModelDataSteps.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/BodyCycles.h"
 #include "tests/support/StatusTexts.h"
@@ -519,6 +523,161 @@ TEST(KaModelToModelData, ParentCyclesAreWrittenOnceBelowGlobal) {
     }
 }
 
+// A name taken before gets the first free suffix, however many names are
+// alike.
+TEST(KaModelToModelData, ManyEqualNamesTakeTheFirstFreeSuffix) {
+    KaGraphicModel model;
+    model.addRootBody();
+    const char* names[] = {"a", "a", "a_2", "a", "a_3", "a", "Global"};
+    for (int i = 0; i < 7; ++i) model.addNewBody(i + 1, 0, names[i], kIdentity);
+    for (int i = 0; i < 3000; ++i) model.addMaterial(Material(i + 1, "skin"));
+    KaModelData data;
+    ASSERT_TRUE(KaModelToModelData(data, model, true));
+    Texts bodies;
+    for (int i = 0; i < data.bodies.count(); ++i) bodies.push_back(data.bodies[i]->name.c_str());
+    EXPECT_EQ(bodies, (Texts{"a", "a_2", "a_2_2", "a_3", "a_3_2", "a_4", "Global_2"}));
+    ASSERT_EQ(data.materials.count(), 3000);
+    EXPECT_STREQ(data.materials[0]->name.c_str(), "skin");
+    EXPECT_STREQ(data.materials[1]->name.c_str(), "skin_2");
+    EXPECT_STREQ(data.materials[2999]->name.c_str(), "skin_3000");
+}
+
+// Ids that name no material are drawn with the default material, in one
+// group with a material of that name when the model has one.
+TEST(KaModelToModelData, MissingMaterialsShareTheDefaultGroup) {
+    struct Case {
+        const char* name;
+        bool namedDefault;
+        Texts groups;
+        Texts materials;
+    };
+    const Case cases[] = {
+        {"without a material of that name",
+         false,
+         {"skin", "default_material"},
+         {"skin", "default_material"}},
+        {"with one", true, {"default_material", "skin"}, {"default_material", "skin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        if (c.namedDefault) model.addMaterial(Material(5, "default_material"));
+        model.addMaterial(Material(1, "skin"));
+        const int ids[] = {c.namedDefault ? 5 : 1, 42, 1, 43, 42};
+        float z = 0;
+        for (int id : ids) {
+            model.addPolygon(1, Polygon(1, id, {V(0, 0, z), V(1, 0, z), V(0, 1, z)}));
+            z += 1;
+        }
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, true));
+        EXPECT_EQ(GroupNames(*data.geometry[0]), c.groups);
+        Texts materials;
+        for (int i = 0; i < data.materials.count(); ++i) materials.push_back(data.materials[i]->name.c_str());
+        EXPECT_EQ(materials, c.materials);
+        std::vector<std::string> polygons;
+        for (KtListIterator<KaMDMaterialGroup*> it(data.geometry[0]->materialGroups); !it.atEnd(); it.next())
+            polygons.push_back(Indices((*it.data())->polygons));
+        const Texts expected = c.namedDefault ? Texts{"1 2 3, 4 5 6, 10 11 12, 13 14 15", "7 8 9"}
+                                              : Texts{"1 2 3, 7 8 9", "4 5 6, 10 11 12, 13 14 15"};
+        EXPECT_EQ(polygons, expected);
+    }
+}
+
+// The numbering steps: each value once, in order of first use; a NaN never
+// matches, and 0 and -0 are one value. Without merging every vertex has
+// an entry of its own, numbered as the first of its position.
+TEST(KaModelToModelDataSteps, NumbersInOrderOfFirstUse) {
+    const float nan = std::nanf("");
+    KaMDTextureCoordsTable table;
+    std::vector<int> uv;
+    for (const KaTextureCoords& c : {KaTextureCoords(0, 0), KaTextureCoords(1, 0), KaTextureCoords(-0.0f, 0),
+                                     KaTextureCoords(nan, 0), KaTextureCoords(nan, 0), KaTextureCoords(1, 0)})
+        uv.push_back(KaAddUniqueTextureCoords(c, table));
+    EXPECT_EQ(uv, (std::vector<int>{0, 1, 0, 2, 3, 1}));
+    EXPECT_EQ(table.coords.count(), 4);
+
+    KaMDMaterialIdList ids;
+    std::vector<int> numbers;
+    for (int id : {3, 1, 3, 7, 1}) numbers.push_back(KaAddUniqueMaterialId(id, ids));
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 0, 2, 1}));
+    EXPECT_EQ(ids.ids, (std::vector<int>{3, 1, 7}));
+
+    KaBody body;
+    for (bool merge : {true, false}) {
+        SCOPED_TRACE(merge);
+        KaMDFloatKeyTable<3> positions;
+        KaBodyVertexIndex index(body, positions);
+        KaMergeEqualVertices = merge;
+        const KaVertex a = V(0, 0, 0), b = V(1, 0, 0), again = V(0, 0, 0);
+        const std::vector<int> got = {index.addVertex(a), index.addVertex(b), index.addVertex(again)};
+        KaMergeEqualVertices = 1;
+        EXPECT_EQ(got, (std::vector<int>{0, 1, 0}));
+        EXPECT_EQ(index.vertices.size(), merge ? 2u : 3u);
+    }
+}
+
+std::string Text(const KaModelData& data) {
+    std::ostringstream out;
+    EXPECT_TRUE(KaWriteModelText(data, out));
+    return out.str();
+}
+
+// The steps called one by one, each naming what it writes itself, give
+// what the whole conversion gives; a body alone, or with its subtree, is
+// written under its parent's name, or below GLOBAL under the root.
+TEST(KaModelToModelDataSteps, StepsOnTheirOwnWriteWhatTheConversionWrites) {
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "left arm", kIdentity);
+    model.addNewBody(2, 1, "hand", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+    model.addMaterial(Material(2, "nail"));
+    model.addPolygon(1, Polygon(1, 2, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    KaPolygon palm = Polygon(2, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+    palm.vertices[1].addFlexEffect(new KaVertexFlexEffect(0.5f));
+    model.addPolygon(2, palm);
+    model.addPolygon(2, Polygon(2, 2, {V(0, 0, 0), V(0, 1, 0), V(0, 0, 1)}));
+    model.buildBodyTree();
+    KtGlobalStatus.clear();
+
+    KaModelData whole;
+    ASSERT_TRUE(KaModelToModelData(whole, model, true));
+    KaModelData steps;
+    steps.combineVertexNormals = model.combineVertexNormals;
+    steps.lengthUnits = model.lengthUnit;
+    steps.lengthScale = model.lengthFactor;
+    steps.angleUnits = model.angleUnit;
+    steps.angleScale = model.angleFactor;
+    KaAddMDBodies(steps, model);
+    KaAddMDMaterials(steps, model);
+    for (int id : {1, 2}) {
+        const KaBody& body = *model.bodies[id];
+        const KaBodyVertexIndex index(body);
+        KaAddMDVertices(steps, model, body, index);
+        KaAddMDGeometry(steps, model, body, &index);
+    }
+    EXPECT_EQ(Text(steps), Text(whole));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+
+    auto bodies = [](const KaModelData& data) {
+        Texts out;
+        for (int i = 0; i < data.bodies.count(); ++i)
+            out.push_back(std::string(data.bodies[i]->name.c_str()) + " in " +
+                          data.bodies[i]->parentName.c_str());
+        return out;
+    };
+    KaModelData subtree;
+    KaAddMDBodySubtree(subtree, *model.bodies[1]);
+    EXPECT_EQ(bodies(subtree), (Texts{"left_arm in GLOBAL", "hand in left_arm"}));
+    KaModelData one;
+    KaAddMDBody(one, *model.bodies[2]);
+    EXPECT_EQ(bodies(one), Texts{"hand in left_arm"});
+    KtGlobalStatus.clear();
+}
+
 TEST(KaBodyToModelData, OneBodyAndMissingIds) {
     KaGraphicModel model;
     model.addRootBody();
@@ -647,6 +806,181 @@ TEST(KaModelToModelData, SavedModelsReadBack) {
     }
 }
 
+// The effects of a runtime vertex, in order.
+Texts EffectsOf(const KaVertex& vertex) {
+    Texts out;
+    for (int e = 0; e < vertex.effects.count(); ++e) {
+        const Ka_VertexEffect* effect = vertex.effects[e];
+        char text[96];
+        if (effect->type == Ka_VertexEffect::kFlex) {
+            std::snprintf(text, sizeof text, "flex %g",
+                          static_cast<const KaVertexFlexEffect*>(effect)->weight);
+        } else if (effect->type == Ka_VertexEffect::kBlend) {
+            const auto* b = static_cast<const KaVertexBlendEffect*>(effect);
+            std::snprintf(text, sizeof text, "blend %s %g %g %g", b->sliderName.c_str(), b->vector[0],
+                          b->vector[1], b->vector[2]);
+        } else {
+            std::snprintf(text, sizeof text, "type %d", effect->type);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+// The root, the torso below it, the arm below that, and the material skin
+// (id 1): the arm flexes toward a body that is written.
+void AddTorsoAndArm(KaGraphicModel& model) {
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addNewBody(2, 1, "arm", kIdentity);
+    model.addMaterial(Material(1, "skin"));
+}
+
+// Saves `data`, reads it back into a model and returns it; the messages of
+// the read in `messages`.
+void SaveAndReadBack(const KaModelData& data, KaGraphicModel& again, Texts& messages) {
+    TempDir dir;
+    const std::string path = dir / "model.kel";
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str()));
+    KaModelData back;
+    ASSERT_TRUE(KaReadModelDataFile(back, path.c_str(), false)) << kttest::ReadFile(path);
+    KaModelDataToModel(back, again);
+    messages = MessagesOldestFirst();
+    KtGlobalStatus.clear();
+}
+
+// A vertex at a position met before: with merging its effects give way to
+// those of the first; without, it has an entry of its own, yet the
+// geometry gives it the first number of its position, and so do its FLEX
+// weights and BLEND vectors, so that they read back on it.
+TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
+    struct Case {
+        bool merge;
+        bool blendOnFirst;  // else on the second polygon's first corner
+        int coordinates;
+        const char* polygons;
+        Texts effects;
+        Texts readBack;  // of each polygon's first corner
+    };
+    const Case cases[] = {
+        {true, false, 4, "1 2 3, 1 4 3", {"flex torso 0.25@1"}, {"flex 0.25"}},
+        {true,
+         true,
+         4,
+         "1 2 3, 1 4 3",
+         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1"},
+         {"flex 0.25", "blend smile 1 2 3"}},
+        // Today's reader gives every number's effects to each vertex made
+        // for it.
+        {false,
+         false,
+         6,
+         "1 2 3, 1 5 3",
+         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1 0.75@1"},
+         {"flex 0.25", "flex 0.75", "blend smile 1 2 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.merge ? "merged" : "not merged") +
+                     (c.blendOnFirst ? ", blend first" : ""));
+        KaGraphicModel model;
+        AddTorsoAndArm(model);
+        KaMDSliderGroup faces;
+        faces.name = "faces";
+        KtDArray<KtStr> sliders;
+        sliders.append(KtStr("smile"));
+        faces.setSliders(sliders);
+        KtDArray<KaMDSliderGroup*> groups;
+        groups.append(&faces);
+        model.setSliderGroups(groups);
+        KaPolygon first = Polygon(2, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+        first.vertices[0].addFlexEffect(new KaVertexFlexEffect(0.25f));
+        KaPolygon second = Polygon(2, 1, {V(0, 0, 0), V(1, 1, 0), V(0, 1, 0)});
+        second.vertices[0].addFlexEffect(new KaVertexFlexEffect(0.75f));
+        auto* blend = new KaVertexBlendEffect();
+        blend->vector[0] = 1;
+        blend->vector[1] = 2;
+        blend->vector[2] = 3;
+        blend->sliderGroupName = "faces";
+        blend->sliderName = "smile";
+        (c.blendOnFirst ? first : second).vertices[0].addEffect(blend);
+        model.addPolygon(2, first);
+        model.addPolygon(2, second);
+        model.buildBodyTree();
+
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, c.merge));
+        const KaMDVertices& arm = *data.findVertices(KtStr("arm_vertices"));
+        EXPECT_EQ(arm.coordinates.count(), c.coordinates);
+        EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).polygons), c.polygons);
+        EXPECT_EQ(kttest::Lines(arm.effects), c.effects);
+
+        KaGraphicModel again;
+        Texts messages;
+        SaveAndReadBack(data, again, messages);
+        EXPECT_EQ(messages, Texts{});
+        ASSERT_EQ(again.bodies[2]->polygons().count(), 2);
+        EXPECT_EQ(EffectsOf(again.bodies[2]->polygons()[0]->vertices[0]), c.readBack);
+        EXPECT_EQ(EffectsOf(again.bodies[2]->polygons()[1]->vertices[0]), c.readBack);
+    }
+}
+
+// Two neighbouring corners of a strip at one position are written with two
+// numbers, as the reader takes a number repeated next to itself out and
+// would turn every later triangle the other way; the strip reads back as
+// it was. A strip with swaps is written as its triangles (polygons).
+TEST(KaModelToModelData, StripCornersAtOnePositionKeepTheirTriangles) {
+    struct Case {
+        const char* name;
+        bool merge;
+        std::vector<KaVertex> corners;
+        int coordinates;
+        const char* strip;
+    };
+    const KaVertex a = V(0, 0, 0), b = V(1, 0, 0), c = V(0, 1, 0), d = V(1, 1, 0);
+    const Case cases[] = {
+        {"first two", true, {a, a, b, c, d}, 5, "1 5 2 3 4"},
+        {"first two, not merged", false, {a, a, b, c, d}, 9, "1 2 3 6 9"},
+        {"middle two", true, {a, b, b, c}, 4, "1 2 4 3"},
+        {"three in a row", true, {a, a, a, b}, 3, "1 3 1 2"},
+        {"apart", true, {a, b, a, c}, 3, "1 2 1 3"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KaGraphicModel model;
+        AddTorsoAndArm(model);
+        KaTriangleMesh mesh;
+        mesh.bodyId = 2;
+        mesh.materialId = 1;
+        for (const KaVertex& v : k.corners) {
+            mesh.vertices.append(v);
+            mesh.swapFlags.append(0);
+        }
+        mesh.vertices[1].addFlexEffect(new KaVertexFlexEffect(0.5f));
+        model.addTriangleMesh(2, mesh);
+        model.buildBodyTree();
+
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, k.merge));
+        EXPECT_EQ(data.vertices[0]->coordinates.count(), k.coordinates);
+        EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).triangleStrips), k.strip);
+
+        KaGraphicModel again;
+        Texts messages;
+        SaveAndReadBack(data, again, messages);
+        EXPECT_EQ(messages, Texts{});
+        ASSERT_EQ(again.bodies[2]->triangleMeshes().count(), 1);
+        const KaTriangleMesh& back = *again.bodies[2]->triangleMeshes()[0];
+        ASSERT_EQ(back.vertices.count(), static_cast<int>(k.corners.size()));
+        for (int i = 0; i < back.vertices.count(); ++i) {
+            EXPECT_EQ(back.vertices[i].x, k.corners[i].x) << i;
+            EXPECT_EQ(back.vertices[i].y, k.corners[i].y) << i;
+            EXPECT_EQ(back.swapFlags[i], 0) << i;
+        }
+        EXPECT_EQ(EffectsOf(back.vertices[1]), Texts{"flex 0.5"});
+    }
+}
+
 TEST(KaModelToModelData, NamesOtherFilesUseAreNotChanged) {
     struct Case {
         const char* name;
@@ -719,6 +1053,15 @@ KaGraphicModel MixedModel() {
     model.addPolygon(1, Polygon(1, 7, {V(1, 0, 0), V(1, 1, 0), V(0, 1, 0)}));
     model.addPolygon(2, Polygon(2, 2, {V(0, 0, 0), flexing, blending, V(0.1f, 0.2f, 0.3f)}));
     model.addPolygon(4, Polygon(4, 1, {V(0, 0, 2), V(1, 0, 2), V(0, 1, 2)}));
+    // A strip whose first two corners share a position.
+    KaTriangleMesh strip;
+    strip.bodyId = 2;
+    strip.materialId = 1;
+    for (const KaVertex& v : {V(0, 0, 0), V(0, 0, 0), V(1, 1, 1), V(2, 1, 1)}) {
+        strip.vertices.append(v);
+        strip.swapFlags.append(0);
+    }
+    model.addTriangleMesh(2, strip);
     KaBone bone;
     bone.bodyId = 3;
     bone.materialId = 2;
