@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -689,4 +692,19 @@ TEST_F(GraphicModelFile, ATexturedPolygonWithoutVerticesWritesAsVersion2) {
     EXPECT_TRUE(KaWriteGraphicModelV2(m, path.c_str()));
     KaGraphicModel back;
     EXPECT_TRUE(KaReadGraphicModelFile(back, path.c_str()));
+}
+
+// What is no regular file is refused before it is opened, so a named pipe
+// cannot block the read.
+TEST_F(GraphicModelFile, APathThatIsNoRegularFileIsRefused) {
+    const std::string fifo = dir / "pipe.mdl", folder = dir / "folder.mdl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& name : {fifo, folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        KtGlobalStatus.clear();
+        KaGraphicModel model;
+        EXPECT_FALSE(KaReadGraphicModelFile(model, name.c_str()));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"'" + name + "' is not a regular file."}));
+    }
 }
