@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KaBenchFolder.h"
 #include "bench/KaBenchTimes.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataFile.h"
@@ -27,31 +28,7 @@
 
 namespace {
 
-// A scratch folder for the generated files, removed at the end.
-class Folder {
-public:
-    Folder() {
-        char name[] = "/tmp/kt-chainbench-XXXXXX";
-        m_path = mkdtemp(name) ? name : "";
-    }
-    ~Folder() {
-        for (const std::string& file : m_files) unlink(file.c_str());
-        if (!m_path.empty()) rmdir(m_path.c_str());
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string write(const std::string& name, const std::string& text) {
-        const std::string path = m_path + "/" + name;
-        std::ofstream(path) << text;
-        m_files.push_back(path);
-        return path;
-    }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
+using kabench::Folder;
 
 // The files of a chain, the outermost last.
 typedef std::vector<std::string> Chain;
@@ -63,9 +40,11 @@ std::string ModelFile(int i, const std::string& next, const char* suffix) {
             "\n  ID: 1\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n"
             "  PARENT_NAME: GLOBAL\n}\n";
     text += "MATERIAL {\n  NAME: m" + std::to_string(i) + "\n  DIFFUSE: 0.5 0.5 0.5\n}\n";
-    text += "VERTICES {\n  NAME: " + b + "_vertices\n  COORDINATES {\n    0 0 0\n    1 0 0\n    0 1 0\n  }\n}\n";
-    text += "GEOMETRY {\n  BODY: " + b + "\n  VERTICES: " + b + "_vertices\n  MATERIAL_GROUP {\n    MATERIAL: m" +
-            std::to_string(i) + "\n    POLYGONS {\n      1 2 3\n    }\n  }\n}\n";
+    text +=
+        "VERTICES {\n  NAME: " + b + "_vertices\n  COORDINATES {\n    0 0 0\n    1 0 0\n    0 1 0\n  }\n}\n";
+    text += "GEOMETRY {\n  BODY: " + b + "\n  VERTICES: " + b +
+            "_vertices\n  MATERIAL_GROUP {\n    MATERIAL: m" + std::to_string(i) +
+            "\n    POLYGONS {\n      1 2 3\n    }\n  }\n}\n";
     if (!next.empty()) {
         text += "INCLUDE {\n  FILE_NAME: " + next + "\n  BODY_ID_OFFSET: 1\n";
         if (suffix) text += std::string("  BODY_NAME_SUFFIX: ") + suffix + "\n";
@@ -77,8 +56,8 @@ std::string ModelFile(int i, const std::string& next, const char* suffix) {
 Chain ModelChain(Folder& folder, int n, const char* suffix) {
     Chain files;
     for (int i = n; i >= 1; --i)
-        files.push_back(
-            folder.write("c" + std::to_string(i) + ".mdl", ModelFile(i, files.empty() ? "" : files.back(), suffix)));
+        files.push_back(folder.write("c" + std::to_string(i) + ".mdl",
+                                     ModelFile(i, files.empty() ? "" : files.back(), suffix)));
     return files;
 }
 
@@ -112,7 +91,8 @@ bool ReadScaling(const std::string& path, bool includes, int* scalings) {
 
 // The outermost file with its includes; every one of the chain's records
 // must arrive.
-void Resolve(benchmark::State& state, Chain (*make)(Folder&, int), bool (*read)(const std::string&, bool, int*)) {
+void Resolve(benchmark::State& state, Chain (*make)(Folder&, int),
+             bool (*read)(const std::string&, bool, int*)) {
     Folder folder;
     const int n = static_cast<int>(state.range(0));
     const Chain files = make(folder, n);
@@ -128,7 +108,8 @@ void Resolve(benchmark::State& state, Chain (*make)(Folder&, int), bool (*read)(
 }
 
 // The least work: every file of the chain read alone.
-void Alone(benchmark::State& state, Chain (*make)(Folder&, int), bool (*read)(const std::string&, bool, int*)) {
+void Alone(benchmark::State& state, Chain (*make)(Folder&, int),
+           bool (*read)(const std::string&, bool, int*)) {
     Folder folder;
     const int n = static_cast<int>(state.range(0));
     const Chain files = make(folder, n);
@@ -158,9 +139,10 @@ void Summary(const kabench::RunTimes& times) {
                                    {"BM_ScalingChain", "BM_ScalingAlone"}};
     for (const auto& job : jobs) {
         const std::string chain = job[0], alone = job[1];
-        std::printf("  %-16s 300: %6.2fx  3000: %6.2fx  growth %6.2fx (alone %6.2fx)\n", chain.c_str() + 3,
-                    times.ratio(chain + "/300", alone + "/300"), times.ratio(chain + "/3000", alone + "/3000"),
-                    times.ratio(chain + "/3000", chain + "/300"), times.ratio(alone + "/3000", alone + "/300"));
+        std::printf(
+            "  %-16s 300: %6.2fx  3000: %6.2fx  growth %6.2fx (alone %6.2fx)\n", chain.c_str() + 3,
+            times.ratio(chain + "/300", alone + "/300"), times.ratio(chain + "/3000", alone + "/3000"),
+            times.ratio(chain + "/3000", chain + "/300"), times.ratio(alone + "/3000", alone + "/300"));
     }
 }
 

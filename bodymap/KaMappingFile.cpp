@@ -17,8 +17,10 @@
 
 #include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtShiftedIntSet.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
+#include "toolkit/core/KtTreeTeardown.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtCompressedName.h"
@@ -405,38 +407,6 @@ bool ReadBodyAlone(KaMapping& mapping, std::istream& in) {
     return true;
 }
 
-// The body ids of a resolved mapping's whole list, each `raw + shift`: the
-// shift lets a merge move every id of a set at once.
-struct BodyIdSet {
-    std::unordered_set<long long> raw;
-    long long shift = 0;
-
-    bool contains(long long id) const { return raw.count(id - shift) != 0; }
-};
-
-// Whether a body id of `a` equals one of `b` moved by `offset`; the smaller
-// set is the one walked.
-bool Overlap(const BodyIdSet& a, const BodyIdSet& b, long long offset) {
-    if (a.raw.size() <= b.raw.size()) {
-        for (long long id : a.raw)
-            if (b.contains(id + a.shift - offset)) return true;
-        return false;
-    }
-    for (long long id : b.raw)
-        if (a.contains(id + b.shift + offset)) return true;
-    return false;
-}
-
-// Adds the ids of `from`, moved by `offset`, to `into`; the larger set is
-// kept and the smaller moved into it, so that no id is moved more often
-// than the sets double.
-void Unite(BodyIdSet& into, BodyIdSet&& from, long long offset) {
-    from.shift += offset;
-    if (into.raw.size() < from.raw.size()) std::swap(into, from);
-    for (long long id : from.raw) into.raw.insert(id + from.shift - into.shift);
-    from.raw.clear();
-}
-
 int MaxSliderId(const KaMapping& mapping) {
     int most = 0;
     for (const KaMapping::SliderGroup& group : mapping.sliderGroups)
@@ -462,14 +432,10 @@ public:
     Resolved& operator=(const Resolved&) = delete;
     // The levels below are taken apart one by one: a chain of any depth.
     ~Resolved() {
-        std::vector<std::unique_ptr<Resolved>> pending;
-        for (Part& part : m_parts) pending.push_back(std::move(part.sub));
-        while (!pending.empty()) {
-            std::unique_ptr<Resolved> level = std::move(pending.back());
-            pending.pop_back();
-            for (Part& part : level->m_parts) pending.push_back(std::move(part.sub));
-            level->m_parts.clear();
-        }
+        KtTearDownChildren(*this, [](Resolved& level, std::vector<std::unique_ptr<Resolved>>& children) {
+            for (Part& part : level.m_parts) children.push_back(std::move(part.sub));
+            level.m_parts.clear();
+        });
     }
 
     KaMapping& mapping() { return *m_mapping; }
@@ -512,7 +478,7 @@ private:
     long long m_minBodyId = 0;
     long long m_maxBodyId = 0;
     long long m_maxMergedBodyId = -1;
-    BodyIdSet m_bodyIds;
+    KtShiftedIntSet m_bodyIds;
 };
 
 void Resolved::takeStock() {
@@ -526,13 +492,8 @@ void Resolved::takeStock() {
         m_minBodyId = m_hasBodies ? std::min(m_minBodyId, id) : id;
         m_maxBodyId = m_hasBodies ? std::max(m_maxBodyId, id) : id;
         m_hasBodies = true;
-        m_bodyIds.raw.insert(id);
+        m_bodyIds.insert(id);
     }
-}
-
-// The file a name leads to, as the input stream picks it.
-KtStr OpenedName(const KtStr& name) {
-    return KtCompressedExtension(name.c_str(), nullptr) ? name : KtCompressedVariant(name.c_str());
 }
 
 bool Resolved::resolve(KtIncludeGuard& guard) {
@@ -611,7 +572,7 @@ bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVar
     bool clash = (subCount > 0 && 1 + offset <= m_numSysVars) || subCount + offset > INT_MAX;
     if (!clash && sub->m_hasBodies)
         clash = sub->m_minBodyId + bodyIdOffset < 1 || sub->m_maxBodyId + bodyIdOffset > KaMaxBodyId ||
-                Overlap(m_bodyIds, sub->m_bodyIds, bodyIdOffset);
+                KtShiftedIntSet::meet(m_bodyIds, sub->m_bodyIds, bodyIdOffset);
     if (clash) {
         reportClash(*sub, bodyIdOffset, sysVarIdOffset);
         return false;
@@ -626,7 +587,7 @@ bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVar
         m_maxMergedBodyId = std::max(m_maxMergedBodyId, high);
         m_hasBodies = true;
     }
-    Unite(m_bodyIds, std::move(sub->m_bodyIds), bodyIdOffset);
+    KtShiftedIntSet::unite(m_bodyIds, std::move(sub->m_bodyIds), bodyIdOffset);
     m_numSysVars = std::max(m_maxSysVarId, m_maxSliderId);
     m_parts.push_back({std::move(sub), bodyIdOffset, offset});
     return true;
@@ -696,11 +657,7 @@ void Resolved::finish() {
 // the files being read, where it stays when this succeeds; the caller takes
 // it off once its includes are resolved.
 bool ReadFileAlone(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard) {
-    const KtStr opened = OpenedName(path);
-    if (KtExistsButNotRegular(opened.c_str())) {
-        KtAddError(kNotRegular, opened.c_str());
-        return false;
-    }
+    if (!KtCheckRegularInput(path.c_str(), kNotRegular)) return false;
     KtCompIFStream in;
     const KtStatusMark opening;
     in.open(path.c_str(), &KtGlobalStatus);

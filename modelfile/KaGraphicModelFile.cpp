@@ -30,7 +30,6 @@
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
-#include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtPathName.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -593,11 +592,7 @@ bool readGraphicModelRecords(KaGraphicModel& model, std::istream& in) {
 bool KaReadGraphicModelFile(KaGraphicModel& model, const char* path) {
     // Only a regular file is opened, as for the includes of the sectioned
     // form: a device or a named pipe would block the reading or never end it.
-    const KtStr opened = KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
-    if (KtExistsButNotRegular(opened.c_str())) {
-        KtAddError("'%s' is not a regular file.", opened.c_str());
-        return false;
-    }
+    if (!KtCheckRegularInput(path, "'%s' is not a regular file.")) return false;
     KtCompIFStream in;
     const KtStatusMark opening;
     in.open(path, &KtGlobalStatus);

@@ -11,8 +11,10 @@
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "modelfile/KaMergeModelData.h"
 #include "modelfile/KaVertexSetName.h"
+#include "toolkit/core/KtShiftedIntSet.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
+#include "toolkit/core/KtTreeTeardown.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
@@ -67,11 +69,7 @@ KtStr OpenedName(const char* path) {
 // A device or a named pipe would block the reading or never end it, so
 // only a regular file is opened.
 bool ReadFileText(KaModelData& data, const char* path, bool enter) {
-    const KtStr opened = OpenedName(path);
-    if (KtExistsButNotRegular(opened.c_str())) {
-        KtAddError(kNotRegular, opened.c_str());
-        return false;
-    }
+    if (!KtCheckRegularInput(path, kNotRegular)) return false;
     KtCompIFStream in;
     const KtStatusMark opening;
     in.open(path, &KtGlobalStatus);
@@ -80,7 +78,7 @@ bool ReadFileText(KaModelData& data, const char* path, bool enter) {
         KtAddError(kCannotOpen, path);
         return false;
     }
-    if (enter && !ReadingChain().enter(opened.c_str())) {
+    if (enter && !ReadingChain().enter(OpenedName(path).c_str())) {
         in.close();
         KtAddError(kIncludeCycle, path);
         return false;
@@ -138,7 +136,7 @@ public:
     }
 
     // Whether a name of `a` is one of `b`; the smaller set is walked.
-    static bool Meet(const NameHashes& a, const NameHashes& b) {
+    static bool meet(const NameHashes& a, const NameHashes& b) {
         const NameHashes& small = a.size() <= b.size() ? a : b;
         const NameHashes& large = a.size() <= b.size() ? b : a;
         for (uint64_t r : small.m_raw)
@@ -148,7 +146,7 @@ public:
 
     // The names of `from` join `into`; the smaller set is poured into the
     // larger, so that no hash moves more often than the sets double.
-    static void Unite(NameHashes& into, NameHashes&& from) {
+    static void unite(NameHashes& into, NameHashes&& from) {
         if (into.size() < from.size()) std::swap(into, from);
         for (uint64_t r : from.m_raw) into.add(from.cooked(r));
         from.m_raw.clear();
@@ -184,32 +182,6 @@ private:
 
     std::unordered_set<uint64_t> m_raw;
     uint64_t m_scale = 1, m_shift = 0, m_unscale = 1;
-};
-
-// Body ids under a shift that applies to all of them.
-struct BodyIds {
-    std::unordered_set<long long> raw;
-    long long shift = 0;
-
-    bool holds(long long id) const { return raw.count(id - shift) != 0; }
-
-    // Whether an id of `a` equals one of `b` moved by `offset`.
-    static bool Meet(const BodyIds& a, const BodyIds& b, long long offset) {
-        if (a.raw.size() <= b.raw.size()) {
-            for (long long id : a.raw)
-                if (b.holds(id + a.shift - offset)) return true;
-            return false;
-        }
-        for (long long id : b.raw)
-            if (a.holds(id + b.shift + offset)) return true;
-        return false;
-    }
-    static void Unite(BodyIds& into, BodyIds&& from, long long offset) {
-        from.shift += offset;
-        if (into.raw.size() < from.raw.size()) std::swap(into, from);
-        for (long long id : from.raw) into.raw.insert(id + from.shift - into.shift);
-        from.raw.clear();
-    }
 };
 
 // The part of a vertex-set name that renaming a body can change: the name
@@ -273,15 +245,10 @@ public:
     Node& operator=(const Node&) = delete;
     // The nodes below are taken apart one by one: a chain of any depth.
     ~Node() {
-        std::vector<std::unique_ptr<Node>> pending;
-        for (Include& include : m_parts) pending.push_back(std::move(include.node));
-        m_parts.clear();
-        while (!pending.empty()) {
-            std::unique_ptr<Node> node = std::move(pending.back());
-            pending.pop_back();
-            for (Include& include : node->m_parts) pending.push_back(std::move(include.node));
-            node->m_parts.clear();
-        }
+        KtTearDownChildren(*this, [](Node& node, std::vector<std::unique_ptr<Node>>& children) {
+            for (Include& include : node.m_parts) children.push_back(std::move(include.node));
+            node.m_parts.clear();
+        });
     }
 
     KaModelData& data() { return *m_data; }
@@ -328,7 +295,7 @@ private:
     bool m_captures = false;
     bool m_hasIds = false;
     long long m_minId = 0, m_maxId = 0;
-    BodyIds m_ids;
+    KtShiftedIntSet m_ids;
     NameHashes m_bodies;
     NameHashes m_materials;
     NameHashes m_references;
@@ -338,7 +305,7 @@ void Node::takeStock() {
     if (m_stocked) return;
     m_stocked = true;
     m_irregular = m_captures = m_hasIds = false;
-    m_ids = BodyIds();
+    m_ids = KtShiftedIntSet();
     m_bodies = NameHashes();
     m_materials = NameHashes();
     m_references = NameHashes();
@@ -353,7 +320,7 @@ void Node::takeStock() {
         m_minId = m_hasIds ? std::min(m_minId, id) : id;
         m_maxId = m_hasIds ? std::max(m_maxId, id) : id;
         m_hasIds = true;
-        m_ids.raw.insert(id);
+        m_ids.insert(id);
     }
     for (int i = 0; i < data.materials.count(); ++i) {
         const KaMDMaterial* material = data.materials[i];
@@ -374,28 +341,29 @@ bool Node::fastMerge(Include& include) {
     sub.takeStock();
     const bool renames = !include.bodyNameSuffix.isNull() && include.bodyNameSuffix.length() > 0;
     if (m_irregular || sub.m_irregular || (renames && sub.m_captures)) return false;
-    if (NameHashes::Meet(m_materials, sub.m_materials)) return false;
+    if (NameHashes::meet(m_materials, sub.m_materials)) return false;
     const long long offset = include.bodyIdOffset;
     if (sub.m_hasIds && (sub.m_minId + offset < 1 || sub.m_maxId + offset > KaMaxBodyId ||
-                         BodyIds::Meet(m_ids, sub.m_ids, offset)))
+                         KtShiftedIntSet::meet(m_ids, sub.m_ids, offset)))
         return false;
     // The include is used up either way: a merge by KaModelDataMerger makes
     // it whole from its records, not from these indexes.
     if (renames) sub.m_bodies.append(include.bodyNameSuffix);
-    if (NameHashes::Meet(m_bodies, sub.m_bodies)) return false;
+    if (NameHashes::meet(m_bodies, sub.m_bodies)) return false;
     // The suffix may have given a body the name that a name of the include
     // already held.
-    m_captures = m_captures || sub.m_captures || (renames && NameHashes::Meet(sub.m_references, sub.m_bodies)) ||
-                 NameHashes::Meet(m_references, sub.m_bodies) || NameHashes::Meet(sub.m_references, m_bodies);
+    m_captures = m_captures || sub.m_captures ||
+                 (renames && NameHashes::meet(sub.m_references, sub.m_bodies)) ||
+                 NameHashes::meet(m_references, sub.m_bodies) || NameHashes::meet(sub.m_references, m_bodies);
     if (sub.m_hasIds) {
         m_minId = m_hasIds ? std::min(m_minId, sub.m_minId + offset) : sub.m_minId + offset;
         m_maxId = m_hasIds ? std::max(m_maxId, sub.m_maxId + offset) : sub.m_maxId + offset;
         m_hasIds = true;
     }
-    BodyIds::Unite(m_ids, std::move(sub.m_ids), offset);
-    NameHashes::Unite(m_bodies, std::move(sub.m_bodies));
-    NameHashes::Unite(m_materials, std::move(sub.m_materials));
-    NameHashes::Unite(m_references, std::move(sub.m_references));
+    KtShiftedIntSet::unite(m_ids, std::move(sub.m_ids), offset);
+    NameHashes::unite(m_bodies, std::move(sub.m_bodies));
+    NameHashes::unite(m_materials, std::move(sub.m_materials));
+    NameHashes::unite(m_references, std::move(sub.m_references));
     m_parts.push_back(std::move(include));
     return true;
 }
@@ -420,7 +388,8 @@ void MoveShifted(KaModelData& data, long long offset, const KtStr& suffix, KaMod
         };
         auto followSet = [&](KtStr& name) {
             KtStr body;
-            if (VertexSetBody(name, body) && own.count(body.c_str())) name = body + suffix + KaVertexSetSuffix;
+            if (VertexSetBody(name, body) && own.count(body.c_str()))
+                name = body + suffix + KaVertexSetSuffix;
         };
         for (int i = 0; i < data.bodies.count(); ++i) {
             KaMDBody* b = data.bodies[i];

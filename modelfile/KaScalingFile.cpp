@@ -19,7 +19,9 @@
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtShiftedIntSet.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtTreeTeardown.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtFileCheck.h"
@@ -82,7 +84,6 @@ const int kDecimals = 6;
 // Scale factors smaller than this in magnitude are taken as this.
 const double kSmallestScale = 0.001;
 const int kCancelPollInterval = 40;
-
 
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -404,14 +405,6 @@ bool LeaveFile(const char* path, bool ok, KtIncludeGuard& chain) {
     return ok;
 }
 
-// Body ids under a shift that applies to all of them.
-struct BodyIds {
-    std::unordered_set<long long> raw;
-    long long shift = 0;
-
-    bool holds(long long id) const { return raw.count(id - shift) != 0; }
-};
-
 // A set with its includes combined into it so far, held as the set's own
 // scalings and the nodes of its includes with the offsets they were
 // combined at; the scalings of every level move into the outermost set
@@ -427,14 +420,10 @@ public:
     Node& operator=(const Node&) = delete;
     // The nodes below are taken apart one by one: a chain of any depth.
     ~Node() {
-        std::vector<std::unique_ptr<Node>> pending;
-        for (Part& part : m_parts) pending.push_back(std::move(part.node));
-        while (!pending.empty()) {
-            std::unique_ptr<Node> node = std::move(pending.back());
-            pending.pop_back();
-            for (Part& part : node->m_parts) pending.push_back(std::move(part.node));
-            node->m_parts.clear();
-        }
+        KtTearDownChildren(*this, [](Node& node, std::vector<std::unique_ptr<Node>>& children) {
+            for (Part& part : node.m_parts) children.push_back(std::move(part.node));
+            node.m_parts.clear();
+        });
     }
 
     KaScalingSet& set() { return *m_set; }
@@ -460,7 +449,7 @@ private:
     std::unique_ptr<KaScalingSet> m_owned;
     KaScalingSet* m_set;
     std::vector<Part> m_parts;
-    BodyIds m_ids;
+    KtShiftedIntSet m_ids;
     long long m_count = 0;
     long long m_maxId = 0;
     long long m_minId = 0;
@@ -478,7 +467,7 @@ void Node::takeStock() {
         m_minId = m_count ? std::min<long long>(m_minId, i) : i;
         m_maxId = std::max<long long>(m_maxId, i);
         ++m_count;
-        m_ids.raw.insert(i);
+        m_ids.insert(i);
     }
 }
 
@@ -486,15 +475,10 @@ bool Node::combine(std::unique_ptr<Node> sub, int bodyIdOffset) {
     takeStock();
     sub->takeStock();
     // lastBodyId: index 0 is never looked at.
-    const long long offset =
-        bodyIdOffset >= 0 ? bodyIdOffset : (m_count && m_maxId >= 1 ? m_maxId : 0);
+    const long long offset = bodyIdOffset >= 0 ? bodyIdOffset : (m_count && m_maxId >= 1 ? m_maxId : 0);
     if (sub->m_count) {
-        bool clash = sub->m_minId + offset < 0 || sub->m_maxId + offset > KaMaxBodyId;
-        const BodyIds& small = sub->m_ids.raw.size() <= m_ids.raw.size() ? sub->m_ids : m_ids;
-        for (auto it = small.raw.begin(); !clash && it != small.raw.end(); ++it) {
-            clash = &small == &sub->m_ids ? m_ids.holds(*it + sub->m_ids.shift + offset)
-                                          : sub->m_ids.holds(*it + m_ids.shift - offset);
-        }
+        const bool clash = sub->m_minId + offset < 0 || sub->m_maxId + offset > KaMaxBodyId ||
+                           KtShiftedIntSet::meet(m_ids, sub->m_ids, offset);
         if (clash) {
             // The combination is made for real, on the scalings as combined
             // so far and the include's, so that its message is its own.
@@ -505,7 +489,8 @@ bool Node::combine(std::unique_ptr<Node> sub, int bodyIdOffset) {
             KaScalingSet included;
             sub->moveInto(included, true);
             if (merged.combine(merged, included, bodyIdOffset))
-                KtProgrammingError("KaScalingFile: the ids of an include judged a combination that does not clash");
+                KtProgrammingError(
+                    "KaScalingFile: the ids of an include judged a combination that does not clash");
             return false;
         }
         m_minId = m_count ? std::min(m_minId, sub->m_minId + offset) : sub->m_minId + offset;
@@ -513,12 +498,7 @@ bool Node::combine(std::unique_ptr<Node> sub, int bodyIdOffset) {
         m_highestSlot = std::max(m_highestSlot, sub->m_maxId + offset);
         m_count += sub->m_count;
         m_addedCount += sub->m_count;
-        sub->m_ids.shift += offset;
-        BodyIds& into = m_ids;
-        BodyIds& from = sub->m_ids;
-        if (into.raw.size() < from.raw.size()) std::swap(into, from);
-        for (long long id : from.raw) into.raw.insert(id + from.shift - into.shift);
-        from.raw.clear();
+        KtShiftedIntSet::unite(m_ids, std::move(sub->m_ids), offset);
     }
     m_parts.push_back({std::move(sub), offset});
     return true;
@@ -546,7 +526,8 @@ void Node::moveInto(KaScalingSet& set, bool own) {
             set.scalings[id] = from[i];
             from[i] = nullptr;
         }
-        for (Part& part : step.node->m_parts) steps.push_back({part.node.get(), step.offset + part.offset, true});
+        for (Part& part : step.node->m_parts)
+            steps.push_back({part.node.get(), step.offset + part.offset, true});
     }
 }
 

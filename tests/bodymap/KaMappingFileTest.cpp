@@ -710,8 +710,8 @@ TEST_F(KaMappingFileTest, AChainOfTenThousandFilesEnds) {
     // The last file includes one that is missing.
     const std::string last = dir / ("c" + std::to_string(depth) + ".map");
     const std::string missing = dir / "missing.map";
-    ASSERT_TRUE(WriteFile(last, std::string(kHead) + "6\n1\n" + Record(1, 0) + "INCLUDE {\n  FILE_NAME: " +
-                                    missing + "\n}\n"));
+    ASSERT_TRUE(WriteFile(
+        last, std::string(kHead) + "6\n1\n" + Record(1, 0) + "INCLUDE {\n  FILE_NAME: " + missing + "\n}\n"));
     KaMapping failed;
     EXPECT_FALSE(KaReadMappingFile(failed, KtStr(chain.c_str()), true));
     const Texts messages = Messages();
@@ -729,10 +729,9 @@ TEST_F(KaMappingFileTest, AChainOfTenThousandFilesEnds) {
 // regular file is refused before it is opened, so a named pipe cannot
 // block the read.
 TEST_F(KaMappingFileTest, AMainPathThatIsNoRegularFileIsRefused) {
-    const std::string fifo = dir / "pipe.map", folder = dir / "folder.map";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const std::string& name : {fifo, folder, std::string("/dev/zero")}) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
         for (bool includes : {false, true}) {
             SCOPED_TRACE(name + (includes ? " with includes" : ""));
             KtGlobalStatus.clear();

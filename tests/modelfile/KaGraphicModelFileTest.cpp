@@ -697,10 +697,9 @@ TEST_F(GraphicModelFile, ATexturedPolygonWithoutVerticesWritesAsVersion2) {
 // What is no regular file is refused before it is opened, so a named pipe
 // cannot block the read.
 TEST_F(GraphicModelFile, APathThatIsNoRegularFileIsRefused) {
-    const std::string fifo = dir / "pipe.mdl", folder = dir / "folder.mdl";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const std::string& name : {fifo, folder, std::string("/dev/zero")}) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         KtGlobalStatus.clear();
         KaGraphicModel model;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "modelfile/KaMergeModelData.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
-#include "modelfile/KaMergeModelData.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
@@ -345,7 +345,8 @@ TEST_F(KaResolveModelIncludesTest, EveryTreeGivesWhatMergingFileByFileGives) {
             const std::string next = i < files ? Include(dir / ("c" + std::to_string(i + 1) + ".mdl"), 2,
                                                          suffix ? suffix + std::to_string(i) : "")
                                                : "";
-            Write("c" + std::to_string(i) + ".mdl", Arm(material(i), suffix ? "" : "p" + std::to_string(i)), next);
+            Write("c" + std::to_string(i) + ".mdl", Arm(material(i), suffix ? "" : "p" + std::to_string(i)),
+                  next);
         }
     };
     const auto own = [](int i) { return kttest::Material(("m" + std::to_string(i)).c_str()); };
@@ -382,7 +383,8 @@ TEST_F(KaResolveModelIncludesTest, EveryTreeGivesWhatMergingFileByFileGives) {
              Write("c4.mdl", Arm(kttest::Material("skin")));
              Write("c3.mdl", Named("b", 1), Include(dir / "c4.mdl", 1, "_l"));
              Write("c2.mdl", Named("a", 1), Include(dir / "c4.mdl", 1));
-             Write("c1.mdl", Named("torso", 1), Include(dir / "c2.mdl", 10, "_a") + Include(dir / "c3.mdl", 20, "_b"));
+             Write("c1.mdl", Named("torso", 1),
+                   Include(dir / "c2.mdl", 10, "_a") + Include(dir / "c3.mdl", 20, "_b"));
          }},
     };
     for (const Case& c : cases) {
@@ -390,7 +392,8 @@ TEST_F(KaResolveModelIncludesTest, EveryTreeGivesWhatMergingFileByFileGives) {
         c.write();
         const std::string top = dir / "c1.mdl";
         KaModelData resolved, expected;
-        ASSERT_TRUE(KaReadModelDataFile(resolved, top.c_str(), true)) << ::testing::PrintToString(MessagesOldestFirst());
+        ASSERT_TRUE(KaReadModelDataFile(resolved, top.c_str(), true))
+            << ::testing::PrintToString(MessagesOldestFirst());
         ASSERT_TRUE(MergedOneByOne(top, expected)) << ::testing::PrintToString(MessagesOldestFirst());
         EXPECT_EQ(kttest::Lines(resolved), kttest::Lines(expected));
         EXPECT_EQ(KtGlobalStatus.newest(), nullptr);
@@ -402,8 +405,9 @@ TEST_F(KaResolveModelIncludesTest, EveryTreeGivesWhatMergingFileByFileGives) {
 TEST_F(KaResolveModelIncludesTest, AChainOfTenThousandFilesEnds) {
     const int files = 10000;
     auto path = [this](int i) { return dir / ("c" + std::to_string(i) + ".mdl"); };
-    const std::string body = "  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n"
-                             "  PARENT_NAME: GLOBAL\n}\n";
+    const std::string body =
+        "  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n"
+        "  PARENT_NAME: GLOBAL\n}\n";
     for (int i = 1; i <= files; ++i) {
         const std::string text = std::string("Kel Graphic Model File\nv2.00\nBODY {\n  NAME: b") +
                                  std::to_string(i) + "\n  ID: 1\n" + body + Include(path(i + 1), 1);
@@ -425,7 +429,8 @@ TEST_F(KaResolveModelIncludesTest, AChainOfTenThousandFilesEnds) {
     KtGlobalStatus.clear();
     ASSERT_TRUE(kttest::WriteFile(path(files + 1), "Kel Graphic Model File\nv2.00\n"));
     KaModelData d;
-    ASSERT_TRUE(KaReadModelDataFile(d, path(1).c_str(), true)) << ::testing::PrintToString(MessagesOldestFirst());
+    ASSERT_TRUE(KaReadModelDataFile(d, path(1).c_str(), true))
+        << ::testing::PrintToString(MessagesOldestFirst());
     ASSERT_EQ(d.bodies.count(), files);
     EXPECT_EQ(Show(d.bodies[0]->name) + ":" + std::to_string(d.bodies[0]->id.value), "b1:1");
     EXPECT_EQ(Show(d.bodies[files - 1]->name) + ":" + std::to_string(d.bodies[files - 1]->id.value),
@@ -437,10 +442,9 @@ TEST_F(KaResolveModelIncludesTest, AChainOfTenThousandFilesEnds) {
 // regular file is refused before it is opened, so a named pipe cannot
 // block the read.
 TEST_F(KaResolveModelIncludesTest, AMainPathThatIsNoRegularFileIsRefused) {
-    const std::string fifo = dir / "pipe.mdl", folder = dir / "folder.mdl";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const std::string& name : {fifo, folder, std::string("/dev/zero")}) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
         for (bool includes : {false, true}) {
             SCOPED_TRACE(name + (includes ? " with includes" : ""));
             KtGlobalStatus.clear();

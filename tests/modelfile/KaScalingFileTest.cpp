@@ -680,10 +680,9 @@ TEST_F(KaScalingFileTest, AChainOfTenThousandFilesEnds) {
 // regular file is refused before it is opened, so a named pipe cannot
 // block the load.
 TEST_F(KaScalingFileTest, AMainPathThatIsNoRegularFileIsRefused) {
-    const std::string fifo = dir / "pipe.scl", folder = dir / "folder.scl";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const std::string& name : {fifo, folder, std::string("/dev/zero")}) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
         for (bool includes : {false, true}) {
             SCOPED_TRACE(name + (includes ? " with includes" : ""));
             KtGlobalStatus.clear();
