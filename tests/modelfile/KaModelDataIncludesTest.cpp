@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TestFiles.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -398,6 +401,88 @@ TEST_F(KaResolveModelIncludesTest, EveryTreeGivesWhatMergingFileByFileGives) {
         EXPECT_EQ(kttest::Lines(resolved), kttest::Lines(expected));
         EXPECT_EQ(KtGlobalStatus.newest(), nullptr);
     }
+}
+
+// Generated include trees of a few files whose bodies, materials, vertex
+// sets and references are drawn from small pools of names, so that merges
+// clash, rename materials, reuse them and make names meet: each read that
+// merging file by file lets through gives the same data, and each that it
+// refuses is refused.
+TEST_F(KaResolveModelIncludesTest, GeneratedTreesGiveWhatMergingFileByFileGives) {
+    const char* const bodyNames[] = {"arm", "hand", "a", "a_a", "arm_a"};
+    const char* const materialNames[] = {"skin", "bone", "skin_2"};
+    const char* const suffixes[] = {"", "_a", "_b", "_a"};
+    const int offsets[] = {0, 1, 5, -1};
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    int resolvedTrees = 0;
+    for (int tree = 0; tree < 400; ++tree) {
+        SCOPED_TRACE("tree " + std::to_string(tree));
+        const int files = 2 + next(4);
+        for (int f = files; f >= 1; --f) {
+            KaModelData d;
+            d.bodiesExternal = next(3) == 0;
+            std::vector<std::string> own;
+            std::vector<int> ids;
+            for (int b = next(3); b > 0; --b) {
+                const std::string name = bodyNames[next(5)];
+                if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+                const std::string parent = own.empty() || next(2) ? "GLOBAL" : own[next(int(own.size()))];
+                const int id = 1 + next(3);
+                const bool setId = next(3) != 0 && std::find(ids.begin(), ids.end(), id) == ids.end();
+                if (setId) ids.push_back(id);
+                d.addBody(kttest::Body(name.c_str(), parent.c_str(),
+                                       setId ? std::optional<int>(id) : std::nullopt));
+                own.push_back(name);
+            }
+            std::vector<std::string> materials;
+            for (int m = next(3); m > 0; --m) {
+                const std::string name = materialNames[next(3)];
+                if (std::find(materials.begin(), materials.end(), name) != materials.end()) continue;
+                d.addMaterial(next(2) ? kttest::Material(name.c_str())
+                                      : kttest::Material(name.c_str(), {{"t", 0}}));
+                materials.push_back(name);
+            }
+            for (int g = next(3); g > 0; --g) {
+                const std::string body =
+                    d.bodiesExternal || own.empty() ? bodyNames[next(5)] : own[next(int(own.size()))];
+                if (!d.bodiesExternal && std::find(own.begin(), own.end(), body) == own.end()) continue;
+                const std::string set = next(2) ? body + "_vertices" : "v" + std::to_string(g);
+                if (d.findVertices(KtStr(set.c_str()))) continue;
+                KaMDVertices v = kttest::Vertices(set.c_str(), 3);
+                if (next(2))
+                    v.effects.flexEffects.append(
+                        new KaMDFlexVEffects(kttest::Flex(bodyNames[next(5)], {{0.5f, 2}})));
+                d.addVertices(v);
+                std::vector<const char*> groups;
+                if (!materials.empty()) groups.push_back(materials[next(int(materials.size()))].c_str());
+                d.addGeometry(kttest::Geometry(body.c_str(), set.c_str(), groups));
+            }
+            std::string includes;
+            for (int i = f + 1; i <= files; ++i)
+                if (next(2) || i == f + 1)
+                    includes += Include(dir / ("g" + std::to_string(i) + ".mdl"), offsets[next(4)],
+                                        suffixes[next(4)]);
+            Write("g" + std::to_string(f) + ".mdl", d, includes);
+        }
+        const std::string top = dir / "g1.mdl";
+        KtGlobalStatus.clear();
+        KaModelData expected;
+        const KtStatusMark merging;
+        const bool expectedRead = MergedOneByOne(top, expected) && !merging.errorSince();
+        KtGlobalStatus.clear();
+        KaModelData resolved;
+        const bool read = KaReadModelDataFile(resolved, top.c_str(), true);
+        ASSERT_EQ(read, expectedRead) << ::testing::PrintToString(MessagesOldestFirst());
+        if (!read) continue;
+        ++resolvedTrees;
+        EXPECT_EQ(kttest::Lines(resolved), kttest::Lines(expected));
+    }
+    // Enough of the trees must read for the comparison to mean something.
+    EXPECT_GT(resolvedTrees, 100);
 }
 
 // A chain deeper than any stack would hold a call per level ends with its
