@@ -164,6 +164,11 @@ bool KaCheckDatafileHeader(std::istream& in) {
 }
 
 bool KaCheckDatafileHeader(const KtStr& path) {
+    // A device or a named pipe would block the check or never end it.
+    if (KtExistsButNotRegular(path.c_str())) {
+        KtAddError(kNotRegular, path.c_str());
+        return false;
+    }
     FILE* file = std::fopen(path.c_str(), "r");
     if (!file) {
         KtAddError(kCannotOpenPath, path.c_str());

@@ -41,9 +41,10 @@ extern const KtStr KaGraphicMappingFileId;
 // or "Unsupported datafile version %.2f.  Application uses version %.2f.".
 bool KaCheckDatafileHeader(FILE* file);
 bool KaCheckDatafileHeader(std::istream& in);
-// Opens the path, checks and closes; failures add "Unable to open file
-// '%s'.", or "Unable to validate datafile header." and "Invalid datafile."
-// after the cause.
+// Opens the path, checks and closes; failures add "'%s' is not a regular
+// file." (before anything is opened), "Unable to open file '%s'.", or
+// "Unable to validate datafile header." and "Invalid datafile." after the
+// cause.
 bool KaCheckDatafileHeader(const KtStr& path);
 
 // Reads a whole mapping file (possibly compressed); with `resolveIncludes`

@@ -13,6 +13,7 @@
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/system/KtFileCheck.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -114,6 +115,8 @@ bool KaReadModelHeaderV2(std::istream& in, float* version, KtStatus* status) {
 }
 
 bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status) {
+    // A device or a named pipe would block the check or never end it.
+    if (!KtCheckRegularInput(path, "'%s' is not a regular file.", status)) return false;
     KtCompIFStream in;
     in.open(path, status);
     if (!in.is_open() || in.fail()) return false;

@@ -61,7 +61,9 @@ extern const char KaModelFileId[];
 // Application supports version 2.00.".
 [[nodiscard]] bool KaReadModelHeaderV2(std::istream& in, float* version, KtStatus* status = nullptr);
 // Opens the path (its messages to `status`) and reads the header; false
-// without a message of its own when the file does not open. A compressed
+// without a message of its own when the file does not open, and with
+// "'<path>' is not a regular file." before opening anything but a regular
+// file. A compressed
 // file is read to its end, so that its decompressor is judged whole.
 [[nodiscard]] bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status = nullptr);
 

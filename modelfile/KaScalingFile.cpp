@@ -755,6 +755,11 @@ bool KaCheckScalingHeader(std::istream& in, float* version) {
 }
 
 bool KaCheckScalingFile(const char* path, float* version) {
+    // A device or a named pipe would block the check or never end it.
+    if (KtExistsButNotRegular(path)) {
+        KtAddError(kNotRegular, path);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
         KtAddError(kCannotOpenFile, path);

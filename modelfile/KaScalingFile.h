@@ -53,6 +53,7 @@ extern const KtStr KaScalingFileId;
 // version number.", "Unsupported datafile version %.2f. Application uses
 // version %.2f.".
 [[nodiscard]] bool KaCheckScalingHeader(std::istream& in, float* version = nullptr);
-// Opens the path ("Unable to open file \"%s\"." when it does not open) and
-// checks its header.
+// Opens the path ("Unable to open file \"%s\"." when it does not open,
+// "\"%s\" is not a regular file." before opening anything else) and checks
+// its header.
 [[nodiscard]] bool KaCheckScalingFile(const char* path, float* version = nullptr);

@@ -739,6 +739,9 @@ TEST_F(KaMappingFileTest, AMainPathThatIsNoRegularFileIsRefused) {
             EXPECT_FALSE(KaReadMappingFile(m, KtStr(name.c_str()), includes));
             EXPECT_EQ(Messages(), (Texts{"'" + name + "' is not a regular file."}));
         }
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaCheckDatafileHeader(KtStr(name.c_str())));
+        EXPECT_EQ(Messages(), (Texts{"'" + name + "' is not a regular file."}));
     }
 }
 

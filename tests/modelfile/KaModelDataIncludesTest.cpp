@@ -540,5 +540,8 @@ TEST_F(KaResolveModelIncludesTest, AMainPathThatIsNoRegularFileIsRefused) {
             alarm(0);
             EXPECT_EQ(MessagesOldestFirst(), (Texts{"'" + name + "' is not a regular file."}));
         }
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaCheckModelFileHeaderV2(name.c_str(), nullptr));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"'" + name + "' is not a regular file."}));
     }
 }

@@ -690,6 +690,9 @@ TEST_F(KaScalingFileTest, AMainPathThatIsNoRegularFileIsRefused) {
             EXPECT_FALSE(set.load(name.c_str(), includes));
             EXPECT_EQ(MessagesOldestFirst(), (Texts{"\"" + name + "\" is not a regular file."}));
         }
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaCheckScalingFile(name.c_str()));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"\"" + name + "\" is not a regular file."}));
     }
 }
 
