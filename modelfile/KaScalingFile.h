@@ -22,12 +22,14 @@
 // read as 0.001. Include names have their "$" references expanded and are
 // taken as they stand (absolute, or relative to the current directory);
 // they must name regular files, and a file already being read (the same
-// file, by whatever name) is refused as an include cycle. A file loaded by
-// its path must be a regular file too ("\"<path>\" is not a regular file.",
-// before it is opened). Includes nest to any depth: they are followed
-// without a call per level, each file is closed before its includes are
-// read, and the scalings of every level move into the set once, so a chain
-// costs what its files hold. Files are never compressed.
+// file, by whatever name) is refused as an include cycle. A "$" left in a
+// name is written as the character 127, which the expansion turns back
+// into "$", so the name reads back as it was read, not expanded anew. A
+// file loaded by its path must be a regular file too ("\"<path>\" is not a
+// regular file.", before it is opened). Includes nest to any depth: they are
+// followed without a call per level, each file is closed before its includes
+// are read, and the scalings of every level move into the set once, so a
+// chain costs what its files hold. Files are never compressed.
 //
 // Every failure adds its messages to KtGlobalStatus, innermost cause first,
 // and answers false; the reader stops at the first. Reading clears the set

@@ -54,8 +54,11 @@ TEST(KtShiftedIntSet, MeetAndUniteWalkEitherSide) {
         KtShiftedIntSet::unite(c.a, std::move(c.b), c.offset);
         EXPECT_EQ(c.a.size(), total);
         EXPECT_EQ(c.b.size(), 0u);
-        for (long long v = -10; v <= 40; ++v)
-            if (b.holds(v)) EXPECT_TRUE(c.a.holds(v + c.offset)) << v;
+        for (long long v = -10; v <= 40; ++v) {
+            if (b.holds(v)) {
+                EXPECT_TRUE(c.a.holds(v + c.offset)) << v;
+            }
+        }
     }
 }
 
