@@ -7,7 +7,9 @@
 // Each read is set beside the least work of the same job, reading every
 // file alone without its includes, so the ratio of the two stays flat when
 // the include resolution is linear. The summary gives those ratios and the
-// growth of each job from 300 to 3 000 files, which should stay near 10.
+// growth of each job from 300 to 3 000 files, which should stay near 10;
+// the chain with suffixes is set beside giving the names their suffixes
+// too, since its result's names grow with the depth.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,10 +128,46 @@ void Alone(benchmark::State& state, Chain (*make)(Folder&, int),
     state.SetComplexityN(n);
 }
 
+// The least work of the chain with a suffix at every level, beside
+// reading every file: giving each file's names the suffixes of all the
+// levels above it, as the result holds them. Those names grow with the
+// depth, so the result's text grows a hundredfold when the chain grows
+// tenfold; this job grows with it.
+void AloneNamed(benchmark::State& state) {
+    Folder folder;
+    const int n = static_cast<int>(state.range(0));
+    const Chain files = SuffixModelChain(folder, n);
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<KaModelData>> all;
+        KtStr suffix("");
+        for (auto file = files.rbegin(); file != files.rend(); ++file) {
+            all.emplace_back(new KaModelData);
+            KaModelData& data = *all.back();
+            if (!KaReadModelDataFile(data, file->c_str(), false)) {
+                state.SkipWithError("a file does not read");
+                KtGlobalStatus.clear();
+                return;
+            }
+            for (int i = 0; i < data.bodies.count(); ++i)
+                data.bodies[i]->name = data.bodies[i]->name + suffix;
+            for (int i = 0; i < data.vertices.count(); ++i)
+                data.vertices[i]->name = data.vertices[i]->name + suffix;
+            for (int i = 0; i < data.geometry.count(); ++i) {
+                data.geometry[i]->bodyName = data.geometry[i]->bodyName + suffix;
+                data.geometry[i]->verticesName = data.geometry[i]->verticesName + suffix;
+            }
+            suffix = suffix + "_s";
+        }
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.SetComplexityN(n);
+}
+
 void BM_ModelAlone(benchmark::State& state) { Alone(state, PlainModelChain, ReadModel); }
 void BM_ModelChain(benchmark::State& state) { Resolve(state, PlainModelChain, ReadModel); }
 void BM_SuffixModelAlone(benchmark::State& state) { Alone(state, SuffixModelChain, ReadModel); }
 void BM_SuffixModelChain(benchmark::State& state) { Resolve(state, SuffixModelChain, ReadModel); }
+void BM_SuffixModelAloneNamed(benchmark::State& state) { AloneNamed(state); }
 void BM_ScalingAlone(benchmark::State& state) { Alone(state, ScalingChain, ReadScaling); }
 void BM_ScalingChain(benchmark::State& state) { Resolve(state, ScalingChain, ReadScaling); }
 
@@ -144,6 +183,10 @@ void Summary(const kabench::RunTimes& times) {
             times.ratio(chain + "/300", alone + "/300"), times.ratio(chain + "/3000", alone + "/3000"),
             times.ratio(chain + "/3000", chain + "/300"), times.ratio(alone + "/3000", alone + "/300"));
     }
+    std::printf("  %-16s 300: %6.2fx  3000: %6.2fx  (the names alone grow %6.2fx)\n", "over named",
+                times.ratio("BM_SuffixModelChain/300", "BM_SuffixModelAloneNamed/300"),
+                times.ratio("BM_SuffixModelChain/3000", "BM_SuffixModelAloneNamed/3000"),
+                times.ratio("BM_SuffixModelAloneNamed/3000", "BM_SuffixModelAloneNamed/300"));
 }
 
 }  // namespace
@@ -152,6 +195,7 @@ BENCHMARK(BM_ModelAlone)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelChain)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuffixModelAlone)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SuffixModelChain)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuffixModelAloneNamed)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalingAlone)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalingChain)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
