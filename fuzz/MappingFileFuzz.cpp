@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -80,7 +81,8 @@ void ConfineIncludes(KaMapping& mapping) {
 
 // Names that read from a one-line entry but that the block form of the
 // written file would take for something else: a group or file name whose
-// last character opens a block or continues the line.
+// last character opens a block or continues the line, or a file name that
+// holds the line break a continued value put there.
 bool HoldsUnwritableName(const KaMapping& mapping) {
     auto badEnd = [](const KtStr& s) {
         return s.length() > 0 && (s.lastChar() == '\\' || s.lastChar() == '{');
@@ -88,7 +90,8 @@ bool HoldsUnwritableName(const KaMapping& mapping) {
     for (const KaMapping::SliderGroup& group : mapping.sliderGroups)
         if (badEnd(group.name)) return true;
     for (KtListIterator<KaMapping::Include*> it(mapping.includes); !it.atEnd(); it.next())
-        if (badEnd((*it.data())->fileName)) return true;
+        if (badEnd((*it.data())->fileName) || std::strpbrk((*it.data())->fileName.c_str(), "\r\n"))
+            return true;
     return false;
 }
 
