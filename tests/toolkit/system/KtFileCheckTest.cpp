@@ -196,8 +196,8 @@ TEST_F(FileCheckTest, RegularInputIsJudgedByTheNameTheStreamOpens) {
         SCOPED_TRACE(c.name);
         KtStatus status;
         EXPECT_EQ(KtCheckRegularInput((dir / c.name).c_str(), "no file: %s", &status), !c.refused);
-        EXPECT_EQ(Messages(status),
-                  c.refused ? std::vector<std::string>{"no file: " + dir / c.refused} : std::vector<std::string>{});
+        EXPECT_EQ(Messages(status), c.refused ? std::vector<std::string>{"no file: " + dir / c.refused}
+                                              : std::vector<std::string>{});
     }
 }
 
