@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KaBenchFolder.h"
 #include "bodymap/KaMapping.h"
 #include "bodymap/KaMappingFile.h"
 #include "toolkit/core/KtStatus.h"
@@ -42,28 +43,7 @@ std::string Sliders(int n, bool block) {
 std::string SlidersBlock(int n) { return Sliders(n, true); }
 std::string SlidersLine(int n) { return Sliders(n, false); }
 
-// A scratch folder for the generated files, removed at the end.
-class Folder {
-public:
-    Folder() {
-        char name[] = "/tmp/kt-mapbench-XXXXXX";
-        m_path = mkdtemp(name) ? name : "";
-    }
-    ~Folder() {
-        for (const std::string& file : m_files) unlink(file.c_str());
-        if (!m_path.empty()) rmdir(m_path.c_str());
-    }
-    std::string write(const std::string& name, const std::string& text) {
-        const std::string path = m_path + "/" + name;
-        std::ofstream(path) << text;
-        m_files.push_back(path);
-        return path;
-    }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
+using kabench::Folder;
 
 // Files of the include families: the one to read and every file a read
 // opens, in order.

@@ -17,8 +17,10 @@
 
 #include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtShiftedIntSet.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
+#include "toolkit/core/KtTreeTeardown.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtCompressedName.h"
@@ -88,9 +90,7 @@ const char kBlendEffectMapKey[] = "BLEND_EFFECT_MAP";
 const char kIncludeKey[] = "INCLUDE";
 const char kEndKey[] = "END";
 
-class Resolved;
-
-bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard, Resolved* resolved);
+bool ReadFileAlone(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard);
 
 bool VersionAccepted(double version) {
     if (std::floor(version) == kVersion) return true;
@@ -164,6 +164,11 @@ bool KaCheckDatafileHeader(std::istream& in) {
 }
 
 bool KaCheckDatafileHeader(const KtStr& path) {
+    // A device or a named pipe would block the check or never end it.
+    if (KtExistsButNotRegular(path.c_str())) {
+        KtAddError(kNotRegular, path.c_str());
+        return false;
+    }
     FILE* file = std::fopen(path.c_str(), "r");
     if (!file) {
         KtAddError(kCannotOpenPath, path.c_str());
@@ -407,38 +412,6 @@ bool ReadBodyAlone(KaMapping& mapping, std::istream& in) {
     return true;
 }
 
-// The body ids of a resolved mapping's whole list, each `raw + shift`: the
-// shift lets a merge move every id of a set at once.
-struct BodyIdSet {
-    std::unordered_set<long long> raw;
-    long long shift = 0;
-
-    bool contains(long long id) const { return raw.count(id - shift) != 0; }
-};
-
-// Whether a body id of `a` equals one of `b` moved by `offset`; the smaller
-// set is the one walked.
-bool Overlap(const BodyIdSet& a, const BodyIdSet& b, long long offset) {
-    if (a.raw.size() <= b.raw.size()) {
-        for (long long id : a.raw)
-            if (b.contains(id + a.shift - offset)) return true;
-        return false;
-    }
-    for (long long id : b.raw)
-        if (a.contains(id + b.shift + offset)) return true;
-    return false;
-}
-
-// Adds the ids of `from`, moved by `offset`, to `into`; the larger set is
-// kept and the smaller moved into it, so that no id is moved more often
-// than the sets double.
-void Unite(BodyIdSet& into, BodyIdSet&& from, long long offset) {
-    from.shift += offset;
-    if (into.raw.size() < from.raw.size()) std::swap(into, from);
-    for (long long id : from.raw) into.raw.insert(id + from.shift - into.shift);
-    from.raw.clear();
-}
-
 int MaxSliderId(const KaMapping& mapping) {
     int most = 0;
     for (const KaMapping::SliderGroup& group : mapping.sliderGroups)
@@ -460,12 +433,22 @@ public:
     explicit Resolved(KaMapping& mapping) : m_mapping(&mapping) {}
     // An include's own mapping, held here.
     Resolved() : m_owned(new KaMapping), m_mapping(m_owned.get()) {}
+    Resolved(const Resolved&) = delete;
+    Resolved& operator=(const Resolved&) = delete;
+    // The levels below are taken apart one by one: a chain of any depth.
+    ~Resolved() {
+        KtTearDownChildren(*this, [](Resolved& level, std::vector<std::unique_ptr<Resolved>>& children) {
+            for (Part& part : level.m_parts) children.push_back(std::move(part.sub));
+            level.m_parts.clear();
+        });
+    }
 
     KaMapping& mapping() { return *m_mapping; }
 
-    // Reads every include record's file (its own includes resolved) and
-    // merges them in order; false, with "Unable to include sub-mapping." on
-    // top of the cause, when one fails. Nothing of the mapping changes here.
+    // Reads every include record's file (its own includes resolved, without
+    // a call per level) and merges them in order; false, with "Unable to
+    // include sub-mapping." on top of the cause, when one fails. Nothing of
+    // the mapping changes here.
     bool resolve(KtIncludeGuard& guard);
     // Puts the merged body maps into the outermost mapping after its own,
     // drops its include records and sets its variable count, as the merges
@@ -500,7 +483,7 @@ private:
     long long m_minBodyId = 0;
     long long m_maxBodyId = 0;
     long long m_maxMergedBodyId = -1;
-    BodyIdSet m_bodyIds;
+    KtShiftedIntSet m_bodyIds;
 };
 
 void Resolved::takeStock() {
@@ -514,45 +497,74 @@ void Resolved::takeStock() {
         m_minBodyId = m_hasBodies ? std::min(m_minBodyId, id) : id;
         m_maxBodyId = m_hasBodies ? std::max(m_maxBodyId, id) : id;
         m_hasBodies = true;
-        m_bodyIds.raw.insert(id);
+        m_bodyIds.insert(id);
     }
-}
-
-// The file a name leads to, as the input stream picks it.
-KtStr OpenedName(const KtStr& name) {
-    return KtCompressedExtension(name.c_str(), nullptr) ? name : KtCompressedVariant(name.c_str());
 }
 
 bool Resolved::resolve(KtIncludeGuard& guard) {
-    if (m_mapping->includes.count() == 0) return true;
-    takeStock();
-    std::vector<std::unique_ptr<Resolved>> subs;
-    std::vector<const KaMapping::Include*> records;
-    for (KtListIterator<KaMapping::Include*> it(m_mapping->includes); !it.atEnd(); it.next()) {
-        const KaMapping::Include* record = *it.data();
-        // A name from inside a file is not trusted to be a file: a device
-        // or a named pipe would never end the reading.
-        const KtStr opened = OpenedName(record->fileName);
-        if (KtExistsButNotRegular(opened.c_str())) {
-            KtAddError(kNotRegular, opened.c_str());
+    // One file whose includes are being read; those read so far wait for
+    // the merge until all of them are read.
+    struct Level {
+        Resolved* resolved;
+        // The file, on the chain; null for the outermost mapping.
+        KtStr path;
+        KtListIterator<KaMapping::Include*> next;
+        std::vector<std::unique_ptr<Resolved>> subs;
+        std::vector<const KaMapping::Include*> records;
+        std::unique_ptr<Resolved> reading;
+        const KaMapping::Include* readingRecord = nullptr;
+
+        Level(Resolved* r, const KtStr& p) : resolved(r), path(p), next(r->m_mapping->includes) {}
+    };
+    std::vector<std::unique_ptr<Level>> levels;
+    levels.emplace_back(new Level(this, KtStr()));
+    // A level that failed takes every level above it with it, each adding
+    // what its own reading adds.
+    auto fail = [&levels, &guard]() {
+        for (;;) {
+            Level& level = *levels.back();
+            if (!level.path.isNull()) {
+                guard.leave();
+                KtAddError(kCannotReadPath, level.path.c_str());
+            }
+            levels.pop_back();
+            if (levels.empty()) return false;
             KtAddError(kCannotInclude);
-            return false;
         }
-        std::unique_ptr<Resolved> sub(new Resolved);
-        if (!ReadFileInChain(sub->mapping(), record->fileName, guard, sub.get())) {
-            KtAddError(kCannotInclude);
-            return false;
+    };
+    while (!levels.empty()) {
+        Level& level = *levels.back();
+        Resolved& resolved = *level.resolved;
+        if (resolved.m_mapping->includes.count() > 0) resolved.takeStock();
+        if (!level.next.atEnd()) {
+            const KaMapping::Include* record = *level.next.data();
+            level.next.next();
+            std::unique_ptr<Resolved> sub(new Resolved);
+            if (!ReadFileAlone(sub->mapping(), record->fileName, guard)) {
+                KtAddError(kCannotInclude);
+                return fail();
+            }
+            Resolved* read = sub.get();
+            level.reading = std::move(sub);
+            level.readingRecord = record;
+            levels.emplace_back(new Level(read, record->fileName));
+            continue;
         }
-        subs.push_back(std::move(sub));
-        records.push_back(record);
+        for (size_t i = 0; i < level.subs.size(); ++i) {
+            if (!resolved.merge(std::move(level.subs[i]), level.records[i]->bodyIdOffset,
+                                level.records[i]->sysVarIdOffset)) {
+                KtAddError(kCannotInclude);
+                return fail();
+            }
+        }
+        if (resolved.m_mapping->includes.count() > 0) resolved.m_merged = true;
+        if (level.path.isNull()) break;
+        guard.leave();
+        levels.pop_back();
+        Level& above = *levels.back();
+        above.subs.push_back(std::move(above.reading));
+        above.records.push_back(above.readingRecord);
     }
-    for (size_t i = 0; i < subs.size(); ++i) {
-        if (!merge(std::move(subs[i]), records[i]->bodyIdOffset, records[i]->sysVarIdOffset)) {
-            KtAddError(kCannotInclude);
-            return false;
-        }
-    }
-    m_merged = true;
     return true;
 }
 
@@ -565,7 +577,7 @@ bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVar
     bool clash = (subCount > 0 && 1 + offset <= m_numSysVars) || subCount + offset > INT_MAX;
     if (!clash && sub->m_hasBodies)
         clash = sub->m_minBodyId + bodyIdOffset < 1 || sub->m_maxBodyId + bodyIdOffset > KaMaxBodyId ||
-                Overlap(m_bodyIds, sub->m_bodyIds, bodyIdOffset);
+                KtShiftedIntSet::meet(m_bodyIds, sub->m_bodyIds, bodyIdOffset);
     if (clash) {
         reportClash(*sub, bodyIdOffset, sysVarIdOffset);
         return false;
@@ -580,7 +592,7 @@ bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVar
         m_maxMergedBodyId = std::max(m_maxMergedBodyId, high);
         m_hasBodies = true;
     }
-    Unite(m_bodyIds, std::move(sub->m_bodyIds), bodyIdOffset);
+    KtShiftedIntSet::unite(m_bodyIds, std::move(sub->m_bodyIds), bodyIdOffset);
     m_numSysVars = std::max(m_maxSysVarId, m_maxSliderId);
     m_parts.push_back({std::move(sub), bodyIdOffset, offset});
     return true;
@@ -645,9 +657,12 @@ void Resolved::finish() {
     mapping.numSysVars = m_numSysVars;
 }
 
-// With `resolved` (standing for `mapping`) the file's includes are
-// resolved into it while the file is still on the chain.
-bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard, Resolved* resolved) {
+// The file alone. Only a regular file is opened: a device or a named pipe
+// would block the reading or never end it. The file goes on the chain of
+// the files being read, where it stays when this succeeds; the caller takes
+// it off once its includes are resolved.
+bool ReadFileAlone(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard) {
+    if (!KtCheckRegularInput(path.c_str(), kNotRegular)) return false;
     KtCompIFStream in;
     const KtStatusMark opening;
     in.open(path.c_str(), &KtGlobalStatus);
@@ -666,13 +681,21 @@ bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guar
     // past an END line. It is closed before its includes are read, so that
     // a deep chain holds no file open.
     if (!(ok ? in.finish() : in.close())) ok = false;
-    if (ok && resolved) ok = resolved->resolve(guard);
-    guard.leave();
     if (!ok) {
+        guard.leave();
         KtAddError(kCannotReadPath, path.c_str());
-        return false;
     }
-    return true;
+    return ok;
+}
+
+// With `resolved` (standing for `mapping`) the file's includes are
+// resolved into it while the file is still on the chain.
+bool ReadFileInChain(KaMapping& mapping, const KtStr& path, KtIncludeGuard& guard, Resolved* resolved) {
+    if (!ReadFileAlone(mapping, path, guard)) return false;
+    const bool ok = !resolved || resolved->resolve(guard);
+    guard.leave();
+    if (!ok) KtAddError(kCannotReadPath, path.c_str());
+    return ok;
 }
 
 bool ResolveOutermost(KaMapping& mapping, KtIncludeGuard& guard) {

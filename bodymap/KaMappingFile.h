@@ -16,9 +16,11 @@
 // or nothing: a failed include leaves the mapping as the file alone made
 // it. A file that includes itself, directly or through others, is refused,
 // and so is an include whose name leads to anything but a regular file (a
-// device, a named pipe, a folder), before it is opened. Include chains and
-// lists cost what their body maps do, however deep or long: each level is
-// judged on running sums, and the body maps are moved into place once.
+// device, a named pipe, a folder), before it is opened; so is a path the
+// caller names ("'<path>' is not a regular file."). Include chains and
+// lists cost what their body maps do, however deep or long: they are
+// followed without a call per level, each level is judged on running sums,
+// and the body maps are moved into place once.
 // The saver replaces an existing file only once the whole new content is
 // written.
 #pragma once
@@ -39,9 +41,10 @@ extern const KtStr KaGraphicMappingFileId;
 // or "Unsupported datafile version %.2f.  Application uses version %.2f.".
 bool KaCheckDatafileHeader(FILE* file);
 bool KaCheckDatafileHeader(std::istream& in);
-// Opens the path, checks and closes; failures add "Unable to open file
-// '%s'.", or "Unable to validate datafile header." and "Invalid datafile."
-// after the cause.
+// Opens the path, checks and closes; failures add "'%s' is not a regular
+// file." (before anything is opened), "Unable to open file '%s'.", or
+// "Unable to validate datafile header." and "Invalid datafile." after the
+// cause.
 bool KaCheckDatafileHeader(const KtStr& path);
 
 // Reads a whole mapping file (possibly compressed); with `resolveIncludes`

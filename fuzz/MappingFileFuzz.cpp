@@ -4,17 +4,23 @@
 // as names there, others are dropped; the files there include each other
 // and the input itself, so cycles are met; a chain of files includes one
 // another many levels deep, and a named pipe stands among them, which the
-// reader must refuse rather than open). A mapping that reads must
-// write a file that reads back to an equal mapping and the same bytes,
-// unless it holds a name that the written form cannot carry (see
-// HoldsUnwritableName).
+// reader must refuse rather than open); the result, or the failure with
+// its messages and the mapping left as it was, must be what reading every
+// file and merging it into the one that includes it, one at a time, gives.
+// A mapping that reads must write a file that reads back to an equal
+// mapping and the same bytes, unless it holds a name that the written form
+// cannot carry (see HoldsUnwritableName).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bodymap/KaMapping.h"
 #include "bodymap/KaMappingFile.h"
@@ -75,7 +81,8 @@ void ConfineIncludes(KaMapping& mapping) {
 
 // Names that read from a one-line entry but that the block form of the
 // written file would take for something else: a group or file name whose
-// last character opens a block or continues the line.
+// last character opens a block or continues the line, or a file name that
+// holds the line break a continued value put there.
 bool HoldsUnwritableName(const KaMapping& mapping) {
     auto badEnd = [](const KtStr& s) {
         return s.length() > 0 && (s.lastChar() == '\\' || s.lastChar() == '{');
@@ -83,8 +90,69 @@ bool HoldsUnwritableName(const KaMapping& mapping) {
     for (const KaMapping::SliderGroup& group : mapping.sliderGroups)
         if (badEnd(group.name)) return true;
     for (KtListIterator<KaMapping::Include*> it(mapping.includes); !it.atEnd(); it.next())
-        if (badEnd((*it.data())->fileName)) return true;
+        if (badEnd((*it.data())->fileName) || std::strpbrk((*it.data())->fileName.c_str(), "\r\n"))
+            return true;
     return false;
+}
+
+std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
+        texts.push_back(std::string(m->isError() ? "E " : "W ") + m->text().c_str());
+    std::reverse(texts.begin(), texts.end());
+    return texts;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& t : texts) all += t + "\n";
+    return all;
+}
+
+bool ReadOneByOne(KaMapping& mapping, const std::string& path, std::vector<std::string>& chain);
+
+// Include resolution as reading every file (its own includes resolved the
+// same way) and merging the files into the one that includes them, one
+// KaMergeSubMapping at a time, gives it: the mapping unchanged on any
+// failure.
+bool ResolveOneByOne(KaMapping& mapping, std::vector<std::string>& chain) {
+    if (mapping.includes.count() == 0) return true;
+    std::vector<std::unique_ptr<KaMapping>> subs;
+    std::vector<const KaMapping::Include*> records;
+    for (KtListIterator<KaMapping::Include*> it(mapping.includes); !it.atEnd(); it.next()) {
+        const KaMapping::Include* record = *it.data();
+        subs.emplace_back(new KaMapping);
+        if (!ReadOneByOne(*subs.back(), record->fileName.isNull() ? "" : record->fileName.c_str(), chain)) {
+            KtAddError("Unable to include sub-mapping.");
+            return false;
+        }
+        records.push_back(record);
+    }
+    KaMapping merged(mapping);
+    merged.clearIncludes();
+    for (size_t i = 0; i < subs.size(); ++i) {
+        if (!KaMergeSubMapping(merged, *subs[i], records[i]->bodyIdOffset, records[i]->sysVarIdOffset)) {
+            KtAddError("Unable to include sub-mapping.");
+            return false;
+        }
+    }
+    merged.updateNumSysVars();
+    mapping = merged;
+    return true;
+}
+
+bool ReadOneByOne(KaMapping& mapping, const std::string& path, std::vector<std::string>& chain) {
+    if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
+        // Met before on the chain, so it exists, is regular and opens.
+        KtAddError("The mapping file '%s' includes itself, directly or through other files.", path.c_str());
+        return false;
+    }
+    if (!KaReadMappingFile(mapping, KtStr(path.c_str()), false)) return false;
+    chain.push_back(path);
+    const bool ok = ResolveOneByOne(mapping, chain);
+    chain.pop_back();
+    if (!ok) KtAddError("Unable to read file '%s'.", path.c_str());
+    return ok;
 }
 
 std::string Written(const KaMapping& mapping) {
@@ -115,8 +183,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ConfineIncludes(mapping);
     KtFuzzResetStatus();
-    KaResolveMappingIncludes(mapping);
+    const KaMapping before(mapping);
+    KaMapping expected(mapping);
+    std::vector<std::string> chain;
+    const bool expectedOk = ResolveOneByOne(expected, chain);
+    const std::vector<std::string> expectedMessages = Messages();
     KtFuzzResetStatus();
+    const bool resolved = KaResolveMappingIncludes(mapping);
+    const std::vector<std::string> messages = Messages();
+    KtFuzzResetStatus();
+    if (resolved != expectedOk)
+        Fail(resolved ? "resolved where one by one fails" : "fails where one by one resolves",
+             Joined(messages) + "---\n" + Joined(expectedMessages));
+    if (messages != expectedMessages)
+        Fail("resolution messages differ",
+             "got:\n" + Joined(messages) + "one by one:\n" + Joined(expectedMessages));
+    if (!(mapping == (resolved ? expected : before)))
+        Fail(resolved ? "resolved otherwise than one by one" : "a failed resolution changed the mapping",
+             Written(mapping) + "---\n" + Written(resolved ? expected : before));
 
     const std::string text = Written(mapping);
     KaMapping again;

@@ -8,17 +8,21 @@
 // include names are taken as names there, others are dropped. The files
 // there include each other and the input itself, so cycles are met, a chain
 // of files includes one another a level at a time, and a named pipe stands
-// among them. A failed read of an include must leave the data as it was;
-// the resolved data is merged into a copy of itself and its geometry into
-// the same.
+// among them. A failed read of an include must leave the data as it was,
+// the result and the messages must be what reading every file and merging
+// it into the one that includes it, one at a time, gives, and the resolved
+// data is merged into a copy of itself and its geometry into the same.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/support/KtFuzzScratch.h"
 #include "modelfile/KaMergeModelData.h"
@@ -176,6 +180,65 @@ void ConfineIncludes(KaModelData& model) {
     for (int i = 0; i < kept.count(); ++i) model.includes.append(kept[i]);
 }
 
+std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
+        texts.push_back(std::string(m->isError() ? "E " : "W ") + m->text().c_str());
+    std::reverse(texts.begin(), texts.end());
+    return texts;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& t : texts) all += t + "\n";
+    return all;
+}
+
+bool ReadOneByOne(KaModelData& data, const std::string& path, std::vector<std::string>& chain);
+
+// Include resolution as reading every file (its own includes resolved the
+// same way) and then merging the files into the one that includes them,
+// one KaMergeModelData at a time, gives it.
+void ResolveOneByOne(KaModelData& target, std::vector<std::string>& chain) {
+    if (target.includes.count() == 0) return;
+    std::vector<std::unique_ptr<KaModelData>> subs;
+    std::vector<KaMDInclude> records;
+    for (int i = 0; i < target.includes.count(); ++i) {
+        const KaMDInclude& record = *target.includes[i];
+        subs.emplace_back(new KaModelData);
+        if (!ReadOneByOne(*subs.back(), record.fileName.isNull() ? "" : record.fileName.c_str(), chain)) {
+            KtAddError("Unable to include sub-model.");
+            return;
+        }
+        records.push_back(record);
+    }
+    target.clearIncludes();
+    for (size_t i = 0; i < subs.size(); ++i) {
+        const KtStatusMark merging;
+        const KtStr& suffix = records[i].bodyNameSuffix;
+        KaMergeModelData(target, *subs[i], records[i].bodyIdOffset, suffix.isNull() ? "" : suffix.c_str());
+        if (merging.errorSince())
+            KtAddError(KtStr("Unable to include file ") +
+                       (records[i].fileName.isNull() ? "" : records[i].fileName.c_str()) + ".");
+    }
+}
+
+bool ReadOneByOne(KaModelData& data, const std::string& path, std::vector<std::string>& chain) {
+    if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
+        // Met before on the chain, so it exists, is regular and opens.
+        KtAddError("Include cycle: '%s' is already being read.", path.c_str());
+        return false;
+    }
+    if (!KaReadModelDataFile(data, path.c_str(), false)) return false;
+    const KtStatusMark resolving;
+    chain.push_back(path);
+    ResolveOneByOne(data, chain);
+    chain.pop_back();
+    if (!resolving.errorSince()) return true;
+    KtAddError("Unable to read '%s'.", path.c_str());
+    return false;
+}
+
 void ResolveConfined(const std::string& path) {
     KaModelData model;
     const bool read = KaReadModelDataFile(model, path.c_str(), false);
@@ -184,9 +247,15 @@ void ResolveConfined(const std::string& path) {
     ConfineIncludes(model);
     const bool writable = !HoldsUnwritableName(model);
     const std::string before = writable ? Written(model) : std::string();
+    KaModelData expected(model);
+    KtFuzzResetStatus();
+    std::vector<std::string> chain;
+    ResolveOneByOne(expected, chain);
+    const std::vector<std::string> expectedMessages = Messages();
     KtFuzzResetStatus();
     const KtStatusMark resolving;
     KaResolveModelIncludes(model);
+    const std::vector<std::string> messages = Messages();
     const KtMessage* newest = KtGlobalStatus.newest();
     const bool readFailed =
         resolving.errorSince() && newest && KtStr("Unable to include sub-model.") == newest->text();
@@ -194,6 +263,15 @@ void ResolveConfined(const std::string& path) {
         Fail("a failed include changed the model", before);
     if (!resolving.errorSince() && model.includes.count() != 0) Fail("includes left after resolving", before);
     KtFuzzResetStatus();
+    if (messages != expectedMessages)
+        Fail("resolution messages differ",
+             "got:\n" + Joined(messages) + "one by one:\n" + Joined(expectedMessages) + "input:\n" + before);
+    std::string text, expectedText;
+    const bool written = TryWrite(model, text);
+    const bool expectedWritten = TryWrite(expected, expectedText);
+    KtFuzzResetStatus();
+    if (written != expectedWritten || text != expectedText)
+        Fail("resolved otherwise than one by one", text + "\n--- one by one:\n" + expectedText);
     const KaModelData copy(model);
     KaMergeModelData(model, copy, 1000, "_f");
     model.mergeGeometry(copy);

@@ -30,6 +30,7 @@
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
+#include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtPathName.h"
 #include "toolkit/text/KtNumberScan.h"
 
@@ -589,6 +590,9 @@ bool readGraphicModelRecords(KaGraphicModel& model, std::istream& in) {
 }
 
 bool KaReadGraphicModelFile(KaGraphicModel& model, const char* path) {
+    // Only a regular file is opened, as for the includes of the sectioned
+    // form: a device or a named pipe would block the reading or never end it.
+    if (!KtCheckRegularInput(path, "'%s' is not a regular file.")) return false;
     KtCompIFStream in;
     const KtStatusMark opening;
     in.open(path, &KtGlobalStatus);

@@ -56,7 +56,9 @@ int KaCheckGraphicModelFile(const char* path, float* version);
 [[nodiscard]] bool KaReadGraphicModel(KaGraphicModel& model, std::istream& in, const KtStr& baseDirectory);
 // Opens and reads `path`, with its folder as base directory and the path
 // as cache key: "Unable to open '%s'." when it cannot be opened, "Unable to
-// read '%s'." on top of a failed read.
+// read '%s'." on top of a failed read. Only a regular file is opened:
+// anything else is refused at once with "'%s' is not a regular file.", the
+// name the stream would open.
 [[nodiscard]] bool KaReadGraphicModelFile(KaGraphicModel& model, const char* path);
 
 // The records after the header, into a cleared model whose fileVersion is

@@ -218,6 +218,10 @@ bool KaModelDataMerger::checkBodies(KaModelData& copy, int offset) {
 
 void KaModelDataMerger::merge(const KaModelData& source, int bodyIdOffset, const char* bodyNameSuffix) {
     KaModelData copy(source);
+    mergeOwned(copy, bodyIdOffset, bodyNameSuffix);
+}
+
+void KaModelDataMerger::mergeOwned(KaModelData& copy, int bodyIdOffset, const char* bodyNameSuffix) {
     mergeMaterials(copy, bodyNameSuffix);
     if (bodyNameSuffix && *bodyNameSuffix) {
         std::map<KtStr, KtStr> names;

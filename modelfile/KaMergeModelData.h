@@ -43,6 +43,11 @@ public:
 
     // KaMergeModelData into the target.
     void merge(const KaModelData& source, int bodyIdOffset, const char* bodyNameSuffix);
+    // The same with a source that is used up: its records are renamed and
+    // moved into the target rather than copied first, so a merge costs what
+    // the source holds and no copy of it. What stays in the source
+    // afterwards is only fit for clearing.
+    void mergeOwned(KaModelData& source, int bodyIdOffset, const char* bodyNameSuffix);
 
 private:
     class Index;

@@ -13,9 +13,7 @@
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
-#include "toolkit/system/KtCompressedName.h"
-#include "toolkit/system/KtIncludeGuard.h"
-#include "toolkit/system/KtPathName.h"
+#include "toolkit/system/KtFileCheck.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -46,11 +44,6 @@ const char kAfterInclude[] = "%s cannot occur after an INCLUDE section.";
 const char kBadSlider[] = "Invalid slider name '%s' used in the blend effects.";
 const char kExternal[] = "EXTERNAL";
 
-// By path.
-const char kCannotOpen[] = "Unable to open '%s'.";
-const char kCannotRead[] = "Unable to read '%s'.";
-const char kIncludeCycle[] = "Include cycle: '%s' is already being read.";
-
 // Writing.
 const char kCannotWrite[] = "Unable to write file.";
 
@@ -73,19 +66,6 @@ bool ReadCombineNormals(KaModelData& data, const KtStr& value) {
     }
     data.combineVertexNormals = combine;
     return true;
-}
-
-// The files being read with their includes resolved, outermost first,
-// across every nested read: a file met again on the chain would include
-// itself without end.
-KtIncludeGuard& ReadingChain() {
-    static KtIncludeGuard chain;
-    return chain;
-}
-
-// The file a name leads to, as the input stream picks it.
-KtStr OpenedName(const char* path) {
-    return KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
 }
 
 // The checks once the whole text is read; the blend sliders only after
@@ -135,6 +115,8 @@ bool KaReadModelHeaderV2(std::istream& in, float* version, KtStatus* status) {
 }
 
 bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status) {
+    // A device or a named pipe would block the check or never end it.
+    if (!KtCheckRegularInput(path, "'%s' is not a regular file.", status)) return false;
     KtCompIFStream in;
     in.open(path, status);
     if (!in.is_open() || in.fail()) return false;
@@ -222,36 +204,6 @@ bool KaReadModelDataWithHeader(KaModelData& data, std::istream& in, const KtStr&
 bool KaReadModelDataWithHeader(KaModelData& data, std::istream& in, const KtStr& baseDir,
                                bool resolveIncludes) {
     return KaReadModelDataWithHeader(data, in, baseDir, resolveIncludes, KtStr());
-}
-
-bool KaReadModelDataFile(KaModelData& data, const char* path, bool resolveIncludes) {
-    KtCompIFStream in;
-    const KtStatusMark opening;
-    in.open(path, &KtGlobalStatus);
-    if (opening.errorSince()) return false;
-    if (!in.is_open() || in.fail()) {
-        KtAddError(kCannotOpen, path);
-        return false;
-    }
-    if (resolveIncludes && !ReadingChain().enter(OpenedName(path).c_str())) {
-        in.close();
-        KtAddError(kIncludeCycle, path);
-        return false;
-    }
-    KtStr baseDir = KtDirName(path);
-    if (baseDir.isNull()) baseDir = ".";
-    bool ok = KaReadModelDataWithHeader(data, in, baseDir, false, KtStr(path));
-    // A compressed file is judged whole, also when the text stopped at END:
-    // a cut or corrupt file fails here even when what came through parsed.
-    if (!(ok ? in.finish() : in.close())) ok = false;
-    if (ok && resolveIncludes) {
-        const KtStatusMark resolving;
-        KaResolveModelIncludes(data);
-        ok = !resolving.errorSince();
-    }
-    if (resolveIncludes) ReadingChain().leave();
-    if (!ok) KtAddError(kCannotRead, path);
-    return ok;
 }
 
 bool KaCheckModelBlendSliders(const KaModelData& data, KtStatus* status) {

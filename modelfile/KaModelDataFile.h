@@ -61,7 +61,9 @@ extern const char KaModelFileId[];
 // Application supports version 2.00.".
 [[nodiscard]] bool KaReadModelHeaderV2(std::istream& in, float* version, KtStatus* status = nullptr);
 // Opens the path (its messages to `status`) and reads the header; false
-// without a message of its own when the file does not open. A compressed
+// without a message of its own when the file does not open, and with
+// "'<path>' is not a regular file." before opening anything but a regular
+// file. A compressed
 // file is read to its end, so that its decompressor is judged whole.
 [[nodiscard]] bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status = nullptr);
 
@@ -90,16 +92,22 @@ extern const char KaModelFileId[];
 [[nodiscard]] bool KaReadModelDataWithHeader(KaModelData& data, std::istream& in, const KtStr& baseDir,
                                              bool resolveIncludes);
 // Opens the path (possibly compressed) and reads it with its folder ("."
-// for a bare name) as base directory. Messages: the open's, "Unable to
-// open '<path>'.", with `resolveIncludes` "Include cycle: '<path>' is
-// already being read." (the file is not read then), and after any failure
-// while reading "Unable to read '<path>'.". The file is closed before its
-// includes are read, so a deep chain of includes holds no file open.
+// for a bare name) as base directory. Only a regular file is opened, as for
+// an include: anything else is refused at once with "'<path>' is not a
+// regular file." (the name the stream would open). Other messages: the
+// open's, "Unable to open '<path>'.", with `resolveIncludes` "Include
+// cycle: '<path>' is already being read." (the file is not read then), and
+// after any failure while reading "Unable to read '<path>'.". The file is
+// closed before its includes are read, so a deep chain of includes holds
+// no file open. Defined in modelfile/KaModelDataIncludes.cpp.
 [[nodiscard]] bool KaReadModelDataFile(KaModelData& data, const char* path, bool resolveIncludes);
 
 // Resolves the INCLUDE records of `data` in place (see above); data without
-// any is left alone. Reports to KtGlobalStatus only: callers tell failure by
-// a KtStatusMark. Defined in modelfile/KaModelDataIncludes.cpp.
+// any is left alone. Includes nest to any depth: they are followed without
+// a call per level, and the records of all levels are moved into `target`
+// once, so a chain costs what its files hold, not that times its depth.
+// Reports to KtGlobalStatus only: callers tell failure by a KtStatusMark.
+// Defined in modelfile/KaModelDataIncludes.cpp.
 void KaResolveModelIncludes(KaModelData& target);
 
 // Each blend effect of each vertex set must name a slider of the first

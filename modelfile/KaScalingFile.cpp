@@ -13,11 +13,16 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "toolkit/core/KtProgrammingError.h"
 #include "toolkit/core/KtSStream.h"
+#include "toolkit/core/KtShiftedIntSet.h"
 #include "toolkit/core/KtStatus.h"
+#include "toolkit/core/KtTreeTeardown.h"
 #include "toolkit/system/KtDirectoryResolver.h"
 #include "toolkit/system/KtEnvPath.h"
 #include "toolkit/system/KtFileCheck.h"
@@ -80,10 +85,6 @@ const int kDecimals = 6;
 // Scale factors smaller than this in magnitude are taken as this.
 const double kSmallestScale = 0.001;
 const int kCancelPollInterval = 40;
-
-bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, KtIncludeGuard& chain);
-bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, KtIncludeGuard& chain);
-bool ResolveIncludes(KaScalingSet& set, KtIncludeGuard& chain);
 
 bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -338,7 +339,8 @@ bool ReadSections(KaScalingSet& set, std::istream& in) {
     }
 }
 
-bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, KtIncludeGuard& chain) {
+// The file alone, its includes left as records.
+bool ReadSet(KaScalingSet& set, std::istream& in) {
     if (!KaCheckScalingHeader(in)) {
         KtAddError(kCannotValidate);
         KtAddError(kInvalidDatafile);
@@ -365,64 +367,249 @@ bool ReadSet(KaScalingSet& set, std::istream& in, bool resolveIncludes, KtInclud
     set.scalings.setSize(maxId + 1);
     set.numScalings = end == EntriesFollow ? count : 0;
     if (end == EntriesFollow && count > 0 && !ReadOtoEntries(set, numbers, otoId)) return false;
-    if (!ReadSections(set, in)) return false;
-    return !resolveIncludes || ResolveIncludes(set, chain);
+    return ReadSections(set, in);
 }
 
-bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, KtIncludeGuard& chain) {
+// The file at `path` alone. Only a regular file is opened: a folder, a
+// device or a named pipe would block the reading or never end it. The
+// file, whatever name reached it, goes on the chain of the files being
+// read, where it stays when this succeeds (LeaveFile takes it off): met
+// again there, it would be read without end. It is closed before its
+// includes are read, so a deep chain holds no file open.
+bool LoadAlone(KaScalingSet& set, const char* path, KtIncludeGuard& chain) {
+    if (KtExistsButNotRegular(path)) {
+        KtAddError(kNotRegular, path);
+        return false;
+    }
     if (!KtCheckReadable(path)) return false;
-    // The file itself, whatever name reached it, may be on the chain of
-    // the files being read: reading it again would never end.
     if (!chain.enter(path)) {
         KtAddError(kIncludeCycle, path);
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    bool ok = in.is_open();
-    if (!ok) {
+    if (!in.is_open()) {
         KtAddError(kCannotOpen, path);
-    } else if (!ReadSet(set, in, resolveIncludes, chain)) {
-        KtAddError(kCannotRead, path);
-        ok = false;
+        chain.leave();
+        return false;
     }
+    if (!ReadSet(set, in)) {
+        KtAddError(kCannotRead, path);
+        chain.leave();
+        return false;
+    }
+    return true;
+}
+
+bool LeaveFile(const char* path, bool ok, KtIncludeGuard& chain) {
+    if (!ok) KtAddError(kCannotRead, path);
     chain.leave();
     return ok;
 }
 
+// A set with its includes combined into it so far, held as the set's own
+// scalings and the nodes of its includes with the offsets they were
+// combined at; the scalings of every level move into the outermost set
+// once, at the end. Until then each combination is judged on the ids each
+// node keeps (under a pending shift; the smaller side walked and poured
+// into the larger), so a chain or a long list of includes costs what its
+// scalings do, not that times its depth or length.
+class Node {
+public:
+    explicit Node(KaScalingSet& set) : m_set(&set) {}
+    Node() : m_owned(new KaScalingSet), m_set(m_owned.get()) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    // The nodes below are taken apart one by one: a chain of any depth.
+    ~Node() {
+        KtTearDownChildren(*this, [](Node& node, std::vector<std::unique_ptr<Node>>& children) {
+            for (Part& part : node.m_parts) children.push_back(std::move(part.node));
+            node.m_parts.clear();
+        });
+    }
+
+    KaScalingSet& set() { return *m_set; }
+
+    // What KaScalingSet::combine of this set as combined so far and the
+    // include would do: false, with its message, where it would fail.
+    bool combine(std::unique_ptr<Node> sub, int offset);
+    // Moves the scalings of every include into the set and drops its
+    // include records, as the combinations would have left it.
+    void finish();
+    // Moves the scalings of the includes, and with `own` the node's own,
+    // into `set`, each at its body id there.
+    void moveInto(KaScalingSet& set, bool own);
+
+private:
+    struct Part {
+        std::unique_ptr<Node> node;
+        long long offset;
+    };
+
+    void takeStock();
+
+    std::unique_ptr<KaScalingSet> m_owned;
+    KaScalingSet* m_set;
+    std::vector<Part> m_parts;
+    KtShiftedIntSet m_ids;
+    long long m_count = 0;
+    long long m_maxId = 0;
+    long long m_minId = 0;
+    long long m_addedCount = 0;
+    long long m_highestSlot = -1;
+    bool m_stocked = false;
+};
+
+void Node::takeStock() {
+    if (m_stocked) return;
+    m_stocked = true;
+    const KtDArray<KaBodyScaling*>& scalings = m_set->scalings;
+    for (int i = 0; i < scalings.count(); ++i) {
+        if (!scalings[i]) continue;
+        m_minId = m_count ? std::min<long long>(m_minId, i) : i;
+        m_maxId = std::max<long long>(m_maxId, i);
+        ++m_count;
+        m_ids.insert(i);
+    }
+}
+
+bool Node::combine(std::unique_ptr<Node> sub, int bodyIdOffset) {
+    takeStock();
+    sub->takeStock();
+    // lastBodyId: index 0 is never looked at.
+    const long long offset = bodyIdOffset >= 0 ? bodyIdOffset : (m_count && m_maxId >= 1 ? m_maxId : 0);
+    if (sub->m_count) {
+        const bool clash = sub->m_minId + offset < 0 || sub->m_maxId + offset > KaMaxBodyId ||
+                           KtShiftedIntSet::meet(m_ids, sub->m_ids, offset);
+        if (clash) {
+            // The combination is made for real, on the scalings as combined
+            // so far and the include's, so that its message is its own.
+            // What is moved there is lost; the read fails anyway.
+            KaScalingSet merged;
+            merged.assign(*m_set);
+            moveInto(merged, false);
+            KaScalingSet included;
+            sub->moveInto(included, true);
+            if (merged.combine(merged, included, bodyIdOffset))
+                KtProgrammingError(
+                    "KaScalingFile: the ids of an include judged a combination that does not clash");
+            return false;
+        }
+        m_minId = m_count ? std::min(m_minId, sub->m_minId + offset) : sub->m_minId + offset;
+        m_maxId = std::max(m_maxId, sub->m_maxId + offset);
+        m_highestSlot = std::max(m_highestSlot, sub->m_maxId + offset);
+        m_count += sub->m_count;
+        m_addedCount += sub->m_count;
+        KtShiftedIntSet::unite(m_ids, std::move(sub->m_ids), offset);
+    }
+    m_parts.push_back({std::move(sub), offset});
+    return true;
+}
+
+void Node::moveInto(KaScalingSet& set, bool own) {
+    const long long highest = std::max<long long>(m_highestSlot, own ? m_set->scalings.count() - 1 : -1);
+    if (highest >= set.scalings.count()) set.scalings.setSize(static_cast<int>(highest + 1), nullptr);
+    struct Step {
+        Node* node;
+        long long offset;
+        bool own;
+    };
+    // Depth first without recursion: a chain may be as deep as its files
+    // are many.
+    std::vector<Step> steps{{this, 0, own}};
+    while (!steps.empty()) {
+        const Step step = steps.back();
+        steps.pop_back();
+        KtDArray<KaBodyScaling*>& from = step.node->m_set->scalings;
+        for (int i = 0; step.own && i < from.count(); ++i) {
+            if (!from[i]) continue;
+            const int id = static_cast<int>(i + step.offset);
+            from[i]->bodyId = id;
+            set.scalings[id] = from[i];
+            from[i] = nullptr;
+        }
+        for (Part& part : step.node->m_parts)
+            steps.push_back({part.node.get(), step.offset + part.offset, true});
+    }
+}
+
+void Node::finish() {
+    m_set->clearIncludes();
+    moveInto(*m_set, false);
+    m_set->numScalings += static_cast<int>(m_addedCount);
+}
+
+// One file whose includes are being read; those read so far wait for the
+// combination until all of them are read.
+struct Level {
+    Level(Node* n, const char* p) : node(n), path(p) {}
+
+    Node* node;
+    // The file, on the chain; null for the caller's own set.
+    const char* path;
+    KtListIterator<KaScalingInclude*> next{node->set().includes};
+    std::vector<std::pair<std::unique_ptr<Node>, int>> read;
+    std::unique_ptr<Node> reading;
+    int readingOffset = 0;
+};
+
+// Loads every included file (its own includes first, without a call per
+// level) and combines them in, all or nothing.
 bool ResolveIncludes(KaScalingSet& set, KtIncludeGuard& chain) {
     if (set.includes.count() == 0) return true;
-    std::vector<std::unique_ptr<KaScalingSet>> subs;
-    for (KtListIterator<KaScalingInclude*> it(set.includes); !it.atEnd(); it.next()) {
-        const KaScalingInclude* record = *it.data();
-        if (!record) continue;
-        const char* path = record->fileName.isNull() ? "" : record->fileName.c_str();
-        std::unique_ptr<KaScalingSet> sub(new KaScalingSet);
-        // A folder, a device or a named pipe would block the reading or
-        // never end it.
-        if (KtExistsButNotRegular(path)) {
-            KtAddError(kNotRegular, path);
+    Node root(set);
+    std::vector<std::unique_ptr<Level>> levels;
+    levels.emplace_back(new Level(&root, nullptr));
+    // A level that failed takes every level above it with it, each adding
+    // what its own reading adds.
+    auto fail = [&levels, &chain]() {
+        for (;;) {
+            Level& level = *levels.back();
+            if (level.path) LeaveFile(level.path, false, chain);
+            levels.pop_back();
+            if (levels.empty()) return false;
             KtAddError(kCannotInclude);
-            return false;
         }
-        if (!LoadSet(*sub, path, true, chain)) {
-            KtAddError(kCannotInclude);
-            return false;
+    };
+    while (!levels.empty()) {
+        Level& level = *levels.back();
+        if (!level.next.atEnd()) {
+            const KaScalingInclude* record = *level.next.data();
+            level.next.next();
+            if (!record) continue;
+            const char* path = record->fileName.isNull() ? "" : record->fileName.c_str();
+            std::unique_ptr<Node> sub(new Node);
+            if (!LoadAlone(sub->set(), path, chain)) {
+                KtAddError(kCannotInclude);
+                return fail();
+            }
+            sub->set().bodyIdOffset = record->bodyIdOffset;
+            Node* node = sub.get();
+            level.reading = std::move(sub);
+            level.readingOffset = record->bodyIdOffset;
+            levels.emplace_back(new Level(node, path));
+            continue;
         }
-        sub->bodyIdOffset = record->bodyIdOffset;
-        subs.push_back(std::move(sub));
+        // Combined aside, so that a failure leaves the set as it was.
+        for (auto& sub : level.read) {
+            if (!level.node->combine(std::move(sub.first), sub.second)) {
+                KtAddError(kCannotInclude);
+                return fail();
+            }
+        }
+        level.read.clear();
+        if (!level.path) break;
+        LeaveFile(level.path, true, chain);
+        levels.pop_back();
+        Level& above = *levels.back();
+        above.read.emplace_back(std::move(above.reading), above.readingOffset);
     }
-    // Merged aside, so that a failure leaves the set as it was.
-    KaScalingSet merged;
-    merged.assign(set);
-    merged.clearIncludes();
-    for (const auto& sub : subs) {
-        if (!merged.combine(merged, *sub, sub->bodyIdOffset)) {
-            KtAddError(kCannotInclude);
-            return false;
-        }
-    }
-    set.assign(merged);
+    root.finish();
     return true;
+}
+
+bool LoadSet(KaScalingSet& set, const char* path, bool resolveIncludes, KtIncludeGuard& chain) {
+    if (!LoadAlone(set, path, chain)) return false;
+    return LeaveFile(path, !resolveIncludes || ResolveIncludes(set, chain), chain);
 }
 
 // ---- writing
@@ -569,6 +756,11 @@ bool KaCheckScalingHeader(std::istream& in, float* version) {
 }
 
 bool KaCheckScalingFile(const char* path, float* version) {
+    // A device or a named pipe would block the check or never end it.
+    if (KtExistsButNotRegular(path)) {
+        KtAddError(kNotRegular, path);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) {
         KtAddError(kCannotOpenFile, path);
@@ -579,7 +771,7 @@ bool KaCheckScalingFile(const char* path, float* version) {
 
 bool KaScalingSet::read(std::istream& in, bool resolve) {
     KtIncludeGuard chain;
-    return ReadSet(*this, in, resolve, chain);
+    return ReadSet(*this, in) && (!resolve || ResolveIncludes(*this, chain));
 }
 
 bool KaScalingSet::load(const char* path, bool resolve) {

@@ -24,8 +24,12 @@
 // they must name regular files, and a file already being read (the same
 // file, by whatever name) is refused as an include cycle. A "$" left in a
 // name is written as the character 127, which the expansion turns back
-// into "$", so the name reads back as it was read, not expanded anew.
-// Files are never compressed.
+// into "$", so the name reads back as it was read, not expanded anew. A
+// file loaded by its path must be a regular file too ("\"<path>\" is not a
+// regular file.", before it is opened). Includes nest to any depth: they are
+// followed without a call per level, each file is closed before its includes
+// are read, and the scalings of every level move into the set once, so a
+// chain costs what its files hold. Files are never compressed.
 //
 // Every failure adds its messages to KtGlobalStatus, innermost cause first,
 // and answers false; the reader stops at the first. Reading clears the set
@@ -51,6 +55,7 @@ extern const KtStr KaScalingFileId;
 // version number.", "Unsupported datafile version %.2f. Application uses
 // version %.2f.".
 [[nodiscard]] bool KaCheckScalingHeader(std::istream& in, float* version = nullptr);
-// Opens the path ("Unable to open file \"%s\"." when it does not open) and
-// checks its header.
+// Opens the path ("Unable to open file \"%s\"." when it does not open,
+// "\"%s\" is not a regular file." before opening anything else) and checks
+// its header.
 [[nodiscard]] bool KaCheckScalingFile(const char* path, float* version = nullptr);

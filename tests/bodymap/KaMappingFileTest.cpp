@@ -694,6 +694,57 @@ TEST_F(KaMappingFileTest, AChainDeeperThanTheOpenFileLimit) {
     EXPECT_EQ(child.output, kttest::Joined({"200"}));
 }
 
+// A chain deeper than any stack would hold a call per level ends with its
+// result, and a failure at its bottom with every level's messages.
+TEST_F(KaMappingFileTest, AChainOfTenThousandFilesEnds) {
+    const int depth = 10000;
+    const std::string chain = WriteChain(dir, depth);
+    KaMapping m;
+    ASSERT_TRUE(KaReadMappingFile(m, KtStr(chain.c_str()), true));
+    EXPECT_EQ(Messages(), Texts{});
+    EXPECT_EQ(m.bodyMaps.count(), depth);
+    EXPECT_EQ(Ids(m, 1), "1 2 3 6 5 4");
+    EXPECT_EQ(Ids(m, depth), "59995 59996 59997 60000 59999 59998");
+    EXPECT_EQ(m.numSysVars, 60000);
+
+    // The last file includes one that is missing.
+    const std::string last = dir / ("c" + std::to_string(depth) + ".map");
+    const std::string missing = dir / "missing.map";
+    ASSERT_TRUE(WriteFile(
+        last, std::string(kHead) + "6\n1\n" + Record(1, 0) + "INCLUDE {\n  FILE_NAME: " + missing + "\n}\n"));
+    KaMapping failed;
+    EXPECT_FALSE(KaReadMappingFile(failed, KtStr(chain.c_str()), true));
+    const Texts messages = Messages();
+    ASSERT_EQ(messages.size(), 2u * depth + 2);
+    EXPECT_EQ(Texts(messages.begin(), messages.begin() + 2),
+              (Texts{"Unable to read file '" + chain + "'.", "Unable to include sub-mapping."}));
+    EXPECT_EQ(Texts(messages.end() - 4, messages.end()),
+              (Texts{"Unable to read file '" + last + "'.", "Unable to include sub-mapping.",
+                     "Unable to open \"" + missing + "\".", "File does not exist."}));
+    EXPECT_EQ(ListedIds(failed), std::vector<int>{1});
+    EXPECT_EQ(failed.includes.count(), 1);
+}
+
+// The file named by the caller gets the rule of the includes: what is no
+// regular file is refused before it is opened, so a named pipe cannot
+// block the read.
+TEST_F(KaMappingFileTest, AMainPathThatIsNoRegularFileIsRefused) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
+        for (bool includes : {false, true}) {
+            SCOPED_TRACE(name + (includes ? " with includes" : ""));
+            KtGlobalStatus.clear();
+            KaMapping m;
+            EXPECT_FALSE(KaReadMappingFile(m, KtStr(name.c_str()), includes));
+            EXPECT_EQ(Messages(), (Texts{"'" + name + "' is not a regular file."}));
+        }
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaCheckDatafileHeader(KtStr(name.c_str())));
+        EXPECT_EQ(Messages(), (Texts{"'" + name + "' is not a regular file."}));
+    }
+}
+
 // Clashes found on the sums of merged levels name what a merge of the
 // mappings themselves names: the first body map, in list order, that
 // clashes, however deep below it was included.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <limits>
 #include <sstream>
 #include <string>
@@ -742,6 +745,20 @@ TEST_F(GraphicModelFile, ATexturedPolygonWithoutVerticesWritesAsVersion2) {
     EXPECT_TRUE(KaWriteGraphicModelV2(m, path.c_str()));
     KaGraphicModel back;
     EXPECT_TRUE(KaReadGraphicModelFile(back, path.c_str()));
+}
+
+// What is no regular file is refused before it is opened, so a named pipe
+// cannot block the read.
+TEST_F(GraphicModelFile, APathThatIsNoRegularFileIsRefused) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        KtGlobalStatus.clear();
+        KaGraphicModel model;
+        EXPECT_FALSE(KaReadGraphicModelFile(model, name.c_str()));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"'" + name + "' is not a regular file."}));
+    }
 }
 
 TEST_F(GraphicModelFile, ABodyWhoseMatrixIsNotFiniteIsRefusedAndTheFileLeftAsItWas) {

@@ -1,19 +1,25 @@
 // The includes of sectioned model files (modelfile/KaModelDataIncludes.cpp
 // with the reader of modelfile/KaModelDataFile.h): reading every include
-// before merging any, nesting, names as given, the cache, and the includes
+// before merging any, nesting, names as given, the cache, the includes
 // refused: missing files, files that are not regular, cycles, and merges
-// that clash.
+// that clash; chains of any depth, the result of merging each file into the
+// one above it, and a main path that is no regular file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "modelfile/KaMergeModelData.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
@@ -21,6 +27,7 @@
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TestFiles.h"
+#include "toolkit/core/KtStatusMark.h"
 
 namespace {
 
@@ -279,3 +286,262 @@ TEST_F(KaResolveModelIncludesTest, ACacheHitKeepsTheCachedIncludeRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// What merging each file's own data into the file that includes it gives,
+// one KaMergeModelData at a time, depth first: what resolving the includes
+// must give.
+bool MergedOneByOne(const std::string& path, KaModelData& out) {
+    if (!KaReadModelDataFile(out, path.c_str(), false)) return false;
+    std::vector<std::unique_ptr<KaModelData>> subs;
+    std::vector<KaMDInclude> records;
+    for (int i = 0; i < out.includes.count(); ++i) {
+        records.push_back(*out.includes[i]);
+        subs.emplace_back(new KaModelData);
+        if (!MergedOneByOne(Show(out.includes[i]->fileName), *subs.back())) return false;
+    }
+    out.clearIncludes();
+    for (size_t i = 0; i < subs.size(); ++i)
+        KaMergeModelData(out, *subs[i], records[i].bodyIdOffset, Show(records[i].bodyNameSuffix).c_str());
+    return true;
+}
+
+KaMDVertices FlexedVertices(const char* name, const char* body) {
+    KaMDVertices v = kttest::Vertices(name, 3);
+    v.effects.flexEffects.append(new KaMDFlexVEffects(kttest::Flex(body, {{0.5f, 2}})));
+    return v;
+}
+
+// An arm (id 1) and a hand (id 2) below it, a vertex set named after the
+// arm with a flex effect of the hand, one named otherwise, and both drawn
+// in `material`.
+// The bodies' names begin with `prefix`.
+KaModelData Arm(const KaMDMaterial& material, const std::string& prefix = "") {
+    const std::string arm = prefix + "arm", hand = prefix + "hand", set = arm + "_vertices";
+    KaModelData d;
+    d.addBody(kttest::Body(arm.c_str(), "GLOBAL", 1));
+    d.addBody(kttest::Body(hand.c_str(), arm.c_str(), 2));
+    d.addMaterial(material);
+    d.addVertices(FlexedVertices(set.c_str(), hand.c_str()));
+    d.addVertices(kttest::Vertices("palm", 3));
+    d.addGeometry(kttest::Geometry(arm.c_str(), set.c_str(), {Show(material.name).c_str()}));
+    d.addGeometry(kttest::Geometry(hand.c_str(), "palm", {Show(material.name).c_str()}));
+    return d;
+}
+
+}  // namespace
+
+// Every shape of include tree gives what merging each file into the one
+// that includes it gives, records in the same order and with the same
+// names: suffixes at every level, a material that every level shares or
+// that differs at every level, geometry of a body the including file
+// defines, a name that a suffix makes the name of a body, and one file
+// included twice in a tree.
+TEST_F(KaResolveModelIncludesTest, EveryTreeGivesWhatMergingFileByFileGives) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const auto chain = [this](int files, const char* suffix, std::function<KaMDMaterial(int)> material) {
+        for (int i = files; i >= 1; --i) {
+            const std::string next = i < files ? Include(dir / ("c" + std::to_string(i + 1) + ".mdl"), 2,
+                                                         suffix ? suffix + std::to_string(i) : "")
+                                               : "";
+            Write("c" + std::to_string(i) + ".mdl", Arm(material(i), suffix ? "" : "p" + std::to_string(i)),
+                  next);
+        }
+    };
+    const auto own = [](int i) { return kttest::Material(("m" + std::to_string(i)).c_str()); };
+    const auto shared = [](int) { return kttest::Material("skin"); };
+    const auto differing = [](int i) { return kttest::Material("skin", {{std::to_string(i).c_str(), 0}}); };
+    const Case cases[] = {
+        {"a chain without suffixes", [&] { chain(6, nullptr, own); }},
+        {"a chain with a suffix at every level", [&] { chain(6, "_", own); }},
+        {"a material every level shares", [&] { chain(6, "_", shared); }},
+        {"a material that differs at every level", [&] { chain(6, "_", differing); }},
+        {"geometry of a body of the including file",
+         [&] {
+             KaModelData leaf;
+             leaf.bodiesExternal = true;
+             leaf.addVertices(FlexedVertices("arm_vertices", "arm"));
+             leaf.addGeometry(kttest::Geometry("arm", "arm_vertices"));
+             Write("c3.mdl", leaf);
+             Write("c2.mdl", Arm(kttest::Material("skin")), Include(dir / "c3.mdl", 0, "_x"));
+             Write("c1.mdl", Named("torso", 9), Include(dir / "c2.mdl", 10, "_y"));
+         }},
+        {"a suffix that gives a body a name the include refers to",
+         [&] {
+             KaModelData leaf;
+             leaf.bodiesExternal = true;
+             leaf.addBody(kttest::Body("a", "GLOBAL", 1));
+             leaf.addVertices(kttest::Vertices("a_s_vertices", 3));
+             leaf.addGeometry(kttest::Geometry("a_s", "a_s_vertices"));
+             Write("c3.mdl", leaf);
+             Write("c2.mdl", Named("m", 5), Include(dir / "c3.mdl", 0, "_s"));
+             Write("c1.mdl", Named("top", 9), Include(dir / "c2.mdl", 10, "_t"));
+         }},
+        {"one file twice in a tree",
+         [&] {
+             Write("c4.mdl", Arm(kttest::Material("skin")));
+             Write("c3.mdl", Named("b", 1), Include(dir / "c4.mdl", 1, "_l"));
+             Write("c2.mdl", Named("a", 1), Include(dir / "c4.mdl", 1));
+             Write("c1.mdl", Named("torso", 1),
+                   Include(dir / "c2.mdl", 10, "_a") + Include(dir / "c3.mdl", 20, "_b"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        const std::string top = dir / "c1.mdl";
+        KaModelData resolved, expected;
+        ASSERT_TRUE(KaReadModelDataFile(resolved, top.c_str(), true))
+            << ::testing::PrintToString(MessagesOldestFirst());
+        ASSERT_TRUE(MergedOneByOne(top, expected)) << ::testing::PrintToString(MessagesOldestFirst());
+        EXPECT_EQ(kttest::Lines(resolved), kttest::Lines(expected));
+        EXPECT_EQ(KtGlobalStatus.newest(), nullptr);
+    }
+}
+
+// Generated include trees of a few files whose bodies, materials, vertex
+// sets and references are drawn from small pools of names, so that merges
+// clash, rename materials, reuse them and make names meet: each read that
+// merging file by file lets through gives the same data, and each that it
+// refuses is refused.
+TEST_F(KaResolveModelIncludesTest, GeneratedTreesGiveWhatMergingFileByFileGives) {
+    const char* const bodyNames[] = {"arm", "hand", "a", "a_a", "arm_a"};
+    const char* const materialNames[] = {"skin", "bone", "skin_2"};
+    const char* const suffixes[] = {"", "_a", "_b", "_a"};
+    const int offsets[] = {0, 1, 5, -1};
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    int resolvedTrees = 0;
+    for (int tree = 0; tree < 400; ++tree) {
+        SCOPED_TRACE("tree " + std::to_string(tree));
+        const int files = 2 + next(4);
+        for (int f = files; f >= 1; --f) {
+            KaModelData d;
+            d.bodiesExternal = next(3) == 0;
+            std::vector<std::string> own;
+            std::vector<int> ids;
+            for (int b = next(3); b > 0; --b) {
+                const std::string name = bodyNames[next(5)];
+                if (std::find(own.begin(), own.end(), name) != own.end()) continue;
+                const std::string parent = own.empty() || next(2) ? "GLOBAL" : own[next(int(own.size()))];
+                const int id = 1 + next(3);
+                const bool setId = next(3) != 0 && std::find(ids.begin(), ids.end(), id) == ids.end();
+                if (setId) ids.push_back(id);
+                d.addBody(kttest::Body(name.c_str(), parent.c_str(),
+                                       setId ? std::optional<int>(id) : std::nullopt));
+                own.push_back(name);
+            }
+            std::vector<std::string> materials;
+            for (int m = next(3); m > 0; --m) {
+                const std::string name = materialNames[next(3)];
+                if (std::find(materials.begin(), materials.end(), name) != materials.end()) continue;
+                d.addMaterial(next(2) ? kttest::Material(name.c_str())
+                                      : kttest::Material(name.c_str(), {{"t", 0}}));
+                materials.push_back(name);
+            }
+            for (int g = next(3); g > 0; --g) {
+                const std::string body =
+                    d.bodiesExternal || own.empty() ? bodyNames[next(5)] : own[next(int(own.size()))];
+                if (!d.bodiesExternal && std::find(own.begin(), own.end(), body) == own.end()) continue;
+                const std::string set = next(2) ? body + "_vertices" : "v" + std::to_string(g);
+                if (d.findVertices(KtStr(set.c_str()))) continue;
+                KaMDVertices v = kttest::Vertices(set.c_str(), 3);
+                if (next(2))
+                    v.effects.flexEffects.append(
+                        new KaMDFlexVEffects(kttest::Flex(bodyNames[next(5)], {{0.5f, 2}})));
+                d.addVertices(v);
+                std::vector<const char*> groups;
+                if (!materials.empty()) groups.push_back(materials[next(int(materials.size()))].c_str());
+                d.addGeometry(kttest::Geometry(body.c_str(), set.c_str(), groups));
+            }
+            std::string includes;
+            for (int i = f + 1; i <= files; ++i)
+                if (next(2) || i == f + 1)
+                    includes += Include(dir / ("g" + std::to_string(i) + ".mdl"), offsets[next(4)],
+                                        suffixes[next(4)]);
+            Write("g" + std::to_string(f) + ".mdl", d, includes);
+        }
+        const std::string top = dir / "g1.mdl";
+        KtGlobalStatus.clear();
+        KaModelData expected;
+        const KtStatusMark merging;
+        const bool expectedRead = MergedOneByOne(top, expected) && !merging.errorSince();
+        KtGlobalStatus.clear();
+        KaModelData resolved;
+        const bool read = KaReadModelDataFile(resolved, top.c_str(), true);
+        ASSERT_EQ(read, expectedRead) << ::testing::PrintToString(MessagesOldestFirst());
+        if (!read) continue;
+        ++resolvedTrees;
+        EXPECT_EQ(kttest::Lines(resolved), kttest::Lines(expected));
+    }
+    // Enough of the trees must read for the comparison to mean something.
+    EXPECT_GT(resolvedTrees, 100);
+}
+
+// A chain deeper than any stack would hold a call per level ends with its
+// result, and a failure at its bottom with every level's messages.
+TEST_F(KaResolveModelIncludesTest, AChainOfTenThousandFilesEnds) {
+    const int files = 10000;
+    auto path = [this](int i) { return dir / ("c" + std::to_string(i) + ".mdl"); };
+    const std::string body =
+        "  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n"
+        "  PARENT_NAME: GLOBAL\n}\n";
+    for (int i = 1; i <= files; ++i) {
+        const std::string text = std::string("Kel Graphic Model File\nv2.00\nBODY {\n  NAME: b") +
+                                 std::to_string(i) + "\n  ID: 1\n" + body + Include(path(i + 1), 1);
+        ASSERT_TRUE(kttest::WriteFile(path(i), text));
+    }
+    // The last file includes one that is missing.
+    KaModelData failed;
+    EXPECT_FALSE(KaReadModelDataFile(failed, path(1).c_str(), true));
+    const Texts messages = MessagesOldestFirst();
+    ASSERT_EQ(messages.size(), 2u * files + 2);
+    EXPECT_EQ(Texts(messages.begin(), messages.begin() + 4),
+              (Texts{"File does not exist.", "Unable to open \"" + path(files + 1) + "\".",
+                     "Unable to include sub-model.", "Unable to read '" + path(files) + "'."}));
+    EXPECT_EQ(Texts(messages.end() - 2, messages.end()),
+              (Texts{"Unable to include sub-model.", "Unable to read '" + path(1) + "'."}));
+    EXPECT_EQ(failed.bodies.count(), 1);
+    EXPECT_EQ(failed.includes.count(), 1);
+
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(kttest::WriteFile(path(files + 1), "Kel Graphic Model File\nv2.00\n"));
+    KaModelData d;
+    ASSERT_TRUE(KaReadModelDataFile(d, path(1).c_str(), true))
+        << ::testing::PrintToString(MessagesOldestFirst());
+    ASSERT_EQ(d.bodies.count(), files);
+    EXPECT_EQ(Show(d.bodies[0]->name) + ":" + std::to_string(d.bodies[0]->id.value), "b1:1");
+    EXPECT_EQ(Show(d.bodies[files - 1]->name) + ":" + std::to_string(d.bodies[files - 1]->id.value),
+              "b10000:10000");
+    EXPECT_EQ(d.includes.count(), 0);
+}
+
+// The file named by the caller gets the rule of the includes: what is no
+// regular file is refused before it is opened, so a named pipe cannot
+// block the read.
+TEST_F(KaResolveModelIncludesTest, AMainPathThatIsNoRegularFileIsRefused) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
+        for (bool includes : {false, true}) {
+            SCOPED_TRACE(name + (includes ? " with includes" : ""));
+            KtGlobalStatus.clear();
+            signal(SIGALRM, TimedOut);
+            alarm(20);
+            KaModelData d;
+            EXPECT_FALSE(KaReadModelDataFile(d, name.c_str(), includes));
+            alarm(0);
+            EXPECT_EQ(MessagesOldestFirst(), (Texts{"'" + name + "' is not a regular file."}));
+        }
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaCheckModelFileHeaderV2(name.c_str(), nullptr));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"'" + name + "' is not a regular file."}));
+    }
+}

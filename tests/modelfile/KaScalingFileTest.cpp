@@ -683,6 +683,65 @@ TEST_F(KaScalingFileTest, LoadFailures) {
               Texts({"Unexpected end of file.", "Unable to read \"" + dir / "cut.scl" + "\"."}));
 }
 
+// A chain deeper than any stack would hold a call per level ends with its
+// result; a clash at its top after all the levels below were combined, and
+// a failure at its bottom, end with their messages.
+TEST_F(KaScalingFileTest, AChainOfTenThousandFilesEnds) {
+    const int files = 10000;
+    auto path = [this](int i) { return dir / ("c" + std::to_string(i) + ".scl"); };
+    for (int i = 1; i <= files; ++i) ASSERT_TRUE(WriteFile(path(i), File({1}, Include(path(i + 1), 1))));
+    KaScalingSet failed;
+    EXPECT_FALSE(failed.load(path(1).c_str(), true));
+    const Texts messages = MessagesOldestFirst();
+    ASSERT_EQ(messages.size(), 2u * files + 2);
+    EXPECT_EQ(Texts(messages.begin(), messages.begin() + 4),
+              (Texts{"File does not exist.", "Unable to open \"" + path(files + 1) + "\".",
+                     "Unable to include sub-scaling.", "Unable to read \"" + path(files) + "\"."}));
+    EXPECT_EQ(Texts(messages.end() - 2, messages.end()),
+              (Texts{"Unable to include sub-scaling.", "Unable to read \"" + path(1) + "\"."}));
+
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(WriteFile(path(files + 1), File({})));
+    KaScalingSet set;
+    ASSERT_TRUE(set.load(path(1).c_str(), true));
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+    EXPECT_EQ(set.numScalings, files);
+    ASSERT_EQ(set.scalings.count(), files + 1);
+    EXPECT_EQ(set.scaling(1)->bodyId, 1);
+    EXPECT_EQ(set.scaling(files)->bodyId, files);
+    EXPECT_EQ(set.includes.count(), 0);
+
+    // The top file's own scaling lands on one that came up the chain.
+    ASSERT_TRUE(WriteFile(dir / "top.scl", File({5}, Include(path(1), 0))));
+    KaScalingSet clash;
+    EXPECT_FALSE(clash.load((dir / "top.scl").c_str(), true));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Combining would result in two scalings for body 5", "Unable to include sub-scaling.",
+                     "Unable to read \"" + dir / "top.scl" + "\"."}));
+    EXPECT_EQ(Ids(clash), std::vector<int>({5}));
+    EXPECT_EQ(clash.includes.count(), 1);
+}
+
+// The file named by the caller gets the rule of the includes: what is no
+// regular file is refused before it is opened, so a named pipe cannot
+// block the load.
+TEST_F(KaScalingFileTest, AMainPathThatIsNoRegularFileIsRefused) {
+    const std::vector<std::string> names = kttest::NoRegularFiles(dir.path(), "main");
+    ASSERT_EQ(names.size(), 3u);
+    for (const std::string& name : names) {
+        for (bool includes : {false, true}) {
+            SCOPED_TRACE(name + (includes ? " with includes" : ""));
+            KtGlobalStatus.clear();
+            KaScalingSet set;
+            EXPECT_FALSE(set.load(name.c_str(), includes));
+            EXPECT_EQ(MessagesOldestFirst(), (Texts{"\"" + name + "\" is not a regular file."}));
+        }
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaCheckScalingFile(name.c_str()));
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{"\"" + name + "\" is not a regular file."}));
+    }
+}
+
 // ------------------------------------------------------------ the saver
 
 TEST_F(KaScalingFileTest, Save) {

@@ -63,4 +63,10 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
+std::vector<std::string> NoRegularFiles(const std::string& folder, const std::string& stem) {
+    const std::string pipe = folder + "/" + stem + ".pipe", dir = folder + "/" + stem + ".folder";
+    if (mkfifo(pipe.c_str(), 0600) != 0 || mkdir(dir.c_str(), 0700) != 0) return {};
+    return {pipe, dir, "/dev/zero"};
+}
+
 }  // namespace kttest

@@ -34,6 +34,11 @@ std::string Slurp(std::istream& in);
 // Whether `path` names something (a link counts by what it points to).
 bool FileExists(const std::string& path);
 
+// Paths that exist but name no regular file: a named pipe and a folder
+// made in `folder` as `stem` + ".pipe" and `stem` + ".folder", and the
+// device "/dev/zero". Empty when the pipe or the folder cannot be made.
+std::vector<std::string> NoRegularFiles(const std::string& folder, const std::string& stem);
+
 // The names in `folder`, "." and ".." left out, in the order the system
 // lists them; none when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);

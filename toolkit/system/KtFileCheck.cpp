@@ -58,6 +58,13 @@ bool KtExistsButNotRegular(const char* path) {
     return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+bool KtCheckRegularInput(const char* path, const char* format, KtStatus* status) {
+    const KtStr opened = KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
+    if (!KtExistsButNotRegular(opened.c_str())) return true;
+    KtAddError(status, format, opened.c_str());
+    return false;
+}
+
 int64_t KtFileSize(const char* path) {
     struct stat st;
     if (!path || stat(path, &st) != 0) return 0;

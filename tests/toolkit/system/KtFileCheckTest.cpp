@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 
 #include "tests/support/KtTestHelpers.h"
 #include "toolkit/core/KtStatus.h"
@@ -173,6 +174,31 @@ TEST_F(FileCheckTest, CheckWritableWithoutWritePermission) {
         Joined({"File \"" + ro + "/other\" is unwritable.",
                 "Insufficient access to create file in \"" + ro + "\".  Check permissions."});
     EXPECT_EQ(r.output, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The name a compressed input stream would open is the one judged and
+// named: a plain name that is missing stands for its ".gz" variant.
+TEST_F(FileCheckTest, RegularInputIsJudgedByTheNameTheStreamOpens) {
+    ASSERT_EQ(mkfifo((dir / "pipe.gz").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"file", nullptr}, {"missing", nullptr}, {"fifo", "fifo"},
+        {"sub", "sub"},    {"pipe", "pipe.gz"},  {"pipe.gz", "pipe.gz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtStatus status;
+        EXPECT_EQ(KtCheckRegularInput((dir / c.name).c_str(), "no file: %s", &status), !c.refused);
+        EXPECT_EQ(Messages(status), c.refused ? std::vector<std::string>{"no file: " + dir / c.refused}
+                                              : std::vector<std::string>{});
+    }
 }
 
 }  // namespace
