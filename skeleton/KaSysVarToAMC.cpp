@@ -225,14 +225,9 @@ bool DofValue(KaAMCChannelValue& value, const Channel& c, const KaFrame& frame, 
         for (int i = 0; i < ids.count(); ++i)
             if (!IdWithin(ids[i], frame, rec.nodeName, status)) return false;
     }
-    float v = c.transform->value(frame);
-    if (c.isRotation) {
-        v = u.angle.multiply ? v / u.angle.factor : v * u.angle.factor;
-        if (u.angle.unit == KaASFDegree) v *= 57.295776f;
-    } else if (u.length.unit != 0) {
-        v = u.length.fromInches(v);
-    }
-    value.value = v;
+    // The reading undoes this conversion exactly, so it is the one both use.
+    value.value = KaAMCSysVarToChannel(c.transform->value(frame), u,
+                                       c.isRotation ? KaAMCRotationChannel : KaAMCTranslationChannel);
     return true;
 }
 

@@ -62,7 +62,7 @@ const std::string kA = Lines(
 // The header the tool writes for A.amc in `folder`.
 std::string HeaderOfA(const std::string& folder) {
     return "#!OML:ASF T.asf\n:version 2.10\n:asf " + folder +
-           "/T.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n";
+           "/T.asf\n:units\n  mass kg\n  length in*2.2222223\n  angle deg\n";
 }
 
 const char kSamplesOfA[] =
@@ -151,18 +151,17 @@ TEST(KinetoolAMC, TheInputsNameDecidesTheOutputsForm) {
     }
 }
 
-TEST(KinetoolAMC, ASecondPassMovesAValueByOneFloatStepAtMost) {
+TEST(KinetoolAMC, ASecondPassKeepsEveryByte) {
     Take take({{"A.amc", kA}});
     ASSERT_EQ(take.run({"pack", "A.amc", "O.amc"}).status, 0);
     KtToolResult r = take.run({"pack", "O.amc", "P.amc"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    // 10 degrees go through radians in float: 9.99999905, then 9.99999809.
-    EXPECT_EQ(ReadFile(take.dir.file("P.amc")),
-              HeaderOfA(take.dir.path()) +
-                  ":fully-specified\n:samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \n"
-                  "femur 9.99999809 19.9999962 30 \n2\nroot 0.899999976 0 0 0 0 45 \n"
-                  "femur -9.99999809 0 4.99999905 \n");
+    // 10 degrees go through radians in float and come out as 9.99999905;
+    // that text, the tool's own, reads back as the same radians, not as the
+    // product 9.99999809 would be written from.
+    EXPECT_EQ(ReadFile(take.dir.file("P.amc")), HeaderOfA(take.dir.path()) + kSamplesOfA);
+    EXPECT_EQ(ReadFile(take.dir.file("P.amc")), ReadFile(take.dir.file("O.amc")));
 }
 
 TEST(KinetoolAMC, TimecodeBeyondItsRateIsAdjusted) {
@@ -206,13 +205,11 @@ TEST(KinetoolAMC, AReferenceNamesTheRootOfA11Skeleton) {
     std::string out = ReadFile(take.dir.file("O.amc"));
     EXPECT_EQ(out.substr(out.find(":samples\n")),
               ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n");
-    // What the tool wrote, it reads again.
+    // What the tool wrote, it reads again, to the same values.
     r = take.run({"pack", "O.amc", "P.amc"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    out = ReadFile(take.dir.file("P.amc"));
-    EXPECT_EQ(out.substr(out.find(":samples\n")),
-              ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999809 19.9999962 30 \n");
+    EXPECT_EQ(ReadFile(take.dir.file("P.amc")), out);
 }
 
 TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
