@@ -449,6 +449,22 @@ void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>
         owned.push_back(t);
     }
     for (const KtTimecodeStream& t : owned) kept.push_back(&t);
+    // Master timecode striped at another rate than the take's (stripetc
+    // -timecode_fps) is counted at the rate the motion states: the
+    // specification says so, or a reader would count it at the old one.
+    // Its drop frame is then as unknown as that of a track the take did
+    // not have.
+    KtTimecodeStream restriped;
+    float striped = 0.0f;
+    if (motion.getTimecodeRate(striped) && striped > 0.0f) {
+        for (const KtTimecodeStream*& t : kept) {
+            if (t->name != KaMasterTrack || t->rate == striped) continue;
+            restriped = *t;
+            restriped.rate = striped;
+            restriped.dropFrame = -1;
+            t = &restriped;
+        }
+    }
     for (const KtTimecodeStream* t : kept) {
         KaAMCTimecodeSpec* spec = amc.header.findTimecodeSpec(t->name, nullptr);
         if (!spec) {
