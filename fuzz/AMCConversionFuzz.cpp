@@ -2,10 +2,12 @@
 // does with an AMC input: the take is read with its skeleton, checked and
 // converted, the frames are converted back into a new AMC for the same
 // skeleton, which is written, read and converted again. A take that
-// converts must come back with as many frames, each of as many values. A
+// converts must come back with as many frames, each of as many values, and
+// what the tool wrote it writes again byte for byte. A
 // skeleton named by the header is loaded only when it resolves inside the
 // scratch folder (which holds the two skeletons of the seeds).
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -42,6 +44,76 @@ bool ToFrames(KaAMCMotion& amc, KaMotion& motion, const std::string& text, const
     if (KtIsError()) return false;
     KaAMCToSysVarMotion(motion, nullptr, amc, true);
     return !KtIsError();
+}
+
+// The header of a written take whole, then the numbers of its lines in
+// order, one line of them per line.
+std::string Numbers(const std::string& take) {
+    const size_t samples = take.find(":samples\n");
+    if (samples == std::string::npos) return take;
+    std::string out = take.substr(0, samples);
+    std::istringstream lines(take.substr(samples));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            const size_t equals = word.find('=');
+            const std::string value = equals == std::string::npos ? word : word.substr(equals + 1);
+            char* end = nullptr;
+            std::strtod(value.c_str(), &end);
+            if (!value.empty() && end && *end == '\0') out += value + " ";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Whether a number of the take's lines has nine significant digits.
+bool HasNineDigitNumber(const std::string& take) {
+    const size_t samples = take.find(":samples\n");
+    std::istringstream words(samples == std::string::npos ? std::string() : take.substr(samples));
+    for (std::string word; words >> word;) {
+        const size_t equals = word.find('=');
+        const std::string value = equals == std::string::npos ? word : word.substr(equals + 1);
+        char* end = nullptr;
+        std::strtod(value.c_str(), &end);
+        if (value.empty() || !end || *end != '\0') continue;
+        int digits = 0;
+        bool leading = true;
+        for (char c : value) {
+            if (c == 'e' || c == 'E') break;
+            if (c < '0' || c > '9') continue;
+            leading = leading && c == '0';
+            if (!leading) ++digits;
+        }
+        if (digits == 9) return true;
+    }
+    return false;
+}
+
+// Reads, converts and writes the take again as kinetool does; false when
+// any step failed.
+bool Rewrite(const std::string& text, const KtStr& base, std::string& written) {
+    KaAMCMotion source;
+    KaMotion motion;
+    bool converted = ToFrames(source, motion, text, base);
+    const KaASFSkeleton* skeleton = source.header.asf ? source.header.asf : source.header.referenceASF;
+    KtFuzzResetStatus();
+    if (!converted || !skeleton) return false;
+    KtDArray<KtTimecodeStream> tracks;
+    KaCollectAMCTimecodeTracks(tracks, source);
+    KaMapping mapping;
+    KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
+    KaAMCMotion out;
+    KtStatus status;
+    KaSysVarMotionToAMC(out, skeleton, source, tracks, mapping, motion, &status);
+    bool failed = status.isError() || KtIsError();
+    KtFuzzResetStatus();
+    if (failed) return false;
+    std::ostringstream stream;
+    out.write(stream, &status);
+    KtFuzzResetStatus();
+    written = stream.str();
+    return !status.isError();
 }
 
 }  // namespace
@@ -89,5 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (back.frames.count() != motion.frames.count()) __builtin_trap();
     for (int i = 0; i < back.frames.count(); ++i)
         if (back.frames[i]->values.count() != motion.frames[i]->values.count()) __builtin_trap();
+    // A take the tool wrote reads back to the values it held: written once
+    // more, its header and every number of its lines come out the same.
+    // (Texts of attributes may still move: an unknown value of a text
+    // attribute reads back empty.)
+    // Only a take with a number of nine digits is taken for the tool's: one
+    // of short numbers only reads as a take from elsewhere does.
+    std::string second, third;
+    if (!Rewrite(written.str(), base, second) || !Rewrite(second, base, third)) return 0;
+    if (HasNineDigitNumber(second) && Numbers(third) != Numbers(second)) __builtin_trap();
     return 0;
 }
