@@ -452,8 +452,7 @@ void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>
     // Master timecode striped at another rate than the take's (stripetc
     // -timecode_fps) is counted at the rate the motion states: the
     // specification says so, or a reader would count it at the old one.
-    // Its drop frame is then as unknown as that of a track the take did
-    // not have.
+    // Striping counts without drop frame.
     KtTimecodeStream restriped;
     float striped = 0.0f;
     if (motion.getTimecodeRate(striped) && striped > 0.0f) {
@@ -461,7 +460,7 @@ void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>
             if (t->name != KaMasterTrack || t->rate == striped) continue;
             restriped = *t;
             restriped.rate = striped;
-            restriped.dropFrame = -1;
+            restriped.dropFrame = 0;
             t = &restriped;
         }
     }

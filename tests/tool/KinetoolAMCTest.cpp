@@ -281,8 +281,8 @@ TEST(KinetoolAMC, StripingAtAnotherRateWritesThatRate) {
         std::string range, adjusted;  // timecoderange before and after adjusttc 12
     };
     const Case cases[] = {
-        {"01:00:00:50", "60", "  master 60.000--\n", "01:00:00:50-01:00:01:09\n", "01:00:01:02-01:00:01:21\n"},
-        {"01:00:00:10", "25", "  master 25.000--\n", "01:00:00:10-01:00:01:04\n", "01:00:00:22-01:00:01:16\n"},
+        {"01:00:00:50", "60", "  master 60.000\n", "01:00:00:50-01:00:01:09\n", "01:00:01:02-01:00:01:21\n"},
+        {"01:00:00:10", "25", "  master 25.000\n", "01:00:00:10-01:00:01:04\n", "01:00:00:22-01:00:01:16\n"},
         // The take's own rate: the specification stays as it was.
         {"01:00:00:10", "30", "  master 30.000\n", "01:00:00:10-01:00:00:29\n", "01:00:00:22-01:00:01:11\n"},
     };
