@@ -52,7 +52,8 @@ bool KaIsAMCWriterTake(const KaAMCMotion& amc) {
                 const KaAMCChannelValue& value = values[v];
                 if (value.type != KaAMCChannelValue::Float || value.unknown) continue;
                 bool full = false;
-                if (!KaIsNineDigitValue(value.value, float(value.value), anyFull ? nullptr : &full)) return false;
+                if (!KaIsNineDigitValue(value.value, float(value.value), anyFull ? nullptr : &full))
+                    return false;
                 anyFull = anyFull || full;
             }
         }

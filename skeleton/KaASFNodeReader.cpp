@@ -194,8 +194,7 @@ template <class Write>
 float ReadBack(float v, float product, const WrittenText& text, Write write) {
     if (!text.length) return product;
     return KaReadBack(
-        product, write,
-        [&](float w) { return w == v || KaIsFixedNineText(text.text, text.length, w); },
+        product, write, [&](float w) { return w == v || KaIsFixedNineText(text.text, text.length, w); },
         [&] { return KaIsFixedNineText(text.text, text.length, v); });
 }
 

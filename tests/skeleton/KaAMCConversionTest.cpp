@@ -37,7 +37,6 @@ TEST(AMCConversion, ChannelNamesAndTypes) {
     EXPECT_EQ(std::vector<int>({dofs, attrs, numeric}), std::vector<int>({1, 1, 1}));
 }
 
-
 // A take whose every float is in the writer's nine-digit form, with one of
 // nine digits at least, is one the tool wrote; its numbers read back to the
 // radians they were written from. Any other take reads as the conversion

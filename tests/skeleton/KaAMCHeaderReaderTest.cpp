@@ -35,7 +35,8 @@ TEST(KaAMCBaseDirectory, TheFilesFolderMadeAbsolute) {
             EXPECT_TRUE(folder.isNull());
         } else {
             ASSERT_FALSE(folder.isNull());
-            std::string want = c.folder[0] == '/' && std::string(c.path)[0] == '/' ? c.folder : cwd + c.folder;
+            std::string want =
+                c.folder[0] == '/' && std::string(c.path)[0] == '/' ? c.folder : cwd + c.folder;
             EXPECT_EQ(std::string(folder.c_str()), want);
         }
         // Nothing is reported, whatever the answer.

@@ -95,8 +95,12 @@ TEST_F(KaASFWriter, CyclesOfEveryFixtureInEveryVersion) {
         int version;  // 0: the file's own
     };
     const Case cases[] = {
-        {"asf_small11.asf", 0},        {"asf_public11.asf", 0},       {"asf_public11.asf", KaASFVersion21},
-        {"asf_public11.asf", KaASFVersion22}, {"asf_full21.asf", 0}, {"asf_full21.asf", KaASFVersion22},
+        {"asf_small11.asf", 0},
+        {"asf_public11.asf", 0},
+        {"asf_public11.asf", KaASFVersion21},
+        {"asf_public11.asf", KaASFVersion22},
+        {"asf_full21.asf", 0},
+        {"asf_full21.asf", KaASFVersion22},
         {"asf_full22.asf", 0},
     };
     for (const Case& c : cases) {

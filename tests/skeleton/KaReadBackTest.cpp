@@ -16,10 +16,12 @@ TEST(KaReadBack, NineDigitTexts) {
         bool full;
     };
     const Case cases[] = {
-        {"9.99999905", true, true},  {"10", true, false},       {"-4.5", true, false},
-        {"0", true, false},          {"0.449999988", true, true}, {"1e-05", false, false},
-        {"117.4", false, false},     {"0.45", false, false},    {"117.400002", true, true},
-        {"9.999999050", true, true}, {"1.00000007e-05", true, true},
+        {"9.99999905", true, true},     {"10", true, false},
+        {"-4.5", true, false},          {"0", true, false},
+        {"0.449999988", true, true},    {"1e-05", false, false},
+        {"117.4", false, false},        {"0.45", false, false},
+        {"117.400002", true, true},     {"9.999999050", true, true},
+        {"1.00000007e-05", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -77,10 +79,10 @@ TEST(KaReadBack, TakesTheNeighbourTheWriterWritesAsTheNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(KaReadBack(
-                      product, write, [](float w) { return w == 9.99999905f; },
-                      [&] { return c.writtenForm; }),
-                  c.want);
+        EXPECT_EQ(
+            KaReadBack(
+                product, write, [](float w) { return w == 9.99999905f; }, [&] { return c.writtenForm; }),
+            c.want);
     }
     // A product the writer turns into the number already is kept, and one
     // whose neighbours do not help either.

@@ -270,14 +270,15 @@ TEST(KinetoolAMC, AnArgumentTypoIsNotBlamedOnTheTake) {
 // its timecode is now counted at, so that a later read counts it so: at 60
 // frames per second a frame field of 50 would otherwise be cut to 29.
 TEST(KinetoolAMC, StripingAtAnotherRateWritesThatRate) {
-    std::string at30 = ":version 2.1\n:asf T.asf\n:timecode-specification\n  master 30\n:fully-specified\n:samples\n";
+    std::string at30 =
+        ":version 2.1\n:asf T.asf\n:timecode-specification\n  master 30\n:fully-specified\n:samples\n";
     for (int s = 1; s <= 20; ++s)
         at30 += std::to_string(s) + " 10:00:00:" + (s < 10 ? "0" : "") + std::to_string(s) +
                 "\nroot 0.45 0.9 0 90 0 0\nfemur 10 20 30\n";
     Take take({{"M.amc", at30}});
     struct Case {
         std::string start, fps;
-        std::string master;  // the output's timecode specification
+        std::string master;           // the output's timecode specification
         std::string range, adjusted;  // timecoderange before and after adjusttc 12
     };
     const Case cases[] = {
@@ -288,7 +289,8 @@ TEST(KinetoolAMC, StripingAtAnotherRateWritesThatRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
-        KtToolResult r = take.run({"stripetc", "-start_tc", c.start, "-timecode_fps", c.fps, "M.amc", "O.amc"});
+        KtToolResult r =
+            take.run({"stripetc", "-start_tc", c.start, "-timecode_fps", c.fps, "M.amc", "O.amc"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         std::string written = ReadFile(take.dir.file("O.amc"));
@@ -934,7 +936,6 @@ TEST(KinetoolAMCExample, ReadmeSectionRunsAsWritten) {
     EXPECT_EQ(FolderNames(kRoot + "/examples"), examples) << "an example wrote into examples/";
 }
 
-
 // Takes edited again and again. Generated takes of a public 1.1 skeleton
 // (length 0.45, mass 1.0, angle deg) and of a 2.2 skeleton in the same
 // units with scale dofs and numeric attributes, thousands of values of
@@ -968,13 +969,14 @@ std::vector<std::string> RepackDofs(int bone) {
 }
 
 std::string PublicSkeleton(Numbers& n) {
-    std::string t = ":version 1.10\n:name pub\n:units\n  mass 1.0\n  length 0.45\n  angle deg\n:root\n"
-                    "  axis XYZ\n  order TX TY TZ RX RY RZ\n  position " +
-                    n.three(-5, 5) + "\n  orientation " + n.three(-90, 90) + "\n:bonedata\n";
+    std::string t =
+        ":version 1.10\n:name pub\n:units\n  mass 1.0\n  length 0.45\n  angle deg\n:root\n"
+        "  axis XYZ\n  order TX TY TZ RX RY RZ\n  position " +
+        n.three(-5, 5) + "\n  orientation " + n.three(-90, 90) + "\n:bonedata\n";
     for (int b = 0; b < 6; ++b) {
-        t += "  begin\n    id " + std::to_string(b + 1) + "\n    name " + kRepackBones[b] + "\n    direction " +
-             n.three(-1, 1) + "\n    length " + n.text(0.1, 20) + "\n    axis " + n.three(-180, 180) +
-             " XYZ\n    dof";
+        t += "  begin\n    id " + std::to_string(b + 1) + "\n    name " + kRepackBones[b] +
+             "\n    direction " + n.three(-1, 1) + "\n    length " + n.text(0.1, 20) + "\n    axis " +
+             n.three(-180, 180) + " XYZ\n    dof";
         std::vector<std::string> dofs = RepackDofs(b);
         for (const std::string& d : dofs) t += " " + d;
         t += "\n    limits";
@@ -982,14 +984,16 @@ std::string PublicSkeleton(Numbers& n) {
             t += d[0] == 't' ? " (-inf inf)" : " (" + n.text(-179, -1) + " " + n.text(0, 179) + ")";
         t += "\n  end\n";
     }
-    return t + ":hierarchy\n  begin\n    root lowerback lfemur rfemur\n    lowerback upperback\n"
-               "    lfemur ltibia\n    rfemur rtibia\n  end\n";
+    return t +
+           ":hierarchy\n  begin\n    root lowerback lfemur rfemur\n    lowerback upperback\n"
+           "    lfemur ltibia\n    rfemur rtibia\n  end\n";
 }
 
 std::string StretchSkeleton(Numbers& n) {
     return ":version 2.2\n:name st\n:units\n  mass kg\n  length in/0.45\n  angle deg\n:root\n  id 1\n"
            "  name hips\n  axis XYZ\n  order TX TY TZ RX RY RZ SX SY SZ\n  position " +
-           n.three(-5, 5) + "\n  orientation 0 0 0\n:bonedata\n  begin\n    id 2\n    name arm\n"
+           n.three(-5, 5) +
+           "\n  orientation 0 0 0\n:bonedata\n  begin\n    id 2\n    name arm\n"
            "    direction 1 0 0\n    length " +
            n.text(1, 10) + "\n    axis " + n.text(-90, 90) +
            " 0 0 XYZ\n    dof sy rz sx tx\n    limits (0.5 2) (" + n.text(-170, -1) +
@@ -1000,12 +1004,13 @@ std::string StretchSkeleton(Numbers& n) {
 // The 2.1 take of the public skeleton: two timecode tracks with fractions,
 // :asf-scale and offsets, the skeleton embedded as its reference.
 std::string PublicTake(Numbers& n, const std::string& skeleton, int samples) {
-    std::string t = ":version 2.1\n:asf pub.asf\n:timecode-specification\n  master 30\n  aux 25 root\n"
-                    ":asf-scale " +
-                    n.text(0.5, 2) + "\n  begin\n    name lfemur\n    scale-compensate child\n    factor " +
-                    n.text(0.5, 2) + "\n    direction " + n.three(-1, 1) + "\n  end\n:rotate-offset " +
-                    n.three(-9, 9) + " xyz lfemur\n:translate-offset " + n.three(-9, 9) +
-                    "\n:fully-specified\n:asf-reference-begin\n" + skeleton + ":asf-reference-end\n:samples\n";
+    std::string t =
+        ":version 2.1\n:asf pub.asf\n:timecode-specification\n  master 30\n  aux 25 root\n"
+        ":asf-scale " +
+        n.text(0.5, 2) + "\n  begin\n    name lfemur\n    scale-compensate child\n    factor " +
+        n.text(0.5, 2) + "\n    direction " + n.three(-1, 1) + "\n  end\n:rotate-offset " + n.three(-9, 9) +
+        " xyz lfemur\n:translate-offset " + n.three(-9, 9) + "\n:fully-specified\n:asf-reference-begin\n" +
+        skeleton + ":asf-reference-end\n:samples\n";
     char tc[64];
     for (int s = 1; s <= samples; ++s) {
         std::snprintf(tc, sizeof tc, "%d 01:%02d:%02d:%02d", s, s / 1800 % 60, s / 30 % 60, s % 30);
@@ -1017,7 +1022,8 @@ std::string PublicTake(Numbers& n, const std::string& skeleton, int samples) {
         t += "\nroot " + n.three(-100, 100) + " " + n.three(-180, 180) + "\n";
         for (int b = 0; b < 6; ++b) {
             t += kRepackBones[b];
-            for (const std::string& d : RepackDofs(b)) t += " " + (d[0] == 't' ? n.text(-50, 50) : n.text(-180, 180));
+            for (const std::string& d : RepackDofs(b))
+                t += " " + (d[0] == 't' ? n.text(-50, 50) : n.text(-180, 180));
             t += "\n";
         }
     }
@@ -1033,7 +1039,8 @@ std::string StretchTake(Numbers& n, bool byChannel, int samples) {
     const char* const arm[] = {"sy", "rz", "sx", "tx", "stiffness"};
     char tc[64];
     for (int s = 1; s <= samples; ++s) {
-        std::snprintf(tc, sizeof tc, "%d 00:%02d:%02d;%02d\n", s, 10 + s / 1800 % 40, s / 30 % 60, 2 + s % 28);
+        std::snprintf(tc, sizeof tc, "%d 00:%02d:%02d;%02d\n", s, 10 + s / 1800 % 40, s / 30 % 60,
+                      2 + s % 28);
         t += tc;
         t += "hips";
         for (int c = 0; c < 9; ++c) {
@@ -1042,8 +1049,10 @@ std::string StretchTake(Numbers& n, bool byChannel, int samples) {
         }
         t += "\narm";
         for (int c = 0; c < 5; ++c) {
-            std::string v = c == 1 ? n.text(-180, 180) : c == 3 ? n.text(-50, 50) : c == 4 ? n.text(-999, 999)
-                                                                                         : n.text(0.5, 2);
+            std::string v = c == 1   ? n.text(-180, 180)
+                            : c == 3 ? n.text(-50, 50)
+                            : c == 4 ? n.text(-999, 999)
+                                     : n.text(0.5, 2);
             t += std::string(" ") + (byChannel ? std::string(arm[c]) + "=" : "") + v;
         }
         // The int attribute: by channel name an int reads as a float
@@ -1059,8 +1068,9 @@ std::string StretchTake(Numbers& n, bool byChannel, int samples) {
 std::string WithoutSampleNumbers(const std::string& take) {
     std::string out;
     for (const std::string& line : TextLines(take.substr(take.find(":samples\n"))))
-        out += (std::isdigit(static_cast<unsigned char>(line[0])) ? line.substr(line.find_first_not_of("0123456789"))
-                                                                   : line) +
+        out += (std::isdigit(static_cast<unsigned char>(line[0]))
+                    ? line.substr(line.find_first_not_of("0123456789"))
+                    : line) +
                "\n";
     return out;
 }
