@@ -2,12 +2,13 @@
 // must do, as a whole process: read the file, decode every big-endian value
 // of its frame records into one array of floats, encode the values again
 // and write the same records (frame number, timecode and tags copied as
-// they stand) to the output in chunks of 1 MiB. `kinetool pack` and
-// `kinetool framerange` of a binary file are quoted as ratios to this
-// program's time (bench/run-kinetool).
+// they stand) to the output in chunks of 1 MiB. `kinetool pack` of a
+// binary file is quoted as a ratio to this program's time, and `kinetool
+// framerange`, which only reads, as a ratio to its time without an output,
+// when it stops after decoding (bench/run-kinetool).
 //
-// Usage: KaSysVarBinaryBaseline <in> <out>; exit status 1 when a file cannot
-// be read or written or is no binary system-variable file.
+// Usage: KaSysVarBinaryBaseline <in> [<out>]; exit status 1 when a file
+// cannot be read or written or is no binary system-variable file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,8 +80,8 @@ size_t ValueOffset(const unsigned char* record, bool withTimecode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: KaSysVarBinaryBaseline <in> <out>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: KaSysVarBinaryBaseline <in> [<out>]\n");
         return 1;
     }
     int in = open(argv[1], O_RDONLY);
@@ -131,6 +132,12 @@ int main(int argc, char** argv) {
         reader.pos += recordSize;
     }
     close(in);
+    if (argc == 2) {
+        // The values stay stored as a reader leaves them, whatever the
+        // optimizer sees of their use.
+        asm volatile("" : : "g"(values.data()) : "memory");
+        return 0;
+    }
 
     int fd = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return 1;

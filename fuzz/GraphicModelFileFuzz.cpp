@@ -1,13 +1,15 @@
 // Graphic model files through their entry points: the header check and
 // the whole reader, records with their error report or, for version 2.0,
 // the sectioned reader and the conversion into the model. A model that
-// reads and holds only finite numbers (a number beyond the float range
-// reads as infinite, which the body record writes but does not read) must
-// be written as a version 2.0 file that reads back, or be refused by the
+// reads must be written as a version 1.30 text, unless a body matrix holds
+// a number beyond the float range (read as infinite), which the body record
+// cannot carry and its writer refuses. One that holds only finite numbers
+// must also be written as a version 2.0 file that reads back, or be refused by the
 // conversion with its error, and the file (converted body by body as it is
 // written) must hold the text of the whole conversion written at once;
 // read from records, it must also write a
 // version 1.30 file that reads back and writes the same bytes again.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,18 @@ protected:
     std::abort();
 }
 
+// Whether a body's matrix holds an infinity or a NaN.
+bool HoldsNonFiniteBody(const KaGraphicModel& model) {
+    for (int i = 0; i < model.bodies.count(); ++i) {
+        if (!model.bodies[i]) continue;
+        float m[16];
+        model.bodies[i]->getMatrix(m);
+        for (float v : m)
+            if (!std::isfinite(v)) return true;
+    }
+    return false;
+}
+
 std::string Written(const KaGraphicModel& model) {
     std::ostringstream out;
     if (!KaWriteGraphicModel(model, out)) Fail("a model that read does not write", out.str());
@@ -59,13 +73,16 @@ std::string Report() {
 }
 
 // Written by name as version 2.0 and read back; a failed write must be the
-// conversion's refusal.
+// conversion's refusal, or the sectioned writer's of a name its text could
+// not carry.
 void CheckVersion2(const KaGraphicModel& model) {
     const std::string path = KtFuzzScratchPath("v2.mdl");
     if (!KaWriteGraphicModelV2(model, path.c_str())) {
         const KtMessage* newest = KtGlobalStatus.newest();
-        if (!newest || newest->text().isNull() ||
-            std::strcmp(newest->text().c_str(), "Unable to convert to kel format v2.0.") != 0)
+        const bool converting =
+            newest && !newest->text().isNull() &&
+            std::strcmp(newest->text().c_str(), "Unable to convert to kel format v2.0.") == 0;
+        if (!converting && Report().find(" would not read back as it is.\n") == std::string::npos)
             Fail("a version 2.0 write failed without a conversion error", Report());
         return;
     }
@@ -104,7 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!model.isEmpty()) Fail("a failed read left a model", input);
         return 0;
     }
-    const std::string text = Written(model);
+    std::string text;
+    {
+        std::ostringstream out;
+        const bool written = KaWriteGraphicModel(model, out);
+        text = out.str();
+        if (!written) {
+            if (!HoldsNonFiniteBody(model)) Fail("a model that read does not write", Report());
+            KtFuzzResetStatus();
+            return 0;
+        }
+    }
     KtFuzzResetStatus();
     if (HoldsNonFinite(text)) return 0;
     CheckVersion2(model);

@@ -1,8 +1,9 @@
 // The sectioned model file read from a stream with its header, without a
 // cache and without resolving includes, then the header check by path.
 // Model data that reads must write a text that reads again, and from then on
-// writes the same bytes, unless it holds a name that the written form cannot
-// carry (see HoldsUnwritableName). Then the file is read by path and its
+// writes the same bytes; the writer may refuse it only when it holds a name
+// that the written form cannot carry (see HoldsUnwritableName), and an
+// include name holding a "$" is not held to the round trip. Then the file is read by path and its
 // includes resolved, confined to the scratch folder: an input's plain
 // include names are taken as names there, others are dropped. The files
 // there include each other and the input itself, so cycles are met, a chain
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -28,9 +30,13 @@
 namespace {
 
 // A value entry's text that a written line would not give back: one that
-// opens a block, or one that holds the line feed a continuation put there.
-// A value ending in "\" is written with a blank after it and reads back.
-bool BadEnd(const KtStr& s) { return s.length() > 0 && (s.lastChar() == '{' || s.find('\n')); }
+// opens a block, one that holds the line feed a continuation put there, or
+// one that holds a zero byte. A value ending in "\" is written with a blank
+// after it and reads back. The writer refuses only names such as these.
+bool BadEnd(const KtStr& s) {
+    return s.length() > 0 && (s.lastChar() == '{' || s.find('\n') || s.find('\r') ||
+                              std::strlen(s.c_str()) != static_cast<size_t>(s.length()));
+}
 
 // A slider line that the block reader takes for a comment, a closing brace
 // or a nested block, or that continues.
@@ -66,22 +72,36 @@ bool HoldsUnwritableName(const KaModelData& data) {
         for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); !it.atEnd(); it.next())
             if (BadEnd((*it.data())->materialName)) return true;
     }
-    // A "$" left in a file name after its expansion (written as character
-    // 127) is written as it stands and expanded when read back.
     for (int i = 0; i < data.includes.count(); ++i)
         if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix) ||
-            data.includes[i]->fileName.find('$'))
+            std::strpbrk(data.includes[i]->fileName.c_str(), "{}"))
             return true;
     return false;
 }
 
-std::string Written(const KaModelData& data) {
+// A "$" left in a file name after its expansion (written as character 127)
+// is written as it stands and expanded when read back.
+bool HoldsExpandingName(const KaModelData& data) {
+    for (int i = 0; i < data.includes.count(); ++i)
+        if (data.includes[i]->fileName.find('$')) return true;
+    return false;
+}
+
+// The written text; false when the writer refused the data.
+bool TryWrite(const KaModelData& data, std::string& text) {
     std::ostringstream out;
-    if (!KaWriteModelText(data, out)) {
+    const bool written = KaWriteModelText(data, out);
+    text = out.str();
+    return written;
+}
+
+std::string Written(const KaModelData& data) {
+    std::string text;
+    if (!TryWrite(data, text)) {
         std::fprintf(stderr, "model data does not write\n");
         std::abort();
     }
-    return out.str();
+    return text;
 }
 
 [[noreturn]] void Fail(const char* what, const std::string& text) {
@@ -196,9 +216,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KtFuzzResetStatus();
     PrepareIncludes();
     ResolveConfined(path);
-    if (!read || HoldsUnwritableName(model)) return 0;
+    if (!read) return 0;
 
-    const std::string text = Written(model);
+    // The writer refuses only what its text could not carry, and what it
+    // writes reads back.
+    std::string text;
+    if (!TryWrite(model, text)) {
+        if (!HoldsUnwritableName(model)) Fail("the writer refused a model it can write", text);
+        KtFuzzResetStatus();
+        return 0;
+    }
+    KtFuzzResetStatus();
+    if (HoldsExpandingName(model)) return 0;
     KaModelData again;
     std::istringstream back(text);
     if (!KaReadModelDataWithHeader(again, back, KtStr("/models"), false))

@@ -1,7 +1,9 @@
 // The record readers of the model elements. The first byte picks the reader
 // (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m, X, G, I),
 // the rest is the record's text after its letter. A record that reads must
-// write a text that reads again, and from then on writes the same bytes.
+// write a text that reads again, and from then on writes the same bytes; a
+// writer that refuses a record (the body record, for a matrix that is not
+// finite) must write nothing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +30,13 @@ namespace {
 // The text form in fixed notation with six decimals, as the records write
 // their vertices.
 template <class T>
-std::string Written(const T& element) {
+bool Written(const T& element, std::string& text) {
     std::ostringstream out;
     out << std::fixed;
     out.precision(6);
-    element.write(out);
-    return out.str();
+    const bool written = element.write(out);
+    text = out.str();
+    return written;
 }
 
 // A value too large for a float reads as an infinity and is written as the
@@ -51,16 +54,22 @@ bool HasNonFinite(const std::string& text) {
 }
 
 // Reads an element from a text; its written text, or false when the text
-// does not read.
+// does not read or the writer refuses it (`refused` set, nothing written).
 template <class T, class Setup>
-bool Round(const std::string& text, Setup setup, std::string& written) {
+bool Round(const std::string& text, Setup setup, std::string& written, bool& refused) {
     T element;
     setup(element);
     std::istringstream in(text);
     KtFuzzResetStatus();
+    refused = false;
     if (!element.read(in)) return false;
-    written = Written(element);
-    return true;
+    if (Written(element, written)) return true;
+    if (!written.empty()) {
+        std::fprintf(stderr, "a refused record was written in part:\n%s\n", written.c_str());
+        std::abort();
+    }
+    refused = true;
+    return false;
 }
 
 // Reads the record and writes it; the written text (after the record's own
@@ -70,18 +79,19 @@ bool Round(const std::string& text, Setup setup, std::string& written) {
 template <class T, class Setup>
 void ReadWriteRead(const std::string& text, const char* head, Setup setup) {
     std::string first, second, third;
-    if (!Round<T>(text, setup, first)) return;
+    bool refused = false;
+    if (!Round<T>(text, setup, first, refused)) return;
     const std::string prefix(head);
     if (first.compare(0, prefix.size(), prefix) != 0) {
         std::fprintf(stderr, "written record does not start with \"%s\":\n%s\n", head, first.c_str());
         std::abort();
     }
-    if (!Round<T>(first.substr(prefix.size()), setup, second)) {
+    if (!Round<T>(first.substr(prefix.size()), setup, second, refused)) {
         if (HasNonFinite(first)) return;
         std::fprintf(stderr, "written record does not read back:\n%s\n", first.c_str());
         std::abort();
     }
-    if (!Round<T>(second.substr(prefix.size()), setup, third) || third != second) {
+    if (!Round<T>(second.substr(prefix.size()), setup, third, refused) || third != second) {
         std::fprintf(stderr, "record changes on a second round:\n%s\n---\n%s\n", second.c_str(),
                      third.c_str());
         std::abort();

@@ -43,6 +43,8 @@ public:
     KaBodyElementList& operator=(const KaBodyElementList&) = delete;
 
     int count() const { return static_cast<int>(m_count); }
+    // The count as the list keeps it.
+    std::uint64_t inUse() const { return m_count; }
     int length() const { return m_slots.count(); }
     // Entry i, 0 <= i < length(); not checked.
     T* operator[](int i) const { return m_slots[i]; }
@@ -165,6 +167,15 @@ public:
     void replaceEffectBodyId(int from, int to);
     // Called by the record-form reader once the body record is accepted.
     void finishRead() {}
+
+    // The entries in use of each list, under the names callers read them by.
+    std::uint64_t numPolygons() const { return m_polygons.inUse(); }
+    std::uint64_t numFlexiblePolygons() const { return m_flexiblePolygons.inUse(); }
+    std::uint64_t numTexturedPolygons() const { return m_texturedPolygons.inUse(); }
+    std::uint64_t numTriangleMeshes() const { return m_triangleMeshes.inUse(); }
+    std::uint64_t numTexturedTriangleMeshes() const { return m_texturedTriangleMeshes.inUse(); }
+    std::uint64_t numLines() const { return m_lines.inUse(); }
+    std::uint64_t numBones() const { return m_bones.inUse(); }
 
     const KaBodyElementList<KaBone>& bones() const { return m_bones; }
     const KaBodyElementList<KaPolygon>& polygons() const { return m_polygons; }

@@ -1,5 +1,6 @@
 #include "model/KaBodyObj.h"
 
+#include <cmath>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -17,6 +18,9 @@ const char* const kRowWriteFailure[4] = {
     "Unable to write transformation row 3.",
     "Unable to write transformation row 4.",
 };
+
+const char kNotFinite[] =
+    "Body \"%s\" (id %d) cannot be written: row %d of its matrix holds a value that is not a finite number.";
 
 // A null name is written and listed as its text would be: empty.
 const char* TextOf(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
@@ -142,6 +146,15 @@ bool KaBodyObj::read(std::istream& in, KtStatus* status) {
 }
 
 bool KaBodyObj::write(std::ostream& out, KtStatus* status) const {
+    // The record reads its matrix as plain numbers: "inf" or "nan" would
+    // not read back, so such a body is refused before any of it is written.
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (std::isfinite(m_matrix[row * 4 + col])) continue;
+            KtAddError(status, kNotFinite, TextOf(m_name), m_id, row + 1);
+            return false;
+        }
+    }
     out << "   X\n " << TextOf(m_name) << "\n " << m_id << "\n";
     if (out.fail()) {
         KtAddError(status, "Unable to write name and id.");

@@ -77,7 +77,11 @@ public:
     // parent id and the matrix rows 1 to 4, three columns each.
     bool read(std::istream& in, KtStatus* status = nullptr);
     // The whole "X" record; the matrix in fixed notation with 6 decimals.
-    // The stream keeps the fixed notation; its precision is restored.
+    // The stream keeps the fixed notation; its precision is restored. A
+    // matrix holding an infinity or a NaN, which the record cannot carry,
+    // is refused before anything is written: "Body \"<name>\" (id <id>)
+    // cannot be written: row <row> of its matrix holds a value that is not
+    // a finite number.".
     bool write(std::ostream& out, KtStatus* status = nullptr) const;
     // Name, ids, parent name, children and matrix, one item a line.
     void print(std::ostream& out) const;

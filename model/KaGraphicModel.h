@@ -225,18 +225,23 @@ public:
     // id (their own ids stay), it is deleted and the table is shortened to
     // its last body (slot 0 kept). Its other elements stay in the
     // model-wide lists: the caller removes them first with the per-kind
-    // removals. Refused: a body not stored in this model ("Unable to remove
-    // body: it is not in the model."), the root or a body without parent
-    // ("Unable to remove body %d: it has no parent.").
+    // removals. What other elements name of it is left naming nothing: flex2
+    // effects toward it are deleted, muscles drop it, and a flexible polygon
+    // joined to it gets -1 as its other body. Refused: a body not stored in
+    // this model ("Unable to remove body: it is not in the model."), the
+    // root or a body without parent ("Unable to remove body %d: it has no
+    // parent.").
     [[nodiscard]] bool removeBody(KaBody* body, KtStatus* status = nullptr);
     // The body, its elements and its children's parent ids take the new id;
-    // over the whole model, polygons and meshes (and their flex2 effects),
-    // bones, flexible polygons and muscles naming the old id name the new
-    // one (lines are not visited). The body moves to its new slot and the
-    // table is shortened to its last body. Refused: a body not in the model,
-    // an id outside 0 .. KaMaxBodyId ("Invalid body id %d.") and an id
-    // taken by another body ("Unable to change body id %d to %d: the id is
-    // taken."). The same id is no change.
+    // over the whole model, every element naming the old id names the new
+    // one: its own body id, the flex2 effects of every kind's vertices, a
+    // flexible polygon's other body, a muscle's bodies. A reference to the
+    // new id, which named no body, is left naming none, as removeBody leaves
+    // it. The body moves to its new slot and the table is shortened to its
+    // last body. Refused: a body not in the model, an id outside 0 ..
+    // KaMaxBodyId ("Invalid body id %d.") and an id taken by another body
+    // ("Unable to change body id %d to %d: the id is taken."). The same id
+    // is no change.
     [[nodiscard]] bool changeBodyId(KaBody* body, int newId, KtStatus* status = nullptr);
     [[nodiscard]] bool changeBodyId(int oldId, int newId, KtStatus* status = nullptr);
     // The bodies at a and b exchange ids and slots; their places in the
@@ -277,7 +282,8 @@ public:
     void collectUnusedMaterials(KtList<KaMaterial*>& unused) const;
     // Deletes the unused materials. With `renumber`, and only when any was
     // deleted, the rest in ascending order of their ids take the ids 1, 2,
-    // 3, ... (one that is already at or below its count keeps it), and
+    // 3, ... (one that is already at or below its count keeps it), passing
+    // over each id that an element carries without naming a material, and
     // every element follows its material; the list keeps its order.
     void removeUnusedMaterials(bool renumber);
     // Every material (list order) that an element of the body's own seven
@@ -288,21 +294,27 @@ public:
     // (muscles excepted) into `target`, under its root (created when
     // missing), the bodies keeping their ids. Each material the tree uses
     // maps to the target's namesake of a non-zero id, or is copied; a copy
-    // keeps its id when the target has no material of that id and takes
-    // nextFreeMaterialId otherwise, and one whose name the target has under
-    // id 0 is named "<name>_<k>" for the first free k from 2. With
-    // bakeWorldMatrix the body's matrix becomes its world matrix, so its
-    // placement stays. Flex2 effects toward bodies outside the tree are
-    // deleted with the warning "Removed invalid vertex effects that were
-    // flexing to bodies that do not exist.". Refused, changing nothing: the
-    // target being this model ("Unable to move body tree into its own
-    // model."), no body at the id ("No body with id %d."), the root or a
-    // body without parent ("Unable to move body tree of body %d: it has no
-    // parent."), an id of the tree taken in the target ("Unable to move
-    // body tree of body %d: the target has a body with id %d.") and a
-    // material id naming no material ("Unable to move body tree of body %d:
-    // no material with id %d."); a material copy that cannot be made gives
-    // "Memory allocation error.".
+    // keeps its id when no target material has it and no target element
+    // carries it, and takes the smallest id from 1 that is neither
+    // otherwise, and one whose name the target has under id 0 is named
+    // "<name>_<k>" for the first free k from 2. With bakeWorldMatrix the
+    // body's matrix becomes its world matrix, so its placement stays. No
+    // reference is left across the two models, nor made to a body it did
+    // not name: flex2 effects of the tree's elements toward bodies outside
+    // it, those of the elements left in this model toward bodies that
+    // moved, and those of the target's elements toward ids of the tree
+    // (which named no body there) are deleted, with the warning "Removed
+    // invalid vertex effects that were flexing to bodies that do not
+    // exist."; muscles drop such ids, and a flexible polygon joined across
+    // gets -1 as its other body. Refused, changing nothing: the target
+    // being this model ("Unable to move body tree into its own model."), no
+    // body at the id ("No body with id %d."), the root or a body without
+    // parent ("Unable to move body tree of body %d: it has no parent."), an
+    // id of the tree taken in the target ("Unable to move body tree of body
+    // %d: the target has a body with id %d.") and a material id naming no
+    // material ("Unable to move body tree of body %d: no material with id
+    // %d."); a material copy that cannot be made gives "Memory allocation
+    // error.".
     [[nodiscard]] bool moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeWorldMatrix,
                                     KtStatus* status = nullptr);
     // Over the body and its descendants, depth first: each id into `bodyIds`,

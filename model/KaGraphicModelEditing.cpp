@@ -6,7 +6,9 @@
 #include "bodymap/KaUnlockedBodyMap.h"
 #include "model/KaBone.h"
 #include "model/KaElementIndexer.h"
+#include "model/KaElementReferences.h"
 #include "model/KaFlexiblePolygon.h"
+#include "model/KaLine.h"
 #include "model/KaMuscle.h"
 #include "model/KaPolygon.h"
 #include "model/KaTexturedPolygon.h"
@@ -159,17 +161,24 @@ void DeleteAll(std::vector<T*>& list) {
 }
 
 template <class T>
-void ReplaceBodyIds(std::vector<T*>& list, int from, int to) {
-    for (T* element : list) {
-        if (element) element->replaceBodyId(from, to);
-    }
-}
-
-template <class T>
 void ReplaceOwnBodyIds(std::vector<T*>& list, int from, int to) {
     for (T* element : list) {
         if (element && element->bodyId == from) element->bodyId = to;
     }
+}
+
+// The body and everything that names it take the id `to`. The references
+// other than elements' own body ids go first: a reference to `to`, a free
+// id, named no body and is left naming none rather than this one, which
+// must not catch the effects that setId then moves along with a mesh (from
+// its old body to its new one; none are left by then). The table is the
+// caller's to update.
+void RenumberBody(KaGraphicModel& model, KaBody* body, int from, int to) {
+    KaMapModelBodyReferences(model, [from, to](int id) {
+        return id == from ? to : id == to ? kKaNoBody : id;
+    });
+    body->setId(to);
+    KaForEachBodyElementList(model, [from, to](auto& list) { ReplaceOwnBodyIds(list, from, to); });
 }
 
 }  // namespace
@@ -338,6 +347,9 @@ bool KaGraphicModel::removeBody(KaBody* body, KtStatus* status) {
     }
     bodies[id] = nullptr;
     delete body;
+    // What other elements name of it goes with it, as moving a body tree
+    // does; the body's own elements stay, the caller's to remove.
+    KaMapModelBodyReferences(*this, [id](int named) { return named == id ? kKaNoBody : named; });
     trimBodyTable();
     return true;
 }
@@ -357,14 +369,7 @@ bool KaGraphicModel::changeBodyId(KaBody* body, int newId, KtStatus* status) {
         KtAddError(status, kIdTaken, oldId, newId);
         return false;
     }
-    body->setId(newId);
-    ReplaceBodyIds(polygons, oldId, newId);
-    ReplaceBodyIds(texturedPolygons, oldId, newId);
-    ReplaceOwnBodyIds(bones, oldId, newId);
-    ReplaceOwnBodyIds(flexiblePolygons, oldId, newId);
-    ReplaceBodyIds(triangleMeshes, oldId, newId);
-    ReplaceBodyIds(texturedTriangleMeshes, oldId, newId);
-    ReplaceBodyIds(muscles, oldId, newId);
+    RenumberBody(*this, body, oldId, newId);
     bodies[oldId] = nullptr;
     if (newId >= bodies.count()) bodies.setSize(newId + 1, nullptr);
     bodies[newId] = body;
@@ -384,7 +389,9 @@ bool KaGraphicModel::swapBodyIds(int a, int b, KtStatus* status) {
     if (!second) return false;
     if (a == b) return true;
     // Each setId also gives the body's children its new id as parent id, so
-    // a body that is the other's parent stays its parent by id too.
+    // a body that is the other's parent stays its parent by id too. What
+    // other elements name of either stays as it is: the ids both still hold
+    // a body.
     first->setId(b);
     second->setId(a);
     bodies[b] = first;

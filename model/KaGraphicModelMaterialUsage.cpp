@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/KaBone.h"
+#include "model/KaElementReferences.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaLine.h"
 #include "model/KaMaterial.h"
@@ -22,35 +23,8 @@
 namespace {
 
 template <class T>
-void InsertMaterialIds(const std::vector<T*>& list, std::set<int>& ids) {
-    for (const T* element : list) {
-        if (element) ids.insert(element->materialId);
-    }
-}
-
-template <class T>
 void InsertMaterialIds(const KaBodyElementList<T>& list, std::set<int>& ids) {
     for (int i = 0; i < list.count(); ++i) ids.insert(list[i]->materialId);
-}
-
-// Calls fn on each of the eight model-wide lists whose elements carry a
-// material id.
-template <class Model, class Fn>
-void ForEachElementList(Model& model, Fn fn) {
-    fn(model.polygons);
-    fn(model.bones);
-    fn(model.texturedPolygons);
-    fn(model.flexiblePolygons);
-    fn(model.triangleMeshes);
-    fn(model.texturedTriangleMeshes);
-    fn(model.lines);
-    fn(model.muscles);
-}
-
-std::set<int> UsedMaterialIds(const KaGraphicModel& model) {
-    std::set<int> ids;
-    ForEachElementList(model, [&ids](const auto& list) { InsertMaterialIds(list, ids); });
-    return ids;
 }
 
 template <class T>
@@ -74,7 +48,7 @@ std::vector<KaMaterial*> LiveMaterials(const KtList<KaMaterial*>& materials) {
 }  // namespace
 
 void KaGraphicModel::partitionMaterials(KtList<KaMaterial*>& used, KtList<KaMaterial*>& unused) const {
-    const std::set<int> ids = UsedMaterialIds(*this);
+    const std::set<int> ids = KaElementMaterialIds(*this);
     for (KaMaterial* material : LiveMaterials(materials)) {
         (ids.count(material->id) ? used : unused).append(material);
     }
@@ -117,12 +91,17 @@ void KaGraphicModel::removeUnusedMaterials(bool renumber) {
     std::vector<KaMaterial*> byId = LiveMaterials(materials);
     std::stable_sort(byId.begin(), byId.end(),
                      [](const KaMaterial* a, const KaMaterial* b) { return a->id < b->id; });
+    // An id that elements carry without naming a material is passed over:
+    // given to a material, it would make them name it.
+    std::set<int> unnamed = KaElementMaterialIds(*this);
+    for (const KaMaterial* material : byId) unnamed.erase(material->id);
     std::map<int, int> newIds;
     int counter = 1;
     for (std::size_t i = 0; i < byId.size(); ++i) {
         KaMaterial* material = byId[i];
         const int oldId = material->id;
         if (i > 0 && oldId == byId[i - 1]->id) continue;
+        while (unnamed.count(counter)) ++counter;
         if (oldId > counter) newIds[oldId] = counter;
         ++counter;
     }
@@ -130,7 +109,7 @@ void KaGraphicModel::removeUnusedMaterials(bool renumber) {
         const auto found = newIds.find(material->id);
         if (found != newIds.end()) material->id = found->second;
     }
-    ForEachElementList(*this, [&newIds](auto& list) { RemapMaterialIds(list, newIds); });
+    KaForEachMaterialElementList(*this, [&newIds](auto& list) { RemapMaterialIds(list, newIds); });
 }
 
 void KaGraphicModel::collectBodyMaterials(KtList<KaMaterial*>& used, int bodyId) const {

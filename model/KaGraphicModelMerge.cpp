@@ -4,9 +4,11 @@
 #include <string>
 
 #include "model/KaBone.h"
+#include "model/KaElementReferences.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaLine.h"
 #include "model/KaMaterial.h"
+#include "model/KaMuscle.h"
 #include "model/KaPolygon.h"
 #include "model/KaTexturedPolygon.h"
 #include "model/KaTexturedTriangleMesh.h"
@@ -161,6 +163,13 @@ void KaGraphicModel::remapMaterialIds(KaBody* body, const std::map<int, int>& id
 bool KaGraphicModel::mapMaterials(KaGraphicModel& target, const std::set<int>& materialIds,
                                   std::map<int, int>& idMap, KtStatus* status) const {
     int copied = 0;
+    // Ids a copy may not take: those of the target's materials, and those its
+    // elements carry without naming a material, which a copy would capture.
+    std::set<int> taken = KaElementMaterialIds(target);
+    for (KtListIterator<KaMaterial*> it(target.materials); !it.atEnd(); it.next()) {
+        if (*it.data()) taken.insert((*it.data())->id);
+    }
+    int freeId = 1;
     for (int id : materialIds) {
         const KaMaterial* material = findMaterial(id);
         const KaMaterial* namesake = target.findMaterial(material->name.c_str());
@@ -176,8 +185,13 @@ bool KaGraphicModel::mapMaterials(KaGraphicModel& target, const std::set<int>& m
         }
         if (namesake) copy->name = FreeVariantName(target, material->name);
         // A copy under an id the target already gives another material would
-        // hand the moved elements that material.
-        if (target.findMaterial(copy->id)) copy->id = target.nextFreeMaterialId();
+        // hand the moved elements that material. Taken ids only grow, so the
+        // smallest free one never moves back.
+        if (taken.count(copy->id)) {
+            while (taken.count(freeId)) ++freeId;
+            copy->id = freeId;
+        }
+        taken.insert(copy->id);
         target.materials.append(copy);
         ++copied;
         idMap[id] = copy->id;
@@ -234,8 +248,21 @@ bool KaGraphicModel::moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeW
     body->setParentId(0);
     body->setParent(root);
     root->addChild(body);
+    // An element of the target naming an id of the tree names no body
+    // there; it is left naming none rather than the body that comes in.
+    const KaBodyIdMap notInTree = [&bodyIds](int id) { return bodyIds.count(id) ? kKaNoBody : id; };
+    bool removed = KaMapModelBodyReferences(target, notInTree);
     transferBodyElements(target, bodyIds);
     remapMaterialIds(body, idMap);
-    if (KaRemoveForeignFlexEffects(body, bodyIds)) KtAddWarning(status, kForeignEffects);
+    if (KaRemoveForeignFlexEffects(body, bodyIds)) removed = true;
+    // What that leaves naming a body on the other side: the tree's lines and
+    // flexible polygons, and every element of this model that names a body
+    // that moved.
+    const KaBodyIdMap inTree = [&bodyIds](int id) { return bodyIds.count(id) ? id : kKaNoBody; };
+    for (KaBody* b : Subtree(body)) {
+        if (KaMapBodyReferences(*b, inTree)) removed = true;
+    }
+    if (KaMapModelBodyReferences(*this, notInTree)) removed = true;
+    if (removed) KtAddWarning(status, kForeignEffects);
     return true;
 }

@@ -18,6 +18,8 @@ namespace {
 const char kNoValue[] = "No value given.";
 const char kBadFloat[] = "Invalid floating point value.";
 const char kBadInt[] = "Invalid integer value.";
+const char kUnwritable[] = "%s \"%s\" cannot be written: its %s would not read back as it is.";
+const char kUnwritableInner[] = "A %s of %s \"%s\" cannot be written: its %s would not read back as it is.";
 const char* const kBadComponent[3] = {"Invalid X component", "Invalid Y component", "Invalid Z component"};
 
 // Scans one number from the front of `text` and cuts off what it took.
@@ -128,6 +130,35 @@ std::ostream& operator<<(std::ostream& out, const KaMDValue& value) {
 }
 
 bool KaMDHasBlank(const KtStr& text) { return !text.isNull() && (text.find(' ') || text.find('\t')); }
+
+bool KaMDWritableValue(const KtStr& text) {
+    const char* c = KaMDText(text);
+    const int length = text.isNull() ? 0 : text.length();
+    for (int i = 0; i < length; ++i) {
+        if (c[i] == '\0' || c[i] == '\n' || c[i] == '\r') return false;
+        if (c[i] != '{') continue;
+        int next = i + 1;
+        while (next < length && (c[next] == ' ' || c[next] == '\t')) ++next;
+        if (next == length || c[next] == '#') return false;
+    }
+    return true;
+}
+
+bool KaMDWritableLine(const KtStr& text) {
+    const char* c = KaMDText(text);
+    return c[0] != '#' && c[0] != '}' && KaMDWritableValue(text);
+}
+
+bool KaMDRefuse(KtStatus* status, const char* kind, const KtStr& name, const char* field) {
+    KtAddError(status, kUnwritable, kind, KaMDText(name), field);
+    return false;
+}
+
+bool KaMDRefuseInner(KtStatus* status, const char* kind, const char* ownerKind, const KtStr& ownerName,
+                     const char* field) {
+    KtAddError(status, kUnwritableInner, kind, ownerKind, KaMDText(ownerName), field);
+    return false;
+}
 
 bool KaMDKeyIs(const KtStr& key, const char* word) { return key.compareNoCase(word) == 0; }
 

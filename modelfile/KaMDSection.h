@@ -149,6 +149,25 @@ std::ostream& operator<<(std::ostream& out, const KaMDValue& value);
 // Whether the text holds a blank or a tab.
 bool KaMDHasBlank(const KtStr& text);
 
+// Whether a text written as the value of a value entry (KaMDValue) reads
+// back as it is: it holds no zero byte (the text would end there), no line
+// feed or carriage return (its line would end there), and no "{" that only
+// blanks or a comment follow (its line would open a block). A null text is
+// written as the empty one and passes.
+bool KaMDWritableValue(const KtStr& text);
+// The same for a text written as a line of its own inside a block: nor may
+// it start with "#" (a comment line) or "}" (a closing line).
+bool KaMDWritableLine(const KtStr& text);
+// A writer's refusal of a record whose field would not read back: adds
+// "<kind> \"<name>\" cannot be written: its <field> would not read back as
+// it is." to `status` and answers false.
+bool KaMDRefuse(KtStatus* status, const char* kind, const KtStr& name, const char* field);
+// The same for a record inside another: "A <kind> of <owner kind>
+// \"<owner name>\" cannot be written: its <field> would not read back as it
+// is.".
+bool KaMDRefuseInner(KtStatus* status, const char* kind, const char* ownerKind, const KtStr& ownerName,
+                     const char* field);
+
 // Whether an entry's key is the section word, without regard to case.
 bool KaMDKeyIs(const KtStr& key, const char* word);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -102,6 +103,16 @@ const char kGlobal[] = "GLOBAL";
 // The text of a block or value entry, read as tagged text of its own.
 const char* Text(const KtStr& value) { return KaMDText(value); }
 
+// A suffix is put on body names, so it must not hold what a body name
+// cannot: a blank or a control character.
+bool ValidSuffix(const KtStr& suffix) {
+    for (int i = 0; i < suffix.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(suffix[i]);
+        if (c == ' ' || std::iscntrl(c)) return false;
+    }
+    return true;
+}
+
 bool ValidBodyName(const KtStr& name) {
     for (int i = 0; i < name.length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -111,14 +122,20 @@ bool ValidBodyName(const KtStr& name) {
 }
 
 // The INCLUDE block at the given indent: the top-level form at 0, the
-// nested one at 2.
-void WriteInclude(const KaMDInclude& include, std::ostream& out, const char* indent) {
+// nested one at 2. A file name holding a brace is refused too: readers of
+// INCLUDE blocks elsewhere (the scaling file's) count braces across lines.
+bool WriteInclude(const KaMDInclude& include, std::ostream& out, const char* indent, KtStatus* status) {
     const KtStr fileName = KtCollapsedEnvPath(include.fileName, KtDataDirVariableName());
+    if (!KaMDWritableValue(fileName) || std::strpbrk(KaMDText(fileName), "{}"))
+        return KaMDRefuse(status, "INCLUDE", include.fileName, "FILE_NAME");
+    if (!ValidSuffix(include.bodyNameSuffix) || !KaMDWritableValue(include.bodyNameSuffix))
+        return KaMDRefuse(status, "INCLUDE", include.fileName, "BODY_NAME_SUFFIX");
     out << indent << "INCLUDE {\n";
     out << indent << "  FILE_NAME: " << KaMDValue{fileName} << "\n";
     out << indent << "  BODY_ID_OFFSET: " << include.bodyIdOffset << "\n";
     out << indent << "  BODY_NAME_SUFFIX: " << KaMDValue{include.bodyNameSuffix} << "\n";
     out << indent << "}\n";
+    return true;
 }
 
 }  // namespace
@@ -243,6 +260,14 @@ void KaReadMDBody(KaMDBody& body, std::istream& text) {
 }
 
 void KaWriteMDBody(const KaMDBody& body, std::ostream& out, KtStatus* status) {
+    if (!KaMDWritableValue(body.name)) {
+        KaMDRefuse(status, "BODY", body.name, "NAME");
+        return;
+    }
+    if (!KaMDWritableValue(body.parentName)) {
+        KaMDRefuse(status, "BODY", body.name, "PARENT_NAME");
+        return;
+    }
     out << "BODY {\n  NAME: " << KaMDValue{body.name} << "\n";
     if (!body.id.unset) out << "  ID: " << body.id.value << "\n";
     if (out.fail()) {
@@ -407,7 +432,20 @@ void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text) {
     }
 }
 
-void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out) {
+void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out, KtStatus* status) {
+    if (!KaMDWritableValue(group.name)) {
+        KaMDRefuse(status, "SLIDER_GROUP", group.name, "NAME");
+        return;
+    }
+    for (int i = 0; i < group.sliderNames.count(); ++i) {
+        const KtStr& slider = group.sliderNames[i];
+        // A slider line is read trimmed, blanks refused and empty lines skipped.
+        if (!KaMDWritableLine(slider) || KaMDHasBlank(slider) || slider.isNull() || slider.length() == 0) {
+            KaMDRefuse(status, "SLIDER_GROUP", group.name,
+                       (KtStr("slider \"") + KaMDText(slider) + "\"").c_str());
+            return;
+        }
+    }
     out << "SLIDER_GROUP {\n  NAME: " << KaMDValue{group.name} << "\n  SLIDERS {\n";
     for (int i = 0; i < group.sliderNames.count(); ++i)
         out << "    " << KaMDValue{group.sliderNames[i]} << "\n";
@@ -438,6 +476,10 @@ void KaReadMDInclude(KaMDInclude& include, std::istream& text) {
             }
             include.bodyIdOffset = offset;
         } else if (KaMDKeyIs(key, "BODY_NAME_SUFFIX")) {
+            if (!ValidSuffix(value)) {
+                KtAddError(kBadIncludeValue, key.c_str());
+                return;
+            }
             include.bodyNameSuffix = value.isNull() ? KtStr("") : value;
         } else {
             KtAddError(kUnknownKey, key.c_str());
@@ -447,7 +489,9 @@ void KaReadMDInclude(KaMDInclude& include, std::istream& text) {
     if (include.fileName.isNull()) KtAddError(kNoFileName);
 }
 
-void KaWriteMDInclude(const KaMDInclude& include, std::ostream& out) { WriteInclude(include, out, "  "); }
+void KaWriteMDInclude(const KaMDInclude& include, std::ostream& out, KtStatus* status) {
+    (void)WriteInclude(include, out, "  ", status);
+}
 
 // -------------------------------------------------------------------- rows
 
@@ -518,7 +562,7 @@ bool KaMDReadSliderGroupSection(KaModelData& data, std::istream& text, const KaM
 
 bool KaMDWriteSliderGroupSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
     return KaMDWriteEach(data.sliderGroups, status, kCannotWriteGroup,
-                         [&](const KaMDSliderGroup& group) { KaWriteMDSliderGroup(group, out); });
+                         [&](const KaMDSliderGroup& group) { KaWriteMDSliderGroup(group, out, status); });
 }
 
 bool KaMDReadIncludeSection(KaModelData& data, std::istream& text, const KaMDSectionContext& context) {
@@ -533,8 +577,8 @@ bool KaMDReadIncludeSection(KaModelData& data, std::istream& text, const KaMDSec
     return true;
 }
 
-bool KaMDWriteIncludeSections(const KaModelData& data, std::ostream& out, KtStatus*) {
+bool KaMDWriteIncludeSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
     for (int i = 0; i < data.includes.count(); ++i)
-        if (data.includes[i]) WriteInclude(*data.includes[i], out, "");
+        if (data.includes[i] && !WriteInclude(*data.includes[i], out, "", status)) return false;
     return true;
 }

@@ -53,7 +53,10 @@ void KaWriteModelUnits(const KaModelData& data, std::ostream& out);
 // PARENT_NAME" and "Unrecognized key word \"<key>\" in BODY section".
 void KaReadMDBody(KaMDBody& body, std::istream& text);
 // "Unable to write file." or "Unable to write COORDINATE_SYSTEM section."
-// when writing failed.
+// when writing failed. A NAME or PARENT_NAME that would not read back as it
+// is (see KaMDWritableValue) is refused before anything is written: "BODY
+// \"<name>\" cannot be written: its NAME would not read back as it is."
+// (its PARENT_NAME for the parent's).
 void KaWriteMDBody(const KaMDBody& body, std::ostream& out, KtStatus* status = nullptr);
 
 // TRANSLATION (three numbers) and ROTATION (three angles, then the axis
@@ -86,17 +89,27 @@ void KaMDBodyMatrix(const KaMDBody& body, float out[16]);
 // contain spaces.", "Invalid value for slider name in SLIDERS section.",
 // "Unrecognized key word \"<key>\" in SLIDER_GROUP section.".
 void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text);
-// Writes nothing but the section; the caller looks at the stream.
-void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out);
+// Writes nothing but the section; the caller looks at the stream. A name
+// or slider that would not read back as it is (see KaMDWritableValue and
+// KaMDWritableLine; a slider also not empty nor holding a blank) is refused
+// before anything is written: "SLIDER_GROUP \"<name>\" cannot be written:
+// its NAME would not read back as it is." (its slider "<slider>" for a
+// slider).
+void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out, KtStatus* status = nullptr);
 
 // FILE_NAME ("$" references expanded), BODY_ID_OFFSET and
-// BODY_NAME_SUFFIX; the record is reset first. Messages: "Invalid value
-// for <key>.", "Unrecognized key word \"<key>\".", "No FILE_NAME
-// specified.".
+// BODY_NAME_SUFFIX (without blanks and control characters, which the names
+// it extends cannot hold); the record is reset first. Messages: "Invalid
+// value for <key>." (also for such a suffix), "Unrecognized key word
+// \"<key>\".", "No FILE_NAME specified.".
 void KaReadMDInclude(KaMDInclude& include, std::istream& text);
 // The nested form, indented by two spaces; the file name with the data
-// folder written as its variable. The caller looks at the stream.
-void KaWriteMDInclude(const KaMDInclude& include, std::ostream& out);
+// folder written as its variable. The caller looks at the stream. A file
+// name that would not read back as it is or that holds a brace, or a
+// suffix that the reader refuses, is refused before anything is written:
+// "INCLUDE \"<file name>\" cannot be written: its FILE_NAME would not read
+// back as it is." (its BODY_NAME_SUFFIX for the suffix).
+void KaWriteMDInclude(const KaMDInclude& include, std::ostream& out, KtStatus* status = nullptr);
 
 // --- The rows of the section table (see modelfile/KaMDSection.h).
 

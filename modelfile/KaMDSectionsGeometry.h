@@ -75,7 +75,13 @@ void KaReadMDTexturedIndexList(std::istream& text, KaMDPrimitiveList<KaMDTVertex
                                bool isLine, const KtStr& kind);
 
 // Groups without primitives are skipped, and bones not written, unless
-// `writeBones`.
+// `writeBones`. A BODY, VERTICES or group MATERIAL that would not read back
+// as it is (see KaMDWritableValue) is refused before anything is written:
+// "GEOMETRY \"<body>\" cannot be written: its BODY would not read back as
+// it is." (its VERTICES), "A MATERIAL_GROUP of GEOMETRY \"<body>\" cannot
+// be written: its MATERIAL would not read back as it is."; a group alone
+// "MATERIAL_GROUP \"<material>\" cannot be written: its MATERIAL would not
+// read back as it is.".
 void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool writeBones,
                        KtStatus* status = nullptr);
 void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, bool writeBones,

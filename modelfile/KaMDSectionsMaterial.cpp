@@ -204,7 +204,24 @@ void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& b
     if (material.name.isNull()) KtAddError(kNoMaterialName);
 }
 
-void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out) {
+namespace {
+
+// The field of a texture whose written path would not read back as it is.
+const char* UnwritableTextureField(const KaMDTexture& texture) {
+    if (!KaMDWritableValue(WrittenPath(texture.imageName))) return "NAME";
+    if (!texture.alphaOverrideImageName.isNull() &&
+        !KaMDWritableValue(WrittenPath(texture.alphaOverrideImageName)))
+        return "ALPHA_OVERRIDE_IMAGE";
+    return nullptr;
+}
+
+}  // namespace
+
+void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* status) {
+    if (const char* field = UnwritableTextureField(texture)) {
+        KaMDRefuse(status, "TEXTURE", texture.imageName, field);
+        return;
+    }
     out << "  TEXTURE {\n    NAME: " << KaMDValue{WrittenPath(texture.imageName)} << '\n';
     if (!texture.alphaOverrideImageName.isNull())
         out << "    ALPHA_OVERRIDE_IMAGE: " << KaMDValue{WrittenPath(texture.alphaOverrideImageName)} << '\n';
@@ -215,6 +232,17 @@ void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out) {
 }
 
 void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status) {
+    // Every name is judged before any of the section is written.
+    if (!KaMDWritableValue(material.name)) {
+        KaMDRefuse(status, "MATERIAL", material.name, "NAME");
+        return;
+    }
+    for (int i = 0; i < material.textures.count(); ++i) {
+        if (const char* field = UnwritableTextureField(material.textures[i])) {
+            KaMDRefuseInner(status, "TEXTURE", "MATERIAL", material.name, field);
+            return;
+        }
+    }
     out << "MATERIAL {\n  NAME: " << KaMDValue{material.name} << '\n';
     for (const ColorKey& c : kColors) {
         const KaMDOptional<KaMDColor>& color = material.*c.member;
@@ -230,7 +258,7 @@ void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus
         out << "  " << f.key << ": ";
         KtWriteFloat(out, number.value) << '\n';
     }
-    for (int i = 0; i < material.textures.count(); ++i) KaWriteMDTexture(material.textures[i], out);
+    for (int i = 0; i < material.textures.count(); ++i) KaWriteMDTexture(material.textures[i], out, status);
     out << "}\n";
     if (out.fail()) KtAddError(status, kWriteFailed);
 }

@@ -52,9 +52,17 @@ void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& b
 // specified in TEXTURE section.".
 void KaReadMDTexture(KaMDTexture& texture, std::istream& text, const KtStr& baseDir);
 
+// A NAME, or a texture's NAME or ALPHA_OVERRIDE_IMAGE as written, that
+// would not read back as it is (see KaMDWritableValue) is refused before
+// anything is written: "MATERIAL \"<name>\" cannot be written: its NAME
+// would not read back as it is.", "A TEXTURE of MATERIAL \"<name>\" cannot
+// be written: its NAME would not read back as it is." (or its
+// ALPHA_OVERRIDE_IMAGE).
 void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status = nullptr);
-// The nested form; the caller looks at the stream.
-void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out);
+// The nested form; the caller looks at the stream. Refuses as the material
+// does: "TEXTURE \"<image name>\" cannot be written: its NAME would not
+// read back as it is.".
+void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* status = nullptr);
 
 // --- The rows of the section table (see modelfile/KaMDSection.h).
 

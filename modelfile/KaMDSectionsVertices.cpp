@@ -295,7 +295,39 @@ void KaReadMDVertices(KaMDVertices& vertices, std::istream& text) {
     VerticesExist(vertices.effects, vertices.coordinates.count());
 }
 
+namespace {
+
+// The names an effect is written with, each judged as the value it is
+// written as.
+const char* UnwritableFlexField(const KaMDFlexVEffects& flex) {
+    return KaMDWritableValue(flex.bodyName) ? nullptr : "BODY";
+}
+
+const char* UnwritableBlendField(const KaMDBlendVEffects& blend) {
+    if (!KaMDWritableValue(blend.sliderGroupName)) return "SLIDER_GROUP";
+    if (!KaMDWritableValue(blend.sliderName)) return "SLIDER_NAME";
+    return nullptr;
+}
+
+// Every name of a vertex set, judged before any of it is written.
+bool WritableNames(const KaMDVertices& vertices, KtStatus* status) {
+    if (!KaMDWritableValue(vertices.name)) return KaMDRefuse(status, "VERTICES", vertices.name, "NAME");
+    for (KtListIterator<KaMDBlendVEffects*> it(vertices.effects.blendEffects); !it.atEnd(); it.next())
+        if (const char* field = *it.data() ? UnwritableBlendField(**it.data()) : nullptr)
+            return KaMDRefuseInner(status, "BLEND", "VERTICES", vertices.name, field);
+    for (KtListIterator<KaMDFlexVEffects*> it(vertices.effects.flexEffects); !it.atEnd(); it.next())
+        if (const char* field = *it.data() ? UnwritableFlexField(**it.data()) : nullptr)
+            return KaMDRefuseInner(status, "FLEX", "VERTICES", vertices.name, field);
+    return true;
+}
+
+}  // namespace
+
 void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStatus* status) {
+    if (const char* field = UnwritableFlexField(flex)) {
+        KaMDRefuse(status, "FLEX", flex.bodyName, field);
+        return;
+    }
     out << "    FLEX {\n";
     if (!flex.bodyName.isNull()) out << "      BODY: " << KaMDValue{flex.bodyName} << '\n';
     out << "      WEIGHTS {\n";
@@ -311,6 +343,10 @@ void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStat
 }
 
 void KaWriteMDBlendEffect(const KaMDBlendVEffects& blend, std::ostream& out, KtStatus* status) {
+    if (const char* field = UnwritableBlendField(blend)) {
+        KaMDRefuse(status, "BLEND", blend.sliderName, field);
+        return;
+    }
     out << "    BLEND {\n      SLIDER_GROUP: " << KaMDValue{blend.sliderGroupName}
         << "\n      SLIDER_NAME: " << KaMDValue{blend.sliderName} << "\n      VECTORS {\n";
     const auto vector = [&blend](KaMDNumberOut& numbers, int i) {
@@ -347,6 +383,7 @@ void KaWriteMDEffects(const KaMDEffects& effects, std::ostream& out, KtStatus* s
 }
 
 void KaWriteMDVertices(const KaMDVertices& vertices, std::ostream& out, KtStatus* status) {
+    if (!WritableNames(vertices, status)) return;
     out << "VERTICES {\n";
     if (!vertices.name.isNull()) out << "  NAME: " << KaMDValue{vertices.name} << '\n';
     if (vertices.coordinates.count() > 0) {

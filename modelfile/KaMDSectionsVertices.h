@@ -71,6 +71,14 @@ void KaReadMDFlexEffect(KaMDFlexVEffects& flex, std::istream& text);
 // in BLEND section.", "No SLIDER_NAME specified in BLEND section.".
 void KaReadMDBlendEffect(KaMDBlendVEffects& blend, std::istream& text);
 
+// A NAME, or an effect's BODY, SLIDER_GROUP or SLIDER_NAME, that would not
+// read back as it is (see KaMDWritableValue) is refused before anything is
+// written: "VERTICES \"<name>\" cannot be written: its NAME would not read
+// back as it is.", "A FLEX of VERTICES \"<name>\" cannot be written: its
+// BODY would not read back as it is.", "A BLEND of VERTICES \"<name>\"
+// cannot be written: its SLIDER_GROUP would not read back as it is." (or
+// its SLIDER_NAME); an effect written alone "FLEX \"<body>\" ..." and
+// "BLEND \"<slider>\" ..." with the same ending.
 void KaWriteMDVertices(const KaMDVertices& vertices, std::ostream& out, KtStatus* status = nullptr);
 void KaWriteMDEffects(const KaMDEffects& effects, std::ostream& out, KtStatus* status = nullptr);
 void KaWriteMDFlexEffect(const KaMDFlexVEffects& flex, std::ostream& out, KtStatus* status = nullptr);

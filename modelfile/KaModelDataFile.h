@@ -108,7 +108,9 @@ void KaResolveModelIncludes(KaModelData& target);
 [[nodiscard]] bool KaCheckModelBlendSliders(const KaModelData& data, KtStatus* status = nullptr);
 
 // The header and every section, messages to KtGlobalStatus: "Unable to
-// write file." and the sections' messages.
+// write file." and the sections' messages, among them the refusal of a
+// name the text could not give back ("<record> cannot be written: its
+// <field> would not read back as it is.").
 [[nodiscard]] bool KaWriteModelText(const KaModelData& data, std::ostream& out);
 // Every section without the header: the flags, then the sections in table
 // order (units, bodies unless external, materials unless external, slider

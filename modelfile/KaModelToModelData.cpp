@@ -108,6 +108,9 @@ namespace {
 
 const char kNoBody[] = "There is no body with id %d.";
 const char kDetached[] = "Body \"%s\" is not below the root; it is written below GLOBAL.";
+const char kRootFlex[] =
+    "Body \"%s\": %d flex effects toward the root body are not written, as a FLEX section cannot name the "
+    "root.";
 const char kDefaultMaterial[] = "default_material";
 const char kTextureBlank[] = "TEXTURE names cannot contain spaces.";
 const char kGroupBlank[] = "Slider group names cannot contain spaces.";
@@ -591,7 +594,12 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const ModelNames& na
     }
     for (const auto& entry : flex) {
         auto name = names.bodies.find(entry.first);
-        if (name == names.bodies.end()) continue;  // flexes toward no body
+        if (name == names.bodies.end()) {
+            // The root has no name a FLEX could give; nothing is lost unsaid.
+            if (entry.first == 0)
+                KtAddWarning(kRootFlex, names.bodies.at(body.id()).c_str(), entry.second.count());
+            continue;  // flexes toward no body
+        }
         KaMDFlexVEffects record2;
         record2.bodyName = name->second;
         record2.weights = entry.second;

@@ -37,14 +37,19 @@ extern int KaMergeEqualVertices;
 // `data`, replaces its slider groups and sets its units and combine flag.
 // Lighting, lights, muscles, flexible polygons, morph and bulge effects,
 // texture units and body scales are not carried. Warnings: "Body \"<name>\"
-// is not below the root; it is written below GLOBAL.". False, the data
+// is not below the root; it is written below GLOBAL."; for each body whose
+// vertices flex toward the root, which a FLEX cannot name, "Body
+// \"<name>\": <n> flex effects toward the root body are not written, as a
+// FLEX section cannot name the root." with the number of weights dropped.
+// False, the data
 // untouched, when a texture image, slider group or slider name has a blank:
 // "TEXTURE names cannot contain spaces.", "Slider group names cannot contain
 // spaces.", "Slider names cannot contain spaces.".
 [[nodiscard]] bool KaModelToModelData(KaModelData& data, const KaGraphicModel& model,
                                       bool mergeEqualVertices);
 // Appends one body with the materials it uses (those the data has not by
-// name), its vertex set and its geometry. False, with "There is no body with
+// name), its vertex set and its geometry, with the warning above for its
+// flex effects toward the root. False, with "There is no body with
 // id <id>." in the global status, when the id names no body (or the root),
 // and with the texture message above, the data untouched.
 [[nodiscard]] bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyId,

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
@@ -603,7 +604,12 @@ void KaScalingSet::write(std::ostream& out) const {
     for (KtListIterator<KaScalingInclude*> it(includes); !it.atEnd(); it.next()) {
         const KaScalingInclude* record = *it.data();
         if (!record) continue;
-        const KtStr name = record->fileName.isNull() ? KtStr("") : record->fileName;
+        // A "$" the name holds was left by the expansion that read it. The
+        // expansion gives character 127 back as "$" and expands nothing in
+        // it, so written as that the name reads back as it was read.
+        std::string literal = record->fileName.isNull() ? "" : record->fileName.c_str();
+        std::replace(literal.begin(), literal.end(), '$', '\x7f');
+        const KtStr name(literal.c_str());
         out << kIncludeKey << " {\n  FILE_NAME: " << KtCollapsedEnvPath(name, KtDataDirVariableName())
             << "\n  BODY_ID_OFFSET: " << record->bodyIdOffset << "\n}\n";
     }

@@ -22,8 +22,10 @@
 // read as 0.001. Include names have their "$" references expanded and are
 // taken as they stand (absolute, or relative to the current directory);
 // they must name regular files, and a file already being read (the same
-// file, by whatever name) is refused as an include cycle. Files are never
-// compressed.
+// file, by whatever name) is refused as an include cycle. A "$" left in a
+// name is written as the character 127, which the expansion turns back
+// into "$", so the name reads back as it was read, not expanded anew.
+// Files are never compressed.
 //
 // Every failure adds its messages to KtGlobalStatus, innermost cause first,
 // and answers false; the reader stops at the first. Reading clears the set

@@ -185,6 +185,10 @@ void ConvertFrames(const Conversion& c, const KaModelView& view, KaMotion& targe
 
     const int numSysVars = c.targetMapping.numSysVars > 0 ? c.targetMapping.numSysVars : 0;
     KaBodyPoseTable framePoses;
+    // Each frame after the first takes the angles nearest the frame
+    // converted before it, so that values blended between neighbours do
+    // not turn a body the long way round.
+    KaFrame previous;
     for (int f = 0; f < c.sourceMotion.frames.count(); ++f) {
         const KaFrame& source = *c.sourceMotion.frames[f];
         KaFrame frame(source.number, numSysVars);
@@ -194,13 +198,14 @@ void ConvertFrames(const Conversion& c, const KaModelView& view, KaMotion& targe
         if (sourceRoot) KaFillFramePoses(framePoses, *sourceRoot, sourceBodyMaps, source);
         if (targetRoot)
             KaSolveBodyTree(c.scale, frame, framePoses, restPoses, view, *targetRoot, KtMat4Identity,
-                            c.relativeToRest, c.options);
+                            c.relativeToRest, c.options, f > 0 ? &previous : nullptr);
         if (KtIsError()) {
             KtAddError(kFrameFailed, source.number);
             return;
         }
         KaCopyFrameStamp(frame, source);
         targetMotion.insertFrame(frame);
+        previous = frame;
     }
 }
 

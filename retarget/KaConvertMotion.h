@@ -9,7 +9,12 @@
 // master timecode, sub-frame fraction and tags, is inserted into the target
 // motion after any frame of that number already there. The new frames hold
 // the target mapping's number of variables; the target motion's own count
-// is left as it is (an empty motion takes it from its first frame).
+// is left as it is (an empty motion takes it from its first frame). The
+// first frame is solved on its own; each later one takes the same poses by
+// the angles nearest the frame converted before it, so that a value does
+// not jump between equivalent angles (by a whole turn, or to the other
+// triple of a body whose three rotations are free) and blending
+// neighbouring frames turns each body the short way.
 //
 // `scale` multiplies the source positions; with `relativeToRest` bodies are
 // converted relative to their rest orientations and the rest origins of

@@ -9,15 +9,21 @@ namespace {
 const char* const kBadRates = "Unable to resample motion from frame rate %g to frame rate %g.";
 
 void Resample(KaMotion& out, const KaMotion& in, float step) {
+    const KaFrame& first = *in.frames[0];
     const double last = in.frames[in.frames.count() - 1]->number;
     // The output cannot hold a number beyond the largest frame number, and
     // a tiny step would otherwise count for as long as an int lasts.
     for (int i = 1; i <= KaMaxFrameNumber; ++i) {
+        const double at = static_cast<float>(i) * step;
         // i·step rounded half up, in double so that no int overflows.
-        const double n = std::trunc(static_cast<double>(static_cast<float>(i) * step) + 0.5);
+        const double n = std::trunc(at + 0.5);
         if (n > last) break;
-        if (n < 1.0) continue;
-        const KaFrame* frame = in.findFrame(static_cast<int>(n));
+        // A time less than one input frame before the first one rounds to
+        // a number the input cannot have (frame 0 for an input from frame
+        // 1); the first frame is the nearest there is.
+        const bool beforeFirst = n < first.number && at > first.number - 1.0;
+        if (n < 1.0 && !beforeFirst) continue;
+        const KaFrame* frame = beforeFirst ? &first : in.findFrame(static_cast<int>(n));
         if (!frame) continue;
         KaFrame copy(*frame);
         copy.number = i;

@@ -4,7 +4,10 @@
 // frame nearest to time i at the output rate, that is input frame
 // i·inRate/outRate rounded half up. Input frames are repeated when the
 // output rate is higher and skipped when it is lower; an output number
-// whose input frame is missing is left out.
+// whose input frame is missing is left out, except that a time less than
+// one input frame before the first input frame takes that first frame (so
+// 30 to 120 frames per second makes output frame 1 from input frame 1,
+// not from a frame 0 that no motion has).
 //
 // Reports to KtGlobalStatus: a quotient inRate / outRate that is not a
 // positive finite number adds one error naming both rates, and nothing is

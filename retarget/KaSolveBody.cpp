@@ -81,6 +81,50 @@ float RotationResidual(const float rot[9], const float stored[3], const int orde
     return KtVec3Length(vector);
 }
 
+// Whether the rotation about the axis takes whatever angle is written: a
+// simple transform of a variable that is not locked and that no other
+// transform of the body map reads.
+bool TakesAnyAngle(const KaUnlockedBodyMap& map, const KaSysVarIdSet* locked, int axis) {
+    const KaUnlockedTransform* rotation = nullptr;
+    for (int i = 0; i < map.count(); ++i)
+        if (map[i]->isRotation() && map[i]->axis == axis) rotation = map[i];
+    if (!rotation || !rotation->isSimple()) return false;
+    const int id = KaSimpleSysVarId(*rotation);
+    if (id <= 0 || KaIsLockedSysVar(locked, id)) return false;
+    for (int i = 0; i < map.count(); ++i)
+        if (map[i] != rotation && map[i]->usesSysVar(id)) return false;
+    return true;
+}
+
+// Moves the solved angles a to the equivalent ones nearest `previous`'s
+// values of the body, the rotation they give unchanged: every angle that
+// takes any value by whole turns, and when all three do, to the nearer of
+// the two equivalent triples. An angle stored otherwise (locked, a
+// combination, shared) keeps its value, as a dropped axis keeps zero.
+void KeepNear(float a[3], const KaFrame& previous, const KaWritableBodyMapWrapper& bodyMap,
+              const int order[3]) {
+    const KaUnlockedBodyMap& map = *bodyMap.bodyMap;
+    float before[3];
+    KaBodyRotationValues(before, previous, bodyMap);
+    bool takes[3];
+    for (int axis = 0; axis < 3; ++axis) takes[axis] = TakesAnyAngle(map, bodyMap.lockedIds, axis);
+    if (takes[0] && takes[1] && takes[2]) {
+        float ref[3], cur[3], out[3];
+        for (int p = 0; p < 3; ++p) {
+            ref[p] = before[order[p] - 1];
+            cur[p] = a[order[p] - 1];
+        }
+        KtEulerNearestByDistance(out, ref, cur);
+        for (int p = 0; p < 3; ++p) a[order[p] - 1] = out[p];
+        return;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        if (takes[axis]) a[axis] = KtWrapAngleNear(before[axis], a[axis]);
+}
+
+bool Solve(const float rot[9], const float trans[3], KaFrame& frame, const KaWritableBodyMapWrapper& bodyMap,
+           const KaFrame* reference, const KaFrame* previous, KaFitOptions options);
+
 }  // namespace
 
 bool KaSolveBodyFromMatrix(const float desired[16], KaFrame& frame, const KaWritableBodyMapWrapper& bodyMap,
@@ -91,9 +135,25 @@ bool KaSolveBodyFromMatrix(const float desired[16], KaFrame& frame, const KaWrit
     return KaSolveBodyVariables(rot, trans, frame, bodyMap, reference, options);
 }
 
+bool KaSolveBodyFromMatrixNear(const float desired[16], KaFrame& frame,
+                               const KaWritableBodyMapWrapper& bodyMap, const KaFrame& previous,
+                               KaFitOptions options) {
+    float rot[9];
+    KtMat4GetRotation(desired, rot);
+    const float trans[3] = {desired[12], desired[13], desired[14]};
+    return Solve(rot, trans, frame, bodyMap, nullptr, &previous, options);
+}
+
 bool KaSolveBodyVariables(const float rot[9], const float trans[3], KaFrame& frame,
                           const KaWritableBodyMapWrapper& bodyMap, const KaFrame* reference,
                           KaFitOptions options) {
+    return Solve(rot, trans, frame, bodyMap, reference, nullptr, options);
+}
+
+namespace {
+
+bool Solve(const float rot[9], const float trans[3], KaFrame& frame, const KaWritableBodyMapWrapper& bodyMap,
+           const KaFrame* reference, const KaFrame* previous, KaFitOptions options) {
     if (!bodyMap.bodyMap) {
         KtAddError(kNoBodyMap);
         return false;
@@ -120,6 +180,7 @@ bool KaSolveBodyVariables(const float rot[9], const float trans[3], KaFrame& fra
             break;
         }
     }
+    if (previous) KeepNear(a, *previous, bodyMap, order);
     float m[3];
     for (int axis = 0; axis < 3; ++axis) m[axis] = mapped[axis] ? a[axis] : 0.0f;
     KaSetBodyRotationValues(frame, bodyMap, m);
@@ -152,3 +213,5 @@ bool KaSolveBodyVariables(const float rot[9], const float trans[3], KaFrame& fra
     }
     return ok;
 }
+
+}  // namespace

@@ -48,6 +48,17 @@ struct KaFitOptions {
 bool KaSolveBodyFromMatrix(const float desired[16], KaFrame& frame, const KaWritableBodyMapWrapper& bodyMap,
                            const KaFrame* reference, KaFitOptions options);
 
+// The pose KaSolveBodyFromMatrix gives without a reference, by the angles
+// nearest those `previous` holds for the body, so that the values of
+// consecutive frames stay continuous: each angle of a rotation that takes
+// any value written (a simple transform of its own unlocked variable) is
+// moved by whole turns, and when all three do, the nearer of the two
+// equivalent triples is taken. Other angles are solved as without a
+// reference. Fails as KaSolveBodyVariables does.
+bool KaSolveBodyFromMatrixNear(const float desired[16], KaFrame& frame,
+                               const KaWritableBodyMapWrapper& bodyMap, const KaFrame& previous,
+                               KaFitOptions options);
+
 // Writes the body's rotation and translation variables for the wanted
 // local rotation `rot` and translation `trans`. The Euler angles are chosen
 // near the rotation values of `reference` (near zero without one). False

@@ -49,7 +49,7 @@ void WantedLocal(float out[16], float scale, const float* sourcePose, const floa
 void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
                      const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView,
                      const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
-                     KaFitOptions options) {
+                     KaFitOptions options, const KaFrame* previous) {
     const int id = body.id();
     const bool known = id >= 0 && id < targetView.bodies.count() && id < targetView.bodyMaps.count();
     const KaBody* source = known ? targetView.bodies[id] : nullptr;
@@ -72,7 +72,9 @@ void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceF
     if (follows && bodyMap) {
         float wanted[16];
         WantedLocal(wanted, scale, sourcePose, sourceRest, targetRest, placement);
-        if (!KaSolveBodyFromMatrix(wanted, frame, *bodyMap, nullptr, options)) {
+        const bool solved = previous ? KaSolveBodyFromMatrixNear(wanted, frame, *bodyMap, *previous, options)
+                                     : KaSolveBodyFromMatrix(wanted, frame, *bodyMap, nullptr, options);
+        if (!solved) {
             KtAddError("Couldn't accurately set the position of body %s", Name(body));
             if (options.stopOnFailure) return;
             KtGlobalStatus.newest()->setWarning();
@@ -86,7 +88,7 @@ void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceF
     KtMat4MultFn(pose, local, placement);
     for (int i = 0; i < body.numChildren(); ++i) {
         KaSolveBodyTree(scale, frame, sourceFramePoses, sourceRestPoses, targetView, *body.child(i), pose,
-                        relativeToRest, options);
+                        relativeToRest, options, previous);
         if (KtIsError()) return;
     }
 }

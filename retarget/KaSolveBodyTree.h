@@ -25,7 +25,10 @@
 // Solves `body` (a body of the view's model) and its subtree into the
 // frame; `parentWorld` is the achieved global pose of its parent (the
 // identity for the root). The source poses are indexed by source body id.
+// With `previous` (the frame solved before this one) each body takes the
+// same pose by the angles nearest its values there
+// (KaSolveBodyFromMatrixNear).
 void KaSolveBodyTree(float scale, KaFrame& frame, const KaBodyPoseTable& sourceFramePoses,
                      const KaBodyPoseTable& sourceRestPoses, const KaModelView& targetView,
                      const KaGenericBody& body, const float parentWorld[16], bool relativeToRest,
-                     KaFitOptions options);
+                     KaFitOptions options, const KaFrame* previous = nullptr);

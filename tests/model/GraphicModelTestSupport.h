@@ -6,7 +6,8 @@
 // that claim to keep them: each element is in its kind's model-wide list
 // once and in the list of the body whose id it carries, every entry of a
 // body's list is listed model-wide with that body's id, each body is stored
-// at its id and linked to the body at its parent id. Header-only; the
+// at its id and linked to the body at its parent id; and the references of
+// elements to other bodies that name none. Header-only; the
 // faults come back as texts, "" when there is none, so a failing test names
 // every broken tie.
 #pragma once
@@ -21,10 +22,12 @@
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaGraphicModel.h"
 #include "model/KaLine.h"
+#include "model/KaMuscle.h"
 #include "model/KaPolygon.h"
 #include "model/KaTexturedPolygon.h"
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
+#include "model/KaVertexEffect.h"
 #include "tests/support/StatusTexts.h"
 
 namespace kttest {
@@ -128,6 +131,47 @@ inline std::string InvariantFaults(const KaGraphicModel& model) {
               faults);
     CheckKind(model, "line", model.lines, &KaBody::lines, faults);
     CheckKind(model, "bone", model.bones, &KaBody::bones, faults);
+    return faults;
+}
+
+// Every reference of an element to another body that names no body of the
+// model: a flex2 effect of any vertex of any kind, a flexible polygon's
+// other body (-1 names nothing on purpose and is not listed) and a
+// muscle's bodies.
+inline std::string DanglingBodyReferences(const KaGraphicModel& model) {
+    std::string faults;
+    const auto held = [&model](int id) { return id >= 0 && id < model.bodies.count() && model.bodies[id]; };
+    const auto effects = [&](const std::string& kind, const auto& list) {
+        for (std::size_t e = 0; e < list.size(); ++e) {
+            for (int v = 0; v < list[e]->vertices.count(); ++v) {
+                const KaVertex& vertex = list[e]->vertices[v];
+                for (int i = 0; i < vertex.effects.count(); ++i) {
+                    if (vertex.effects[i]->type != Ka_VertexEffect::kFlex2) continue;
+                    const int id = static_cast<const KaVertexFlex2Effect*>(vertex.effects[i])->bodyId;
+                    if (!held(id))
+                        faults += kind + " " + std::to_string(e) + " vertex " + std::to_string(v) +
+                                  ": flex2 toward " + std::to_string(id) + "; ";
+                }
+            }
+        }
+    };
+    effects("polygon", model.polygons);
+    effects("textured polygon", model.texturedPolygons);
+    effects("flexible polygon", model.flexiblePolygons);
+    effects("triangle mesh", model.triangleMeshes);
+    effects("textured triangle mesh", model.texturedTriangleMeshes);
+    effects("line", model.lines);
+    for (std::size_t e = 0; e < model.flexiblePolygons.size(); ++e) {
+        const int id = model.flexiblePolygons[e]->otherBodyId;
+        if (id != -1 && !held(id))
+            faults += "flexible polygon " + std::to_string(e) + ": other body " + std::to_string(id) + "; ";
+    }
+    for (std::size_t e = 0; e < model.muscles.size(); ++e) {
+        for (KtListIterator<int> it(model.muscles[e]->bodyIds); !it.atEnd(); it.next()) {
+            if (!held(*it.data()))
+                faults += "muscle " + std::to_string(e) + ": body " + std::to_string(*it.data()) + "; ";
+        }
+    }
     return faults;
 }
 

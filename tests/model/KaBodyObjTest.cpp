@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +209,49 @@ TEST_F(KaBodyObjTest, WriteStopsAtTheFirstFailedLine) {
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
         EXPECT_EQ(sink.text(), full.substr(0, c.limit));
         EXPECT_EQ(out.precision(), 3);
+    }
+}
+
+TEST_F(KaBodyObjTest, AMatrixThatIsNotFiniteIsRefusedBeforeAnythingIsWritten) {
+    // The record reads its rows as plain numbers, which "inf" and "nan" are
+    // not; the fourth column is not written and not judged.
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int element;
+        float value;
+        const char* message;  // null: written
+    };
+    const Case cases[] = {
+        {0, inf,
+         "Body \"arm\" (id 1) cannot be written: row 1 of its matrix holds a value that is not a finite "
+         "number."},
+        {6, -inf,
+         "Body \"arm\" (id 1) cannot be written: row 2 of its matrix holds a value that is not a "
+         "finite number."},
+        {14, std::numeric_limits<float>::quiet_NaN(),
+         "Body \"arm\" (id 1) cannot be written: row 4 of its matrix holds a value that is not a finite "
+         "number."},
+        {15, inf, nullptr},
+        {13, 3.4e38f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        KtGlobalStatus.clear();
+        KaBodyObj body;
+        body.setId(1);
+        body.setName("arm");
+        float m[16];
+        body.getMatrix(m);
+        m[c.element] = c.value;
+        body.setMatrix(m);
+        std::ostringstream out;
+        EXPECT_EQ(body.write(out), c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+            EXPECT_EQ(out.str(), "");
+        } else {
+            EXPECT_EQ(Messages(), std::vector<std::string>{});
+        }
     }
 }
 

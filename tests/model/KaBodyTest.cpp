@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "model/KaBone.h"
@@ -181,6 +183,36 @@ TEST(KaBody, SetClearAndReset) {
     EXPECT_EQ(body.numChildren(), 0);
     EXPECT_FALSE(body.hasGeometry());
     EXPECT_EQ(Shape(body.texturedPolygons()), std::make_pair(0, 0));
+}
+
+TEST(KaBody, CountsAreTheEntriesInUseOfEachList) {
+    static_assert(std::is_same_v<decltype(KaBody().numPolygons()), std::uint64_t>);
+    Elements e;
+    KaBody body;
+    // Different counts per list, so that each name shows its own list; the
+    // single appends leave spare slots, which are not counted.
+    for (int i = 0; i < 7; ++i) body.addPolygon(&e.polygons[i]);
+    body.addFlexiblePolygon(&e.flexiblePolygons[0]);
+    body.appendTexturedPolygons(PointersTo(e.texturedPolygons, 2));
+    body.setTriangleMeshes(PointersTo(e.triangleMeshes, 3));
+    body.appendTexturedTriangleMeshes(PointersTo(e.texturedTriangleMeshes, 4));
+    for (int i = 0; i < 5; ++i) body.addLine(&e.lines[i]);
+    for (int i = 0; i < 6; ++i) body.addBone(&e.bones[i % 5]);
+    const auto counts = [&body] {
+        return std::vector<std::uint64_t>{
+            body.numPolygons(),       body.numFlexiblePolygons(),       body.numTexturedPolygons(),
+            body.numTriangleMeshes(), body.numTexturedTriangleMeshes(), body.numLines(),
+            body.numBones()};
+    };
+    EXPECT_EQ(counts(), (std::vector<std::uint64_t>{7, 1, 2, 3, 4, 5, 6}));
+    body.removePolygon(0);
+    body.removeTexturedPolygon(&e.texturedPolygons[1]);
+    body.clearBones();
+    EXPECT_EQ(counts(), (std::vector<std::uint64_t>{6, 1, 1, 3, 4, 5, 0}));
+    body.trimLists();
+    EXPECT_EQ(counts(), (std::vector<std::uint64_t>{6, 1, 1, 3, 4, 5, 0}));
+    body.resetLists();
+    EXPECT_EQ(counts(), (std::vector<std::uint64_t>{0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(KaBody, HasGeometryCountsEveryListButTheBones) {

@@ -87,6 +87,19 @@ TYPED_TEST(ElementIndexerTest, SearchIndexerIgnoresUpkeepAndFollowsTheLiveList) 
     EXPECT_EQ(indexer.indexOf(moved), -1);
 }
 
+TYPED_TEST(ElementIndexerTest, SearchIndexerFindsTheFrontOfTheList) {
+    KaElementSearchIndexer<TypeParam> indexer(&this->list);
+    TypeParam* front = this->list[0];
+    EXPECT_EQ(indexer.indexOf(front), 0);
+    // Listed again further on: the front still comes first.
+    this->list.push_back(front);
+    EXPECT_EQ(indexer.indexOf(front), 0);
+    // A list of one element.
+    this->list.assign(1, this->unknown());
+    EXPECT_EQ(indexer.indexOf(this->unknown()), 0);
+    EXPECT_EQ(indexer.indexOf(front), -1);
+}
+
 TYPED_TEST(ElementIndexerTest, IndexersAreDeletedThroughTheBase) {
     std::unique_ptr<KaElementIndexer<TypeParam>> map(new KaElementMapIndexer<TypeParam>(this->list));
     std::unique_ptr<KaElementIndexer<TypeParam>> search(new KaElementSearchIndexer<TypeParam>(&this->list));

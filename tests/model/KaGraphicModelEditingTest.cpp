@@ -34,6 +34,7 @@ namespace {
 using kttest::BodyChildren;
 using kttest::BodyTable;
 using kttest::Bone;
+using kttest::DanglingBodyReferences;
 using kttest::InvariantFaults;
 using kttest::Messages;
 using kttest::Show;
@@ -574,8 +575,7 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdOfTheHighestToALowerFreeIdShortens
     EXPECT_EQ(m.bodies[4], hand);
     EXPECT_EQ(m.bodies[5]->parent(), hand);
     EXPECT_EQ(hand->parent(), m.bodies[2]);
-    // Everything that named 6 names 4 now, but for the arm's line: lines
-    // are not visited (the hand's own line follows its body).
+    // Everything that named 6 names 4 now, the arm's line too.
     EXPECT_EQ(m.polygons[0]->bodyId, 4);
     EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[0]), 4);
     EXPECT_EQ(Flex2Body(m.triangleMeshes[0]->vertices[0]), 4);
@@ -583,9 +583,10 @@ TEST_F(KaGraphicModelEditingTest, ChangeBodyIdOfTheHighestToALowerFreeIdShortens
     EXPECT_EQ(m.bones[0]->bodyId, 4);
     EXPECT_EQ(m.flexiblePolygons[0]->bodyId, 4);
     EXPECT_EQ(m.lines[0]->bodyId, 4);
-    EXPECT_EQ(Flex2Body(m.lines[1]->vertices[0]), 6);
+    EXPECT_EQ(Flex2Body(m.lines[1]->vertices[0]), 4);
     EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 4 1 4");
     EXPECT_EQ(InvariantFaults(m), "");
+    EXPECT_EQ(DanglingBodyReferences(m), "");
 
     // By id, and upwards: the table grows to the new id.
     ASSERT_TRUE(m.changeBodyId(5, 9));
@@ -659,6 +660,86 @@ TEST_F(KaGraphicModelEditingTest, SwapBodyIdsExchangesSlotsAndKeepsTheTree) {
     EXPECT_FALSE(m.swapBodyIds(40, 2));
     EXPECT_EQ(Messages(), Texts{"No body with id 40."});
     EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:hand<6 3:leg<1 - 5:finger<2 6:arm<1");
+}
+
+// A flexible polygon of the arm joined to the hand, its first vertex
+// flexing toward the hand and its second toward the leg; a mesh of the leg
+// flexing toward the hand.
+void AddFlexibleTowardHand(KaGraphicModel& m) {
+    KaFlexiblePolygon f = Element<KaFlexiblePolygon>(2, 9);
+    f.otherBodyId = 6;
+    f.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 6));
+    f.vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 3));
+    ASSERT_TRUE(m.setBodyFlexiblePolygons(2, {&f}));
+    KaTriangleMesh mesh = Element<KaTriangleMesh>(3, 10);
+    mesh.vertices[2].addEffect(new KaVertexFlex2Effect(0.25f, 6));
+    ASSERT_TRUE(m.addTriangleMesh(3, mesh));
+}
+
+TEST_F(KaGraphicModelEditingTest, ChangeBodyIdCarriesFlexiblePolygonsAlong) {
+    KaGraphicModel m;
+    AddBodies(m);
+    AddHand(m);
+    AddFlexibleTowardHand(m);
+    ASSERT_TRUE(m.changeBodyId(6, 4));
+    const KaFlexiblePolygon* f = m.flexiblePolygons[1];
+    EXPECT_EQ(f->bodyId, 2);
+    EXPECT_EQ(f->otherBodyId, 4);
+    EXPECT_EQ(Flex2Body(f->vertices[0]), 4);
+    EXPECT_EQ(Flex2Body(f->vertices[1]), 3);
+    EXPECT_EQ(Flex2Body(m.triangleMeshes[1]->vertices[2]), 4);
+    EXPECT_EQ(DanglingBodyReferences(m), "");
+    EXPECT_EQ(InvariantFaults(m), "");
+}
+
+TEST_F(KaGraphicModelEditingTest, ChangeBodyIdLeavesWhatNamedTheFreeIdNamingNothing) {
+    KaGraphicModel m;
+    AddBodies(m);
+    AddHand(m);
+    AddFlexibleTowardHand(m);
+    // Toward 4, where there is no body: the hand taking 4 must not make
+    // these name it.
+    m.polygons[1]->vertices[2].addEffect(new KaVertexFlex2Effect(0.5f, 4));
+    m.flexiblePolygons[0]->otherBodyId = 4;
+    m.muscles[0]->bodyIds.append(4);
+    // A mesh of the hand flexing toward the hand itself follows it.
+    KaTriangleMesh own = Element<KaTriangleMesh>(6, 11);
+    own.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 6));
+    ASSERT_TRUE(m.addTriangleMesh(6, own));
+    ASSERT_TRUE(m.changeBodyId(6, 4));
+    EXPECT_EQ(Flex2Body(m.triangleMeshes[2]->vertices[0]), 4);
+    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[0]), 4);
+    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[2]), -1);
+    EXPECT_EQ(m.flexiblePolygons[0]->otherBodyId, -1);
+    EXPECT_EQ(m.flexiblePolygons[1]->otherBodyId, 4);
+    EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 4 1 4");
+    EXPECT_EQ(DanglingBodyReferences(m), "");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(KaGraphicModelEditingTest, RemoveBodyLeavesWhatNamedItNamingNothing) {
+    KaGraphicModel m;
+    AddBodies(m);
+    AddHand(m);
+    AddFlexibleTowardHand(m);
+    // The arm's polygon also flexes toward the torso; that effect stays.
+    m.polygons[1]->vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 1));
+    ASSERT_TRUE(m.removeBody(m.bodies[6]));
+    EXPECT_EQ(BodyTable(m), "0:ReferenceSystemZero<-1 1:torso<0 2:arm<1 3:leg<1 - 5:finger<2");
+    // The hand's own elements stay for the caller to remove; what other
+    // bodies' elements named of it is gone.
+    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[0]), -1);
+    EXPECT_EQ(Flex2Body(m.polygons[1]->vertices[1]), 1);
+    EXPECT_EQ(Flex2Body(m.triangleMeshes[0]->vertices[0]), -1);
+    EXPECT_EQ(Flex2Body(m.triangleMeshes[1]->vertices[2]), -1);
+    EXPECT_EQ(Flex2Body(m.lines[1]->vertices[0]), -1);
+    const KaFlexiblePolygon* f = m.flexiblePolygons[1];
+    EXPECT_EQ(f->otherBodyId, -1);
+    EXPECT_EQ(Flex2Body(f->vertices[0]), -1);
+    EXPECT_EQ(Flex2Body(f->vertices[1]), 3);
+    EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 1");
+    EXPECT_EQ(DanglingBodyReferences(m), "");
+    EXPECT_TRUE(Messages().empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@ namespace {
 
 using kttest::BodyTable;
 using kttest::Bone;
+using kttest::DanglingBodyReferences;
 using kttest::InvariantFaults;
 using kttest::Messages;
 using kttest::Show;
@@ -214,6 +215,23 @@ TEST_F(KaGraphicModelMergeTest, RemoveUnusedMaterialsRenumbersInAscendingIdOrder
     }
 }
 
+TEST_F(KaGraphicModelMergeTest, RemoveUnusedMaterialsGivesNoMaterialAnIdThatNamedNothing) {
+    KaGraphicModel m;
+    ASSERT_TRUE(m.addRootBody());
+    AddMaterials(m, {{1, "a"}, {3, "b"}, {6, "c"}});
+    AddEveryKind(m, 0, 1);
+    AddEveryKind(m, 0, 6);
+    // 2 names no material; 3 names one that nothing uses.
+    ASSERT_TRUE(m.addPolygon(0, Element<KaPolygon>(0, 2)));
+    m.muscles.push_back(Muscle(2, {0}));
+    m.removeUnusedMaterials(true);
+    // c would take 2 and so become the material of both; it takes 3.
+    EXPECT_EQ(MaterialList(m.materials), "1:a 3:c");
+    EXPECT_EQ(ElementMaterials(m),
+              "polygons 1 3 2 | bones 1 3 | textured 1 3 | flexible 1 3 | meshes 1 3 | textured meshes 1 3 | "
+              "lines 1 3 | muscles 2");
+}
+
 TEST_F(KaGraphicModelMergeTest, RemoveUnusedMaterialsLeavesDanglingIdsAndNullEntries) {
     KaGraphicModel m;
     ASSERT_TRUE(m.addRootBody());
@@ -259,6 +277,20 @@ void BuildSource(KaGraphicModel& m) {
     m.muscles.push_back(Muscle(1, {1, 2}));
 }
 
+std::string MuscleBodies(const KaMuscle& muscle) {
+    std::string text;
+    for (KtListIterator<int> it(muscle.bodyIds); !it.atEnd(); it.next())
+        text += (text.empty() ? "" : " ") + std::to_string(*it.data());
+    return text;
+}
+
+// Target: root; 1 chest < 0. Material 1 paint.
+void BuildChestTarget(KaGraphicModel& m) {
+    ASSERT_TRUE(m.addRootBody());
+    ASSERT_TRUE(m.addNewBody(1, 0, "chest", kIdentity));
+    AddMaterials(m, {{1, "paint"}});
+}
+
 // "type/body" of each effect of a vertex.
 std::string Effects(const KaVertex& v) {
     std::string text;
@@ -275,9 +307,7 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeMovesBodiesElementsAndMaterials) {
     KaGraphicModel source;
     BuildSource(source);
     KaGraphicModel target;
-    ASSERT_TRUE(target.addRootBody());
-    ASSERT_TRUE(target.addNewBody(1, 0, "chest", kIdentity));
-    AddMaterials(target, {{1, "paint"}});
+    BuildChestTarget(target);
     ASSERT_TRUE(target.addPolygon(1, Element<KaPolygon>(1, 1)));
     KaBody* arm = source.bodies[2];
 
@@ -301,10 +331,15 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeMovesBodiesElementsAndMaterials) {
     EXPECT_EQ(ElementMaterials(source),
               "polygons 3 1 | bones | textured | flexible | meshes | textured meshes | lines | muscles 1");
     // Flex2 effects toward the torso and the leg are gone, the one toward
-    // the hand and the plain flex effect stay; lines are not visited.
+    // the hand and the plain flex effect stay; the line's toward the torso
+    // is gone too.
     EXPECT_EQ(Effects(target.polygons[1]->vertices[0]), "3/3 2");
     EXPECT_EQ(Effects(target.polygons[1]->vertices[1]), "");
-    EXPECT_EQ(Effects(target.lines[1]->vertices[0]), "3/1");
+    EXPECT_EQ(Effects(target.lines[1]->vertices[0]), "");
+    // The muscle stays in the source, without the arm.
+    EXPECT_EQ(MuscleBodies(*source.muscles[0]), "1");
+    EXPECT_EQ(DanglingBodyReferences(source), "");
+    EXPECT_EQ(DanglingBodyReferences(target), "");
     // The arm keeps its local matrix, now under the target's root.
     EXPECT_EQ(arm->matrix()[12], 1.0f);
     EXPECT_EQ(arm->matrix()[13], 0.0f);
@@ -350,6 +385,90 @@ TEST_F(KaGraphicModelMergeTest, MoveBodyTreeMapsMaterialsToNamesakesOrCopies) {
                   c.armMaterials);
         EXPECT_EQ(InvariantFaults(target), "");
     }
+}
+
+TEST_F(KaGraphicModelMergeTest, MoveBodyTreeLeavesNoReferenceAcrossTheModels) {
+    KaGraphicModel source;
+    BuildSource(source);
+    // The torso's polygon flexes toward the hand (moving) and the leg
+    // (staying); a flexible polygon of the torso is joined to the arm; the
+    // leg's line flexes toward the hand.
+    source.polygons[0]->vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 3));
+    source.polygons[0]->vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 4));
+    KaFlexiblePolygon* torsoFlexible = new KaFlexiblePolygon(Element<KaFlexiblePolygon>(1, 3));
+    torsoFlexible->otherBodyId = 2;
+    torsoFlexible->vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 2));
+    source.flexiblePolygons.push_back(torsoFlexible);
+    source.bodies[1]->addFlexiblePolygon(torsoFlexible);
+    KaLine legLine = Element<KaLine>(4, 1);
+    legLine.vertices[2].addEffect(new KaVertexFlex2Effect(0.5f, 3));
+    ASSERT_TRUE(source.addLine(4, legLine));
+    // The hand's flexible polygon is joined to the arm (moving along) and
+    // flexes toward the torso and the arm.
+    KaFlexiblePolygon* handFlexible = source.flexiblePolygons[0];
+    handFlexible->otherBodyId = 2;
+    handFlexible->vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 1));
+    handFlexible->vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 2));
+    // A second one of the hand is joined to the leg.
+    KaFlexiblePolygon* toLeg = new KaFlexiblePolygon(Element<KaFlexiblePolygon>(3, 2));
+    toLeg->otherBodyId = 4;
+    source.flexiblePolygons.push_back(toLeg);
+    source.bodies[3]->addFlexiblePolygon(toLeg);
+    KaGraphicModel target;
+
+    ASSERT_TRUE(source.moveBodyTree(target, 2, false));
+    EXPECT_EQ(Messages(),
+              Texts{"Removed invalid vertex effects that were flexing to bodies that do not exist."});
+    EXPECT_EQ(Effects(source.polygons[0]->vertices[0]), "");
+    EXPECT_EQ(Effects(source.polygons[0]->vertices[1]), "3/4");
+    EXPECT_EQ(source.flexiblePolygons.size(), 1u);
+    EXPECT_EQ(torsoFlexible->otherBodyId, -1);
+    EXPECT_EQ(Effects(torsoFlexible->vertices[0]), "");
+    EXPECT_EQ(Effects(source.lines[0]->vertices[2]), "");
+    EXPECT_EQ(MuscleBodies(*source.muscles[0]), "1");
+    EXPECT_EQ(handFlexible->otherBodyId, 2);
+    EXPECT_EQ(Effects(handFlexible->vertices[0]), "3/2");
+    EXPECT_EQ(toLeg->otherBodyId, -1);
+    EXPECT_EQ(DanglingBodyReferences(source), "");
+    EXPECT_EQ(DanglingBodyReferences(target), "");
+    EXPECT_EQ(InvariantFaults(source), "");
+    EXPECT_EQ(InvariantFaults(target), "");
+}
+
+TEST_F(KaGraphicModelMergeTest, MoveBodyTreeLeavesWhatNamedItsIdsInTheTargetNamingNothing) {
+    KaGraphicModel source;
+    BuildSource(source);
+    KaGraphicModel target;
+    BuildChestTarget(target);
+    // Toward 3 and 2, where the target has no body yet; toward the chest.
+    KaPolygon chest = Element<KaPolygon>(1, 1);
+    chest.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 3));
+    chest.vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 1));
+    ASSERT_TRUE(target.addPolygon(1, chest));
+    target.muscles.push_back(Muscle(1, {2, 1}));
+    ASSERT_TRUE(source.moveBodyTree(target, 2, false));
+    EXPECT_EQ(Messages(),
+              Texts{"Removed invalid vertex effects that were flexing to bodies that do not exist."});
+    EXPECT_EQ(Effects(target.polygons[0]->vertices[0]), "");
+    EXPECT_EQ(Effects(target.polygons[0]->vertices[1]), "3/1");
+    EXPECT_EQ(MuscleBodies(*target.muscles[0]), "1");
+    // The moved tree's own references stay.
+    EXPECT_EQ(Effects(target.polygons[1]->vertices[0]), "3/3 2");
+    EXPECT_EQ(DanglingBodyReferences(target), "");
+}
+
+TEST_F(KaGraphicModelMergeTest, MoveBodyTreeGivesNoCopyAnIdThatNamedNothingInTheTarget) {
+    KaGraphicModel source;
+    BuildSource(source);
+    KaGraphicModel target;
+    BuildChestTarget(target);
+    // The chest's polygon names material 2, which the target does not have.
+    ASSERT_TRUE(target.addPolygon(1, Element<KaPolygon>(1, 2)));
+    ASSERT_TRUE(source.moveBodyTree(target, 2, false));
+    EXPECT_EQ(MaterialList(target.materials), "1:paint 3:skin 4:cloth 5:metal");
+    EXPECT_EQ(target.polygons[0]->materialId, 2);
+    EXPECT_EQ(target.findMaterial(2), nullptr);
+    EXPECT_EQ(target.bodies[2]->polygons()[0]->materialId, 3);
 }
 
 TEST_F(KaGraphicModelMergeTest, MoveBodyTreeIntoAnEmptyModelCreatesItsRoot) {

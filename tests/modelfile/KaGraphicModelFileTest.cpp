@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,56 @@ TEST_F(GraphicModelFile, BadFilesGiveTheirWholeChainAndAnEmptyModel) {
         EXPECT_FALSE(Read(m, c.text));
         EXPECT_EQ(MessagesOldestFirst(), c.messages);
         EXPECT_TRUE(IsEmpty(m));
+    }
+}
+
+TEST_F(GraphicModelFile, EachElementReadsFromTheFirstVersionThatHasIt) {
+    const std::string arm = Body(1, "arm", 0) + kMaterial1;
+    const std::string textured = "P   1   1   3\n0.5 0.25 0 0 0 -1\n1 0 1 0 0 -1\n0 1 0 1 0 -1\n";
+    const std::string mesh = "T  1  1  3\n1 0 0 0 -1\n0 1 0 0 -1\n0 0 1 0 -1\n";
+    const std::string texturedMesh = "t  1  1  3\n0.5 0.25 1 0 0 0 -1\n1 0 0 1 0 0 -1\n0 1 0 0 1 0 -1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        // Per kind read onto body 1: textured polygons (their "S" flags),
+        // triangle meshes, textured triangle meshes.
+        std::string read;
+    };
+    const Case cases[] = {
+        {"textured polygon in v1.10", "Kel Graphic Model File\nv1.10\n" + arm + textured, "P0 T- t-"},
+        {"prefixed textured polygon in v1.10", "Kel Graphic Model File\nv1.1\n" + arm + "S" + textured,
+         "P1 T- t-"},
+        {"mesh in v1.20", "Kel Graphic Model File\nv1.20\n" + arm + mesh, "P- T1 t-"},
+        {"textured mesh in v1.20", "Kel Graphic Model File\nv1.20\n" + arm + texturedMesh, "P- T- t1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaGraphicModel m;
+        ASSERT_TRUE(Read(m, c.text));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        ASSERT_EQ(m.bodies.count(), 2);
+        const KaBody& body = *m.bodies[1];
+        const auto count = [](std::size_t n) { return n == 0 ? std::string("-") : std::to_string(n); };
+        std::string read = m.texturedPolygons.empty() ? "P-" : "P";
+        for (const KaTexturedPolygon* p : m.texturedPolygons) read += std::to_string(p->sFlag);
+        read += " T" + count(m.triangleMeshes.size()) + " t" + count(m.texturedTriangleMeshes.size());
+        EXPECT_EQ(body.triangleMeshes().count(), static_cast<int>(m.triangleMeshes.size()));
+        EXPECT_EQ(body.texturedTriangleMeshes().count(), static_cast<int>(m.texturedTriangleMeshes.size()));
+        EXPECT_EQ(read, c.read);
+        if (m.texturedPolygons.empty()) continue;
+        // The texture coordinates and the points of the record.
+        const KaTexturedPolygon& p = *m.texturedPolygons[0];
+        EXPECT_EQ(body.texturedPolygons()[0], &p);
+        EXPECT_EQ(p.bodyId, 1);
+        EXPECT_EQ(p.materialId, 1);
+        ASSERT_EQ(p.textureCoords.count(), 3);
+        ASSERT_EQ(p.vertices.count(), 3);
+        EXPECT_FLOAT_EQ(p.textureCoords[0].u, 0.5f);
+        EXPECT_FLOAT_EQ(p.textureCoords[0].v, 0.25f);
+        EXPECT_FLOAT_EQ(p.textureCoords[2].v, 1);
+        EXPECT_FLOAT_EQ(p.vertices[1].x, 1);
+        EXPECT_FLOAT_EQ(p.vertices[2].y, 1);
     }
 }
 
@@ -665,7 +716,9 @@ TEST_F(GraphicModelFile, AVersion2SaveWritesWhatTheWholeConversionWrites) {
     KtGlobalStatus.clear();
     ASSERT_TRUE(KaWriteGraphicModelV2(m, streamed.c_str()));
     const Texts messages = MessagesOldestFirst();
-    EXPECT_EQ(messages, (Texts{"Body \"lost\" is not below the root; it is written below GLOBAL."}));
+    EXPECT_EQ(messages, (Texts{"Body \"lost\" is not below the root; it is written below GLOBAL.",
+                               "Body \"left_arm\": 1 flex effects toward the root body are not written, as a "
+                               "FLEX section cannot name the root."}));
     CountingCache cache;
     KaSetModelDataCache(&cache);
     const std::string whole = dir / "whole.mdl";
@@ -689,4 +742,115 @@ TEST_F(GraphicModelFile, ATexturedPolygonWithoutVerticesWritesAsVersion2) {
     EXPECT_TRUE(KaWriteGraphicModelV2(m, path.c_str()));
     KaGraphicModel back;
     EXPECT_TRUE(KaReadGraphicModelFile(back, path.c_str()));
+}
+
+TEST_F(GraphicModelFile, ABodyWhoseMatrixIsNotFiniteIsRefusedAndTheFileLeftAsItWas) {
+    // A number beyond the float range reads as an infinity; the body record
+    // reads its matrix as plain numbers, so "inf" would not read back.
+    const std::string beyond = "   X\n arm\n 1\n parent\n 0\n1 0 0\n0 1e39 0\n0 0 1\n0 0 0\n";
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::string text;
+        int element;  // of the matrix to set, or -1
+        float value;
+        int row;
+    };
+    const Case cases[] = {
+        {"read beyond the float range", kHeader + beyond + kMaterial1 + kTriangle, -1, 0, 2},
+        {"infinite translation", kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle, 12, inf, 4},
+        {"negative infinity", kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle, 0, -inf, 1},
+        {"not a number", kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle, 6,
+         std::numeric_limits<float>::quiet_NaN(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel m;
+        ASSERT_TRUE(Read(m, c.text)) << kttest::Joined(KtGlobalStatus);
+        if (c.element >= 0) {
+            float matrix[16];
+            m.bodies[1]->getMatrix(matrix);
+            matrix[c.element] = c.value;
+            m.bodies[1]->setMatrix(matrix);
+        }
+        const std::string path = dir / "model.mdl";
+        ASSERT_TRUE(WriteFile(path, "old text\n"));
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaSaveGraphicModelFile(m, path.c_str()));
+        EXPECT_EQ(MessagesOldestFirst(),
+                  (Texts{"Body \"arm\" (id 1) cannot be written: row " + std::to_string(c.row) +
+                             " of its matrix holds a value that is not a finite number.",
+                         "Unable to write body.", "Unable to write '" + path + "'."}));
+        EXPECT_EQ(ReadFile(path), "old text\n");
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
+        KtGlobalStatus.clear();
+    }
+}
+
+TEST_F(GraphicModelFile, AVersion2SaveWarnsOfTheFlexEffectsTowardTheRootItDrops) {
+    // arm's vertices flex toward its parent, the root, twice; hand's once
+    // toward the root (flex2) and once toward arm, which is kept.
+    const std::string text = kHeader + Body(1, "arm", 0) + Body(2, "hand", 1) + kMaterial1 +
+                             "F   1   1   3\n0 0 0 2 0.5 -1\n1 0 0 2 0.25 -1\n0 1 0 -1\n" +
+                             "F   2   1   3\n0 0 1 3 0.75 0 -1\n1 0 1 3 0.5 1 -1\n0 1 1 -1\n";
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, text)) << kttest::Joined(KtGlobalStatus);
+    const std::string path = dir / "flex.mdl";
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaWriteGraphicModelV2(m, path.c_str())) << kttest::Joined(KtGlobalStatus);
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{"Body \"arm\": 2 flex effects toward the root body are not written, as a FLEX section "
+                     "cannot name the root.",
+                     "Body \"hand\": 1 flex effects toward the root body are not written, as a FLEX section "
+                     "cannot name the root."}));
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "whole conversion" : "body by body");
+        CountingCache cache;
+        if (cached) KaSetModelDataCache(&cache);
+        KtGlobalStatus.clear();
+        const std::string again = dir / (cached ? "whole.mdl" : "streamed.mdl");
+        EXPECT_TRUE(KaWriteGraphicModelV2(m, again.c_str()));
+        KaSetModelDataCache(nullptr);
+        EXPECT_EQ(MessagesOldestFirst().size(), 2u);
+        EXPECT_EQ(ReadFile(again), ReadFile(path));
+    }
+    const std::string written = ReadFile(path);
+    EXPECT_EQ(written.find("BODY: ReferenceSystemZero"), std::string::npos);
+    EXPECT_NE(written.find("    FLEX {\n      BODY: arm\n      WEIGHTS {\n        0.5 2\n      }\n    }\n"),
+              std::string::npos);
+    KtGlobalStatus.clear();
+}
+
+TEST_F(GraphicModelFile, AVersion2SaveRefusesATextureNameItCouldNotGiveBack) {
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, FromFixture()));
+    KaMaterial* last = nullptr;
+    for (KtListIterator<KaMaterial*> it(m.materials); !it.atEnd(); it.next()) last = *it.data();
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->textures.count(), 1);
+    last->textures[0].imageName = KtStr("skin\0.rgb", 9);
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "whole conversion" : "body by body");
+        CountingCache cache;
+        if (cached) KaSetModelDataCache(&cache);
+        const std::string path = dir / "model.mdl";
+        ASSERT_TRUE(WriteFile(path, "old text\n"));
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaWriteGraphicModelV2(m, path.c_str()));
+        KaSetModelDataCache(nullptr);
+        Texts expected{
+            "A TEXTURE of MATERIAL \"glass\" cannot be written: its NAME would not read back as it is.",
+            "Unable to write MATERIAL section.", "Unable to write '" + path + "'."};
+        // The whole conversion has met the vertices before anything is
+        // written; body by body, the materials are written first.
+        if (cached)
+            expected.insert(expected.begin(),
+                            "Body \"left_arm\": 1 flex effects toward the root body are not "
+                            "written, as a FLEX section cannot name the root.");
+        EXPECT_EQ(MessagesOldestFirst(), expected);
+        EXPECT_EQ(ReadFile(path), "old text\n");
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
+        EXPECT_EQ(cache.stores, 0);
+    }
+    KtGlobalStatus.clear();
 }

@@ -269,6 +269,82 @@ TEST_F(KaMDSectionsInclude, ReadsAndWritesTheNestedForm) {
         "  INCLUDE {\n    FILE_NAME: a.mdl\n    BODY_ID_OFFSET: -1000000\n    BODY_NAME_SUFFIX: \n  }\n");
 }
 
+TEST_F(KaMDSectionsInclude, WriterRefusesWhatWouldNotReadBackAndWritesNothing) {
+    struct Case {
+        const char* name;
+        KtStr fileName;
+        KtStr suffix;
+        const char* message;
+    };
+    const char* const badName =
+        "INCLUDE \"%s\" cannot be written: its FILE_NAME would not read back as it is.";
+    const Case cases[] = {
+        {"opening brace", KtStr("a{b.mdl"), KtStr(""), badName},
+        {"closing brace", KtStr("a}b.mdl"), KtStr(""), badName},
+        {"line break", KtStr("a\nb.mdl"), KtStr(""), badName},
+        {"zero byte", KtStr("ab\0.mdl", 7), KtStr(""), badName},
+        {"suffix with a blank", KtStr("a.mdl"), KtStr("_left side"),
+         "INCLUDE \"%s\" cannot be written: its BODY_NAME_SUFFIX would not read back as it is."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMDInclude include;
+        include.fileName = c.fileName;
+        include.bodyNameSuffix = c.suffix;
+        std::ostringstream out;
+        KaWriteMDInclude(include, out);
+        EXPECT_EQ(out.str(), "");
+        KtStr expected;
+        expected.sprintf(c.message, c.fileName.c_str());
+        EXPECT_EQ(MessagesOldestFirst(), Texts{expected.c_str()});
+    }
+}
+
+TEST_F(KaMDSectionsSliderGroup, WriterRefusesWhatWouldNotReadBackAndWritesNothing) {
+    struct Case {
+        const char* name;
+        const char* group;
+        std::vector<KtStr> sliders;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"group name ending in a brace",
+         "face{",
+         {KtStr("smile")},
+         "SLIDER_GROUP \"face{\" cannot be written: its NAME would not read back as it is."},
+        {"group name with a zero byte",
+         nullptr,
+         {KtStr("smile")},
+         "SLIDER_GROUP \"fa\" cannot be written: its NAME would not read back as it is."},
+        {"slider opening a block",
+         "face",
+         {KtStr("smile {")},
+         "SLIDER_GROUP \"face\" cannot be written: its slider \"smile {\" would not read back as it is."},
+        {"slider with a blank",
+         "face",
+         {KtStr("big smile")},
+         "SLIDER_GROUP \"face\" cannot be written: its slider \"big smile\" would not read back as it is."},
+        {"slider with a line break",
+         "face",
+         {KtStr("a\nb")},
+         "SLIDER_GROUP \"face\" cannot be written: its slider \"a\nb\" would not read back as it is."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMDSliderGroup group;
+        group.name = c.group ? KtStr(c.group) : KtStr("fa\0ce", 5);
+        KtDArray<KtStr> names;
+        for (const KtStr& n : c.sliders) names.append(n);
+        group.setSliders(names);
+        std::ostringstream out;
+        KaWriteMDSliderGroup(group, out);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(MessagesOldestFirst(), Texts{c.message});
+    }
+}
+
 TEST_F(KaMDSectionsInclude, DataFolderIsExpandedOnReadingAndCollapsedOnWriting) {
     kttest::TempDir dir;
     const KtStr variable = KtDataDirVariableName();
@@ -303,6 +379,16 @@ TEST_F(KaMDSectionsInclude, ReaderMessages) {
          {"Invalid integer value.", "Invalid value for BODY_ID_OFFSET."}},
         {"unknown", "FILE: a\n", {"Unrecognized key word \"FILE\"."}},
         {"no file", "BODY_NAME_SUFFIX: _l\n", {"No FILE_NAME specified."}},
+        {"suffix with a blank",
+         "FILE_NAME: a\nBODY_NAME_SUFFIX: _left side\n",
+         {"Invalid value for BODY_NAME_SUFFIX."}},
+        {"suffix with a tab",
+         "FILE_NAME: a\nbody_name_suffix: _l\tr\n",
+         {"Invalid value for body_name_suffix."}},
+        {"suffix with a control character",
+         "FILE_NAME: a\nBODY_NAME_SUFFIX: _l\x7f\n",
+         {"Invalid value for BODY_NAME_SUFFIX."}},
+        {"suffix of punctuation", "FILE_NAME: a\nBODY_NAME_SUFFIX: _l.{2}-#\n", {}},
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,6 +153,14 @@ TEST_F(GeometryRead, IndexLinesAreCleanedWithWarnings) {
          "LINES {\n5 6 5\n}\n",
          "group skin width 1 bones 0 poly - strip - tpoly - tstrip - line [5 6]",
          {"W Duplicate vertex in line removed."}},
+        {"a line of one index",
+         "LINES {\n7\n}\n",
+         "group skin width 1 bones 0 poly - strip - tpoly - tstrip - line -",
+         {"W Degenerate line removed."}},
+        {"a line of one repeated index",
+         "LINES {\n5 5\n}\n",
+         "group skin width 1 bones 0 poly - strip - tpoly - tstrip - line -",
+         {"W Duplicate vertex in line removed.", "W Degenerate line removed."}},
         {"strips stay open",
          "TRIANGLE_STRIPS {\n1 2 3 1\n}\n",
          "group skin width 1 bones 0 poly - strip [1 2 3 1] tpoly - tstrip - line -",
@@ -460,6 +468,17 @@ TEST(KaMDSectionsGeometry, IndexWriters) {
     out << '|';
     KaWriteMDTexturedIndices(textured, 2, out);
     EXPECT_EQ(out.str(), "3 10 200|1/4 12/7");
+}
+
+TEST_F(GeometryRead, AMaterialGroupAloneRefusesANameThatWouldNotReadBack) {
+    KaMDMaterialGroup group;
+    group.materialName = "skin\r";
+    std::ostringstream out;
+    KaWriteMDMaterialGroup(group, out, true);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(
+        Chain(),
+        Texts{"MATERIAL_GROUP \"skin\r\" cannot be written: its MATERIAL would not read back as it is."});
 }
 
 }  // namespace

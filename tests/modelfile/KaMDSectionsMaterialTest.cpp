@@ -244,4 +244,14 @@ TEST_F(MaterialRead, TheRowWriter) {
     EXPECT_EQ(Chain(), (Texts{"Unable to write file.", "Unable to write MATERIAL section."}));
 }
 
+TEST_F(MaterialRead, ATextureAloneRefusesANameThatWouldNotReadBack) {
+    KaMDTexture texture;
+    texture.imageName = "/img/skin{";
+    std::ostringstream out;
+    KaWriteMDTexture(texture, out);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(Chain(),
+              Texts{"TEXTURE \"/img/skin{\" cannot be written: its NAME would not read back as it is."});
+}
+
 }  // namespace

@@ -295,4 +295,18 @@ TEST(KaMDFlexVEffects, HasDistinctVertices) {
     for (const Case& c : cases) EXPECT_EQ(kttest::Flex("hand", c.weights).hasDistinctVertices(), c.distinct);
 }
 
+TEST_F(VerticesRead, AnEffectAloneRefusesANameThatWouldNotReadBack) {
+    KaMDFlexVEffects flex = kttest::Flex("arm{", {{0.5f, 1}});
+    std::ostringstream out;
+    KaWriteMDFlexEffect(flex, out);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(Chain(), Texts{"FLEX \"arm{\" cannot be written: its BODY would not read back as it is."});
+    KtGlobalStatus.clear();
+    KaMDBlendVEffects blend = kttest::Blend("face\n", "smile");
+    KaWriteMDBlendEffect(blend, out);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(Chain(),
+              Texts{"BLEND \"smile\" cannot be written: its SLIDER_GROUP would not read back as it is."});
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "modelfile/KaMDGeometryCheck.h"
+#include "modelfile/KaModelToModelData.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
@@ -205,6 +206,10 @@ TEST_F(KaModelDataFile, BadTextsGiveTheirWholeChain) {
         {"include offset",
          "INCLUDE {\n  FILE_NAME: x\n  body_id_offset: 1000001\n}\n",
          {"Invalid value for body_id_offset.", "Unable to read INCLUDE section."},
+         0},
+        {"include suffix with a blank",
+         "INCLUDE {\n  FILE_NAME: x.mdl\n  BODY_NAME_SUFFIX: _left side\n}\n",
+         {"Invalid value for BODY_NAME_SUFFIX.", "Unable to read INCLUDE section."},
          0},
         {"include key as written",
          "include {\n  BODY_ID_OFFSET: 1\n}\n",
@@ -410,6 +415,192 @@ TEST_F(KaModelDataFile, RoundTripIsExactAndStable) {
     EXPECT_EQ(second.bodies[0]->coordinateSystem.translation[1], -std::numeric_limits<float>::infinity());
     EXPECT_TRUE(std::isnan(second.bodies[0]->coordinateSystem.rotation[0]));
     EXPECT_EQ(kttest::Lines(second), kttest::Lines(first));
+}
+
+// One record of each kind, each name written as a value or a line of its own.
+const char kEveryName[] =
+    "BODY {\n  NAME: arm\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n"
+    "  PARENT_NAME: GLOBAL\n}\n"
+    "MATERIAL {\n  NAME: skin\n  TEXTURE {\n    NAME: /img/skin.rgb\n  }\n}\n"
+    "SLIDER_GROUP {\n  NAME: face\n  SLIDERS {\n    smile\n  }\n}\n"
+    "VERTICES {\n  NAME: arm_vertices\n  COORDINATES {\n    0 0 0\n    1 0 0\n    0 1 0\n  }\n"
+    "  EFFECTS {\n    FLEX {\n      BODY: arm\n      WEIGHTS {\n        0.5 1\n      }\n    }\n"
+    "    BLEND {\n      SLIDER_GROUP: face\n      SLIDER_NAME: smile\n      VECTORS {\n        0 0 1 2\n"
+    "      }\n    }\n  }\n}\n"
+    "GEOMETRY {\n  BODY: arm\n  VERTICES: arm_vertices\n  MATERIAL_GROUP {\n    MATERIAL: skin\n"
+    "    POLYGONS {\n      1 2 3\n    }\n  }\n}\n"
+    "INCLUDE {\n  FILE_NAME: limbs/leg.mdl\n  BODY_ID_OFFSET: 10\n  BODY_NAME_SUFFIX: _left\n}\n";
+
+TEST_F(KaModelDataFile, ASaveRefusesANameThatWouldNotReadBackAndLeavesTheFile) {
+    using Change = std::function<void(KaModelData&)>;
+    const auto sliders = [](std::vector<KtStr> names) {
+        return [names](KaModelData& d) {
+            KtDArray<KtStr> list;
+            for (const KtStr& n : names) list.append(n);
+            d.sliderGroups[0]->setSliders(list);
+        };
+    };
+    const auto flex = [](KaModelData& d) -> KaMDFlexVEffects& {
+        return **KtListIterator<KaMDFlexVEffects*>(d.vertices[0]->effects.flexEffects).data();
+    };
+    const auto blend = [](KaModelData& d) -> KaMDBlendVEffects& {
+        return **KtListIterator<KaMDBlendVEffects*>(d.vertices[0]->effects.blendEffects).data();
+    };
+    const auto group = [](KaModelData& d) -> KaMDMaterialGroup& {
+        return **KtListIterator<KaMDMaterialGroup*>(d.geometry[0]->materialGroups).data();
+    };
+    const std::string cannotBody = "Unable to write BODY section.";
+    const std::string cannotMaterial = "Unable to write MATERIAL section.";
+    const std::string cannotGroup = "Unable to write SLIDER_GROUP section.";
+    const std::string cannotVertices = "Unable to write VERTICES section.";
+    const std::string cannotGeometry = "Unable to write GEOMETRY section.";
+    struct Case {
+        const char* name;
+        Change change;
+        Texts messages;  // before "Unable to write '<path>'."
+    };
+    const Case cases[] = {
+        {"body name with a zero byte",
+         [](KaModelData& d) { d.bodies[0]->name = KtStr("ar\0m", 4); },
+         {"BODY \"ar\" cannot be written: its NAME would not read back as it is.", cannotBody}},
+        {"parent with a line break",
+         [](KaModelData& d) { d.bodies[0]->parentName = "GLO\nBAL"; },
+         {"BODY \"arm\" cannot be written: its PARENT_NAME would not read back as it is.", cannotBody}},
+        {"material name opening a block",
+         [](KaModelData& d) { d.materials[0]->name = "skin{"; },
+         {"MATERIAL \"skin{\" cannot be written: its NAME would not read back as it is.", cannotMaterial}},
+        {"texture name with a zero byte",
+         [](KaModelData& d) { d.materials[0]->textures[0].imageName = KtStr("/img/sk\0in.rgb", 14); },
+         {"A TEXTURE of MATERIAL \"skin\" cannot be written: its NAME would not read back as it is.",
+          cannotMaterial}},
+        {"slider group name ending in a brace",
+         [](KaModelData& d) { d.sliderGroups[0]->name = "face{"; },
+         {"SLIDER_GROUP \"face{\" cannot be written: its NAME would not read back as it is.", cannotGroup}},
+        {"slider group name with a brace before a comment",
+         [](KaModelData& d) { d.sliderGroups[0]->name = "face{ #x"; },
+         {"SLIDER_GROUP \"face{ #x\" cannot be written: its NAME would not read back as it is.",
+          cannotGroup}},
+        {"slider closing the block",
+         sliders({KtStr("}smile")}),
+         {"SLIDER_GROUP \"face\" cannot be written: its slider \"}smile\" would not read back as it is.",
+          cannotGroup}},
+        {"slider read as a comment",
+         sliders({KtStr("#smile")}),
+         {"SLIDER_GROUP \"face\" cannot be written: its slider \"#smile\" would not read back as it is.",
+          cannotGroup}},
+        {"slider with an escaped blank",
+         sliders({KtStr("\\ ")}),
+         {"SLIDER_GROUP \"face\" cannot be written: its slider \"\\ \" would not read back as it is.",
+          cannotGroup}},
+        {"empty slider",
+         sliders({KtStr("")}),
+         {"SLIDER_GROUP \"face\" cannot be written: its slider \"\" would not read back as it is.",
+          cannotGroup}},
+        {"vertex set name with a carriage return",
+         [](KaModelData& d) { d.vertices[0]->name = "arm_vertices\r"; },
+         {"VERTICES \"arm_vertices\r\" cannot be written: its NAME would not read back as it is.",
+          cannotVertices}},
+        {"flex body with a zero byte",
+         [&](KaModelData& d) { flex(d).bodyName = KtStr("ar\0m", 4); },
+         {"A FLEX of VERTICES \"arm_vertices\" cannot be written: its BODY would not read back as it is.",
+          cannotVertices}},
+        {"blend slider with a zero byte",
+         [&](KaModelData& d) { blend(d).sliderName = KtStr("smi\0le", 6); },
+         {"A BLEND of VERTICES \"arm_vertices\" cannot be written: its SLIDER_NAME would not read back as it "
+          "is.",
+          cannotVertices}},
+        {"geometry body opening a block",
+         [](KaModelData& d) { d.geometry[0]->bodyName = "arm {"; },
+         {"GEOMETRY \"arm {\" cannot be written: its BODY would not read back as it is.", cannotGeometry}},
+        {"material group material with a zero byte",
+         [&](KaModelData& d) { group(d).materialName = KtStr("sk\0in", 5); },
+         {"A MATERIAL_GROUP of GEOMETRY \"arm\" cannot be written: its MATERIAL would not read back as it "
+          "is.",
+          cannotGeometry}},
+        {"include name with an opening brace",
+         [](KaModelData& d) { d.includes[0]->fileName = "limbs/{leg.mdl"; },
+         {"INCLUDE \"limbs/{leg.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
+        {"include name with a closing brace",
+         [](KaModelData& d) { d.includes[0]->fileName = "limbs/leg}.mdl"; },
+         {"INCLUDE \"limbs/leg}.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
+        {"include name with a line break",
+         [](KaModelData& d) { d.includes[0]->fileName = "limbs/\nleg.mdl"; },
+         {"INCLUDE \"limbs/\nleg.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
+        {"include name with a zero byte",
+         [](KaModelData& d) { d.includes[0]->fileName = KtStr("limbs/leg.mdl\0x", 15); },
+         {"INCLUDE \"limbs/leg.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
+        {"include suffix with a blank",
+         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left side"; },
+         {"INCLUDE \"limbs/leg.mdl\" cannot be written: its BODY_NAME_SUFFIX would not read back as it is."}},
+        {"include suffix with a control character",
+         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left\x01"; },
+         {"INCLUDE \"limbs/leg.mdl\" cannot be written: its BODY_NAME_SUFFIX would not read back as it is."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kttest::TempDir dir;
+        const std::string path = dir / "model.mdl";
+        ASSERT_TRUE(kttest::WriteFile(path, "old text\n"));
+        KaModelData data;
+        ASSERT_TRUE(Parse(data, kHead + std::string(kEveryName))) << kttest::Messages()[0];
+        c.change(data);
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaSaveModelDataFile(data, path.c_str()));
+        Texts expected = c.messages;
+        expected.push_back("Unable to write '" + path + "'.");
+        EXPECT_EQ(MessagesOldestFirst(), expected);
+        EXPECT_EQ(kttest::ReadFile(path), "old text\n");
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
+        KtGlobalStatus.clear();
+    }
+}
+
+TEST_F(KaModelDataFile, NamesWhoseTextReadsBackAreStillWritten) {
+    using Change = std::function<void(KaModelData&)>;
+    // The blend effect names the first slider, so the data passes the
+    // check of its sliders when read back.
+    const auto sliders = [](std::vector<const char*> names) {
+        return [names](KaModelData& d) {
+            KtDArray<KtStr> list;
+            for (const char* n : names) list.append(KtStr(n));
+            d.sliderGroups[0]->setSliders(list);
+            (*KtListIterator<KaMDBlendVEffects*>(d.vertices[0]->effects.blendEffects).data())->sliderName =
+                names[0];
+        };
+    };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"as read", [](KaModelData&) {}},
+        {"body name with a brace inside",
+         [](KaModelData& d) {
+             d.bodies[0]->name = "a{b";
+             d.geometry[0]->bodyName = "a{b";
+         }},
+        {"material name with a brace and more after it",
+         [](KaModelData& d) {
+             d.materials[0]->name = "sk{in";
+             (*KtListIterator<KaMDMaterialGroup*>(d.geometry[0]->materialGroups).data())->materialName =
+                 "sk{in";
+         }},
+        {"sliders ending in a backslash", sliders({"\\", "smile\\"})},
+        {"slider with a closing brace inside", sliders({"smi}le"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kttest::TempDir dir;
+        const std::string path = dir / "model.mdl";
+        KaModelData data;
+        ASSERT_TRUE(Parse(data, kHead + std::string(kEveryName)));
+        c.change(data);
+        KtGlobalStatus.clear();
+        ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str())) << kttest::Messages()[0];
+        KaModelData back;
+        ASSERT_TRUE(KaReadModelDataFile(back, path.c_str(), false)) << kttest::Messages()[0];
+        EXPECT_EQ(kttest::Lines(back), kttest::Lines(data));
+    }
 }
 
 TEST_F(KaModelDataFile, DefaultDataWritesOnlyUnitsAndFlagsWhenSet) {

@@ -265,6 +265,40 @@ TEST_F(KaScalingFileTest, IncludeNamesAreCollapsedAndExpanded) {
     EXPECT_EQ(IncludeTexts(back), Texts({dir / "scalings/arm.scl" + " 2"}));
 }
 
+TEST_F(KaScalingFileTest, AnIncludeNameReadsBackAsItWasReadWhateverTheEnvironmentHoldsThen) {
+    // A "$" left by the expansion is written as character 127, which the
+    // next read turns back into "$" without expanding it again.
+    const EnvValue home("HOME", "/home/kt");
+    const EnvValue underscore("_", "/bin/x");
+    struct Case {
+        const char* name;
+        const char* written;  // FILE_NAME in the file read
+        const char* read;     // the name read
+        const char* line;     // its FILE_NAME line as written
+    };
+    const Case cases[] = {
+        {"dollars before an expanded name", "$_$_$HOME", "$_$_/home/kt", "  FILE_NAME: \x7f_\x7f_/home/kt\n"},
+        {"a name set only later", "$KT_SCALING_LATER/arm.scl", "$KT_SCALING_LATER/arm.scl",
+         "  FILE_NAME: \x7fKT_SCALING_LATER/arm.scl\n"},
+        {"no dollar", "limbs/arm.scl", "limbs/arm.scl", "  FILE_NAME: limbs/arm.scl\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsetenv("KT_SCALING_LATER");
+        KaScalingSet set;
+        ASSERT_TRUE(ReadText(set, kHead + Include(c.written, 2)));
+        EXPECT_EQ(IncludeTexts(set), Texts{std::string(c.read) + " 2"});
+        const std::string text = Written(set);
+        EXPECT_EQ(text, "Kel Graphic Scaling File\nv1.00\nINCLUDE {\n" + std::string(c.line) +
+                            "  BODY_ID_OFFSET: 2\n}\n");
+        const EnvValue later("KT_SCALING_LATER", "/later");
+        KaScalingSet back;
+        ASSERT_TRUE(ReadText(back, text));
+        EXPECT_EQ(IncludeTexts(back), Texts{std::string(c.read) + " 2"});
+        EXPECT_EQ(Written(back), text);
+    }
+}
+
 // ------------------------------------------------------------ the reader
 
 TEST_F(KaScalingFileTest, ReaderMessagesAndTheSetLeft) {
@@ -472,6 +506,18 @@ TEST_F(KaScalingFileTest, RowsAreNormalisedAndSmallFactorsRaised) {
          {1, 0, 0, 0, 1, 0, 0, 0, 0.99995f},
          {1, 1, 1},
          0},
+        {"a row just over 1",
+         "1 0 0\n0 1.0005 0\n0 0 1\n",
+         "1 1 1",
+         {1, 0, 0, 0, 1, 0, 0, 0, 1},
+         {1, 1, 1},
+         1},
+        {"a row just under 1",
+         "0.9995 0 0\n0 1 0\n0 0 1\n",
+         "1 1 1",
+         {1, 0, 0, 0, 1, 0, 0, 0, 1},
+         {1, 1, 1},
+         1},
         {"small factors",
          "1 0 0\n0 1 0\n0 0 1\n",
          "0 -0.0001 2",

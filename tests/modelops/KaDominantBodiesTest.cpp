@@ -100,6 +100,52 @@ TEST_F(KaDominantBodiesTest, PolygonMovesAndKeepsItsPlace) {
     }
 }
 
+TEST_F(KaDominantBodiesTest, APolygonKeepsItsPlaceBetweenATurnedBodyAndAnother) {
+    // Body 1 stands at (1, 0, 0); body 2 turns a quarter about z ((1, 0, 0)
+    // goes to (0, 1, 0)) and stands at (0, 2, 0), both under the root. A
+    // point of body 2 at (1, 0, 0) is (0, 3, 0) in the model and (-1, 3, 0)
+    // in body 1; a point of body 1 at (0, 0, 0) is (1, 0, 0) in the model
+    // and (-2, -1, 0) in body 2.
+    struct Case {
+        const char* name;
+        int from, to;
+        std::vector<Pt> points;
+        std::vector<Pt> expected;
+    };
+    const Case cases[] = {
+        {"out of the turned body",
+         2,
+         1,
+         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+         {{-1, 3, 0}, {-2, 2, 0}, {-1, 2, 1}}},
+        {"into the turned body",
+         1,
+         2,
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 2}},
+         {{-2, -1, 0}, {-2, -2, 0}, {-1, -1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        AddBody(model, 1, 0, 1, 0, 0);
+        AddTurnedBody(model, 2, 0, 0, 2, 0);
+        KaPolygon* polygon = AddPolygon(model, c.from, c.points);
+        for (int i = 0; i < 3; ++i) polygon->vertices[i].addEffect(new KaVertexFlex2Effect(1, c.to));
+        KaMovePolygonsToDominantBodies(model);
+        EXPECT_EQ(InvariantFaults(model), "");
+        EXPECT_EQ(model.bodies[c.from]->polygons().count(), 0);
+        ASSERT_EQ(model.bodies[c.to]->polygons().count(), 1);
+        const KaPolygon& moved = *model.bodies[c.to]->polygons()[0];
+        ASSERT_EQ(moved.vertices.count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(moved.vertices[i].x, c.expected[i].x, 1e-5f) << i;
+            EXPECT_NEAR(moved.vertices[i].y, c.expected[i].y, 1e-5f) << i;
+            EXPECT_NEAR(moved.vertices[i].z, c.expected[i].z, 1e-5f) << i;
+        }
+    }
+}
+
 TEST_F(KaDominantBodiesTest, StaysWhereTheMoveHasNoTarget) {
     KaGraphicModel model;
     Tree(model);

@@ -44,6 +44,24 @@ TEST(KaLocalizeModel, VerticesGoIntoTheirBodysFrame) {
     ExpectPoint(two->vertices[0], {5, 4, 1});
 }
 
+TEST(KaLocalizeModel, AGrandchildTakesItsParentsTurnAfterItsOwnPlacement) {
+    // Body 1 turns a quarter about z ((1, 0, 0) goes to (0, 1, 0)) and
+    // stands at (5, 0, 0); body 2 stands at (0, 3, 0) in body 1's frame, so
+    // body 2's point (1, 0, 0) is (1, 3, 0) in body 1 and (2, 1, 0) in the
+    // model.
+    KaGraphicModel model;
+    model.addRootBody();
+    AddTurnedBody(model, 1, 0, 5, 0, 0);
+    AddBody(model, 2, 1, 0, 3, 0);
+    KaPolygon* one = AddPolygon(model, 1, {{5, 1, 0}, {4, 0, 2}});
+    KaPolygon* two = AddPolygon(model, 2, {{2, 1, 0}, {5, 0, 1}});
+    KaLocalizeModel(model);
+    ExpectPoint(one->vertices[0], {1, 0, 0});
+    ExpectPoint(one->vertices[1], {0, 1, 2});
+    ExpectPoint(two->vertices[0], {1, 0, 0});
+    ExpectPoint(two->vertices[1], {0, -3, 1});
+}
+
 // Body 1 with identity placements whose map translates it by (2, 0, 0)
 // (variable 1 is 2), beside body 3 whose map does not move it.
 class KaPoseModelTest : public StatusTest {

@@ -1,10 +1,11 @@
 // tests/modelops/ModelOpsTestSupport.h
 //
 // Builders of the whole-model operation tests: a model made by hand from a
-// root and bodies placed by a translation, polygons, textured polygons and
-// triangle meshes of given points, vertices with flex and flex2 effects,
-// and the effects of a vertex as a text ("flex 0.5", "flex2 7 0.25",
-// "morph"), so a case compares them whole. Header-only; a builder that
+// root and bodies placed by a translation (or by a quarter turn and a
+// translation), polygons, textured polygons and triangle meshes of given
+// points, vertices with flex and flex2 effects, and the effects of a vertex
+// as a text ("flex 0.5", "flex2 7 0.25", "morph"), so a case compares them
+// whole. Header-only; a builder that
 // cannot do its work leaves the model short, and the test's own checks
 // fail.
 #pragma once
@@ -30,6 +31,22 @@ struct Pt {
 inline KaBody* AddBody(KaGraphicModel& m, int id, int parentId, float x = 0, float y = 0, float z = 0) {
     float matrix[16];
     KtMat4Copy(matrix, KtMat4Identity);
+    matrix[12] = x;
+    matrix[13] = y;
+    matrix[14] = z;
+    const std::string name = "b" + std::to_string(id);
+    return m.addNewBody(id, parentId, name.c_str(), matrix);
+}
+
+// A body turned a quarter about z ((1, 0, 0) goes to (0, 1, 0)) and then
+// translated by (x, y, z) from its parent.
+inline KaBody* AddTurnedBody(KaGraphicModel& m, int id, int parentId, float x, float y, float z) {
+    float matrix[16];
+    KtMat4Copy(matrix, KtMat4Identity);
+    matrix[0] = 0;
+    matrix[1] = 1;
+    matrix[4] = -1;
+    matrix[5] = 0;
     matrix[12] = x;
     matrix[13] = y;
     matrix[14] = z;

@@ -1,16 +1,20 @@
 // The conversion of a motion between two graphic models through body
 // poses. Covers KaConvertMotion (the checks with their messages, the
 // identity over generated motions, scale, rest-relative conversion, failed
-// fits with and without stopping), KaSolveBodyTree (bodies without a
-// counterpart, static leaves) and KaModelView.
+// fits with and without stopping, continuous angles over a take),
+// KaSolveBodyTree (bodies without a counterpart, static leaves) and
+// KaModelView.
 #include "retarget/KaConvertMotion.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "retarget/KaBlendFrames.h"
 #include "retarget/KaBodyWorldMatrix.h"
 #include "retarget/KaModelView.h"
 #include "tests/retarget/RetargetTestSupport.h"
@@ -525,6 +529,153 @@ TEST_F(KaConvertMotionTest, BodiesWithoutCounterpartsAndStaticLeaves) {
         // The finger follows its counterpart, 1 inch nearer the hand than
         // it rests in the target; as a static leaf it stays at rest.
         EXPECT_NEAR(out.values[13].value, onlyMoving ? 0.0f : 1.0f, 1e-5f);
+    }
+}
+
+// A generated take of a walker's hips (three rotations and translations),
+// chest (three rotations) and wrist (a rotation about z only): the z
+// angles run through -180, -90, 90 and 180 degrees, the y angles (the
+// middle of the order z, y, x) through -90 and 90, the hips' x angle
+// through 180. No value is at exactly 90 degrees, where the first and third
+// angles are not determined apart.
+struct Take {
+    KaGraphicModel model;
+    KaLockedMapping mapping;
+    KaMotion motion;
+    Take() {
+        ModelOf(model, {{1, 0, "hips", 0, 3, 0, 0.2f},
+                        {2, 1, "chest", 0, 2, 0, -0.3f},
+                        {3, 2, "wrist", 1.5f, 0, 0, 0.5f}});
+        MappingOf(mapping, {{1, Six(0)},
+                            {2, {{1, 0}, {2, 0}, {3, 0}, {6, 7}, {5, 8}, {4, 9}}},
+                            {3, {{1, 0}, {2, 0}, {3, 0}, {6, 10}, {5, 0}, {4, 0}}}});
+        for (int f = 0; f < 80; ++f) {
+            const float t = static_cast<float>(f);
+            AddFrame(motion, f + 1,
+                     {2.0f * std::sin(0.1f * t), 1.0f + 0.05f * t, 0.0f, -3.5f + 0.1f * t,
+                      -2.0f + 0.05f * t + 0.013f, 2.5f + 0.03f * t, 3.6f - 0.1f * t,
+                      2.2f * std::cos(0.06f * t) + 0.011f, -0.5f + 0.02f * t, -3.4f + 0.1f * t});
+        }
+    }
+};
+
+const char* const kTakeBodies[] = {"hips", "chest", "wrist"};
+
+float LargestStep(const KaMotion& motion, int variable) {
+    float largest = 0.0f;
+    for (int f = 1; f < motion.frames.count(); ++f)
+        largest = std::max(largest, std::fabs(motion.frames[f]->values[variable].value -
+                                              motion.frames[f - 1]->values[variable].value));
+    return largest;
+}
+
+// The conversion of each frame on its own: every frame solved as the first.
+KaMotion FramesAlone(const KaGraphicModel& sourceModel, const KaLockedMapping& sourceMapping,
+                     const KaMotion& source, const KaGraphicModel& targetModel,
+                     const KaLockedMapping& targetMapping) {
+    KaMotion alone;
+    for (int f = 0; f < source.frames.count(); ++f) {
+        KaMotion one;
+        one.appendFrame(*source.frames[f]);
+        KaConvertMotion(alone, sourceModel, sourceMapping, one, targetModel, targetMapping, 1.0f, false,
+                        false, KaFitOptions(), false);
+    }
+    return alone;
+}
+
+void ExpectSamePoses(const KaGraphicModel& model, const KaMapping& mapping, const KaFrame& a,
+                     const KaFrame& b, float tolerance, const char* what) {
+    for (const char* name : kTakeBodies) {
+        float want[16], got[16];
+        WorldMatrix(want, model, name, mapping, a);
+        WorldMatrix(got, model, name, mapping, b);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_NEAR(got[i], want[i], tolerance)
+                << what << " frame " << a.number << " " << name << " " << i;
+    }
+}
+
+TEST_F(KaConvertMotionTest, ConsecutiveFramesTakeTheNearestAngles) {
+    const Take take;
+    float sourceStep = 0.0f;
+    for (int v = 0; v < 10; ++v) sourceStep = std::max(sourceStep, LargestStep(take.motion, v));
+    // The hips' x translation, 2·sin(0.1·f).
+    ASSERT_NEAR(sourceStep, 0.2f, 1e-3f);
+
+    KaMotion target;
+    KaConvertMotion(target, take.model, take.mapping, take.motion, take.model, take.mapping, 1.0f, false,
+                    false, Checked(1e-4f), false);
+    EXPECT_TRUE(MessagesOldestFirst().empty());
+    ASSERT_EQ(target.frames.count(), 80);
+    const KaMotion alone = FramesAlone(take.model, take.mapping, take.motion, take.model, take.mapping);
+    ASSERT_EQ(alone.frames.count(), 80);
+
+    // Solved alone, the first frame's middle angles lie within 90 degrees:
+    // the chest's (z 3.6, y 2.211) comes as the other triple's z 3.6 - pi,
+    // the hips' y of -1.987 as -pi + 1.987.
+    EXPECT_NEAR(target.frames[0]->values[6].value, 3.6f - 3.1415927f, 1e-4f);
+    EXPECT_NEAR(target.frames[0]->values[4].value, -1.1546f, 1e-3f);
+    for (int v = 0; v < 10; ++v)
+        EXPECT_LE(LargestStep(target, v), sourceStep + 1e-3f) << "variable " << v + 1;
+    for (int f = 0; f < 80; ++f) {
+        ExpectSamePoses(take.model, take.mapping, *alone.frames[f], *target.frames[f], 1e-5f, "as alone");
+        ExpectSamePoses(take.model, take.mapping, *take.motion.frames[f], *target.frames[f], 1e-4f,
+                        "as source");
+    }
+    // Neighbours blend to the source's poses; the wrist's angle is blended
+    // value by value.
+    for (int f = 1; f < 80; ++f) {
+        for (float w : {0.25f, 0.5f, 0.75f}) {
+            KaFrame fromSource(*take.motion.frames[f - 1]), fromTarget(*target.frames[f - 1]);
+            KaBlendFrames(fromSource, *take.motion.frames[f - 1], *take.motion.frames[f], take.mapping, false,
+                          w);
+            KaBlendFrames(fromTarget, *target.frames[f - 1], *target.frames[f], take.mapping, false, w);
+            ExpectSamePoses(take.model, take.mapping, fromSource, fromTarget, 1e-4f, "blended");
+        }
+    }
+}
+
+// Angles that do not take any value written keep the values the frame
+// solved alone gives: a locked z rotation of the chest (so its other
+// triple would not be the same pose) whose y angle crosses 90 degrees at
+// frame 41, a wrist whose one rotation follows a three-rotation source,
+// a combination. The poses stay those of each frame solved alone. The
+// middle angles stay 0.27 away from 90 degrees, where a dropped first or
+// third angle is not well determined.
+TEST_F(KaConvertMotionTest, NearestAnglesKeepThePosesOfFramesSolvedAlone) {
+    const Take take;
+    KaLockedMapping target;
+    MappingOf(target, {{1, Six(0)},
+                       {2, {{1, 0}, {2, 0}, {3, 0}, {6, 7}, {5, 8}, {4, 9}}},
+                       {3, {{1, 0}, {2, 0}, {3, 0}, {6, 10}, {4, 0}}}});
+    target.bodyMapsById[3]->append(5, kttest::Ints({11, 12}), kttest::Floats({0.5f, 0.5f}), 0.0f);
+    target.updateNumSysVars();
+    target.locked = true;
+    target.ids.insert(7);
+    KaLockedMapping source;
+    MappingOf(source, {{1, Six(0)},
+                       {2, {{1, 0}, {2, 0}, {3, 0}, {6, 7}, {5, 8}, {4, 9}}},
+                       {3, {{1, 0}, {2, 0}, {3, 0}, {6, 10}, {5, 11}, {4, 12}}}});
+    KaMotion motion;
+    for (int f = 0; f < take.motion.frames.count(); ++f) {
+        KaFrame frame(f + 1, 12);
+        for (int v = 0; v < 10; ++v) frame.values[v].value = take.motion.frames[f]->values[v].value;
+        frame.values[7].value = f < 40 ? 1.3f : 1.85f;
+        frame.values[10].value = 1.2f * std::sin(0.09f * static_cast<float>(f));
+        frame.values[11].value = 3.0f - 0.08f * static_cast<float>(f);
+        motion.appendFrame(frame);
+    }
+
+    KaMotion converted;
+    KaConvertMotion(converted, take.model, source, motion, take.model, target, 1.0f, false, false,
+                    KaFitOptions(), false);
+    EXPECT_TRUE(MessagesOldestFirst().empty());
+    const KaMotion alone = FramesAlone(take.model, source, motion, take.model, target);
+    ASSERT_EQ(converted.frames.count(), 80);
+    ASSERT_EQ(alone.frames.count(), 80);
+    for (int f = 0; f < 80; ++f) {
+        EXPECT_EQ(converted.frames[f]->values[6].value, 0.0f);
+        ExpectSamePoses(take.model, target, *alone.frames[f], *converted.frames[f], 1e-5f, "as alone");
     }
 }
 

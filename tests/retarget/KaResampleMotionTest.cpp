@@ -63,6 +63,12 @@ TEST_F(KaResampleMotionTest, NearestInputFrames) {
         {"equal rates from 5", Range(5, 9), 24, 24, {5, 6, 7, 8, 9}, {5, 6, 7, 8, 9}},
         {"missing inputs leave gaps", {1, 2, 5, 6}, 30, 30, {1, 2, 5, 6}, {1, 2, 5, 6}},
         {"30 to 25", Range(1, 6), 30, 25, {1, 2, 3, 4, 5}, {1, 2, 4, 5, 6}},
+        // Output frame 1 stands at input time 0.25, nearest to input frame 1.
+        {"30 to 120", Range(1, 3), 30, 120, Range(1, 13), {1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}},
+        // Times 4.25 to 4.75 lie less than a frame before frame 5; time 4
+        // is a whole frame before it and has no input.
+        {"30 to 120 from 5", Range(5, 6), 30, 120, Range(17, 25), {5, 5, 5, 5, 5, 6, 6, 6, 6}},
+        {"120 to 30", Range(1, 9), 120, 30, {1, 2}, {4, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +131,9 @@ TEST_F(KaResampleMotionTest, UnusableRatesAndInputsEndPromptly) {
          inf,
          inf,
          {"Unable to resample motion from frame rate inf to frame rate inf."}},
-        // i·1e-9 stays below one half up to the largest frame number.
-        {"tiny step", Range(1, 3), 1e-9f, 1, {}},
+        // i·1e-9 stays below one half up to the largest frame number, and
+        // more than a frame before the first input frame.
+        {"tiny step", Range(2, 3), 1e-9f, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +147,16 @@ TEST_F(KaResampleMotionTest, UnusableRatesAndInputsEndPromptly) {
         EXPECT_EQ(out.frames.count(), 0);
         EXPECT_EQ(kttest::Messages(), c.messages);
     }
+}
+
+TEST_F(KaResampleMotionTest, ATakeKeepsItsFirstFrame) {
+    KaMotion out;
+    KaResampleMotion(out, MotionOf(Range(1, 815)), 120, 30);
+    ASSERT_EQ(out.frames.count(), 3261);
+    EXPECT_EQ(out.frames[0]->number, 1);
+    EXPECT_EQ(out.frames[0]->values[0].value, 1.0f);
+    EXPECT_EQ(out.frames[3260]->number, 3261);
+    EXPECT_EQ(out.frames[3260]->values[0].value, 815.0f);
 }
 
 TEST_F(KaResampleMotionTest, OutputStopsAtTheLargestFrameNumber) {

@@ -1,7 +1,8 @@
 // The per-body solver: rigid placements come back through the body's local
 // matrix in every rotation order, a dropped axis takes the equivalent Euler
 // triple, residuals are reported with their messages, locked variables
-// keep their values, and body maps it cannot handle are refused.
+// keep their values, a previous frame moves the angles to their nearest
+// equivalents, and body maps it cannot handle are refused.
 #include "retarget/KaSolveBody.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,66 @@ TEST_F(KaSolveBodyVariablesTest, ReferenceFrameChoosesTheTurn) {
     KaFrame frame(1, 6);
     EXPECT_TRUE(KaSolveBodyVariables(rot, trans, frame, wrapper, &reference, Checked(1e-4f, 1e-4f)));
     EXPECT_NEAR(frame.values[5].value, 0.25f + 2 * kPi, 1e-5f);
+}
+
+// Solved near a previous frame: the pose of the frame solved alone, by the
+// angles nearest the previous frame's where the rotations take any value.
+TEST_F(KaSolveBodyVariablesTest, NearAPreviousFrameThePoseStays) {
+    struct Case {
+        const char* name;
+        DofList dofs;
+        int lockedId;                 // 0: none
+        std::vector<float> wanted;    // x, y, z angles of the wanted rotation
+        std::vector<float> previous;  // the previous frame's values
+        std::vector<float> expected;  // empty: as solved alone
+    };
+    const DofList all = {{6, 1}, {5, 2}, {4, 3}};
+    const Case cases[] = {
+        // Alone the middle angle 2.0 comes as pi - 2.0 with z and x turned
+        // by pi; near (0.5, 1.95, 0.3) the triple as wanted.
+        {"the other triple", all, 0, {0.3f, 2.0f, 0.5f}, {0.5f, 1.95f, 0.3f}, {0.5f, 2.0f, 0.3f}},
+        {"a whole turn", all, 0, {0.0f, 0.0f, 0.25f}, {6.5f, 0.0f, 0.0f}, {0.25f + 2 * kPi, 0.0f, 0.0f}},
+        // x locked at 0: the other triple would turn the body otherwise;
+        // z = 0.5 - pi moves by a turn near -8, y = pi - 2.0 stays.
+        {"locked x, turns only",
+         all,
+         3,
+         {0.3f, 2.0f, 0.5f},
+         {-8.0f, 1.95f, 0.0f},
+         {0.5f - 3 * kPi, kPi - 2.0f, 0.0f}},
+        {"one rotation", {{6, 1}, {5, 0}, {4, 0}}, 0, {0.0f, 0.0f, 3.0f}, {-3.2f}, {3.0f - 2 * kPi}},
+        {"the rotation about x shares its variable",
+         {{6, 1}, {5, 2}, {4, 1}},
+         0,
+         {0.0f, 0.0f, 0.25f},
+         {6.5f, 0.0f},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KaUnlockedBodyMap bodyMap = BodyMapOf(1, c.dofs);
+        KaSysVarIdSet locked;
+        locked.locked = true;
+        if (c.lockedId) locked.ids.insert(c.lockedId);
+        const KaWritableBodyMapWrapper wrapper(&bodyMap, &locked);
+        const int order[3] = {3, 2, 1};
+        float rot[9], desired[16];
+        KtEulerToMat3(rot, c.wanted.data(), order);
+        KtMat4Copy(desired, KtMat4Identity);
+        KtMat4SetRotation(desired, rot);
+        const int n = static_cast<int>(c.previous.size());
+        KaFrame previous(1, n), alone(2, n), near(2, n);
+        for (int i = 0; i < n; ++i) previous.values[i].value = c.previous[i];
+        EXPECT_TRUE(KaSolveBodyFromMatrix(desired, alone, wrapper, nullptr, KaFitOptions()));
+        EXPECT_TRUE(KaSolveBodyFromMatrixNear(desired, near, wrapper, previous, KaFitOptions()));
+        const std::vector<float> expected = c.expected.empty() ? Values(alone) : c.expected;
+        kttest::ExpectNear(expected.data(), Values(near).data(), n, 1e-5f, "values");
+        float aloneLocal[16], nearLocal[16];
+        KaBodyLocalMatrix(aloneLocal, alone, wrapper);
+        KaBodyLocalMatrix(nearLocal, near, wrapper);
+        kttest::ExpectNear(aloneLocal, nearLocal, 16, 1e-5f, "local matrix");
+        EXPECT_TRUE(MessagesOldestFirst().empty());
+    }
 }
 
 TEST_F(KaSolveBodyVariablesTest, RotationNotANumberIsNotWithinTheTolerance) {
