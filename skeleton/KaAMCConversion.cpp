@@ -38,12 +38,12 @@ float KaAMCFrameState::toSysVar(const KaAMCChannelValue& value, KaAMCChannelKind
         [read](float w) { return w == read; },
         [&] {
             if (m_writerTake < 0) m_writerTake = KaIsAMCWriterTake(*m_amc) ? 1 : 0;
-            return m_writerTake == 1;
+            return m_writerTake == 1 &&
+                   (value.type != KaAMCChannelValue::Float || KaIsNineDigitValue(value.value, read));
         });
 }
 
 bool KaIsAMCWriterTake(const KaAMCMotion& amc) {
-    bool anyFull = false;
     for (int s = 0; s < amc.samples.count(); ++s) {
         const KtDArray<KaAMCDOFGroup>& groups = amc.samples[s].groups;
         for (int g = 0; g < groups.count(); ++g) {
@@ -52,13 +52,12 @@ bool KaIsAMCWriterTake(const KaAMCMotion& amc) {
                 const KaAMCChannelValue& value = values[v];
                 if (value.type != KaAMCChannelValue::Float || value.unknown) continue;
                 bool full = false;
-                if (!KaIsNineDigitValue(value.value, float(value.value), anyFull ? nullptr : &full))
-                    return false;
-                anyFull = anyFull || full;
+                if (!KaIsNineDigitValue(value.value, float(value.value), &full)) return false;
+                if (full) return true;
             }
         }
     }
-    return anyFull;
+    return false;
 }
 
 KaFrame* KaAMCFrameState::makeFrame(KaMotion& motion, const KaAMCMotion& amc, const KaAMCSample& sample) {

@@ -53,10 +53,11 @@ struct KaAMCFrameState {
     // timecodes; the motion's copy.
     KaFrame* makeFrame(KaMotion& motion, const KaAMCMotion& amc, const KaAMCSample& sample);
     // A channel value in internal units. In a take the writer wrote (see
-    // KaIsAMCWriterTake) a number reads back as the value that
-    // KaAMCSysVarToChannel writes as that number again, which is the
-    // product of KaAMCChannelToSysVar or the float next to it; in any other
-    // take as KaAMCChannelToSysVar gives it.
+    // KaIsAMCWriterTake) a number in the writer's form reads back as the
+    // value that KaAMCSysVarToChannel writes as that number again, which is
+    // the product of KaAMCChannelToSysVar or the float next to it; any
+    // other number, and every number of any other take, as
+    // KaAMCChannelToSysVar gives it.
     float toSysVar(const KaAMCChannelValue& value, KaAMCChannelKind kind);
 
     KaAMCEffectiveUnits units;
@@ -69,13 +70,15 @@ private:
     int m_writerTake = -1;
 };
 
-// Whether every float value of the take's samples is written as the AMC
-// writer writes a float (nine significant digits, trailing zeros dropped)
-// and one at least keeps all nine digits: a take the tool wrote. One
-// number in any other form (a take from elsewhere, edited or not), or a
-// take of short numbers only, such as 10 or -4.5, which hand-made takes
-// hold, reads as the conversions give it, so that its values come out as
-// they always did.
+// Whether the take reads as one the tool wrote: its float values, up to
+// the first that keeps all nine significant digits, are each written as
+// the AMC writer writes a float (nine significant digits, trailing zeros
+// dropped), and there is such a first. A take from elsewhere fails at its
+// first number in another form, and a take of short numbers only, such as
+// 10 or -4.5, which hand-made takes hold, finds no nine-digit one, so that
+// its values come out as they always did. Only the samples up to that
+// first value are looked at, so a take the tool wrote is not walked whole
+// before it is converted.
 bool KaIsAMCWriterTake(const KaAMCMotion& amc);
 
 // The value in internal units: unknown counts 0, ints round, booleans are

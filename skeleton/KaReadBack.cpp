@@ -8,6 +8,14 @@
 
 bool KaIsNineDigitValue(double read, float f, bool* full) {
     if (!std::isfinite(f)) return false;
+    // Most floats: the text's value worked out without the text.
+    double written = 0.0;
+    int significant = 0;
+    if (KtNineDigitsValue(f, written, significant)) {
+        if (written != read) return false;
+        if (full) *full = significant == 9;
+        return true;
+    }
     char text[48];
     const char* end = KtFormatNineDigits(text, f);
     double value = 0.0;

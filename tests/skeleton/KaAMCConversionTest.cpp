@@ -37,10 +37,10 @@ TEST(AMCConversion, ChannelNamesAndTypes) {
     EXPECT_EQ(std::vector<int>({dofs, attrs, numeric}), std::vector<int>({1, 1, 1}));
 }
 
-// A take whose every float is in the writer's nine-digit form, with one of
-// nine digits at least, is one the tool wrote; its numbers read back to the
-// radians they were written from. Any other take reads as the conversion
-// gives it.
+// A take whose floats are in the writer's nine-digit form up to one that
+// keeps all nine digits is one the tool wrote; its numbers in that form
+// read back to the radians they were written from. Any other take, and a
+// number in another form, reads as the conversion gives it.
 TEST(AMCConversion, TakesTheToolWroteReadBackExactly) {
     struct Case {
         const char* name;
@@ -49,8 +49,10 @@ TEST(AMCConversion, TakesTheToolWroteReadBackExactly) {
     };
     const Case cases[] = {
         {"the writer's texts", {"9.99999905", "90", "-4.5"}, true},
+        {"short numbers before the first full one", {"0", "90", "-4.5", "9.99999905"}, true},
         {"short numbers only", {"10", "90", "-4.5"}, false},
-        {"one number from elsewhere", {"9.99999905", "117.4"}, false},
+        {"a number from elsewhere first", {"117.4", "9.99999905"}, false},
+        {"a number from elsewhere after the first full one", {"9.99999905", "117.4"}, true},
         {"no numbers", {}, false},
     };
     KaAMCEffectiveUnits units;
@@ -75,8 +77,15 @@ TEST(AMCConversion, TakesTheToolWroteReadBackExactly) {
         // 9.99999905 read as the writer's text is the radians of 10; the
         // conversion's own product would be written as 9.99999809.
         const float want = c.writer ? 10.0f * 0.017453292f : 9.99999905f * 0.017453292f;
-        if (std::string(c.texts[0]) == "9.99999905") {
-            EXPECT_EQ(state.toSysVar(values[0], KaAMCRotationChannel), want);
+        for (int v = 0; v < values.count(); ++v) {
+            const std::string text = c.texts[size_t(v)];
+            if (text == "9.99999905") {
+                EXPECT_EQ(state.toSysVar(values[v], KaAMCRotationChannel), want);
+            }
+            // Not the writer's text of any float: as the conversion gives it.
+            if (text == "117.4") {
+                EXPECT_EQ(state.toSysVar(values[v], KaAMCRotationChannel), float(117.4 * 0.017453292f));
+            }
         }
         // 10 as the conversion gives it is written as 9.99999905; in a take
         // the tool wrote it is the neighbour that is written as 10.
