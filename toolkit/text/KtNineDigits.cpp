@@ -65,8 +65,10 @@ bool NineDigits(double d, float value, uint32_t& n, int& exponent10) {
     // y is positive and below 10^9 + 1: the conversion floors it.
     n = static_cast<uint32_t>(y);
     const double fraction = y - static_cast<double>(n);
-    if (fraction > 0.5 - 1e-6 && fraction < 0.5 + 1e-6) return false;
-    if (fraction > 0.5) ++n;
+    // Written without branches on the fraction, which a random value makes
+    // unforeseeable.
+    if (std::fabs(fraction - 0.5) < 1e-6) return false;
+    n += fraction > 0.5;
     if (n >= 1000000000) {
         n = 100000000;
         ++exponent10;
