@@ -48,11 +48,12 @@ bool ToFrames(KaAMCMotion& amc, KaMotion& motion, const std::string& text, const
 
 // Calls `f` with every number of the take's lines after ":samples" (a
 // by-channel value without its name), and with an empty text at each line
-// end.
+// end; the words of the samples' ":meta" tag lines only when `tags`.
 template <class F>
-void ForEachNumber(const std::string& take, size_t samples, F f) {
+void ForEachNumber(const std::string& take, size_t samples, bool tags, F f) {
     std::istringstream lines(take.substr(samples));
     for (std::string line; std::getline(lines, line);) {
+        if (!tags && line.compare(0, 6, ":meta ") == 0) continue;
         std::istringstream words(line);
         for (std::string word; words >> word;) {
             const size_t equals = word.find('=');
@@ -71,16 +72,17 @@ std::string Numbers(const std::string& take) {
     const size_t samples = take.find(":samples\n");
     if (samples == std::string::npos) return take;
     std::string out = take.substr(0, samples);
-    ForEachNumber(take, samples, [&out](const std::string& n) { out += n.empty() ? "\n" : n + " "; });
+    ForEachNumber(take, samples, true, [&out](const std::string& n) { out += n.empty() ? "\n" : n + " "; });
     return out;
 }
 
-// Whether a number of the take's lines has nine significant digits.
+// Whether a value of the take's node lines has nine significant digits
+// (a number in a tag's text is no value).
 bool HasNineDigitNumber(const std::string& take) {
     const size_t samples = take.find(":samples\n");
     if (samples == std::string::npos) return false;
     bool found = false;
-    ForEachNumber(take, samples, [&found](const std::string& n) {
+    ForEachNumber(take, samples, false, [&found](const std::string& n) {
         int digits = 0;
         bool leading = true;
         for (char c : n) {
