@@ -2,10 +2,12 @@
 // does with an AMC input: the take is read with its skeleton, checked and
 // converted, the frames are converted back into a new AMC for the same
 // skeleton, which is written, read and converted again. A take that
-// converts must come back with as many frames, each of as many values. A
+// converts must come back with as many frames, each of as many values, and
+// what the tool wrote it writes again byte for byte. A
 // skeleton named by the header is loaded only when it resolves inside the
 // scratch folder (which holds the two skeletons of the seeds).
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -44,6 +46,87 @@ bool ToFrames(KaAMCMotion& amc, KaMotion& motion, const std::string& text, const
     return !KtIsError();
 }
 
+// Calls `f` with every number of the take's lines after ":samples" (a
+// by-channel value without its name), and with an empty text at each line
+// end; the words of the samples' ":meta" tag lines only when `tags`.
+template <class F>
+void ForEachNumber(const std::string& take, size_t samples, bool tags, F f) {
+    std::istringstream lines(take.substr(samples));
+    for (std::string line; std::getline(lines, line);) {
+        if (!tags && line.compare(0, 6, ":meta ") == 0) continue;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            const size_t equals = word.find('=');
+            const std::string value = equals == std::string::npos ? word : word.substr(equals + 1);
+            char* end = nullptr;
+            std::strtod(value.c_str(), &end);
+            if (!value.empty() && end && *end == '\0') f(value);
+        }
+        f(std::string());
+    }
+}
+
+// The header of a written take whole, then the numbers of its lines in
+// order, one line of them per line.
+std::string Numbers(const std::string& take) {
+    const size_t samples = take.find(":samples\n");
+    if (samples == std::string::npos) return take;
+    std::string out = take.substr(0, samples);
+    ForEachNumber(take, samples, true, [&out](const std::string& n) { out += n.empty() ? "\n" : n + " "; });
+    return out;
+}
+
+// Whether a value of the take's node lines has nine significant digits
+// (a number in a tag's text is no value).
+bool HasNineDigitNumber(const std::string& take) {
+    const size_t samples = take.find(":samples\n");
+    if (samples == std::string::npos) return false;
+    bool found = false;
+    ForEachNumber(take, samples, false, [&found](const std::string& n) {
+        int digits = 0;
+        bool leading = true;
+        for (char c : n) {
+            if (c == 'e' || c == 'E') break;
+            if (c < '0' || c > '9') continue;
+            leading = leading && c == '0';
+            if (!leading) ++digits;
+        }
+        found = found || digits == 9;
+    });
+    return found;
+}
+
+// The frames converted back into an AMC for the take's skeleton and
+// written, as kinetool does; false when that failed.
+bool WriteBack(const KaAMCMotion& source, const KaASFSkeleton& skeleton, const KaMotion& motion,
+               std::string& written) {
+    KtDArray<KtTimecodeStream> tracks;
+    KaCollectAMCTimecodeTracks(tracks, source);
+    KaMapping mapping;
+    KaBuildExtBodyMapsFromASF(mapping, skeleton, true);
+    KaAMCMotion out;
+    KtStatus status;
+    KaSysVarMotionToAMC(out, &skeleton, source, tracks, mapping, motion, &status);
+    bool failed = status.isError() || KtIsError();
+    KtFuzzResetStatus();
+    if (failed) return false;
+    std::ostringstream stream;
+    out.write(stream, &status);
+    KtFuzzResetStatus();
+    written = stream.str();
+    return !status.isError();
+}
+
+// Reads, converts and writes the take again; false when any step failed.
+bool Rewrite(const std::string& text, const KtStr& base, std::string& written) {
+    KaAMCMotion source;
+    KaMotion motion;
+    bool converted = ToFrames(source, motion, text, base);
+    const KaASFSkeleton* skeleton = source.header.asf ? source.header.asf : source.header.referenceASF;
+    KtFuzzResetStatus();
+    return converted && skeleton && WriteBack(source, *skeleton, motion, written);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,24 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const KaASFSkeleton* skeleton = source.header.asf ? source.header.asf : source.header.referenceASF;
     if (!skeleton) __builtin_trap();  // a conversion needs one
 
-    KtDArray<KtTimecodeStream> tracks;
-    KaCollectAMCTimecodeTracks(tracks, source);
-    KaMapping mapping;
-    KaBuildExtBodyMapsFromASF(mapping, *skeleton, true);
-    KaAMCMotion out;
-    KtStatus status;
-    KaSysVarMotionToAMC(out, skeleton, source, tracks, mapping, motion, &status);
-    bool failed = status.isError() || KtIsError();
-    KtFuzzResetStatus();
-    if (failed) return 0;
-    std::ostringstream written;
-    out.write(written, &status);
-    KtFuzzResetStatus();
-    if (status.isError()) return 0;
+    std::string written;
+    if (!WriteBack(source, *skeleton, motion, written)) return 0;
 
     KaAMCMotion again;
     KaMotion back;
-    if (!ToFrames(again, back, written.str(), base)) {
+    if (!ToFrames(again, back, written, base)) {
         KtFuzzResetStatus();
         return 0;
     }
@@ -89,5 +160,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (back.frames.count() != motion.frames.count()) __builtin_trap();
     for (int i = 0; i < back.frames.count(); ++i)
         if (back.frames[i]->values.count() != motion.frames[i]->values.count()) __builtin_trap();
+    // A take the tool wrote reads back to the values it held: written once
+    // more, its header and every number of its lines come out the same.
+    // Texts of attributes may still move (an unknown value of a text
+    // attribute reads back empty), and only a take with a number of nine
+    // digits counts as the tool's: one of short numbers only reads as a
+    // take from elsewhere does.
+    std::string second, third;
+    if (!Rewrite(written, base, second) || !Rewrite(second, base, third)) return 0;
+    if (HasNineDigitNumber(second) && Numbers(third) != Numbers(second)) __builtin_trap();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "motion/KaTagValueList.h"
+#include "skeleton/KaReadBack.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/timecode/KtTimecode.h"
 
@@ -21,9 +22,42 @@ bool SameNoCase(const KtStr& a, const char* b) { return !a.isNull() && a.compare
 }  // namespace
 
 KaAMCFrameState::KaAMCFrameState(const KaAMCMotion& amc, const KaMapping& mapping)
-    : units(amc.header.effectiveUnits ? *amc.header.effectiveUnits : KaAMCEffectiveUnits()) {
+    : units(amc.header.effectiveUnits ? *amc.header.effectiveUnits : KaAMCEffectiveUnits()), m_amc(&amc) {
     values.setSize(mapping.numSysVars, KaVar(0.0f));
     fractionGiven.setSize(int(amc.header.timecodeSpecs.size()), false);
+}
+
+float KaAMCFrameState::toSysVar(const KaAMCChannelValue& value, KaAMCChannelKind kind) {
+    const float product = KaAMCChannelToSysVar(value, units, kind);
+    if (kind == KaAMCPlainChannel || value.unknown ||
+        (value.type != KaAMCChannelValue::Float && value.type != KaAMCChannelValue::Double))
+        return product;
+    const float read = float(value.value);
+    return KaReadBack(
+        product, [&](float c) { return KaAMCSysVarToChannel(c, units, kind); },
+        [read](float w) { return w == read; },
+        [&] {
+            if (m_writerTake < 0) m_writerTake = KaIsAMCWriterTake(*m_amc) ? 1 : 0;
+            return m_writerTake == 1 &&
+                   (value.type != KaAMCChannelValue::Float || KaIsNineDigitValue(value.value, read));
+        });
+}
+
+bool KaIsAMCWriterTake(const KaAMCMotion& amc) {
+    for (int s = 0; s < amc.samples.count(); ++s) {
+        const KtDArray<KaAMCDOFGroup>& groups = amc.samples[s].groups;
+        for (int g = 0; g < groups.count(); ++g) {
+            const KtDArray<KaAMCChannelValue>& values = groups[g].values;
+            for (int v = 0; v < values.count(); ++v) {
+                const KaAMCChannelValue& value = values[v];
+                if (value.type != KaAMCChannelValue::Float || value.unknown) continue;
+                bool full = false;
+                if (!KaIsNineDigitValue(value.value, float(value.value), &full)) return false;
+                if (full) return true;
+            }
+        }
+    }
+    return false;
 }
 
 KaFrame* KaAMCFrameState::makeFrame(KaMotion& motion, const KaAMCMotion& amc, const KaAMCSample& sample) {
@@ -95,6 +129,24 @@ float KaAMCChannelToSysVar(const KaAMCChannelValue& value, const KaAMCEffectiveU
             return units.length.unit == 0 ? v : units.length.toInches(v);
         case KaAMCScaleChannel:
             return v - 1.0f;
+        case KaAMCPlainChannel:
+            return v;
+    }
+    return v;
+}
+
+float KaAMCSysVarToChannel(float v, const KaAMCEffectiveUnits& units, KaAMCChannelKind kind) {
+    switch (kind) {
+        case KaAMCRotationChannel: {
+            const KaASFUnit& a = units.angle;
+            v = a.multiply ? v / a.factor : v * a.factor;
+            if (a.unit == KaASFDegree) v *= 57.295776f;
+            return v;
+        }
+        case KaAMCTranslationChannel:
+            return units.length.unit == 0 ? v : units.length.fromInches(v);
+        case KaAMCScaleChannel:
+            return 1.0f + v;
         case KaAMCPlainChannel:
             return v;
     }

@@ -40,28 +40,55 @@ void KaCopyAMCSampleTags(KaFrame& frame, const KaAMCSample& sample);
 // the motion's frames are the ones the conversion made.
 void KaAssignMissingFractions(KaMotion& motion, const KaAMCMotion& amc, const KtArray<bool>& fractionGiven);
 
+// What a channel value means in a system variable.
+enum KaAMCChannelKind { KaAMCRotationChannel, KaAMCTranslationChannel, KaAMCScaleChannel, KaAMCPlainChannel };
+
 // What one conversion carries from sample to sample: the units that apply,
 // the value array (a variable a sample does not give keeps the previous
-// sample's value) and which timecode specifications had sub-frame
-// fractions.
+// sample's value), which timecode specifications had sub-frame fractions,
+// and whether the take is one the AMC writer wrote.
 struct KaAMCFrameState {
     KaAMCFrameState(const KaAMCMotion& amc, const KaMapping& mapping);
     // Inserts the frame of the sample with the current values and its
     // timecodes; the motion's copy.
     KaFrame* makeFrame(KaMotion& motion, const KaAMCMotion& amc, const KaAMCSample& sample);
+    // A channel value in internal units. In a take the writer wrote (see
+    // KaIsAMCWriterTake) a number in the writer's form reads back as the
+    // value that KaAMCSysVarToChannel writes as that number again, which is
+    // the product of KaAMCChannelToSysVar or the float next to it; any
+    // other number, and every number of any other take, as
+    // KaAMCChannelToSysVar gives it.
+    float toSysVar(const KaAMCChannelValue& value, KaAMCChannelKind kind);
 
     KaAMCEffectiveUnits units;
     KtDArray<KaVar> values;
     KtArray<bool> fractionGiven;
+
+private:
+    const KaAMCMotion* m_amc;
+    // -1 until a value needs to know; then 1 for a writer's take, else 0.
+    int m_writerTake = -1;
 };
 
-// What a channel value means in a system variable.
-enum KaAMCChannelKind { KaAMCRotationChannel, KaAMCTranslationChannel, KaAMCScaleChannel, KaAMCPlainChannel };
+// Whether the take reads as one the tool wrote: its float values, up to
+// the first that keeps all nine significant digits, are each written as
+// the AMC writer writes a float (nine significant digits, trailing zeros
+// dropped), and there is such a first. A take from elsewhere fails at its
+// first number in another form, and a take of short numbers only, such as
+// 10 or -4.5, which hand-made takes hold, finds no nine-digit one, so that
+// its values come out as they always did. Only the samples up to that
+// first value are looked at, so a take the tool wrote is not walked whole
+// before it is converted.
+bool KaIsAMCWriterTake(const KaAMCMotion& amc);
+
 // The value in internal units: unknown counts 0, ints round, booleans are
 // 0 or 1, then degrees become radians, lengths inches, scales scale - 1;
 // an attribute's number stays as it is.
 float KaAMCChannelToSysVar(const KaAMCChannelValue& value, const KaAMCEffectiveUnits& units,
                            KaAMCChannelKind kind);
+// The writer's way back: radians into the angle unit, inches into the
+// length unit, a scale variable plus 1.
+float KaAMCSysVarToChannel(float v, const KaAMCEffectiveUnits& units, KaAMCChannelKind kind);
 // The node of an AMC node name: the bone, else the root (the last of that
 // name); an exact match before one that ignores case. Null when none.
 const KaASFNode* KaFindAMCNode(const KaASFSkeleton& skeleton, const char* name);

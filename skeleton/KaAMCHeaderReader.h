@@ -21,6 +21,11 @@ bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir
 // the file's folder; a compressed file must decompress whole. "Unable to
 // open \"%s\"." / "Unable to read \"%s\".".
 bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF);
+// The folder that the relative :asf paths of the AMC file at `path` are
+// taken against: the file's directory made absolute, or the current
+// directory for a name without one (KtAbsoluteFolder). Null when it cannot
+// be found; nothing is reported.
+KtStr KaAMCBaseDirectory(const KtStr& path);
 // A double-quoted string from the stream, quotes and escapes kept as read.
 // "Expected beginning double quote for string value." / "Expected ending
 // double quote for string value." (what was read is kept).

@@ -27,7 +27,6 @@
 #include "toolkit/system/KtCompOFStream.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtFileReplacement.h"
-#include "toolkit/system/KtPathName.h"
 
 // The AMC motion: construction and copies, sample lookups and edits, name
 // maps and timecode fractions, writing and saving, and reading: the header,
@@ -515,19 +514,6 @@ void KaAMCMotion::read(std::istream& in, const KtStr* baseDir, int maxSamples, f
     }
 }
 
-namespace {
-
-// The folder that relative :asf paths of the file are taken against; null
-// when it cannot be found, which the header's own message then reports.
-KtStr BaseFolder(const char* path) {
-    KtStr folder;
-    KtStatus quiet;
-    (void)KtAbsoluteFolder(path, folder, &quiet);
-    return folder;
-}
-
-}  // namespace
-
 void KaAMCMotion::readFile(const char* path, float thinning) {
     KtCompIFStream in;
     KtStatusMark opening;
@@ -537,7 +523,7 @@ void KaAMCMotion::readFile(const char* path, float thinning) {
         KtAddError(kCannotOpen, path);
         return;
     }
-    KtStr base = BaseFolder(path);
+    KtStr base = KaAMCBaseDirectory(KtStr(path));
     KtStatusMark reading;
     read(in, base.isNull() ? nullptr : &base, 0, thinning);
     bool failed = reading.errorSince();
@@ -565,7 +551,7 @@ void KaAMCMotion::readFileHeaderAndFirstSample(const char* path) {
         KtAddError(kCannotOpenQuoted, path);
         return;
     }
-    KtStr base = BaseFolder(path);
+    KtStr base = KaAMCBaseDirectory(KtStr(path));
     KtStatusMark reading;
     read(in, base.isNull() ? nullptr : &base, 1, 0.0f);
     bool failed = reading.errorSince();

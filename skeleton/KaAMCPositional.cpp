@@ -261,7 +261,7 @@ void KaConvertAMCDofs(KaMotion& motion, const KaASFSkeleton& skeleton, const KaA
                                         : c.isScale     ? KaAMCScaleChannel
                                         : c.isRotation  ? KaAMCRotationChannel
                                                         : KaAMCPlainChannel;
-                values[c.sysVarId - 1].value = KaAMCChannelToSysVar(v, state.units, kind);
+                values[c.sysVarId - 1].value = state.toSysVar(v, kind);
             }
         }
         KaFrame* frame = state.makeFrame(motion, amc, sample);

@@ -133,7 +133,6 @@ struct NodeLineState {
 void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMotion& amc,
                       const KaMapping& mapping) {
     KaAMCFrameState state(amc, mapping);
-    const KaAMCEffectiveUnits& units = state.units;
     KtDArray<KaVar>& values = state.values;
     KaReportedNames missing, unexpected, badFloat, badString, extra;
     std::vector<NodeLineState> lines(amc.nodes.names.size());
@@ -184,7 +183,7 @@ void ConvertByChannel(KaMotion& motion, const KaASFSkeleton& skeleton, KaAMCMoti
                 if (number) {
                     int id = slot.dofId;
                     if (id >= 1 && id <= values.count()) {
-                        values[id - 1].value = KaAMCChannelToSysVar(v, units, slot.kind);
+                        values[id - 1].value = state.toSysVar(v, slot.kind);
                         continue;
                     }
                     if (id != -1) {

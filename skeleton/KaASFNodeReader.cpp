@@ -9,12 +9,11 @@
 #include <unordered_set>
 
 #include "skeleton/KaASFFields.h"
+#include "skeleton/KaReadBack.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 
 namespace {
-
-const float kRadiansPerDegree = 0.017453292f;
 
 // The keywords of :root and :bonedata, told apart once per token instead of
 // by one comparison after another.
@@ -173,11 +172,40 @@ void ParseConstants(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
 void ReadDofList(KaASFTokenizer& tok, KaASFDofList& list, KaASFTokenView& next);
 void ParseAttributes(KaASFTokenizer& tok, KaASFNode& node, NodeNames& names);
 
-float AngleToRadians(const KaASFHeader& header, float v) {
+// The text of a number, kept while the tokens after it are read, when it
+// has the writer's fixed shape (nine digits after the point): only such a
+// number can be one the writer wrote.
+struct WrittenText {
+    char text[48];
+    int length = 0;
+    void keep(const KaASFTokenView& t) {
+        length = 0;
+        if (t.length < int(sizeof text) && KaHasNineDecimals(t.text, t.length)) {
+            std::memcpy(text, t.text, size_t(t.length));
+            length = t.length;
+        }
+    }
+};
+
+// The internal value of the number v read from `text`: the conversion's
+// product, unless the writer's conversion back, `write`, gives v's text
+// only for a float next to it.
+template <class Write>
+float ReadBack(float v, float product, const WrittenText& text, Write write) {
+    if (!text.length) return product;
+    return KaReadBack(
+        product, write, [&](float w) { return w == v || KaIsFixedNineText(text.text, text.length, w); },
+        [&] { return KaIsFixedNineText(text.text, text.length, v); });
+}
+
+float InchesRead(const KaASFHeader& header, float v, const WrittenText& text) {
+    const KaASFUnit& u = header.length;
+    return ReadBack(v, u.toInches(v), text, [&u](float c) { return u.fromInches(c); });
+}
+
+float RadiansRead(const KaASFHeader& header, float v, const WrittenText& text) {
     const KaASFUnit& u = header.angle;
-    float w = u.multiply ? v * u.factor : v * (1.0f / u.factor);
-    if (u.unit == KaASFDegree) w *= kRadiansPerDegree;
-    return w;
+    return ReadBack(v, u.toRadians(v), text, [&u](float c) { return u.fromRadians(c); });
 }
 
 // The end of a line-bound list: its line end, or the end of input.
@@ -190,10 +218,12 @@ std::string Text(const KaASFTokenView& token) {
     return std::string(token.text, static_cast<size_t>(token.length));
 }
 
-// Three numbers, each read on its own (they may run over lines).
-bool ReadThree(KaASFTokenizer& tok, float out[3]) {
+// Three numbers, each read on its own (they may run over lines), with
+// their texts when asked.
+bool ReadThree(KaASFTokenizer& tok, float out[3], WrittenText* texts) {
     for (int i = 0; i < 3; ++i) {
         const KaASFTokenView t = tok.viewTokenSkipNewlines();
+        if (texts) texts[i].keep(t);
         if (!KaScanFloat(t, &out[i])) {
             // Its message.
             out[i] = KaParseFloat(Text(t).c_str(), nullptr);
@@ -255,8 +285,8 @@ bool GivenOnceInOrder(KaASFTokenizer& tok, std::initializer_list<OrderRule> rule
 }
 
 // Three numbers into `out`; `message` after a bad one.
-bool ReadVector(KaASFTokenizer& tok, float out[3], const char* message) {
-    if (ReadThree(tok, out)) return true;
+bool ReadVector(KaASFTokenizer& tok, float out[3], const char* message, WrittenText* texts = nullptr) {
+    if (ReadThree(tok, out, texts)) return true;
     KaAddLineError(tok, "%s", message);
     return false;
 }
@@ -346,8 +376,11 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
         t = tok.viewTokenSkipNewlines();
         float lower = 0.0f;
         if (!KaScanLimitValue(t, &lower)) return;
+        WrittenText lowerText, upperText;
+        lowerText.keep(t);
         t = tok.viewTokenSkipNewlines();
         float upper = 0.0f;
+        upperText.keep(t);
         if (!KaScanLimitValue(t, &upper)) {
             KaParseLimitValue(Text(t).c_str(), nullptr);  // its message
             KaAddLineError(tok, "Invalid value for upper limit in :bonedata section.");
@@ -369,8 +402,8 @@ void ParseLimits(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header
         }
         // Limits of other dofs stay in the file's units, as read.
         if (KaASFIsRotationDof(target->code)) {
-            if (lower != -FLT_MAX && lower != FLT_MAX) lower = AngleToRadians(header, lower);
-            if (upper != -FLT_MAX && upper != FLT_MAX) upper = AngleToRadians(header, upper);
+            if (lower != -FLT_MAX && lower != FLT_MAX) lower = RadiansRead(header, lower, lowerText);
+            if (upper != -FLT_MAX && upper != FLT_MAX) upper = RadiansRead(header, upper, upperText);
         }
         target->lower = lower;
         target->upper = upper;
@@ -431,15 +464,18 @@ bool ReadBoneLength(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& hea
         KaAddLineError(tok, "Invalid value for length in :bonedata section.");
         return false;
     }
-    bone.length = header.length.toInches(v);
+    WrittenText text;
+    text.keep(t);
+    bone.length = InchesRead(header, v, text);
     return true;
 }
 
 bool ReadBoneAxis(KaASFTokenizer& tok, KaASFBone& bone, const KaASFHeader& header) {
     float angles[3];
-    if (!ReadVector(tok, angles, "Invalid value for axis in :bonedata section.")) return false;
+    WrittenText texts[3];
+    if (!ReadVector(tok, angles, "Invalid value for axis in :bonedata section.", texts)) return false;
     bone.axis.setSize(3);
-    for (int i = 0; i < 3; ++i) bone.axis[i] = AngleToRadians(header, angles[i]);
+    for (int i = 0; i < 3; ++i) bone.axis[i] = RadiansRead(header, angles[i], texts[i]);
     return ReadAxisOrder(tok, "axis orient order", bone.axisOrder);
 }
 
@@ -563,15 +599,17 @@ bool ReadRootName(KaASFTokenizer& tok, KaASFRoot& root) {
 
 bool ReadRootPosition(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
     float v[3];
-    if (!ReadVector(tok, v, "Invalid value for position in :root section.")) return false;
-    for (int i = 0; i < 3; ++i) root.position[i] = header.length.toInches(v[i]);
+    WrittenText texts[3];
+    if (!ReadVector(tok, v, "Invalid value for position in :root section.", texts)) return false;
+    for (int i = 0; i < 3; ++i) root.position[i] = InchesRead(header, v[i], texts[i]);
     return true;
 }
 
 bool ReadRootOrientation(KaASFTokenizer& tok, KaASFRoot& root, const KaASFHeader& header) {
     float v[3];
-    if (!ReadVector(tok, v, "Invalid value for orientation in :root section.")) return false;
-    for (int i = 0; i < 3; ++i) v[i] = AngleToRadians(header, v[i]);
+    WrittenText texts[3];
+    if (!ReadVector(tok, v, "Invalid value for orientation in :root section.", texts)) return false;
+    for (int i = 0; i < 3; ++i) v[i] = RadiansRead(header, v[i], texts[i]);
     root.setOrientation(v);
     return true;
 }

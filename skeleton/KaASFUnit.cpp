@@ -102,6 +102,16 @@ float KaASFUnit::fromInches(float v) const {
     }
 }
 
+float KaASFUnit::toRadians(float v) const {
+    float w = Scaled(*this, v);
+    return unit == KaASFDegree ? w * 0.017453292f : w;
+}
+
+float KaASFUnit::fromRadians(float v) const {
+    float w = Unscaled(*this, v);
+    return unit == KaASFDegree ? w * 57.295776f : w;
+}
+
 void KaASFUnit::writeMass(std::ostream& out) const {
     out << "mass ";
     WriteClause(out, *this, kMassNames, 4);
@@ -118,12 +128,16 @@ void KaASFUnit::writeAngle(std::ostream& out) const {
 }
 
 void KaASFUnit::writeScale(std::ostream& out) const {
-    // The short general form, 2.54 and not 2.540000000, whatever format the
-    // stream is left in. Six digits are what stored skeletons and motions
-    // hold (1/0.45 is written 2.22222), so a factor may move once, on the
-    // first write, and then stays.
+    // The shortest general form that reads back as the same float ("%g"
+    // with as few digits as that takes), whatever format the stream is left
+    // in: 2.54 and 25.4 stay as they are, and 1/0.45 is 2.2222223, not the
+    // 2.22222 of six digits, which a later read would take for another
+    // factor.
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(factor));
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(factor));
+        if (std::strtof(text, nullptr) == factor) break;
+    }
     out << (multiply ? '*' : '/') << text;
 }
 

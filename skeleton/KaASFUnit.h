@@ -42,6 +42,11 @@ struct KaASFUnit {
     float fromKilograms(float v) const;
     float toInches(float v) const;
     float fromInches(float v) const;
+    // Angles of ASF texts: the factor applied as for lengths, then degrees
+    // times 0.017453292 into radians, and back divided by the factor (by
+    // its inverse when dividing) and times 57.295776. No code check.
+    float toRadians(float v) const;
+    float fromRadians(float v) const;
 
     // The unit clauses of a :units section: "mass " + clause, label (or
     // "length") + " " + clause, "angle " + clause. The clause is the unit's
@@ -49,8 +54,8 @@ struct KaASFUnit {
     void writeMass(std::ostream& out) const;
     void writeLength(std::ostream& out, const char* label) const;
     void writeAngle(std::ostream& out) const;
-    // "*" or "/" and the factor in the short general form ("%g"), with nine
-    // significant digits where six would not give the factor back.
+    // "*" or "/" and the factor in the shortest general form ("%g") that
+    // reads back as the same float: 2.54, 25.4, 2.2222223 (1/0.45).
     void writeScale(std::ostream& out) const;
 };
 

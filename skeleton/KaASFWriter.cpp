@@ -26,7 +26,6 @@
 
 namespace {
 
-const float kDegreesPerRadian = 57.295776f;
 const char kLaterLimitIndent[] = "           ";
 
 // A null text prints as nothing: a null KtStr would set the stream bad.
@@ -43,20 +42,13 @@ void WriteThree(std::ostream& out, const float v[3]) {
     }
 }
 
-float AngleFromRadians(const KaASFHeader& header, float v) {
-    const KaASFUnit& u = header.angle;
-    float w = u.multiply ? v / u.factor : v / (1.0f / u.factor);
-    if (u.unit == KaASFDegree) w *= kDegreesPerRadian;
-    return w;
-}
-
 void WriteBound(std::ostream& out, float v, bool isRotation, const KaASFHeader& header) {
     if (v == -FLT_MAX) {
         out << "-inf";
     } else if (v == FLT_MAX) {
         out << "inf";
     } else {
-        Fixed(out, 9, isRotation ? AngleFromRadians(header, v) : v);
+        Fixed(out, 9, isRotation ? header.angle.fromRadians(v) : v);
     }
 }
 
@@ -395,7 +387,7 @@ void KaWriteLimits(const float limits[2], std::ostream& out, bool isRotation, co
 void KaWriteAngles(std::ostream& out, const KtArray<float>& angles, const KaASFHeader& header) {
     for (int i = 0; i < angles.count(); ++i) {
         if (i) out << ' ';
-        Fixed(out, 9, AngleFromRadians(header, angles[i]));
+        Fixed(out, 9, header.angle.fromRadians(angles[i]));
     }
 }
 

@@ -225,14 +225,9 @@ bool DofValue(KaAMCChannelValue& value, const Channel& c, const KaFrame& frame, 
         for (int i = 0; i < ids.count(); ++i)
             if (!IdWithin(ids[i], frame, rec.nodeName, status)) return false;
     }
-    float v = c.transform->value(frame);
-    if (c.isRotation) {
-        v = u.angle.multiply ? v / u.angle.factor : v * u.angle.factor;
-        if (u.angle.unit == KaASFDegree) v *= 57.295776f;
-    } else if (u.length.unit != 0) {
-        v = u.length.fromInches(v);
-    }
-    value.value = v;
+    // The reading undoes this conversion exactly, so it is the one both use.
+    value.value = KaAMCSysVarToChannel(c.transform->value(frame), u,
+                                       c.isRotation ? KaAMCRotationChannel : KaAMCTranslationChannel);
     return true;
 }
 
@@ -454,6 +449,21 @@ void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>
         owned.push_back(t);
     }
     for (const KtTimecodeStream& t : owned) kept.push_back(&t);
+    // Master timecode striped at another rate than the take's (stripetc
+    // -timecode_fps) is counted at the rate the motion states: the
+    // specification says so, or a reader would count it at the old one.
+    // Striping counts without drop frame.
+    KtTimecodeStream restriped;
+    float striped = 0.0f;
+    if (motion.getTimecodeRate(striped) && striped > 0.0f) {
+        for (const KtTimecodeStream*& t : kept) {
+            if (t->name != KaMasterTrack || t->rate == striped) continue;
+            restriped = *t;
+            restriped.rate = striped;
+            restriped.dropFrame = 0;
+            t = &restriped;
+        }
+    }
     for (const KtTimecodeStream* t : kept) {
         KaAMCTimecodeSpec* spec = amc.header.findTimecodeSpec(t->name, nullptr);
         if (!spec) {

@@ -34,56 +34,6 @@ bool Read(KaASFSkeleton& skel, const std::string& text) {
     return !KtIsError();
 }
 
-Strings Lines(const std::string& text) {
-    Strings lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-Strings Words(const std::string& line) {
-    Strings words;
-    std::string word;
-    for (char c : line) {
-        if (c == ' ' || c == '(' || c == ')') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
-// Lines that hold angles in degrees: their numbers may move by one float
-// step per cycle, as the conversion is done in float.
-bool IsAngleLine(const std::string& line) {
-    Strings w = Words(line);
-    if (w.empty()) return false;
-    return w[0] == "limits" || w[0] == "axis" || w[0] == "orientation" || line.find("           (") == 0;
-}
-
-// The second write of a cycle equals the first, but for angle values one
-// float step apart.
-void ExpectSameButAngleSteps(const std::string& first, const std::string& second) {
-    Strings a = Lines(first), b = Lines(second);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i]) continue;
-        SCOPED_TRACE(a[i] + " | " + b[i]);
-        ASSERT_TRUE(IsAngleLine(a[i]));
-        Strings wa = Words(a[i]), wb = Words(b[i]);
-        ASSERT_EQ(wa.size(), wb.size());
-        for (size_t k = 0; k < wa.size(); ++k) {
-            if (wa[k] == wb[k]) continue;
-            float x = std::strtof(wa[k].c_str(), nullptr), y = std::strtof(wb[k].c_str(), nullptr);
-            EXPECT_TRUE(std::nextafter(x, y) == y)
-                << wa[k] << " and " << wb[k] << " are more than a step apart";
-        }
-    }
-}
-
 class KaASFWriter : public kttest::StatusTest {};
 
 const char kSmallWritten[] =
@@ -132,10 +82,10 @@ TEST_F(KaASFWriter, SmallSkeleton) {
     EXPECT_EQ(first, kSmallWritten);
     KaASFSkeleton again;
     ASSERT_TRUE(Read(again, first));
-    std::string second = Write(again);
-    // -160 moves by one float step per cycle.
-    EXPECT_NE(second.find("limits (-159.999969482 19.999996185)\n"), std::string::npos);
-    ExpectSameButAngleSteps(first, second);
+    // The file's -160 is read as the conversion gives it and written as
+    // -159.999984741 (above); that text is the writer's own and reads back
+    // to the same angle, so every later cycle writes the same bytes.
+    EXPECT_EQ(Write(again), first);
     EXPECT_FALSE(KtGlobalStatus.isSet());
 }
 
@@ -143,16 +93,15 @@ TEST_F(KaASFWriter, CyclesOfEveryFixtureInEveryVersion) {
     struct Case {
         const char* fixture;
         int version;  // 0: the file's own
-        bool byteIdentical;
     };
     const Case cases[] = {
-        {"asf_small11.asf", 0, false},
-        {"asf_public11.asf", 0, false},
-        {"asf_public11.asf", KaASFVersion21, false},
-        {"asf_public11.asf", KaASFVersion22, false},
-        {"asf_full21.asf", 0, true},
-        {"asf_full21.asf", KaASFVersion22, true},
-        {"asf_full22.asf", 0, true},
+        {"asf_small11.asf", 0},
+        {"asf_public11.asf", 0},
+        {"asf_public11.asf", KaASFVersion21},
+        {"asf_public11.asf", KaASFVersion22},
+        {"asf_full21.asf", 0},
+        {"asf_full21.asf", KaASFVersion22},
+        {"asf_full22.asf", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " as version " + std::to_string(c.version));
@@ -165,11 +114,13 @@ TEST_F(KaASFWriter, CyclesOfEveryFixtureInEveryVersion) {
         ASSERT_TRUE(Read(again, first)) << kttest::Messages()[0];
         EXPECT_EQ(again.bones.count(), skel.bones.count());
         EXPECT_EQ(again.roots.count(), skel.roots.count());
+        // What the writer wrote reads back to the same values, also where
+        // the file's own numbers did not convert exactly.
         std::string second = Write(again);
-        if (c.byteIdentical)
-            EXPECT_EQ(first, second);
-        else
-            ExpectSameButAngleSteps(first, second);
+        EXPECT_EQ(second, first);
+        KaASFSkeleton third;
+        ASSERT_TRUE(Read(third, second));
+        EXPECT_EQ(Write(third), first);
         EXPECT_FALSE(KtIsError());
     }
 }

@@ -62,7 +62,7 @@ const std::string kA = Lines(
 // The header the tool writes for A.amc in `folder`.
 std::string HeaderOfA(const std::string& folder) {
     return "#!OML:ASF T.asf\n:version 2.10\n:asf " + folder +
-           "/T.asf\n:units\n  mass kg\n  length in*2.22222\n  angle deg\n";
+           "/T.asf\n:units\n  mass kg\n  length in*2.2222223\n  angle deg\n";
 }
 
 const char kSamplesOfA[] =
@@ -151,18 +151,17 @@ TEST(KinetoolAMC, TheInputsNameDecidesTheOutputsForm) {
     }
 }
 
-TEST(KinetoolAMC, ASecondPassMovesAValueByOneFloatStepAtMost) {
+TEST(KinetoolAMC, ASecondPassKeepsEveryByte) {
     Take take({{"A.amc", kA}});
     ASSERT_EQ(take.run({"pack", "A.amc", "O.amc"}).status, 0);
     KtToolResult r = take.run({"pack", "O.amc", "P.amc"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    // 10 degrees go through radians in float: 9.99999905, then 9.99999809.
-    EXPECT_EQ(ReadFile(take.dir.file("P.amc")),
-              HeaderOfA(take.dir.path()) +
-                  ":fully-specified\n:samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \n"
-                  "femur 9.99999809 19.9999962 30 \n2\nroot 0.899999976 0 0 0 0 45 \n"
-                  "femur -9.99999809 0 4.99999905 \n");
+    // 10 degrees go through radians in float and come out as 9.99999905;
+    // that text, the tool's own, reads back as the same radians, not as the
+    // product 9.99999809 would be written from.
+    EXPECT_EQ(ReadFile(take.dir.file("P.amc")), HeaderOfA(take.dir.path()) + kSamplesOfA);
+    EXPECT_EQ(ReadFile(take.dir.file("P.amc")), ReadFile(take.dir.file("O.amc")));
 }
 
 TEST(KinetoolAMC, TimecodeBeyondItsRateIsAdjusted) {
@@ -206,13 +205,11 @@ TEST(KinetoolAMC, AReferenceNamesTheRootOfA11Skeleton) {
     std::string out = ReadFile(take.dir.file("O.amc"));
     EXPECT_EQ(out.substr(out.find(":samples\n")),
               ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999905 19.9999981 30 \n");
-    // What the tool wrote, it reads again.
+    // What the tool wrote, it reads again, to the same values.
     r = take.run({"pack", "O.amc", "P.amc"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    out = ReadFile(take.dir.file("P.amc"));
-    EXPECT_EQ(out.substr(out.find(":samples\n")),
-              ":samples\n1\nroot 0.449999988 0.899999976 0 90 0 0 \nfemur 9.99999809 19.9999962 30 \n");
+    EXPECT_EQ(ReadFile(take.dir.file("P.amc")), out);
 }
 
 TEST(KinetoolAMC, TimecodeGivenToATakeWithoutAnyReachesTheFile) {
@@ -269,6 +266,50 @@ TEST(KinetoolAMC, AnArgumentTypoIsNotBlamedOnTheTake) {
 // A timecode rate the AMC form does not keep would be replaced by a
 // standard one on every later read, while the samples keep the numbering
 // of this one: such an output is refused and the file standing there kept.
+// A take striped at another rate than its specification's says the rate
+// its timecode is now counted at, so that a later read counts it so: at 60
+// frames per second a frame field of 50 would otherwise be cut to 29.
+TEST(KinetoolAMC, StripingAtAnotherRateWritesThatRate) {
+    std::string at30 =
+        ":version 2.1\n:asf T.asf\n:timecode-specification\n  master 30\n:fully-specified\n:samples\n";
+    for (int s = 1; s <= 20; ++s)
+        at30 += std::to_string(s) + " 10:00:00:" + (s < 10 ? "0" : "") + std::to_string(s) +
+                "\nroot 0.45 0.9 0 90 0 0\nfemur 10 20 30\n";
+    Take take({{"M.amc", at30}});
+    struct Case {
+        std::string start, fps;
+        std::string master;           // the output's timecode specification
+        std::string range, adjusted;  // timecoderange before and after adjusttc 12
+    };
+    const Case cases[] = {
+        {"01:00:00:50", "60", "  master 60.000\n", "01:00:00:50-01:00:01:09\n", "01:00:01:02-01:00:01:21\n"},
+        {"01:00:00:10", "25", "  master 25.000\n", "01:00:00:10-01:00:01:04\n", "01:00:00:22-01:00:01:16\n"},
+        // The take's own rate: the specification stays as it was.
+        {"01:00:00:10", "30", "  master 30.000\n", "01:00:00:10-01:00:00:29\n", "01:00:00:22-01:00:01:11\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        KtToolResult r =
+            take.run({"stripetc", "-start_tc", c.start, "-timecode_fps", c.fps, "M.amc", "O.amc"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string written = ReadFile(take.dir.file("O.amc"));
+        EXPECT_NE(written.find(":timecode-specification\n" + c.master + ":"), std::string::npos) << written;
+        r = take.run({"timecoderange", "O.amc"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.range);
+        r = take.run({"adjusttc", "12", "O.amc", "A.amc"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        r = take.run({"timecoderange", "A.amc"});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.adjusted);
+        written = ReadFile(take.dir.file("A.amc"));
+        EXPECT_NE(written.find(":timecode-specification\n" + c.master + ":"), std::string::npos) << written;
+    }
+}
+
 TEST(KinetoolAMC, ATimecodeRateTheFormDoesNotKeepIsRefused) {
     std::string at30 = kA;
     at30.replace(at30.find(":samples\n1\n"), 11,
@@ -893,6 +934,241 @@ TEST(KinetoolAMCExample, ReadmeSectionRunsAsWritten) {
         EXPECT_EQ(shown, step.prints);
     }
     EXPECT_EQ(FolderNames(kRoot + "/examples"), examples) << "an example wrote into examples/";
+}
+
+// Takes edited again and again. Generated takes of a public 1.1 skeleton
+// (length 0.45, mass 1.0, angle deg) and of a 2.2 skeleton in the same
+// units with scale dofs and numeric attributes, thousands of values of
+// every channel kind, in the forms takes from elsewhere hold them (0 to 8
+// decimals): the first pass keeps every value to 2e-7 relative, and what
+// the tool wrote it reads back to the values it held, so later passes and
+// the edits change no byte they do not edit.
+
+// Numbers of a fixed sequence, so that every run makes the same takes.
+struct Numbers {
+    uint64_t state = 0x2545F4914F6CDD1DULL;
+    double unit() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state >> 11) / double(1ULL << 53);
+    }
+    int below(int n) { return int(unit() * n); }
+    std::string text(double lo, double hi) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", below(9), lo + (hi - lo) * unit());
+        return buf;
+    }
+    std::string three(double lo, double hi) { return text(lo, hi) + " " + text(lo, hi) + " " + text(lo, hi); }
+};
+
+const char* const kRepackBones[] = {"lowerback", "upperback", "lfemur", "ltibia", "rfemur", "rtibia"};
+
+std::vector<std::string> RepackDofs(int bone) {
+    if (bone == 3) return {"tx", "rx", "ry", "rz"};
+    if (bone % 2 == 0) return {"rx", "rz"};
+    return {"rx", "ry", "rz"};
+}
+
+std::string PublicSkeleton(Numbers& n) {
+    std::string t =
+        ":version 1.10\n:name pub\n:units\n  mass 1.0\n  length 0.45\n  angle deg\n:root\n"
+        "  axis XYZ\n  order TX TY TZ RX RY RZ\n  position " +
+        n.three(-5, 5) + "\n  orientation " + n.three(-90, 90) + "\n:bonedata\n";
+    for (int b = 0; b < 6; ++b) {
+        t += "  begin\n    id " + std::to_string(b + 1) + "\n    name " + kRepackBones[b] +
+             "\n    direction " + n.three(-1, 1) + "\n    length " + n.text(0.1, 20) + "\n    axis " +
+             n.three(-180, 180) + " XYZ\n    dof";
+        std::vector<std::string> dofs = RepackDofs(b);
+        for (const std::string& d : dofs) t += " " + d;
+        t += "\n    limits";
+        for (const std::string& d : dofs)
+            t += d[0] == 't' ? " (-inf inf)" : " (" + n.text(-179, -1) + " " + n.text(0, 179) + ")";
+        t += "\n  end\n";
+    }
+    return t +
+           ":hierarchy\n  begin\n    root lowerback lfemur rfemur\n    lowerback upperback\n"
+           "    lfemur ltibia\n    rfemur rtibia\n  end\n";
+}
+
+std::string StretchSkeleton(Numbers& n) {
+    return ":version 2.2\n:name st\n:units\n  mass kg\n  length in/0.45\n  angle deg\n:root\n  id 1\n"
+           "  name hips\n  axis XYZ\n  order TX TY TZ RX RY RZ SX SY SZ\n  position " +
+           n.three(-5, 5) +
+           "\n  orientation 0 0 0\n:bonedata\n  begin\n    id 2\n    name arm\n"
+           "    direction 1 0 0\n    length " +
+           n.text(1, 10) + "\n    axis " + n.text(-90, 90) +
+           " 0 0 XYZ\n    dof sy rz sx tx\n    limits (0.5 2) (" + n.text(-170, -1) +
+           " 170) (0.5 2) (-inf inf)\n    attr stiffness\n    attr count\n    const count.type \"int\"\n"
+           "  end\n:hierarchy\n  begin\n    hips arm\n  end\n";
+}
+
+// The 2.1 take of the public skeleton: two timecode tracks with fractions,
+// :asf-scale and offsets, the skeleton embedded as its reference.
+std::string PublicTake(Numbers& n, const std::string& skeleton, int samples) {
+    std::string t =
+        ":version 2.1\n:asf pub.asf\n:timecode-specification\n  master 30\n  aux 25 root\n"
+        ":asf-scale " +
+        n.text(0.5, 2) + "\n  begin\n    name lfemur\n    scale-compensate child\n    factor " +
+        n.text(0.5, 2) + "\n    direction " + n.three(-1, 1) + "\n  end\n:rotate-offset " + n.three(-9, 9) +
+        " xyz lfemur\n:translate-offset " + n.three(-9, 9) + "\n:fully-specified\n:asf-reference-begin\n" +
+        skeleton + ":asf-reference-end\n:samples\n";
+    char tc[64];
+    for (int s = 1; s <= samples; ++s) {
+        std::snprintf(tc, sizeof tc, "%d 01:%02d:%02d:%02d", s, s / 1800 % 60, s / 30 % 60, s % 30);
+        t += tc;
+        if (s % 3 == 0) t += "." + std::to_string(1 + n.below(9999));
+        std::snprintf(tc, sizeof tc, " 02:%02d:%02d:%02d", s / 1500 % 60, s / 25 % 60, s % 25);
+        t += tc;
+        if (s % 4 == 0) t += "." + std::to_string(1 + n.below(999));
+        t += "\nroot " + n.three(-100, 100) + " " + n.three(-180, 180) + "\n";
+        for (int b = 0; b < 6; ++b) {
+            t += kRepackBones[b];
+            for (const std::string& d : RepackDofs(b))
+                t += " " + (d[0] == 't' ? n.text(-50, 50) : n.text(-180, 180));
+            t += "\n";
+        }
+    }
+    return t;
+}
+
+// The 2.2 take of the stretch skeleton, by position or by channel name, in
+// the order the writer gives the channels.
+std::string StretchTake(Numbers& n, bool byChannel, int samples) {
+    std::string t = std::string(":version 2.2\n:asf st.asf\n:timecode-specification\n  master 29.97df\n") +
+                    (byChannel ? ":fully-specified-by-channel\n" : ":fully-specified\n") + ":samples\n";
+    const char* const hips[] = {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"};
+    const char* const arm[] = {"sy", "rz", "sx", "tx", "stiffness"};
+    char tc[64];
+    for (int s = 1; s <= samples; ++s) {
+        std::snprintf(tc, sizeof tc, "%d 00:%02d:%02d;%02d\n", s, 10 + s / 1800 % 40, s / 30 % 60,
+                      2 + s % 28);
+        t += tc;
+        t += "hips";
+        for (int c = 0; c < 9; ++c) {
+            std::string v = c < 3 ? n.text(-99, 99) : c < 6 ? n.text(-180, 180) : n.text(0.5, 2);
+            t += std::string(" ") + (byChannel ? std::string(hips[c]) + "=" : "") + v;
+        }
+        t += "\narm";
+        for (int c = 0; c < 5; ++c) {
+            std::string v = c == 1   ? n.text(-180, 180)
+                            : c == 3 ? n.text(-50, 50)
+                            : c == 4 ? n.text(-999, 999)
+                                     : n.text(0.5, 2);
+            t += std::string(" ") + (byChannel ? std::string(arm[c]) + "=" : "") + v;
+        }
+        // The int attribute: by channel name an int reads as a float
+        // attribute of the wrong type and is set to 0, so it is given as 0.
+        t += byChannel ? std::string(" count=0") : " " + std::to_string(n.below(199) - 99);
+        t += "\n";
+    }
+    return t;
+}
+
+// The lines after ":samples" with the sample number of each sample line
+// left out.
+std::string WithoutSampleNumbers(const std::string& take) {
+    std::string out;
+    for (const std::string& line : TextLines(take.substr(take.find(":samples\n"))))
+        out += (std::isdigit(static_cast<unsigned char>(line[0]))
+                    ? line.substr(line.find_first_not_of("0123456789"))
+                    : line) +
+               "\n";
+    return out;
+}
+
+// The node lines of a take, the sample lines left out.
+std::string NodeLines(const std::string& take) {
+    std::string out;
+    for (const std::string& line : TextLines(take.substr(take.find(":samples\n") + 9)))
+        if (!std::isdigit(static_cast<unsigned char>(line[0]))) out += line + "\n";
+    return out;
+}
+
+// The numbers of the node lines of two takes, in line order: the same
+// channels, each value within 2e-7 of the other relative to its size.
+void ExpectSameValues(const std::string& got, const std::string& want) {
+    std::vector<std::string> a = TextLines(got.substr(got.find(":samples\n")));
+    std::vector<std::string> b = TextLines(want.substr(want.find(":samples\n")));
+    ASSERT_EQ(a.size(), b.size());
+    int compared = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].empty() || std::isdigit(static_cast<unsigned char>(a[i][0])) || a[i][0] == ':') continue;
+        std::istringstream x(a[i]), y(b[i]);
+        std::string u, v;
+        while (x >> u) {
+            ASSERT_TRUE(bool(y >> v)) << b[i];
+            size_t eu = u.find('='), ev = v.find('=');
+            ASSERT_EQ(u.substr(0, eu == std::string::npos ? 0 : eu + 1),
+                      v.substr(0, ev == std::string::npos ? 0 : ev + 1));
+            const char* tu = u.c_str() + (eu == std::string::npos ? 0 : eu + 1);
+            const char* tv = v.c_str() + (ev == std::string::npos ? 0 : ev + 1);
+            char *endU = nullptr, *endV = nullptr;
+            double du = std::strtod(tu, &endU), dv = std::strtod(tv, &endV);
+            if (*endU || *endV || endU == tu) {
+                EXPECT_EQ(u, v);
+                continue;
+            }
+            EXPECT_LE(std::fabs(du - dv), 2e-7 * std::fabs(dv)) << u << " for " << v << " in " << b[i];
+            ++compared;
+        }
+        EXPECT_FALSE(bool(y >> v)) << b[i];
+    }
+    EXPECT_GT(compared, 5000);
+}
+
+TEST(KinetoolAMCRepack, EveryPassAfterTheFirstKeepsEveryByte) {
+    TempDir dir;
+    Numbers n;
+    const std::string pub = PublicSkeleton(n);
+    WriteFile(dir.file("pub.asf"), pub);
+    WriteFile(dir.file("st.asf"), StretchSkeleton(n));
+    const std::map<std::string, std::string> takes = {{"pub.amc", PublicTake(n, pub, 1200)},
+                                                      {"byname.amc", StretchTake(n, true, 1500)},
+                                                      {"bypos.amc", StretchTake(n, false, 1500)}};
+    KtToolOptions inDir;
+    inDir.workDir = dir.path();
+    auto run = [&](const std::vector<std::string>& args) {
+        KtToolResult r = KtRunTool(args, inDir);
+        EXPECT_EQ(r.status, 0) << Joined(args) << r.err;
+        return r;
+    };
+    for (const auto& t : takes) {
+        SCOPED_TRACE(t.first);
+        WriteFile(dir.file(t.first), t.second);
+        run({"pack", t.first, "p1.amc"});
+        const std::string p1 = ReadFile(dir.file("p1.amc"));
+        ExpectSameValues(p1, t.second);
+        EXPECT_EQ(p1.find("in*2.22222\n"), std::string::npos);
+        run({"pack", "p1.amc", "p2.amc"});
+        EXPECT_EQ(ReadFile(dir.file("p2.amc")), p1);
+        run({"pack", "p2.amc", "p3.amc"});
+        EXPECT_EQ(ReadFile(dir.file("p3.amc")), p1);
+
+        const std::vector<std::vector<std::string>> edits = {
+            {"selectframes", "5", "900"},
+            {"setfirstframe", "101"},
+            {"stripetc", "-start_tc", "01:00:00:00", "-timecode_fps", "30"},
+            {"adjusttc", "7"}};
+        for (std::vector<std::string> edit : edits) {
+            SCOPED_TRACE(edit[0]);
+            edit.push_back(t.first);
+            edit.push_back("e.amc");
+            run(edit);
+            run({"pack", "e.amc", "e2.amc"});
+            const std::string e = ReadFile(dir.file("e.amc"));
+            // pack numbers the samples from 1: setfirstframe's numbers go.
+            if (edit[0] == "setfirstframe")
+                EXPECT_EQ(WithoutSampleNumbers(ReadFile(dir.file("e2.amc"))), WithoutSampleNumbers(e));
+            else
+                EXPECT_EQ(ReadFile(dir.file("e2.amc")), e);
+            // The edit of a take the tool wrote changes what it edits only:
+            // every node line it keeps is the one the take holds.
+            edit[edit.size() - 2] = "p1.amc";
+            run(edit);
+            const std::string kept = NodeLines(ReadFile(dir.file("e.amc")));
+            EXPECT_GT(kept.size(), size_t(1000));
+            EXPECT_NE(NodeLines(p1).find(kept), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -38,6 +38,44 @@ void Store(char* out, uint64_t digits) {
 // `value` times 10^q, one rounding away from the exact product.
 double Scaled(double value, int q) { return q >= 0 ? value * kExactPow10[q] : value / kExactPow10[-q]; }
 
+// The nine significant digits of the positive finite `d` (the float
+// `value`) as the integer n of 10^8 to 10^9 - 1, or exactly 10^8 after a
+// carry, and the decimal exponent of its first digit: d rounds to
+// n * 10^(exponent10 - 8). False for the floats that only the library's
+// formatting decides: beyond the exactly held powers of ten, or with a
+// fraction so near one half that the error of the scaling could decide it.
+bool NineDigits(double d, float value, uint32_t& n, int& exponent10) {
+    // The decimal exponent from the binary one: exact or one too small.
+    // A subnormal float (a biased exponent of 0) is far below the exact
+    // powers.
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int exponent2 = static_cast<int>((bits >> 23) & 0xff) - 127;
+    exponent10 = (exponent2 * 78913) >> 18;
+    int q = 8 - exponent10;
+    if (q > kMaxExactPow10 || q - 1 < -kMaxExactPow10) return false;
+    double y = Scaled(d, q);
+    if (y >= 1e9) {
+        ++exponent10;
+        y = Scaled(d, --q);
+    }
+    // y lies within 2^-23 of the exact d * 10^q (below 10^9, one rounding
+    // of relative error 2^-53); only a fraction near one half could round
+    // the other way.
+    // y is positive and below 10^9 + 1: the conversion floors it.
+    n = static_cast<uint32_t>(y);
+    const double fraction = y - static_cast<double>(n);
+    // Written without branches on the fraction, which a random value makes
+    // unforeseeable.
+    if (std::fabs(fraction - 0.5) < 1e-6) return false;
+    n += fraction > 0.5;
+    if (n >= 1000000000) {
+        n = 100000000;
+        ++exponent10;
+    }
+    return true;
+}
+
 }  // namespace
 
 char* KtFormatNineDigits(char* out, float value) {
@@ -52,36 +90,11 @@ char* KtFormatNineDigits(char* out, float value) {
         *out++ = '-';
         d = -d;
     }
-    // The decimal exponent from the binary one: exact or one too small.
-    // A subnormal float (a biased exponent of 0) is far below the exact
-    // powers.
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int exponent2 = static_cast<int>((bits >> 23) & 0xff) - 127;
-    int exponent10 = (exponent2 * 78913) >> 18;
-    int q = 8 - exponent10;
-    if (q > kMaxExactPow10 || q - 1 < -kMaxExactPow10)
+    uint32_t n = 0;
+    int exponent10 = 0;
+    if (!NineDigits(d, value, n, exponent10))
         return std::to_chars(start, start + 32, static_cast<double>(value), std::chars_format::general, 9)
             .ptr;
-    double y = Scaled(d, q);
-    if (y >= 1e9) {
-        ++exponent10;
-        y = Scaled(d, --q);
-    }
-    // y lies within 2^-23 of the exact d * 10^q (below 10^9, one rounding
-    // of relative error 2^-53); only a fraction near one half could round
-    // the other way.
-    // y is positive and below 10^9 + 1: the conversion floors it.
-    uint32_t n = static_cast<uint32_t>(y);
-    const double fraction = y - static_cast<double>(n);
-    if (fraction > 0.5 - 1e-6 && fraction < 0.5 + 1e-6)
-        return std::to_chars(start, start + 32, static_cast<double>(value), std::chars_format::general, 9)
-            .ptr;
-    if (fraction > 0.5) ++n;
-    if (n >= 1000000000) {
-        n = 100000000;
-        ++exponent10;
-    }
     const char first = static_cast<char>('0' + n / 100000000);
     const uint64_t rest = EightDigits(n % 100000000);
     // The digits after the first that are not trailing zeros.
@@ -112,4 +125,29 @@ char* KtFormatNineDigits(char* out, float value) {
     *out++ = exponent10 < 0 ? '-' : '+';
     const int magnitude = exponent10 < 0 ? -exponent10 : exponent10;
     return KtPutDigitPair(out, static_cast<uint32_t>(magnitude));
+}
+
+bool KtNineDigitsValue(float value, double& written, int& digits) {
+    double d = static_cast<double>(value);
+    if (d == 0) {
+        written = d;
+        digits = 1;
+        return true;
+    }
+    uint32_t n = 0;
+    int exponent10 = 0;
+    if (!NineDigits(std::fabs(d), value, n, exponent10) || n < 100000000) return false;
+    // n and the power are exact, so one rounding gives the double nearest
+    // the decimal, as a correct reader of the text does; a carry may have
+    // taken the power one beyond the exact ones.
+    const int p = 8 - exponent10;
+    if (p > kMaxExactPow10 || p < -kMaxExactPow10) return false;
+    const double magnitude =
+        p >= 0 ? static_cast<double>(n) / kExactPow10[p] : static_cast<double>(n) * kExactPow10[-p];
+    written = d < 0 ? -magnitude : magnitude;
+    digits = 9;
+    for (uint32_t m = n; m % 10 == 0; m /= 10) --digits;
+    // The fixed form writes every digit before the point, zeros or not.
+    if (exponent10 >= 0 && exponent10 < 9 && digits < exponent10 + 1) digits = exponent10 + 1;
+    return true;
 }

@@ -15,3 +15,10 @@
 // Writes the finite `value` at `out` and answers the end of its text: at
 // most 16 bytes, though up to 32 bytes from `out` may be scribbled on.
 char* KtFormatNineDigits(char* out, float value);
+
+// The value of the text KtFormatNineDigits gives the finite `value`, as the
+// double nearest it (what a correct reader of that text reads), and the
+// number of its significant digits, without the text being made. False,
+// with nothing set, for the few floats whose text only the library's
+// formatting decides; the caller then formats and reads them.
+bool KtNineDigitsValue(float value, double& written, int& digits);

@@ -86,3 +86,62 @@ TEST(KtNineDigits, FloatsOfEveryExponentAndSignAsPrintfWritesThem) {
     }
     EXPECT_GT(checked, 300000);
 }
+
+namespace {
+
+// The significant digits of a "%.9g" text: those of its mantissa after
+// any leading zeros.
+int SignificantDigits(const std::string& text) {
+    int digits = 0;
+    bool leading = true;
+    for (char c : text) {
+        if (c == 'e') break;
+        if (c < '0' || c > '9') continue;
+        leading = leading && c == '0';
+        if (!leading) ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+TEST(KtNineDigits, TheValueOfTheTextWithoutTheText) {
+    // Where the value is answered it is the double the printed text reads
+    // as, to the bit, with that text's digits; only the floats beyond the
+    // exactly held powers of ten and those at or near a tie go without one.
+    int answered = 0, inRange = 0;
+    auto check = [&](float value) {
+        const std::string text = Printed(value);
+        double written = 0.0;
+        int digits = 0;
+        if (!KtNineDigitsValue(value, written, digits)) return false;
+        const double read = std::strtod(text.c_str(), nullptr);
+        EXPECT_TRUE(written == read && std::signbit(written) == std::signbit(read)) << text;
+        if (value != 0.0f) {
+            EXPECT_EQ(digits, SignificantDigits(text)) << text;
+        }
+        return true;
+    };
+    const float chosen[] = {0.0f,          -0.0f,        0.1f,         1.5f,         100.0f,
+                            -0.37f,        99999.99f,    1e-5f,        123456789.0f, 1e9f,
+                            9.99999905f,   0.449999988f, 2.431640625f, 1e22f,        1.17549435e-38f,
+                            3.40282347e38f};
+    for (float value : chosen) check(value);
+    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 40009) {
+        for (int step = -1; step <= 1; ++step) {
+            const uint32_t b = static_cast<uint32_t>(bits + uint64_t(step));
+            float value;
+            std::memcpy(&value, &b, sizeof value);
+            if (!std::isfinite(value)) continue;
+            const float magnitude = std::fabs(value);
+            // From 10^4 to 10^7 a float can lie exactly halfway at the
+            // ninth digit, which only the library rounds.
+            const bool exact = magnitude == 0.0f || (magnitude > 1e-12f && magnitude < 1e4f) ||
+                               (magnitude > 1e7f && magnitude < 1e28f);
+            inRange += exact;
+            answered += check(value) && exact;
+        }
+    }
+    // Elsewhere near-ties are about one float in half a million.
+    EXPECT_GT(answered, inRange - inRange / 1000);
+}
