@@ -308,7 +308,7 @@ void KaWriteASFRoot(const KaASFRoot& root, std::ostream& out, const KaASFSkeleto
     out << "\n";
     if (root.attributes.count() > 0) {
         out << "  ";
-        KaWriteAttributes(out, root.attributes);
+        KaWriteAttributes(out, root.attributes, "  ");
         out << "\n";
     }
     if (h.version == KaASFVersion22 && ScaleDiffers(root)) {
@@ -365,7 +365,7 @@ void KaWriteASFBone(const KaASFBone& bone, std::ostream& out, const KaASFSkeleto
     }
     if (bone.attributes.count() > 0) {
         out << "    ";
-        KaWriteAttributes(out, bone.attributes);
+        KaWriteAttributes(out, bone.attributes, "    ");
         out << "\n";
     }
     if (bone.constants.count() > 0) {
@@ -469,10 +469,32 @@ void KaWriteConstants(std::ostream& out, const KtList<KaASFConst*>& constants) {
     }
 }
 
-void KaWriteAttributes(std::ostream& out, const KtList<KaASFAttr*>& attributes) {
+namespace {
+
+// Whether a name opens a quoted text that it does not close: the reader
+// takes such a word, and everything after it on its line, as one text.
+bool LeavesQuoteOpen(const KtStr& name) {
+    const char* text = Text(name);
+    const size_t n = std::strlen(text);
+    if (n == 0 || text[0] != '"') return false;
+    return n < 2 || text[n - 1] != '"' || text[n - 2] == '\\';
+}
+
+}  // namespace
+
+void KaWriteAttributes(std::ostream& out, const KtList<KaASFAttr*>& attributes, const char* indent) {
     out << "attr";
-    for (KtListIterator<KaASFAttr*> it(attributes); !it.atEnd(); it.next())
-        if (*it.data()) out << ' ' << Text((*it.data())->name);
+    bool lineOpen = true;
+    for (KtListIterator<KaASFAttr*> it(attributes); !it.atEnd(); it.next()) {
+        const KaASFAttr* attr = *it.data();
+        if (!attr) continue;
+        // A name read up to its line's end (or the byte that ends a quoted
+        // text) ends its line again, and the names after it go on a line of
+        // their own, so that each reads back as it was.
+        if (!lineOpen) out << '\n' << indent << "attr";
+        out << ' ' << Text(attr->name);
+        lineOpen = !LeavesQuoteOpen(attr->name);
+    }
 }
 
 void KaWriteASF(const KaASFSkeleton& skel, std::ostream& out) {

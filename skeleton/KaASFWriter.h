@@ -47,6 +47,8 @@ void KaWriteDofList(std::ostream& out, const KaASFDofList& list);
 // ":documentation" and the lines of the text.
 void KaWriteDocumentation(std::ostream& out, const KtStr& text);
 // "const" and each constant, "attr" and each name, without indentation or
-// line end.
+// line end. A name that opens a quoted text without closing it ends its
+// line, and the names after it follow on another "attr" line, indented by
+// `indent`.
 void KaWriteConstants(std::ostream& out, const KtList<KaASFConst*>& constants);
-void KaWriteAttributes(std::ostream& out, const KtList<KaASFAttr*>& attributes);
+void KaWriteAttributes(std::ostream& out, const KtList<KaASFAttr*>& attributes, const char* indent = "");

@@ -326,6 +326,35 @@ TEST_F(KaASFWriter, SkinTextsWithQuotesReadBack) {
     EXPECT_STREQ(again.findSkinEntry("odd")->path.path.c_str(), "/data/\xff.obj");
 }
 
+// An attribute name that opens a quote it does not close (the byte 255 ends
+// a quoted text) takes the rest of its line when read again, so the names
+// after it go on an "attr" line of their own.
+TEST_F(KaASFWriter, AttributeNamesThatLeaveAQuoteOpenReadBack) {
+    const std::string text =
+        ":version 2.1\n:units\n  mass kg\n  length in\n  angle deg\n"
+        ":root\n  axis XYZ\n  order TX\n  attr a \"b c\xff d \"e\" \"f\\\"\xff g\n"
+        ":bonedata\n  begin\n    name arm\n    direction 0 1 0\n    length 1\n    axis 0 0 0 XYZ\n"
+        "    attr \"x\xff y\n  end\n:hierarchy\n  begin\n    root arm\n  end\n";
+    KaASFSkeleton skel;
+    ASSERT_TRUE(Read(skel, text)) << kttest::Messages()[0];
+    auto names = [](const KaASFNode& node) {
+        Strings out;
+        for (KtListIterator<KaASFAttr*> it(node.attributes); !it.atEnd(); it.next())
+            out.push_back((*it.data())->name.c_str());
+        return out;
+    };
+    const Strings rootNames{"a", "\"b c", "d", "\"e\"", "\"f\\\"", "g"};
+    ASSERT_EQ(names(*skel.roots[0]), rootNames);
+    const std::string first = Write(skel);
+    EXPECT_NE(first.find("  attr a \"b c\n  attr d \"e\" \"f\\\"\n  attr g\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("    attr \"x\n    attr y\n"), std::string::npos) << first;
+    KaASFSkeleton again;
+    ASSERT_TRUE(Read(again, first)) << kttest::Messages()[0];
+    EXPECT_EQ(names(*again.roots[0]), rootNames);
+    EXPECT_EQ(names(*again.bones[0]), (Strings{"\"x", "y"}));
+    EXPECT_EQ(Write(again), first);
+}
+
 // Roots named so that a hierarchy line would end the section or start a
 // keyword can hold no bones; their lines are left out so the text reads back.
 TEST_F(KaASFWriter, RootsThatCannotStartAHierarchyLine) {
