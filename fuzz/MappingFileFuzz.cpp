@@ -95,20 +95,6 @@ bool HoldsUnwritableName(const KaMapping& mapping) {
     return false;
 }
 
-std::vector<std::string> Messages() {
-    std::vector<std::string> texts;
-    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
-        texts.push_back(std::string(m->isError() ? "E " : "W ") + m->text().c_str());
-    std::reverse(texts.begin(), texts.end());
-    return texts;
-}
-
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string all;
-    for (const std::string& t : texts) all += t + "\n";
-    return all;
-}
-
 bool ReadOneByOne(KaMapping& mapping, const std::string& path, std::vector<std::string>& chain);
 
 // Include resolution as reading every file (its own includes resolved the
@@ -187,17 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KaMapping expected(mapping);
     std::vector<std::string> chain;
     const bool expectedOk = ResolveOneByOne(expected, chain);
-    const std::vector<std::string> expectedMessages = Messages();
+    const std::vector<std::string> expectedMessages = KtFuzzMessages();
     KtFuzzResetStatus();
     const bool resolved = KaResolveMappingIncludes(mapping);
-    const std::vector<std::string> messages = Messages();
+    const std::vector<std::string> messages = KtFuzzMessages();
     KtFuzzResetStatus();
     if (resolved != expectedOk)
         Fail(resolved ? "resolved where one by one fails" : "fails where one by one resolves",
-             Joined(messages) + "---\n" + Joined(expectedMessages));
+             KtFuzzJoined(messages) + "---\n" + KtFuzzJoined(expectedMessages));
     if (messages != expectedMessages)
         Fail("resolution messages differ",
-             "got:\n" + Joined(messages) + "one by one:\n" + Joined(expectedMessages));
+             "got:\n" + KtFuzzJoined(messages) + "one by one:\n" + KtFuzzJoined(expectedMessages));
     if (!(mapping == (resolved ? expected : before)))
         Fail(resolved ? "resolved otherwise than one by one" : "a failed resolution changed the mapping",
              Written(mapping) + "---\n" + Written(resolved ? expected : before));

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/KaFuzzModelData.h"
 #include "fuzz/support/KtFuzzScratch.h"
 #include "model/KaBody.h"
 #include "model/KaBone.h"
@@ -96,24 +97,6 @@ void PrepareIncludes() {
             Fail("include does not read", name);
     }
     KtFuzzResetStatus();
-}
-
-// Include records naming anything but a plain name are dropped; plain names
-// are taken inside the scratch folder.
-void ConfineIncludes(KaModelData& data) {
-    KtDArray<KaMDInclude*> kept;
-    for (int i = 0; i < data.includes.count(); ++i) {
-        KaMDInclude* include = data.includes[i];
-        const KtStr& name = include->fileName;
-        if (name.isNull() || name.length() == 0 || name.find('/') || name.find('$') || name[0] == '.') {
-            delete include;
-            continue;
-        }
-        include->fileName = KtFuzzScratchPath(name.c_str()).c_str();
-        kept.append(include);
-    }
-    data.includes.setSize(0);
-    for (int i = 0; i < kept.count(); ++i) data.includes.append(kept[i]);
 }
 
 std::string Written(const KaModelData& data) {
@@ -375,7 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const bool read = KaReadModelDataFile(data, path.c_str(), false);
     KtFuzzResetStatus();
     if (!read) return 0;
-    ConfineIncludes(data);
+    KaFuzzConfineModelIncludes(data);
     {
         const KtStatusMark resolving;
         KaResolveModelIncludes(data);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/KaFuzzModelData.h"
 #include "fuzz/support/KtFuzzScratch.h"
 #include "modelfile/KaMergeModelData.h"
 #include "modelfile/KaModelData.h"
@@ -162,38 +163,6 @@ void PrepareIncludes() {
     KtFuzzResetStatus();
 }
 
-// Include records naming anything but a plain name are dropped; plain names
-// are taken inside the scratch folder.
-void ConfineIncludes(KaModelData& model) {
-    KtDArray<KaMDInclude*> kept;
-    for (int i = 0; i < model.includes.count(); ++i) {
-        KaMDInclude* include = model.includes[i];
-        const KtStr& name = include->fileName;
-        if (name.isNull() || name.length() == 0 || name.find('/') || name.find('$') || name[0] == '.') {
-            delete include;
-            continue;
-        }
-        include->fileName = KtFuzzScratchPath(name.c_str()).c_str();
-        kept.append(include);
-    }
-    model.includes.setSize(0);
-    for (int i = 0; i < kept.count(); ++i) model.includes.append(kept[i]);
-}
-
-std::vector<std::string> Messages() {
-    std::vector<std::string> texts;
-    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
-        texts.push_back(std::string(m->isError() ? "E " : "W ") + m->text().c_str());
-    std::reverse(texts.begin(), texts.end());
-    return texts;
-}
-
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string all;
-    for (const std::string& t : texts) all += t + "\n";
-    return all;
-}
-
 bool ReadOneByOne(KaModelData& data, const std::string& path, std::vector<std::string>& chain);
 
 // Include resolution as reading every file (its own includes resolved the
@@ -244,18 +213,18 @@ void ResolveConfined(const std::string& path) {
     const bool read = KaReadModelDataFile(model, path.c_str(), false);
     KtFuzzResetStatus();
     if (!read) return;
-    ConfineIncludes(model);
+    KaFuzzConfineModelIncludes(model);
     const bool writable = !HoldsUnwritableName(model);
     const std::string before = writable ? Written(model) : std::string();
     KaModelData expected(model);
     KtFuzzResetStatus();
     std::vector<std::string> chain;
     ResolveOneByOne(expected, chain);
-    const std::vector<std::string> expectedMessages = Messages();
+    const std::vector<std::string> expectedMessages = KtFuzzMessages();
     KtFuzzResetStatus();
     const KtStatusMark resolving;
     KaResolveModelIncludes(model);
-    const std::vector<std::string> messages = Messages();
+    const std::vector<std::string> messages = KtFuzzMessages();
     const KtMessage* newest = KtGlobalStatus.newest();
     const bool readFailed =
         resolving.errorSince() && newest && KtStr("Unable to include sub-model.") == newest->text();
@@ -264,8 +233,8 @@ void ResolveConfined(const std::string& path) {
     if (!resolving.errorSince() && model.includes.count() != 0) Fail("includes left after resolving", before);
     KtFuzzResetStatus();
     if (messages != expectedMessages)
-        Fail("resolution messages differ",
-             "got:\n" + Joined(messages) + "one by one:\n" + Joined(expectedMessages) + "input:\n" + before);
+        Fail("resolution messages differ", "got:\n" + KtFuzzJoined(messages) + "one by one:\n" +
+                                               KtFuzzJoined(expectedMessages) + "input:\n" + before);
     std::string text, expectedText;
     const bool written = TryWrite(model, text);
     const bool expectedWritten = TryWrite(expected, expectedText);

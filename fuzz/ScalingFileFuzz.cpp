@@ -137,20 +137,6 @@ void ConfineIncludes(KaScalingSet& set) {
     }
 }
 
-std::vector<std::string> Messages() {
-    std::vector<std::string> texts;
-    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
-        texts.push_back(std::string(m->isError() ? "E " : "W ") + m->text().c_str());
-    std::reverse(texts.begin(), texts.end());
-    return texts;
-}
-
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string all;
-    for (const std::string& t : texts) all += t + "\n";
-    return all;
-}
-
 // Include resolution as loading every file, resolving its own includes
 // the same way and combining the files one after the other gives it: the
 // set unchanged on any failure.
@@ -212,16 +198,16 @@ void CheckResolution(const KaScalingSet& read, const std::string& input) {
     KtFuzzResetStatus();
     std::vector<std::string> chain;
     const bool expectedOk = ResolvedOneByOne(expected, chain);
-    const std::vector<std::string> expectedMessages = Messages();
+    const std::vector<std::string> expectedMessages = KtFuzzMessages();
     KtFuzzResetStatus();
     const bool ok = set.resolveIncludes();
-    const std::vector<std::string> messages = Messages();
+    const std::vector<std::string> messages = KtFuzzMessages();
     KtFuzzResetStatus();
     if (ok != expectedOk)
         Fail(ok ? "resolved where one by one fails" : "fails where one by one resolves", input);
     if (messages != expectedMessages)
         Fail("resolution messages differ",
-             "got:\n" + Joined(messages) + "one by one:\n" + Joined(expectedMessages));
+             "got:\n" + KtFuzzJoined(messages) + "one by one:\n" + KtFuzzJoined(expectedMessages));
     if (!Same(set, ok ? expected : before))
         Fail(ok ? "resolved otherwise" : "failed resolution changed the set", input);
 }

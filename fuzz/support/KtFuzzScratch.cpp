@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,3 +62,17 @@ std::string KtFuzzWriteScratchFile(const char* name, const uint8_t* data, size_t
 void KtFuzzClearScratch() { RemoveAll(KtFuzzScratchDir()); }
 
 void KtFuzzResetStatus() { KtGlobalStatus.clear(); }
+
+std::vector<std::string> KtFuzzMessages() {
+    std::vector<std::string> texts;
+    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
+        texts.push_back(std::string(m->isError() ? "E " : "W ") + m->text().c_str());
+    std::reverse(texts.begin(), texts.end());
+    return texts;
+}
+
+std::string KtFuzzJoined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& t : texts) all += t + "\n";
+    return all;
+}

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The scratch folder, made on first use ("/tmp/kt-fuzz-XXXXXX").
 const std::string& KtFuzzScratchDir();
@@ -26,3 +27,8 @@ std::string KtFuzzWriteScratchFile(const char* name, const uint8_t* data, size_t
 void KtFuzzClearScratch();
 // Empties KtGlobalStatus.
 void KtFuzzResetStatus();
+// The messages of KtGlobalStatus, oldest first, each as "E " or "W " and its
+// text, so that two runs' messages can be compared and shown.
+std::vector<std::string> KtFuzzMessages();
+// The texts, one a line.
+std::string KtFuzzJoined(const std::vector<std::string>& texts);
