@@ -9,6 +9,7 @@
 // written) must hold the text of the whole conversion written at once;
 // read from records, it must also write a
 // version 1.30 file that reads back and writes the same bytes again.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,30 @@ std::string Report() {
     return report;
 }
 
+// Whether the sectioned writer refused a record whose text could not carry
+// it. A long name can make the status cut the message at its limit before
+// the refusal's last words, so a message cut there counts by its opening:
+// the record's kind (or "A <kind> of <kind>") and the name's quote.
+bool RefusedUnwritable() {
+    const size_t cut = 1023;
+    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older()) {
+        if (m->text().isNull()) continue;
+        const std::string text = m->text().c_str();
+        if (text.find(" would not read back as it is.") != std::string::npos) return true;
+        if (text.size() < cut) continue;
+        size_t at = text.compare(0, 2, "A ") == 0 ? text.find(" of ", 2) : 0;
+        if (at == std::string::npos) continue;
+        if (at) at += 4;
+        const size_t quote = text.find(" \"", at);
+        if (quote == std::string::npos || quote == at) continue;
+        bool kind = true;
+        for (size_t i = at; i < quote; ++i)
+            if (!(std::isupper(static_cast<unsigned char>(text[i])) || text[i] == '_')) kind = false;
+        if (kind) return true;
+    }
+    return false;
+}
+
 // Written by name as version 2.0 and read back; a failed write must be the
 // conversion's refusal, or the sectioned writer's of a name its text could
 // not carry.
@@ -82,7 +107,7 @@ void CheckVersion2(const KaGraphicModel& model) {
         const bool converting =
             newest && !newest->text().isNull() &&
             std::strcmp(newest->text().c_str(), "Unable to convert to kel format v2.0.") == 0;
-        if (!converting && Report().find(" would not read back as it is.\n") == std::string::npos)
+        if (!converting && !RefusedUnwritable())
             Fail("a version 2.0 write failed without a conversion error", Report());
         return;
     }
