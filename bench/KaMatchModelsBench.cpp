@@ -31,7 +31,7 @@ void MapRotation(KaMapping& mapping, int bodyId, int sysVarId) {
     KaUnlockedBodyMap bodyMap;
     bodyMap.bodyId = bodyId;
     bodyMap.append(6, sysVarId);
-    mapping.addBodyMapAndUpdate(bodyMap);
+    mapping.addBodyMap(bodyMap);
 }
 
 void Generate(Side& side, int siblings) {
@@ -48,6 +48,9 @@ void Generate(Side& side, int siblings) {
         side.model.addNewBody(id + 1, id, ("tip" + std::to_string(i)).c_str(), m);
         MapRotation(side.mapping, id + 1, 3);
     }
+    // Counted once: recounting after each body map would make the models'
+    // making grow with the square of the bodies.
+    side.mapping.updateNumSysVars();
 }
 
 void BM_NameMap(benchmark::State& state) {
