@@ -44,22 +44,11 @@
 
 namespace {
 
-const char kHead[] = "Kel Graphic Model File\nv2.00\n";
-
 [[noreturn]] void Fail(const char* what, const std::string& text) {
     std::fprintf(stderr, "%s:\n%s\n", what, text.c_str());
     const KtMessage* newest = KtGlobalStatus.newest();
     if (newest) std::fprintf(stderr, "newest message: %s\n", newest->text().c_str());
     std::abort();
-}
-
-void WriteScratch(const char* name, const std::string& text) {
-    KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-std::string IncludeOf(const char* name, int offset, const char* suffix) {
-    return "INCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath(name) +
-           "\n  BODY_ID_OFFSET: " + std::to_string(offset) + "\n  BODY_NAME_SUFFIX: " + suffix + "\n}\n";
 }
 
 // The files inputs may include by plain name: a limb with a flexing,
@@ -70,7 +59,6 @@ void PrepareIncludes() {
     if (done) return;
     done = true;
     const std::string limb =
-        std::string(kHead) +
         "SLIDER_GROUP {\n  NAME: face\n  SLIDERS {\n    smile\n  }\n}\n"
         "BODY {\n  NAME: arm\n  ID: 1\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n"
         "    ROTATION: 0.5 0.25 0 Z Y X\n  }\n  PARENT_NAME: GLOBAL\n}\n"
@@ -87,10 +75,10 @@ void PrepareIncludes() {
         "    0 1\n  }\n  MATERIAL_GROUP {\n    MATERIAL: skin\n    POLYGONS {\n      1 2 3\n    }\n"
         "    TRIANGLE_STRIPS {\n      5 1 2 3 4\n    }\n  }\n  MATERIAL_GROUP {\n    MATERIAL: nail\n"
         "    TEXTURED_POLYGONS {\n      2/1 4/2 3/3\n    }\n    LINES {\n      1 4\n    }\n  }\n}\n";
-    WriteScratch("limb.mdl", limb);
-    WriteScratch("twice.mdl",
-                 std::string(kHead) + IncludeOf("limb.mdl", 10, "_a") + IncludeOf("limb.mdl", 20, "_b"));
-    WriteScratch("loop.mdl", std::string(kHead) + IncludeOf("loop.mdl", 1, "_l"));
+    KaFuzzWriteModelFile("limb.mdl", limb);
+    KaFuzzWriteModelFile("twice.mdl",
+                         KaFuzzIncludeOf("limb.mdl", 10, "_a") + KaFuzzIncludeOf("limb.mdl", 20, "_b"));
+    KaFuzzWriteModelFile("loop.mdl", KaFuzzIncludeOf("loop.mdl", 1, "_l"));
     for (const char* name : {"limb.mdl", "twice.mdl"}) {
         KaModelData check;
         if (!KaReadModelDataFile(check, KtFuzzScratchPath(name).c_str(), true))

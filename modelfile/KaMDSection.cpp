@@ -154,6 +154,11 @@ bool KaMDRefuse(KtStatus* status, const char* kind, const KtStr& name, const cha
     return false;
 }
 
+bool KaMDCheckWritable(KtStatus* status, const KtStr& text, const char* kind, const KtStr& name,
+                       const char* field) {
+    return KaMDWritableValue(text) || KaMDRefuse(status, kind, name, field);
+}
+
 bool KaMDRefuseInner(KtStatus* status, const char* kind, const char* ownerKind, const KtStr& ownerName,
                      const char* field) {
     KtAddError(status, kUnwritableInner, kind, ownerKind, KaMDText(ownerName), field);

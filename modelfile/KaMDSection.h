@@ -162,6 +162,10 @@ bool KaMDWritableLine(const KtStr& text);
 // "<kind> \"<name>\" cannot be written: its <field> would not read back as
 // it is." to `status` and answers false.
 bool KaMDRefuse(KtStatus* status, const char* kind, const KtStr& name, const char* field);
+// Whether `text` is written as a value that reads back (KaMDWritableValue);
+// when not, the record is refused as by KaMDRefuse.
+bool KaMDCheckWritable(KtStatus* status, const KtStr& text, const char* kind, const KtStr& name,
+                       const char* field);
 // The same for a record inside another: "A <kind> of <owner kind>
 // \"<owner name>\" cannot be written: its <field> would not read back as it
 // is.".

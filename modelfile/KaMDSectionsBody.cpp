@@ -260,14 +260,9 @@ void KaReadMDBody(KaMDBody& body, std::istream& text) {
 }
 
 void KaWriteMDBody(const KaMDBody& body, std::ostream& out, KtStatus* status) {
-    if (!KaMDWritableValue(body.name)) {
-        KaMDRefuse(status, "BODY", body.name, "NAME");
+    if (!KaMDCheckWritable(status, body.name, "BODY", body.name, "NAME") ||
+        !KaMDCheckWritable(status, body.parentName, "BODY", body.name, "PARENT_NAME"))
         return;
-    }
-    if (!KaMDWritableValue(body.parentName)) {
-        KaMDRefuse(status, "BODY", body.name, "PARENT_NAME");
-        return;
-    }
     out << "BODY {\n  NAME: " << KaMDValue{body.name} << "\n";
     if (!body.id.unset) out << "  ID: " << body.id.value << "\n";
     if (out.fail()) {
@@ -433,10 +428,7 @@ void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text) {
 }
 
 void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out, KtStatus* status) {
-    if (!KaMDWritableValue(group.name)) {
-        KaMDRefuse(status, "SLIDER_GROUP", group.name, "NAME");
-        return;
-    }
+    if (!KaMDCheckWritable(status, group.name, "SLIDER_GROUP", group.name, "NAME")) return;
     for (int i = 0; i < group.sliderNames.count(); ++i) {
         const KtStr& slider = group.sliderNames[i];
         // A slider line is read trimmed, blanks refused and empty lines skipped.

@@ -549,10 +549,8 @@ void KaWriteMDTexturedIndices(const KaMDTVertexIndex* indices, int count, std::o
 
 void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, bool writeBones,
                             KtStatus* status) {
-    if (!KaMDWritableValue(group.materialName)) {
-        KaMDRefuse(status, "MATERIAL_GROUP", group.materialName, "MATERIAL");
+    if (!KaMDCheckWritable(status, group.materialName, "MATERIAL_GROUP", group.materialName, "MATERIAL"))
         return;
-    }
     // A group read without MATERIAL is written without it, so that it reads
     // back as it was (an empty name would have to name a material).
     out << "  MATERIAL_GROUP {\n";
@@ -581,14 +579,9 @@ void KaWriteMDMaterialGroup(const KaMDMaterialGroup& group, std::ostream& out, b
 
 void KaWriteMDGeometry(const KaMDGeometry& geometry, std::ostream& out, bool writeBones, KtStatus* status) {
     // Every name is judged before any of the section is written.
-    if (!KaMDWritableValue(geometry.bodyName)) {
-        KaMDRefuse(status, "GEOMETRY", geometry.bodyName, "BODY");
+    if (!KaMDCheckWritable(status, geometry.bodyName, "GEOMETRY", geometry.bodyName, "BODY") ||
+        !KaMDCheckWritable(status, geometry.verticesName, "GEOMETRY", geometry.bodyName, "VERTICES"))
         return;
-    }
-    if (!KaMDWritableValue(geometry.verticesName)) {
-        KaMDRefuse(status, "GEOMETRY", geometry.bodyName, "VERTICES");
-        return;
-    }
     for (KtListIterator<KaMDMaterialGroup*> it(geometry.materialGroups); !it.atEnd(); it.next()) {
         const KaMDMaterialGroup* group = *it.data();
         if (!group || (!writeBones && !group->hasPrimitives())) continue;

@@ -233,10 +233,7 @@ void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* s
 
 void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status) {
     // Every name is judged before any of the section is written.
-    if (!KaMDWritableValue(material.name)) {
-        KaMDRefuse(status, "MATERIAL", material.name, "NAME");
-        return;
-    }
+    if (!KaMDCheckWritable(status, material.name, "MATERIAL", material.name, "NAME")) return;
     for (int i = 0; i < material.textures.count(); ++i) {
         if (const char* field = UnwritableTextureField(material.textures[i])) {
             KaMDRefuseInner(status, "TEXTURE", "MATERIAL", material.name, field);

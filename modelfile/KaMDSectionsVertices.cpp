@@ -311,7 +311,7 @@ const char* UnwritableBlendField(const KaMDBlendVEffects& blend) {
 
 // Every name of a vertex set, judged before any of it is written.
 bool WritableNames(const KaMDVertices& vertices, KtStatus* status) {
-    if (!KaMDWritableValue(vertices.name)) return KaMDRefuse(status, "VERTICES", vertices.name, "NAME");
+    if (!KaMDCheckWritable(status, vertices.name, "VERTICES", vertices.name, "NAME")) return false;
     for (KtListIterator<KaMDBlendVEffects*> it(vertices.effects.blendEffects); !it.atEnd(); it.next())
         if (const char* field = *it.data() ? UnwritableBlendField(**it.data()) : nullptr)
             return KaMDRefuseInner(status, "BLEND", "VERTICES", vertices.name, field);

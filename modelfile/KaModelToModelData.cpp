@@ -510,15 +510,22 @@ void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model) {
     KaAddMDMaterials(data, model, NameModel(model));
 }
 
+namespace {
+
+// The material's record under the name the conversion writes it with.
+void AddMaterialAs(KaModelData& data, const KaMaterial& material, const KtStr& name) {
+    KaMDMaterial record;
+    KaMaterialToMDMaterial(record, material);
+    record.name = name;
+    data.addMaterial(record);
+}
+
+}  // namespace
+
 void KaAddMDMaterials(KaModelData& data, const KaGraphicModel& model, const KaMDWrittenNames& names) {
-    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
-        const KaMaterial* material = *it.data();
-        if (!material) continue;
-        KaMDMaterial record;
-        KaMaterialToMDMaterial(record, *material);
-        record.name = names.materials.at(material->id);
-        data.addMaterial(record);
-    }
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next())
+        if (const KaMaterial* material = *it.data())
+            AddMaterialAs(data, *material, names.materials.at(material->id));
 }
 
 namespace {
@@ -988,16 +995,12 @@ bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyI
     for (KtListIterator<KaMaterial*> it(used); !it.atEnd(); it.next())
         if (*it.data() && !WritableTextures(**it.data())) return false;
     const KaMDWrittenNames names = NameModel(model);
-    KaAddMDBody(data, *body, names, body->parentId() == 0 || !body->parent());
+    KaAddMDBody(data, *body, names, BelowRoot(*body));
     for (KtListIterator<KaMaterial*> it(used); !it.atEnd(); it.next()) {
         const KaMaterial* material = *it.data();
         if (!material) continue;
         const KtStr& written = names.materials.at(material->id);
-        if (data.findMaterial(written)) continue;
-        KaMDMaterial record;
-        KaMaterialToMDMaterial(record, *material);
-        record.name = written;
-        data.addMaterial(record);
+        if (!data.findMaterial(written)) AddMaterialAs(data, *material, written);
     }
     KaMergeEqualVertices = mergeEqualVertices;
     std::unique_ptr<KaBodyVertexIndex> index;

@@ -388,6 +388,52 @@ TEST_F(GeometryRead, WithoutBonesGroupsWithoutPrimitivesAreSkipped) {
     EXPECT_EQ(out.str(), expected);
 }
 
+// Every name is judged before anything is written; the bone group, not
+// written without bones, is not judged then.
+TEST_F(GeometryRead, TheWriterRefusesANameThatWouldNotReadBackBeforeWritingAnything) {
+    const auto lastGroup = [](KaMDGeometry& g) -> KaMDMaterialGroup& {
+        KaMDMaterialGroup* last = nullptr;
+        for (KtListIterator<KaMDMaterialGroup*> it(g.materialGroups); !it.atEnd(); it.next())
+            last = *it.data();
+        return *last;
+    };
+    struct Case {
+        const char* name;
+        void (*change)(KaMDGeometry&, KaMDMaterialGroup&);
+        bool writeBones;
+        const char* message;  // null: written
+    };
+    const Case cases[] = {
+        {"body with a line break", [](KaMDGeometry& g, KaMDMaterialGroup&) { g.bodyName = "ar\nm"; }, true,
+         "GEOMETRY \"ar\nm\" cannot be written: its BODY would not read back as it is."},
+        {"vertex set opening a block",
+         [](KaMDGeometry& g, KaMDMaterialGroup&) { g.verticesName = "arm_vertices {"; }, true,
+         "GEOMETRY \"arm\" cannot be written: its VERTICES would not read back as it is."},
+        {"bone group's material with a carriage return",
+         [](KaMDGeometry&, KaMDMaterialGroup& bone) { bone.materialName = "bone\r"; }, true,
+         "A MATERIAL_GROUP of GEOMETRY \"arm\" cannot be written: its MATERIAL would not read back as it "
+         "is."},
+        {"bone group left out", [](KaMDGeometry&, KaMDMaterialGroup& bone) { bone.materialName = "bone\r"; },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMDGeometry g = FullGeometry();
+        c.change(g, lastGroup(g));
+        std::ostringstream out;
+        KaWriteMDGeometry(g, out, c.writeBones);
+        if (c.message) {
+            EXPECT_EQ(out.str(), "");
+            EXPECT_EQ(Chain(), Texts{c.message});
+        } else {
+            EXPECT_EQ(out.str().substr(0, std::string("GEOMETRY {\n  BODY: arm\n").size()),
+                      "GEOMETRY {\n  BODY: arm\n");
+            EXPECT_EQ(Chain(), Texts{});
+        }
+    }
+}
+
 TEST_F(GeometryRead, TheRowWriterLeavesOutBodylessGeometryWhenBodiesAreExternal) {
     KaModelData data;
     data.bodiesExternal = true;
