@@ -82,10 +82,9 @@ bool CheckChildCounts(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody&
     }
     const KaBodyPathStep stepA(pathA, a), stepB(pathB, b);
     if (!Entered(stepA, stepB, a, b, true)) return false;
-    bool same = true;
-    for (int i = 0; i < a.numChildren() && same; ++i)
-        same = CheckChildCounts(pathA, pathB, *a.child(i), *b.child(i));
-    return same;
+    for (int i = 0; i < a.numChildren(); ++i)
+        if (!CheckChildCounts(pathA, pathB, *a.child(i), *b.child(i))) return false;
+    return true;
 }
 
 bool MatchBodyIds(KaBodyPath& pathA, KaBodyPath& pathB, std::map<int, int>& ids, const KaGenericBody& a,
@@ -94,10 +93,9 @@ bool MatchBodyIds(KaBodyPath& pathA, KaBodyPath& pathB, std::map<int, int>& ids,
     if (a.numChildren() != b.numChildren()) return false;
     const KaBodyPathStep stepA(pathA, a), stepB(pathB, b);
     if (!Entered(stepA, stepB, a, b, false)) return false;
-    bool same = true;
-    for (int i = 0; i < a.numChildren() && same; ++i)
-        same = MatchBodyIds(pathA, pathB, ids, *a.child(i), *b.child(i));
-    return same;
+    for (int i = 0; i < a.numChildren(); ++i)
+        if (!MatchBodyIds(pathA, pathB, ids, *a.child(i), *b.child(i))) return false;
+    return true;
 }
 
 void PairBodyVariables(KaBodyPath& pathA, KaBodyPath& pathB, KtDArray<int>& sourceIds,
