@@ -24,15 +24,6 @@ bool MapVertices(Vertices& vertices, const KaBodyIdMap& map) {
     return deleted;
 }
 
-template <class T>
-bool MapList(const KaBodyElementList<T>& list, const KaBodyIdMap& map) {
-    bool deleted = false;
-    for (int i = 0; i < list.count(); ++i) {
-        if (KaMapBodyReferences(*list[i], map)) deleted = true;
-    }
-    return deleted;
-}
-
 }  // namespace
 
 bool KaMapBodyReferences(KaVertex& vertex, const KaBodyIdMap& map) {
@@ -89,11 +80,11 @@ bool KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map) {
 }
 
 bool KaMapBodyReferences(KaBody& body, const KaBodyIdMap& map) {
-    bool deleted = MapList(body.polygons(), map);
-    if (MapList(body.texturedPolygons(), map)) deleted = true;
-    if (MapList(body.flexiblePolygons(), map)) deleted = true;
-    if (MapList(body.triangleMeshes(), map)) deleted = true;
-    if (MapList(body.texturedTriangleMeshes(), map)) deleted = true;
-    if (MapList(body.lines(), map)) deleted = true;
+    bool deleted = KaMapBodyReferences(body.polygons(), map);
+    if (KaMapBodyReferences(body.texturedPolygons(), map)) deleted = true;
+    if (KaMapBodyReferences(body.flexiblePolygons(), map)) deleted = true;
+    if (KaMapBodyReferences(body.triangleMeshes(), map)) deleted = true;
+    if (KaMapBodyReferences(body.texturedTriangleMeshes(), map)) deleted = true;
+    if (KaMapBodyReferences(body.lines(), map)) deleted = true;
     return deleted;
 }

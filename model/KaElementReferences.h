@@ -23,6 +23,8 @@ class KaMuscle;
 class KaPolygon;
 class KaTriangleMesh;
 class KaVertex;
+template <class T>
+class KaBodyElementList;
 
 // What a map gives for a reference that is to name nothing from then on:
 // a flex2 effect is deleted, a muscle drops the entry and a flexible
@@ -44,6 +46,15 @@ bool KaMapBodyReferences(KaFlexiblePolygon& polygon, const KaBodyIdMap& map);
 bool KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map);
 // A bone names no body but its own: nothing to map.
 inline bool KaMapBodyReferences(KaBone&, const KaBodyIdMap&) { return false; }
+// The same for every element of one of a body's lists.
+template <class T>
+bool KaMapBodyReferences(const KaBodyElementList<T>& list, const KaBodyIdMap& map) {
+    bool deleted = false;
+    for (int i = 0; i < list.count(); ++i) {
+        if (KaMapBodyReferences(*list[i], map)) deleted = true;
+    }
+    return deleted;
+}
 // The same for every element of the body's lists.
 bool KaMapBodyReferences(KaBody& body, const KaBodyIdMap& map);
 

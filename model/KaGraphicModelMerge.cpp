@@ -266,11 +266,12 @@ bool KaGraphicModel::moveBodyTree(KaGraphicModel& target, int bodyId, bool bakeW
     remapMaterialIds(body, idMap);
     if (KaRemoveForeignFlexEffects(body, bodyIds)) removed = true;
     // What that leaves naming a body on the other side: the tree's lines and
-    // flexible polygons, and every element of this model that names a body
-    // that moved.
+    // flexible polygons (the other lists' effects were just cleared), and
+    // every element of this model that names a body that moved.
     const KaBodyIdMap inTree = [&bodyIds](int id) { return bodyIds.count(id) ? id : kKaNoBody; };
     for (KaBody* b : Subtree(body)) {
-        if (KaMapBodyReferences(*b, inTree)) removed = true;
+        if (KaMapBodyReferences(b->lines(), inTree)) removed = true;
+        if (KaMapBodyReferences(b->flexiblePolygons(), inTree)) removed = true;
     }
     if (KaMapModelBodyReferences(*this, notInTree)) removed = true;
     if (removed) KtAddWarning(status, kForeignEffects);

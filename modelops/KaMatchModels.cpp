@@ -58,7 +58,8 @@ bool HasMappedBelow(const KaGenericBody& body, const KaMapping& mapping, KaBodyP
         const auto found = memo->find(&body);
         if (found != memo->end()) return found->second;
     }
-    if (!path.enter(body)) {
+    const KaBodyPathStep step(path, body);
+    if (!step.entered()) {
         cut = true;
         return false;
     }
@@ -69,7 +70,6 @@ bool HasMappedBelow(const KaGenericBody& body, const KaMapping& mapping, KaBodyP
         mapped =
             Moves(BodyMapOf(mapping, child->id())) || HasMappedBelow(*child, mapping, path, memo, cutBelow);
     }
-    path.leave(body);
     if (memo && (mapped || !cutBelow)) (*memo)[&body] = mapped;
     if (cutBelow) cut = true;
     return mapped;
@@ -77,7 +77,8 @@ bool HasMappedBelow(const KaGenericBody& body, const KaMapping& mapping, KaBodyP
 
 void CollectTopMapped(KtList<KaGenericBody*>& out, const KaGenericBody& body, const KaMapping& mapping,
                       KaBodyPath& path) {
-    if (!path.enter(body)) return;
+    const KaBodyPathStep step(path, body);
+    if (!step.entered()) return;
     for (int i = 0; i < body.numChildren(); ++i) {
         KaGenericBody* child = body.child(i);
         if (Moves(BodyMapOf(mapping, child->id())))
@@ -85,7 +86,6 @@ void CollectTopMapped(KtList<KaGenericBody*>& out, const KaGenericBody& body, co
         else
             CollectTopMapped(out, *child, mapping, path);
     }
-    path.leave(body);
 }
 
 // What one match of two trees shares across its pairs: the mappings, the

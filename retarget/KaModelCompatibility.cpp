@@ -64,22 +64,13 @@ bool PairTransforms(KtDArray<int>& sourceIds, KtDArray<KtDArray<int>>& targetIds
 
 const char kOnCycle[] = "Body %s is its own ancestor.";
 
-// The two bodies go on the paths of their walks; false, with the body met
-// again reported when asked, when either walk came round.
-bool EnterPair(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody& a, const KaGenericBody& b,
-               bool report) {
-    const bool enteredA = pathA.enter(a);
-    const bool enteredB = pathB.enter(b);
-    if (enteredA && enteredB) return true;
-    if (enteredA) pathA.leave(a);
-    if (enteredB) pathB.leave(b);
-    if (report) KtAddError(kOnCycle, Name(enteredA ? b : a));
+// Whether both bodies went on the paths of their walks; when either walk
+// came round, and it is asked, the body met again is reported.
+bool Entered(const KaBodyPathStep& stepA, const KaBodyPathStep& stepB, const KaGenericBody& a,
+             const KaGenericBody& b, bool report) {
+    if (stepA.entered() && stepB.entered()) return true;
+    if (report) KtAddError(kOnCycle, Name(stepA.entered() ? b : a));
     return false;
-}
-
-void LeavePair(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody& a, const KaGenericBody& b) {
-    pathA.leave(a);
-    pathB.leave(b);
 }
 
 bool CheckChildCounts(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody& a, const KaGenericBody& b) {
@@ -89,24 +80,22 @@ bool CheckChildCounts(KaBodyPath& pathA, KaBodyPath& pathB, const KaGenericBody&
             a.numChildren(), Name(a), b.numChildren(), Name(b));
         return false;
     }
-    if (!EnterPair(pathA, pathB, a, b, true)) return false;
-    bool same = true;
-    for (int i = 0; i < a.numChildren() && same; ++i)
-        same = CheckChildCounts(pathA, pathB, *a.child(i), *b.child(i));
-    LeavePair(pathA, pathB, a, b);
-    return same;
+    const KaBodyPathStep stepA(pathA, a), stepB(pathB, b);
+    if (!Entered(stepA, stepB, a, b, true)) return false;
+    for (int i = 0; i < a.numChildren(); ++i)
+        if (!CheckChildCounts(pathA, pathB, *a.child(i), *b.child(i))) return false;
+    return true;
 }
 
 bool MatchBodyIds(KaBodyPath& pathA, KaBodyPath& pathB, std::map<int, int>& ids, const KaGenericBody& a,
                   const KaGenericBody& b) {
     ids.insert(std::make_pair(b.id(), a.id()));
     if (a.numChildren() != b.numChildren()) return false;
-    if (!EnterPair(pathA, pathB, a, b, false)) return false;
-    bool same = true;
-    for (int i = 0; i < a.numChildren() && same; ++i)
-        same = MatchBodyIds(pathA, pathB, ids, *a.child(i), *b.child(i));
-    LeavePair(pathA, pathB, a, b);
-    return same;
+    const KaBodyPathStep stepA(pathA, a), stepB(pathB, b);
+    if (!Entered(stepA, stepB, a, b, false)) return false;
+    for (int i = 0; i < a.numChildren(); ++i)
+        if (!MatchBodyIds(pathA, pathB, ids, *a.child(i), *b.child(i))) return false;
+    return true;
 }
 
 void PairBodyVariables(KaBodyPath& pathA, KaBodyPath& pathB, KtDArray<int>& sourceIds,
@@ -116,10 +105,7 @@ void PairBodyVariables(KaBodyPath& pathA, KaBodyPath& pathB, KtDArray<int>& sour
     // A pair met again below itself pairs nothing: the walk would pair it
     // without end.
     const KaBodyPathStep destinationStep(pathA, destination), sourceStep(pathB, source);
-    if (!destinationStep.entered() || !sourceStep.entered()) {
-        KtAddError(kOnCycle, Name(destinationStep.entered() ? source : destination));
-        return;
-    }
+    if (!Entered(destinationStep, sourceStep, destination, source, true)) return;
     const char* d = Name(destination);
     const char* s = Name(source);
     const KaUnlockedBodyMap* dstMap = BodyMapOf(destinationMapping, destination.id());

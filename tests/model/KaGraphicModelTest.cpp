@@ -362,10 +362,7 @@ TEST_F(KaGraphicModelTest, TreeWalksTakeTheBodiesOfACycleOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KaGraphicModel m;
-        if (c.childLinks)
-            kttest::AddChildCycle(m, c.size);
-        else
-            kttest::AddParentCycle(m, c.size);
+        kttest::AddBodyCycle(m, c.size, c.childLinks);
         KtList<KaBody*> leaves;
         m.collectLeafBodies(leaves);
         EXPECT_EQ(leaves.count(), c.leaves);

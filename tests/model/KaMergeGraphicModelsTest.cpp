@@ -228,10 +228,7 @@ TEST_F(KaMergeGraphicModelsTest, BodyCyclesMergeEachReachedBodyOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size + (c.childLinks ? 10 : 0));
         KaGraphicModel source;
-        if (c.childLinks)
-            kttest::AddChildCycle(source, c.size);
-        else
-            kttest::AddParentCycle(source, c.size);
+        kttest::AddBodyCycle(source, c.size, c.childLinks);
         KaGraphicModel target;
         target.addRootBody();
         KaMergeGraphicModels(target, source, 10, "_m");

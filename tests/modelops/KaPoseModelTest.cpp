@@ -180,16 +180,9 @@ TEST(KaPoseModel, BodyCyclesEndTheWalks) {
 }
 
 TEST(KaLocalizePoint, RigidInverse) {
-    float m[16];
-    KtMat4Copy(m, KtMat4Identity);
     // A quarter turn about z, then (1, 2, 3): (0, 1, 0) came from (1, 0, 0).
-    m[0] = 0;
-    m[1] = 1;
-    m[4] = -1;
-    m[5] = 0;
-    m[12] = 1;
-    m[13] = 2;
-    m[14] = 3;
+    float m[16];
+    QuarterTurnAboutZ(m, 1, 2, 3);
     float p[3] = {1, 3, 3};
     KaLocalizePoint(p, m);
     EXPECT_NEAR(p[0], 1, kTol);

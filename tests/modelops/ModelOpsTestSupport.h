@@ -27,21 +27,9 @@ struct Pt {
     float x, y, z;
 };
 
-// A body translated by (x, y, z) from its parent.
-inline KaBody* AddBody(KaGraphicModel& m, int id, int parentId, float x = 0, float y = 0, float z = 0) {
-    float matrix[16];
-    KtMat4Copy(matrix, KtMat4Identity);
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    const std::string name = "b" + std::to_string(id);
-    return m.addNewBody(id, parentId, name.c_str(), matrix);
-}
-
-// A body turned a quarter about z ((1, 0, 0) goes to (0, 1, 0)) and then
-// translated by (x, y, z) from its parent.
-inline KaBody* AddTurnedBody(KaGraphicModel& m, int id, int parentId, float x, float y, float z) {
-    float matrix[16];
+// A placement turned a quarter about z ((1, 0, 0) goes to (0, 1, 0)) and
+// then translated by (x, y, z).
+inline void QuarterTurnAboutZ(float matrix[16], float x, float y, float z) {
     KtMat4Copy(matrix, KtMat4Identity);
     matrix[0] = 0;
     matrix[1] = 1;
@@ -50,8 +38,30 @@ inline KaBody* AddTurnedBody(KaGraphicModel& m, int id, int parentId, float x, f
     matrix[12] = x;
     matrix[13] = y;
     matrix[14] = z;
+}
+
+// A body named "b<id>" at the placement from its parent.
+inline KaBody* AddPlacedBody(KaGraphicModel& m, int id, int parentId, const float matrix[16]) {
     const std::string name = "b" + std::to_string(id);
     return m.addNewBody(id, parentId, name.c_str(), matrix);
+}
+
+// A body translated by (x, y, z) from its parent.
+inline KaBody* AddBody(KaGraphicModel& m, int id, int parentId, float x = 0, float y = 0, float z = 0) {
+    float matrix[16];
+    KtMat4Copy(matrix, KtMat4Identity);
+    matrix[12] = x;
+    matrix[13] = y;
+    matrix[14] = z;
+    return AddPlacedBody(m, id, parentId, matrix);
+}
+
+// A body turned a quarter about z and then translated by (x, y, z) from
+// its parent.
+inline KaBody* AddTurnedBody(KaGraphicModel& m, int id, int parentId, float x, float y, float z) {
+    float matrix[16];
+    QuarterTurnAboutZ(matrix, x, y, z);
+    return AddPlacedBody(m, id, parentId, matrix);
 }
 
 inline KtDArray<KaVertex> Vertices(const std::vector<Pt>& points) {

@@ -137,10 +137,7 @@ TEST(KaFillRestPoses, BodyCyclesEndTheWalk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KaGraphicModel model;
-        if (c.children)
-            kttest::AddChildCycle(model, c.size);
-        else
-            kttest::AddParentCycle(model, c.size);
+        kttest::AddBodyCycle(model, c.size, c.children);
         const KaBody& start = *model.bodies[c.children ? 0 : 1];
         KaBodyPoseTable rest = TableFor(c.size + 1);
         KaFillRestPoses(rest, start);

@@ -52,4 +52,13 @@ inline void AddChildCycle(KaGraphicModel& model, int size) {
     last->addChild(first);
 }
 
+// The cycle of either form: child links that come round with
+// `childLinks`, parent ids that come round otherwise.
+inline void AddBodyCycle(KaGraphicModel& model, int size, bool childLinks) {
+    if (childLinks)
+        AddChildCycle(model, size);
+    else
+        AddParentCycle(model, size);
+}
+
 }  // namespace kttest
