@@ -165,9 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Texts of attributes may still move (an unknown value of a text
     // attribute reads back empty), and only a take with a number of nine
     // digits counts as the tool's: one of short numbers only reads as a
-    // take from elsewhere does.
+    // take from elsewhere does. The take just read back is the first one
+    // written again.
+    const KaASFSkeleton* writtenSkeleton = again.header.asf ? again.header.asf : again.header.referenceASF;
     std::string second, third;
-    if (!Rewrite(written, base, second) || !Rewrite(second, base, third)) return 0;
+    if (!writtenSkeleton || !WriteBack(again, *writtenSkeleton, back, second) ||
+        !Rewrite(second, base, third))
+        return 0;
     if (HasNineDigitNumber(second) && Numbers(third) != Numbers(second)) __builtin_trap();
     return 0;
 }

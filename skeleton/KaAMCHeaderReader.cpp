@@ -938,10 +938,10 @@ bool KaReadAMCHeader(std::istream& in, KaAMCHeader* header, const KtStr* baseDir
     return ReadHeaderText(target, in, baseDir, skipASF);
 }
 
-KtStr KaAMCBaseDirectory(const KtStr& path) {
+KtStr KaAMCBaseDirectory(const char* path) {
     KtStr folder;
     KtStatus quiet;
-    (void)KtAbsoluteFolder(path.isNull() ? nullptr : path.c_str(), folder, &quiet);
+    (void)KtAbsoluteFolder(path, folder, &quiet);
     return folder;
 }
 
@@ -954,7 +954,7 @@ bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF) {
     }
     // A folder that cannot be found leaves relative :asf paths unresolved,
     // which the header's own message reports.
-    const KtStr base = KaAMCBaseDirectory(KtStr(path));
+    const KtStr base = KaAMCBaseDirectory(path);
     bool ok = KaReadAMCHeader(in, header, base.isNull() ? nullptr : &base, skipASF);
     // The header of a compressed file that does not decompress whole is not
     // taken for the file's.

@@ -25,7 +25,7 @@ bool KaReadAMCHeaderFile(const char* path, KaAMCHeader* header, bool skipASF);
 // taken against: the file's directory made absolute, or the current
 // directory for a name without one (KtAbsoluteFolder). Null when it cannot
 // be found; nothing is reported.
-KtStr KaAMCBaseDirectory(const KtStr& path);
+KtStr KaAMCBaseDirectory(const char* path);
 // A double-quoted string from the stream, quotes and escapes kept as read.
 // "Expected beginning double quote for string value." / "Expected ending
 // double quote for string value." (what was read is kept).

@@ -523,7 +523,7 @@ void KaAMCMotion::readFile(const char* path, float thinning) {
         KtAddError(kCannotOpen, path);
         return;
     }
-    KtStr base = KaAMCBaseDirectory(KtStr(path));
+    KtStr base = KaAMCBaseDirectory(path);
     KtStatusMark reading;
     read(in, base.isNull() ? nullptr : &base, 0, thinning);
     bool failed = reading.errorSince();
@@ -551,7 +551,7 @@ void KaAMCMotion::readFileHeaderAndFirstSample(const char* path) {
         KtAddError(kCannotOpenQuoted, path);
         return;
     }
-    KtStr base = KaAMCBaseDirectory(KtStr(path));
+    KtStr base = KaAMCBaseDirectory(path);
     KtStatusMark reading;
     read(in, base.isNull() ? nullptr : &base, 1, 0.0f);
     bool failed = reading.errorSince();

@@ -313,7 +313,7 @@ void KaASFTokenizer::readToken(char* buf, int size) {
             if (c == 255) break;
             if (c == 0) continue;
             buf[n++] = static_cast<char>(c);
-            if (c == '"' && buf[n - 2] != '\\') break;
+            if (KaASFClosesQuote(buf, n)) break;
         }
         buf[n] = '\0';
         return;

@@ -32,6 +32,14 @@ inline constexpr float KaASFFormat11 = 1.1f;
 inline constexpr float KaASFFormat21 = 2.1f;
 inline constexpr float KaASFFormat22 = 2.2f;
 
+// Whether the `n` characters of a quoted text, its opening quote first,
+// end with the quote that closes it: a double quote after the opening one
+// that no backslash escapes. The writers keep a text open or closed by the
+// same rule the tokenizer reads it with.
+inline bool KaASFClosesQuote(const char* text, int n) {
+    return n >= 2 && text[n - 1] == '"' && text[n - 2] != '\\';
+}
+
 // Token buffers of the readers: tokens of up to 1024 characters, and of up
 // to 80 in :units sections.
 inline constexpr int KaASFTokenSize = 1025;

@@ -476,8 +476,7 @@ namespace {
 bool LeavesQuoteOpen(const KtStr& name) {
     const char* text = Text(name);
     const size_t n = std::strlen(text);
-    if (n == 0 || text[0] != '"') return false;
-    return n < 2 || text[n - 1] != '"' || text[n - 2] == '\\';
+    return n > 0 && text[0] == '"' && !KaASFClosesQuote(text, int(n));
 }
 
 }  // namespace

@@ -450,9 +450,8 @@ void KaWriteAMCTimecodeTracks(KaAMCMotion& amc, const KtDArray<KtTimecodeStream>
     }
     for (const KtTimecodeStream& t : owned) kept.push_back(&t);
     // Master timecode striped at another rate than the take's (stripetc
-    // -timecode_fps) is counted at the rate the motion states: the
-    // specification says so, or a reader would count it at the old one.
-    // Striping counts without drop frame.
+    // -timecode_fps) is counted at the rate the motion states, or a reader
+    // would count it at the old one. Striping counts without drop frame.
     KtTimecodeStream restriped;
     float striped = 0.0f;
     if (motion.getTimecodeRate(striped) && striped > 0.0f) {

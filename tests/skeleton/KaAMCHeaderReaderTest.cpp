@@ -30,7 +30,7 @@ TEST(KaAMCBaseDirectory, TheFilesFolderMadeAbsolute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         KtGlobalStatus.clear();
-        KtStr folder = KaAMCBaseDirectory(KtStr(c.path));
+        KtStr folder = KaAMCBaseDirectory(c.path);
         if (!c.folder) {
             EXPECT_TRUE(folder.isNull());
         } else {

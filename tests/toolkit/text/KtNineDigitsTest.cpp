@@ -24,6 +24,24 @@ std::string Formatted(float value) {
     return std::string(text, KtFormatNineDigits(text, value));
 }
 
+// Calls `visit` on finite floats spread over every exponent, both signs and
+// a spread of mantissas: a stride prime to every power of two, with each
+// float's neighbours, since the rounding of the ninth digit turns on the
+// last bits. A fatal failure inside `visit` ends the walk.
+template <class Visit>
+void ForSpreadFloats(Visit visit) {
+    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 40009) {
+        for (int step = -1; step <= 1; ++step) {
+            const uint32_t b = static_cast<uint32_t>(bits + uint64_t(step));
+            float value;
+            std::memcpy(&value, &b, sizeof value);
+            if (!std::isfinite(value)) continue;
+            visit(value, b);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(KtNineDigits, WritesWhatPrintfWritesAtNineDigits) {
@@ -70,20 +88,11 @@ TEST(KtNineDigits, WritesWhatPrintfWritesAtNineDigits) {
 }
 
 TEST(KtNineDigits, FloatsOfEveryExponentAndSignAsPrintfWritesThem) {
-    // A stride prime to every power of two reaches every exponent, both
-    // signs and a spread of mantissas; each float's neighbours are taken
-    // too, since the rounding of the ninth digit turns on the last bits.
     int checked = 0;
-    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 40009) {
-        for (int step = -1; step <= 1; ++step) {
-            const uint32_t b = static_cast<uint32_t>(bits + uint64_t(step));
-            float value;
-            std::memcpy(&value, &b, sizeof value);
-            if (!std::isfinite(value)) continue;
-            ASSERT_EQ(Formatted(value), Printed(value)) << "bits " << b;
-            ++checked;
-        }
-    }
+    ForSpreadFloats([&](float value, uint32_t b) {
+        ASSERT_EQ(Formatted(value), Printed(value)) << "bits " << b;
+        ++checked;
+    });
     EXPECT_GT(checked, 300000);
 }
 
@@ -127,21 +136,15 @@ TEST(KtNineDigits, TheValueOfTheTextWithoutTheText) {
                             9.99999905f,   0.449999988f, 2.431640625f, 1e22f,        1.17549435e-38f,
                             3.40282347e38f};
     for (float value : chosen) check(value);
-    for (uint64_t bits = 0; bits < (uint64_t(1) << 32); bits += 40009) {
-        for (int step = -1; step <= 1; ++step) {
-            const uint32_t b = static_cast<uint32_t>(bits + uint64_t(step));
-            float value;
-            std::memcpy(&value, &b, sizeof value);
-            if (!std::isfinite(value)) continue;
-            const float magnitude = std::fabs(value);
-            // From 10^4 to 10^7 a float can lie exactly halfway at the
-            // ninth digit, which only the library rounds.
-            const bool exact = magnitude == 0.0f || (magnitude > 1e-12f && magnitude < 1e4f) ||
-                               (magnitude > 1e7f && magnitude < 1e28f);
-            inRange += exact;
-            answered += check(value) && exact;
-        }
-    }
+    ForSpreadFloats([&](float value, uint32_t) {
+        const float magnitude = std::fabs(value);
+        // From 10^4 to 10^7 a float can lie exactly halfway at the ninth
+        // digit, which only the library rounds.
+        const bool exact = magnitude == 0.0f || (magnitude > 1e-12f && magnitude < 1e4f) ||
+                           (magnitude > 1e7f && magnitude < 1e28f);
+        inRange += exact;
+        answered += check(value) && exact;
+    });
     // Elsewhere near-ties are about one float in half a million.
     EXPECT_GT(answered, inRange - inRange / 1000);
 }
