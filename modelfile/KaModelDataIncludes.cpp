@@ -16,7 +16,6 @@
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/core/KtTreeTeardown.h"
 #include "toolkit/system/KtCompIFStream.h"
-#include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtIncludeGuard.h"
 #include "toolkit/system/KtPathName.h"
@@ -58,11 +57,6 @@ KtIncludeGuard& ReadingChain() {
     return chain;
 }
 
-// The file a name leads to, as the input stream picks it.
-KtStr OpenedName(const char* path) {
-    return KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
-}
-
 // The text of the file alone, its includes left as records. With `enter`
 // the file goes on the reading chain and stays there when this succeeds;
 // the caller takes it off with LeaveFile once its includes are resolved.
@@ -78,7 +72,7 @@ bool ReadFileText(KaModelData& data, const char* path, bool enter) {
         KtAddError(kCannotOpen, path);
         return false;
     }
-    if (enter && !ReadingChain().enter(OpenedName(path).c_str())) {
+    if (enter && !ReadingChain().enter(KtCompressedInputName(path).c_str())) {
         in.close();
         KtAddError(kIncludeCycle, path);
         return false;
