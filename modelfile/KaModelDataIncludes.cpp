@@ -1,6 +1,5 @@
 #include "modelfile/KaModelDataFile.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -287,8 +286,6 @@ private:
     // A name that refers to no body of its own file is the name of a body
     // of this node: a renaming of this node's bodies would carry it along.
     bool m_captures = false;
-    bool m_hasIds = false;
-    long long m_minId = 0, m_maxId = 0;
     KtShiftedIntSet m_ids;
     NameHashes m_bodies;
     NameHashes m_materials;
@@ -298,7 +295,7 @@ private:
 void Node::takeStock() {
     if (m_stocked) return;
     m_stocked = true;
-    m_irregular = m_captures = m_hasIds = false;
+    m_irregular = m_captures = false;
     m_ids = KtShiftedIntSet();
     m_bodies = NameHashes();
     m_materials = NameHashes();
@@ -309,12 +306,7 @@ void Node::takeStock() {
         if (!body) continue;
         if (body->name.isNull()) m_irregular = true;
         m_bodies.add(NameHashes::of(body->name));
-        if (body->id.unset) continue;
-        const long long id = body->id.value;
-        m_minId = m_hasIds ? std::min(m_minId, id) : id;
-        m_maxId = m_hasIds ? std::max(m_maxId, id) : id;
-        m_hasIds = true;
-        m_ids.insert(id);
+        if (!body->id.unset) m_ids.insert(body->id.value);
     }
     for (int i = 0; i < data.materials.count(); ++i) {
         const KaMDMaterial* material = data.materials[i];
@@ -337,8 +329,8 @@ bool Node::fastMerge(Include& include) {
     if (m_irregular || sub.m_irregular || (renames && sub.m_captures)) return false;
     if (NameHashes::meet(m_materials, sub.m_materials)) return false;
     const long long offset = include.bodyIdOffset;
-    if (sub.m_hasIds && (sub.m_minId + offset < 1 || sub.m_maxId + offset > KaMaxBodyId ||
-                         KtShiftedIntSet::meet(m_ids, sub.m_ids, offset)))
+    if (!sub.m_ids.empty() && (sub.m_ids.min() + offset < 1 || sub.m_ids.max() + offset > KaMaxBodyId ||
+                               KtShiftedIntSet::meet(m_ids, sub.m_ids, offset)))
         return false;
     // The include is used up either way: a merge by KaModelDataMerger makes
     // it whole from its records, not from these indexes.
@@ -349,11 +341,6 @@ bool Node::fastMerge(Include& include) {
     m_captures = m_captures || sub.m_captures ||
                  (renames && NameHashes::meet(sub.m_references, sub.m_bodies)) ||
                  NameHashes::meet(m_references, sub.m_bodies) || NameHashes::meet(sub.m_references, m_bodies);
-    if (sub.m_hasIds) {
-        m_minId = m_hasIds ? std::min(m_minId, sub.m_minId + offset) : sub.m_minId + offset;
-        m_maxId = m_hasIds ? std::max(m_maxId, sub.m_maxId + offset) : sub.m_maxId + offset;
-        m_hasIds = true;
-    }
     KtShiftedIntSet::unite(m_ids, std::move(sub.m_ids), offset);
     NameHashes::unite(m_bodies, std::move(sub.m_bodies));
     NameHashes::unite(m_materials, std::move(sub.m_materials));
