@@ -479,9 +479,6 @@ private:
     int m_maxSysVarId = 0;
     // Sliders are not merged, so this stays what the mapping's own give.
     int m_maxSliderId = 0;
-    bool m_hasBodies = false;
-    long long m_minBodyId = 0;
-    long long m_maxBodyId = 0;
     long long m_maxMergedBodyId = -1;
     KtShiftedIntSet m_bodyIds;
 };
@@ -492,13 +489,8 @@ void Resolved::takeStock() {
     m_numSysVars = m_mapping->numSysVars;
     m_maxSysVarId = m_mapping->maxSysVarId();
     m_maxSliderId = MaxSliderId(*m_mapping);
-    for (KtListIterator<KaUnlockedBodyMap*> it(m_mapping->bodyMaps); !it.atEnd(); it.next()) {
-        const long long id = (*it.data())->bodyId;
-        m_minBodyId = m_hasBodies ? std::min(m_minBodyId, id) : id;
-        m_maxBodyId = m_hasBodies ? std::max(m_maxBodyId, id) : id;
-        m_hasBodies = true;
-        m_bodyIds.insert(id);
-    }
+    for (KtListIterator<KaUnlockedBodyMap*> it(m_mapping->bodyMaps); !it.atEnd(); it.next())
+        m_bodyIds.insert((*it.data())->bodyId);
 }
 
 bool Resolved::resolve(KtIncludeGuard& guard) {
@@ -575,8 +567,9 @@ bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVar
     const long long offset = sysVarIdOffset < 0 ? m_numSysVars : sysVarIdOffset;
     const int subCount = std::max(sub->m_numSysVars, sub->m_maxSysVarId);
     bool clash = (subCount > 0 && 1 + offset <= m_numSysVars) || subCount + offset > INT_MAX;
-    if (!clash && sub->m_hasBodies)
-        clash = sub->m_minBodyId + bodyIdOffset < 1 || sub->m_maxBodyId + bodyIdOffset > KaMaxBodyId ||
+    if (!clash && !sub->m_bodyIds.empty())
+        clash = sub->m_bodyIds.min() + bodyIdOffset < 1 ||
+                sub->m_bodyIds.max() + bodyIdOffset > KaMaxBodyId ||
                 KtShiftedIntSet::meet(m_bodyIds, sub->m_bodyIds, bodyIdOffset);
     if (clash) {
         reportClash(*sub, bodyIdOffset, sysVarIdOffset);
@@ -585,13 +578,8 @@ bool Resolved::merge(std::unique_ptr<Resolved> sub, int bodyIdOffset, int sysVar
     // Every id of the include is at most subCount, so all of them move.
     if (sub->m_maxSysVarId >= 1)
         m_maxSysVarId = std::max(m_maxSysVarId, static_cast<int>(sub->m_maxSysVarId + offset));
-    if (sub->m_hasBodies) {
-        const long long low = sub->m_minBodyId + bodyIdOffset, high = sub->m_maxBodyId + bodyIdOffset;
-        m_minBodyId = m_hasBodies ? std::min(m_minBodyId, low) : low;
-        m_maxBodyId = m_hasBodies ? std::max(m_maxBodyId, high) : high;
-        m_maxMergedBodyId = std::max(m_maxMergedBodyId, high);
-        m_hasBodies = true;
-    }
+    if (!sub->m_bodyIds.empty())
+        m_maxMergedBodyId = std::max(m_maxMergedBodyId, sub->m_bodyIds.max() + bodyIdOffset);
     KtShiftedIntSet::unite(m_bodyIds, std::move(sub->m_bodyIds), bodyIdOffset);
     m_numSysVars = std::max(m_maxSysVarId, m_maxSliderId);
     m_parts.push_back({std::move(sub), bodyIdOffset, offset});

@@ -33,21 +33,18 @@ const char kHead[] = "Kel Graphic Mapping File\nv1.0\n";
 
 [[noreturn]] void Fail(const char* what, const std::string& text);
 
-void WriteInclude(const char* name, const std::string& text) {
-    KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 // The files inputs may include by plain name; their own includes name
 // scratch files by full path.
 void PrepareIncludes() {
     static bool done = false;
     if (done) return;
     done = true;
-    WriteInclude("sub.map", std::string(kHead) + "6\n1\n1\n1 2 3 6 5 4\n1\n2\n3\n-3 0.5 4 1 5 -1 \n0\n6\n");
-    WriteInclude("loop.map", std::string(kHead) +
-                                 "0\n0\nINCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath("loop.map") + "\n}\n");
-    WriteInclude("back.map", std::string(kHead) +
-                                 "0\n0\nINCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath("input.map") + "\n}\n");
+    KtFuzzWriteScratchFile("sub.map",
+                           std::string(kHead) + "6\n1\n1\n1 2 3 6 5 4\n1\n2\n3\n-3 0.5 4 1 5 -1 \n0\n6\n");
+    KtFuzzWriteScratchFile("loop.map", std::string(kHead) + "0\n0\nINCLUDE {\n  FILE_NAME: " +
+                                           KtFuzzScratchPath("loop.map") + "\n}\n");
+    KtFuzzWriteScratchFile("back.map", std::string(kHead) + "0\n0\nINCLUDE {\n  FILE_NAME: " +
+                                           KtFuzzScratchPath("input.map") + "\n}\n");
     // chain1.map includes chain2.map one body further on, and so on down.
     const int kChain = 50;
     for (int i = 1; i <= kChain; ++i) {
@@ -56,27 +53,9 @@ void PrepareIncludes() {
             text += "INCLUDE {\n  FILE_NAME: " +
                     KtFuzzScratchPath(("chain" + std::to_string(i + 1) + ".map").c_str()) +
                     "\n  BODY_ID_OFFSET: 1\n}\n";
-        WriteInclude(("chain" + std::to_string(i) + ".map").c_str(), text);
+        KtFuzzWriteScratchFile(("chain" + std::to_string(i) + ".map").c_str(), text);
     }
     if (mkfifo(KtFuzzScratchPath("pipe.map").c_str(), 0600) != 0) Fail("no named pipe", "pipe.map");
-}
-
-// Include records naming anything but a plain name are dropped; plain
-// names are taken inside the scratch folder.
-void ConfineIncludes(KaMapping& mapping) {
-    KtDLListCursor cursor(mapping.includes);
-    while (!cursor.atEnd() && cursor.current()) {
-        KaMapping::Include** cell = static_cast<KaMapping::Include**>(cursor.data());
-        const KtStr& name = (*cell)->fileName;
-        if (name.isNull() || name.length() == 0 || name.find('/') || name.find('$') || name[0] == '.') {
-            cursor.remove();
-            delete *cell;
-            delete cell;
-        } else {
-            (*cell)->fileName = KtFuzzScratchPath(name.c_str()).c_str();
-        }
-        cursor.next();
-    }
 }
 
 // Names that read from a one-line entry but that the block form of the
@@ -167,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KtFuzzResetStatus();
         return 0;
     }
-    ConfineIncludes(mapping);
+    KtFuzzConfineIncludes(mapping.includes);
     KtFuzzResetStatus();
     const KaMapping before(mapping);
     KaMapping expected(mapping);

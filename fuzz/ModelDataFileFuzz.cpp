@@ -116,10 +116,6 @@ std::string Written(const KaModelData& data) {
 
 const char kHead[] = "Kel Graphic Model File\nv2.00\n";
 
-void WriteInclude(const char* name, const std::string& text) {
-    KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 std::string IncludeOf(const char* name, int offset, const char* suffix) {
     return "INCLUDE {\n  FILE_NAME: " + KtFuzzScratchPath(name) +
            "\n  BODY_ID_OFFSET: " + std::to_string(offset) + "\n  BODY_NAME_SUFFIX: " + suffix + "\n}\n";
@@ -141,17 +137,17 @@ void PrepareIncludes() {
         "VERTICES {\n  NAME: arm_vertices\n  COORDINATES {\n    0 0 0\n    1 0 0\n    0 1 0\n  }\n}\n"
         "GEOMETRY {\n  BODY: arm\n  VERTICES: arm_vertices\n  MATERIAL_GROUP {\n    MATERIAL: skin\n"
         "    POLYGONS {\n      1 2 3\n    }\n  }\n}\n";
-    WriteInclude("sub.mdl", limb);
-    WriteInclude("twice.mdl",
-                 std::string(kHead) + IncludeOf("sub.mdl", 10, "_a") + IncludeOf("sub.mdl", 20, "_b"));
-    WriteInclude("loop.mdl", std::string(kHead) + IncludeOf("loop.mdl", 1, "_l"));
-    WriteInclude("back.mdl", std::string(kHead) + IncludeOf("input.mdl", 1, "_i"));
+    KtFuzzWriteScratchFile("sub.mdl", limb);
+    KtFuzzWriteScratchFile(
+        "twice.mdl", std::string(kHead) + IncludeOf("sub.mdl", 10, "_a") + IncludeOf("sub.mdl", 20, "_b"));
+    KtFuzzWriteScratchFile("loop.mdl", std::string(kHead) + IncludeOf("loop.mdl", 1, "_l"));
+    KtFuzzWriteScratchFile("back.mdl", std::string(kHead) + IncludeOf("input.mdl", 1, "_i"));
     // chain1.mdl includes chain2.mdl one body further on, and so on down.
     const int kChain = 30;
     for (int i = 1; i <= kChain; ++i) {
         std::string text = std::string(kHead);
         if (i < kChain) text += IncludeOf(("chain" + std::to_string(i + 1) + ".mdl").c_str(), 1, "_c");
-        WriteInclude(("chain" + std::to_string(i) + ".mdl").c_str(), i < kChain ? text : limb);
+        KtFuzzWriteScratchFile(("chain" + std::to_string(i) + ".mdl").c_str(), i < kChain ? text : limb);
     }
     if (mkfifo(KtFuzzScratchPath("pipe.mdl").c_str(), 0600) != 0) Fail("no named pipe", "pipe.mdl");
     // The files that resolve must do so, or no input would reach a merge.

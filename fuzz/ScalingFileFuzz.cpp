@@ -25,7 +25,6 @@
 #include "fuzz/support/KtFuzzScratch.h"
 #include "modelfile/KaScalingFile.h"
 #include "modelfile/KaScalingSet.h"
-#include "toolkit/core/KtDoubleLinkedList.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
@@ -90,51 +89,29 @@ std::string IncludeOf(const char* name, int offset) {
            "\n  BODY_ID_OFFSET: " + std::to_string(offset) + "\n}\n";
 }
 
-void WriteInclude(const char* name, const std::string& text) {
-    KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
 // The files inputs may include by plain name; their own includes name
 // scratch files by full path.
 void PrepareIncludes() {
     static bool done = false;
     if (done) return;
     done = true;
-    WriteInclude("sub.scl", std::string(kHead) + Scaling(1) + Scaling(3) + Oto(1) + Oto(3));
-    WriteInclude("empty.scl", kHead);
-    WriteInclude("bad.scl", std::string(kHead) + Scaling(1));
-    WriteInclude("twice.scl", std::string(kHead) + Scaling(2) + Oto(2) + IncludeOf("sub.scl", -1) +
-                                  IncludeOf("sub.scl", -1) + IncludeOf("sub.scl", 10));
-    WriteInclude("loop.scl", std::string(kHead) + IncludeOf("loop.scl", 5));
-    WriteInclude("back.scl", std::string(kHead) + Scaling(7) + Oto(7) + IncludeOf("input.scl", 10));
-    WriteInclude("missing.scl", std::string(kHead) + IncludeOf("nowhere.scl", 0));
+    KtFuzzWriteScratchFile("sub.scl", std::string(kHead) + Scaling(1) + Scaling(3) + Oto(1) + Oto(3));
+    KtFuzzWriteScratchFile("empty.scl", kHead);
+    KtFuzzWriteScratchFile("bad.scl", std::string(kHead) + Scaling(1));
+    KtFuzzWriteScratchFile("twice.scl", std::string(kHead) + Scaling(2) + Oto(2) + IncludeOf("sub.scl", -1) +
+                                            IncludeOf("sub.scl", -1) + IncludeOf("sub.scl", 10));
+    KtFuzzWriteScratchFile("loop.scl", std::string(kHead) + IncludeOf("loop.scl", 5));
+    KtFuzzWriteScratchFile("back.scl", std::string(kHead) + Scaling(7) + Oto(7) + IncludeOf("input.scl", 10));
+    KtFuzzWriteScratchFile("missing.scl", std::string(kHead) + IncludeOf("nowhere.scl", 0));
     // chain1.scl includes chain2.scl one body further on, and so on down;
     // the last one clashes when it is included at an offset of 0 or 1.
     const int kChain = 50;
     for (int i = 1; i <= kChain; ++i) {
         std::string text = std::string(kHead) + Scaling(1) + Oto(1);
         if (i < kChain) text += IncludeOf(("chain" + std::to_string(i + 1) + ".scl").c_str(), 1);
-        WriteInclude(("chain" + std::to_string(i) + ".scl").c_str(), text);
+        KtFuzzWriteScratchFile(("chain" + std::to_string(i) + ".scl").c_str(), text);
     }
     if (mkfifo(KtFuzzScratchPath("pipe.scl").c_str(), 0600) != 0) Fail("no named pipe", "pipe.scl");
-}
-
-// Include records naming anything but a plain name are dropped; plain
-// names are taken inside the scratch folder.
-void ConfineIncludes(KaScalingSet& set) {
-    KtDLListCursor cursor(set.includes);
-    while (!cursor.atEnd() && cursor.current()) {
-        KaScalingInclude** cell = static_cast<KaScalingInclude**>(cursor.data());
-        const KtStr& name = (*cell)->fileName;
-        if (name.isNull() || name.length() == 0 || name.find('/') || name.find('$') || name[0] == '.') {
-            cursor.remove();
-            delete *cell;
-            delete cell;
-        } else {
-            (*cell)->fileName = KtFuzzScratchPath(name.c_str()).c_str();
-        }
-        cursor.next();
-    }
 }
 
 // Include resolution as loading every file, resolving its own includes
@@ -189,7 +166,7 @@ bool ResolvedOneByOne(KaScalingSet& set, std::vector<std::string>& chain) {
 void CheckResolution(const KaScalingSet& read, const std::string& input) {
     KaScalingSet set;
     set.assign(read);
-    ConfineIncludes(set);
+    KtFuzzConfineIncludes(set.includes);
     KaScalingSet before;
     before.assign(set);
     KaScalingSet expected;

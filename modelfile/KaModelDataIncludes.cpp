@@ -1,6 +1,5 @@
 #include "modelfile/KaModelDataFile.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +15,6 @@
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/core/KtTreeTeardown.h"
 #include "toolkit/system/KtCompIFStream.h"
-#include "toolkit/system/KtCompressedName.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtIncludeGuard.h"
 #include "toolkit/system/KtPathName.h"
@@ -58,11 +56,6 @@ KtIncludeGuard& ReadingChain() {
     return chain;
 }
 
-// The file a name leads to, as the input stream picks it.
-KtStr OpenedName(const char* path) {
-    return KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
-}
-
 // The text of the file alone, its includes left as records. With `enter`
 // the file goes on the reading chain and stays there when this succeeds;
 // the caller takes it off with LeaveFile once its includes are resolved.
@@ -78,7 +71,7 @@ bool ReadFileText(KaModelData& data, const char* path, bool enter) {
         KtAddError(kCannotOpen, path);
         return false;
     }
-    if (enter && !ReadingChain().enter(OpenedName(path).c_str())) {
+    if (enter && !ReadingChain().enter(KtCompressedInputName(path).c_str())) {
         in.close();
         KtAddError(kIncludeCycle, path);
         return false;
@@ -293,8 +286,6 @@ private:
     // A name that refers to no body of its own file is the name of a body
     // of this node: a renaming of this node's bodies would carry it along.
     bool m_captures = false;
-    bool m_hasIds = false;
-    long long m_minId = 0, m_maxId = 0;
     KtShiftedIntSet m_ids;
     NameHashes m_bodies;
     NameHashes m_materials;
@@ -304,7 +295,7 @@ private:
 void Node::takeStock() {
     if (m_stocked) return;
     m_stocked = true;
-    m_irregular = m_captures = m_hasIds = false;
+    m_irregular = m_captures = false;
     m_ids = KtShiftedIntSet();
     m_bodies = NameHashes();
     m_materials = NameHashes();
@@ -315,12 +306,7 @@ void Node::takeStock() {
         if (!body) continue;
         if (body->name.isNull()) m_irregular = true;
         m_bodies.add(NameHashes::of(body->name));
-        if (body->id.unset) continue;
-        const long long id = body->id.value;
-        m_minId = m_hasIds ? std::min(m_minId, id) : id;
-        m_maxId = m_hasIds ? std::max(m_maxId, id) : id;
-        m_hasIds = true;
-        m_ids.insert(id);
+        if (!body->id.unset) m_ids.insert(body->id.value);
     }
     for (int i = 0; i < data.materials.count(); ++i) {
         const KaMDMaterial* material = data.materials[i];
@@ -343,8 +329,8 @@ bool Node::fastMerge(Include& include) {
     if (m_irregular || sub.m_irregular || (renames && sub.m_captures)) return false;
     if (NameHashes::meet(m_materials, sub.m_materials)) return false;
     const long long offset = include.bodyIdOffset;
-    if (sub.m_hasIds && (sub.m_minId + offset < 1 || sub.m_maxId + offset > KaMaxBodyId ||
-                         KtShiftedIntSet::meet(m_ids, sub.m_ids, offset)))
+    if (!sub.m_ids.empty() && (sub.m_ids.min() + offset < 1 || sub.m_ids.max() + offset > KaMaxBodyId ||
+                               KtShiftedIntSet::meet(m_ids, sub.m_ids, offset)))
         return false;
     // The include is used up either way: a merge by KaModelDataMerger makes
     // it whole from its records, not from these indexes.
@@ -355,11 +341,6 @@ bool Node::fastMerge(Include& include) {
     m_captures = m_captures || sub.m_captures ||
                  (renames && NameHashes::meet(sub.m_references, sub.m_bodies)) ||
                  NameHashes::meet(m_references, sub.m_bodies) || NameHashes::meet(sub.m_references, m_bodies);
-    if (sub.m_hasIds) {
-        m_minId = m_hasIds ? std::min(m_minId, sub.m_minId + offset) : sub.m_minId + offset;
-        m_maxId = m_hasIds ? std::max(m_maxId, sub.m_maxId + offset) : sub.m_maxId + offset;
-        m_hasIds = true;
-    }
     KtShiftedIntSet::unite(m_ids, std::move(sub.m_ids), offset);
     NameHashes::unite(m_bodies, std::move(sub.m_bodies));
     NameHashes::unite(m_materials, std::move(sub.m_materials));

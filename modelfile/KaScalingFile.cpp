@@ -451,9 +451,6 @@ private:
     KaScalingSet* m_set;
     std::vector<Part> m_parts;
     KtShiftedIntSet m_ids;
-    long long m_count = 0;
-    long long m_maxId = 0;
-    long long m_minId = 0;
     long long m_addedCount = 0;
     long long m_highestSlot = -1;
     bool m_stocked = false;
@@ -464,11 +461,7 @@ void Node::takeStock() {
     m_stocked = true;
     const KtDArray<KaBodyScaling*>& scalings = m_set->scalings;
     for (int i = 0; i < scalings.count(); ++i) {
-        if (!scalings[i]) continue;
-        m_minId = m_count ? std::min<long long>(m_minId, i) : i;
-        m_maxId = std::max<long long>(m_maxId, i);
-        ++m_count;
-        m_ids.insert(i);
+        if (scalings[i]) m_ids.insert(i);
     }
 }
 
@@ -476,9 +469,10 @@ bool Node::combine(std::unique_ptr<Node> sub, int bodyIdOffset) {
     takeStock();
     sub->takeStock();
     // lastBodyId: index 0 is never looked at.
-    const long long offset = bodyIdOffset >= 0 ? bodyIdOffset : (m_count && m_maxId >= 1 ? m_maxId : 0);
-    if (sub->m_count) {
-        const bool clash = sub->m_minId + offset < 0 || sub->m_maxId + offset > KaMaxBodyId ||
+    const long long offset =
+        bodyIdOffset >= 0 ? bodyIdOffset : (!m_ids.empty() && m_ids.max() >= 1 ? m_ids.max() : 0);
+    if (!sub->m_ids.empty()) {
+        const bool clash = sub->m_ids.min() + offset < 0 || sub->m_ids.max() + offset > KaMaxBodyId ||
                            KtShiftedIntSet::meet(m_ids, sub->m_ids, offset);
         if (clash) {
             // The combination is made for real, on the scalings as combined
@@ -494,11 +488,8 @@ bool Node::combine(std::unique_ptr<Node> sub, int bodyIdOffset) {
                     "KaScalingFile: the ids of an include judged a combination that does not clash");
             return false;
         }
-        m_minId = m_count ? std::min(m_minId, sub->m_minId + offset) : sub->m_minId + offset;
-        m_maxId = std::max(m_maxId, sub->m_maxId + offset);
-        m_highestSlot = std::max(m_highestSlot, sub->m_maxId + offset);
-        m_count += sub->m_count;
-        m_addedCount += sub->m_count;
+        m_highestSlot = std::max(m_highestSlot, sub->m_ids.max() + offset);
+        m_addedCount += static_cast<long long>(sub->m_ids.size());
         KtShiftedIntSet::unite(m_ids, std::move(sub->m_ids), offset);
     }
     m_parts.push_back({std::move(sub), offset});

@@ -11,7 +11,7 @@ void KaFuzzConfineModelIncludes(KaModelData& data) {
     for (int i = 0; i < data.includes.count(); ++i) {
         KaMDInclude* include = data.includes[i];
         const KtStr& name = include->fileName;
-        if (name.isNull() || name.length() == 0 || name.find('/') || name.find('$') || name[0] == '.') {
+        if (!KtFuzzIsScratchName(name)) {
             delete include;
             continue;
         }

@@ -59,6 +59,14 @@ std::string KtFuzzWriteScratchFile(const char* name, const uint8_t* data, size_t
     return path;
 }
 
+std::string KtFuzzWriteScratchFile(const char* name, const std::string& text) {
+    return KtFuzzWriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+bool KtFuzzIsScratchName(const KtStr& name) {
+    return !name.isNull() && name.length() > 0 && !name.find('/') && !name.find('$') && name[0] != '.';
+}
+
 void KtFuzzClearScratch() { RemoveAll(KtFuzzScratchDir()); }
 
 void KtFuzzResetStatus() { KtGlobalStatus.clear(); }

@@ -1,10 +1,16 @@
 #include "toolkit/core/KtShiftedIntSet.h"
 
+#include <algorithm>
 #include <utility>
 
 bool KtShiftedIntSet::holds(long long value) const { return m_raw.count(value - m_shift) != 0; }
 
-void KtShiftedIntSet::insert(long long value) { m_raw.insert(value - m_shift); }
+void KtShiftedIntSet::insert(long long value) {
+    const long long raw = value - m_shift;
+    m_min = m_raw.empty() ? raw : std::min(m_min, raw);
+    m_max = m_raw.empty() ? raw : std::max(m_max, raw);
+    m_raw.insert(raw);
+}
 
 void KtShiftedIntSet::shift(long long offset) { m_shift += offset; }
 

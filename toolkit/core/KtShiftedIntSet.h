@@ -4,7 +4,8 @@
 // readers that merge many sets, each moved by an offset, into one (the body
 // ids of included files): moving a whole set costs one addition, and two
 // sets meet or unite by walking the smaller one and pouring it into the
-// larger, so that no value is moved more often than the sets double. Values
+// larger, so that no value is moved more often than the sets double; the
+// least and the greatest value are at hand without a walk. Values
 // are long long, so an int moved by an int offset never wraps. Nothing here
 // fails or reports; running out of memory is the standard library's.
 #pragma once
@@ -17,6 +18,11 @@ public:
     bool holds(long long value) const;
     void insert(long long value);
     size_t size() const { return m_raw.size(); }
+    bool empty() const { return m_raw.empty(); }
+    // The least and the greatest value, kept as values come in and moving
+    // with the shift; only of a set that is not empty.
+    long long min() const { return m_min + m_shift; }
+    long long max() const { return m_max + m_shift; }
     // Every value moves by `offset`.
     void shift(long long offset);
 
@@ -29,4 +35,5 @@ public:
 private:
     std::unordered_set<long long> m_raw;
     long long m_shift = 0;
+    long long m_min = 0, m_max = 0;
 };

@@ -58,8 +58,12 @@ bool KtExistsButNotRegular(const char* path) {
     return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+KtStr KtCompressedInputName(const char* path) {
+    return KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
+}
+
 bool KtCheckRegularInput(const char* path, const char* format, KtStatus* status) {
-    const KtStr opened = KtCompressedExtension(path, nullptr) ? KtStr(path) : KtCompressedVariant(path);
+    const KtStr opened = KtCompressedInputName(path);
     if (!KtExistsButNotRegular(opened.c_str())) return true;
     KtAddError(status, format, opened.c_str());
     return false;

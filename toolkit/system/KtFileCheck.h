@@ -35,11 +35,12 @@ bool KtIsExecutableFile(const char* path);
 // asks this of a name it found inside another file before opening it: such
 // a file would block the reading or never end it.
 bool KtExistsButNotRegular(const char* path);
-// The same asked of the file a compressed input stream opens for `path`
-// (the name itself when it ends in a compressed extension, else
-// KtCompressedVariant of it), for a reader that opens the path that way:
-// false after adding `format` (one %s, given that file's name) to the
-// status; true otherwise.
+// The file a compressed input stream opens for `path`: the name itself when
+// it ends in a compressed extension, else KtCompressedVariant of it.
+KtStr KtCompressedInputName(const char* path);
+// KtExistsButNotRegular asked of KtCompressedInputName(path), for a reader
+// that opens the path that way: false after adding `format` (one %s, given
+// that file's name) to the status; true otherwise.
 bool KtCheckRegularInput(const char* path, const char* format, KtStatus* status = nullptr);
 // Size in bytes, 0 when the file cannot be examined.
 int64_t KtFileSize(const char* path);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -30,6 +31,15 @@ TEST(KtShiftedIntSet, AShiftMovesEveryValue) {
     EXPECT_TRUE(set.holds(0));
     EXPECT_TRUE(set.holds(9));
     EXPECT_EQ(set.size(), 3u);
+    // The least and the greatest value move with the shift, also those
+    // inserted after it.
+    EXPECT_EQ(set.min(), 0);
+    EXPECT_EQ(set.max(), 13);
+    set.insert(-7);
+    EXPECT_EQ(set.min(), -7);
+    EXPECT_EQ(set.max(), 13);
+    EXPECT_FALSE(set.empty());
+    EXPECT_TRUE(KtShiftedIntSet().empty());
 }
 
 TEST(KtShiftedIntSet, MeetAndUniteWalkEitherSide) {
@@ -50,10 +60,14 @@ TEST(KtShiftedIntSet, MeetAndUniteWalkEitherSide) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KtShiftedIntSet::meet(c.a, c.b, c.offset), c.meet);
         const size_t total = c.a.size() + c.b.size() - (c.meet ? 1 : 0);
+        const KtShiftedIntSet a = c.a;
         KtShiftedIntSet b = c.b;
         KtShiftedIntSet::unite(c.a, std::move(c.b), c.offset);
         EXPECT_EQ(c.a.size(), total);
         EXPECT_EQ(c.b.size(), 0u);
+        EXPECT_TRUE(c.b.empty());
+        EXPECT_EQ(c.a.min(), std::min(a.min(), b.min() + c.offset));
+        EXPECT_EQ(c.a.max(), std::max(a.max(), b.max() + c.offset));
         for (long long v = -10; v <= 40; ++v) {
             if (b.holds(v)) {
                 EXPECT_TRUE(c.a.holds(v + c.offset)) << v;
