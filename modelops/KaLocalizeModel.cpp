@@ -12,7 +12,7 @@ void KaLocalizeModel(KaGraphicModel& model) { KaLocalizeBodies(model, 0, KtMat4I
 
 void KaLocalizeBodies(KaGraphicModel& model, int parentId, const float* parentWorld) {
     std::vector<KtCoordSystem> world(model.bodies.count());
-    const KaBodyVertexIndex vertices(model);
+    const KaBodyElementIndex vertices(model);
     KaWalkByParentId(model, parentId, [&](int slot, int parentSlot) {
         KaBody& body = *model.bodies[slot];
         const float* w = parentSlot < 0 ? parentWorld : world[parentSlot].matrix;

@@ -93,7 +93,7 @@ void KaPoseBodies(KaGraphicModel& model, int parentId, const float* parentWorld,
                   const KaFrame& frame, const KtDArray<KtCoordSystem>& rest,
                   const KtDArray<KtCoordSystem>& frameWorld, const KtDArray<char>* reached) {
     std::vector<KtCoordSystem> world(model.bodies.count());
-    const KaBodyVertexIndex vertices(model);
+    const KaBodyElementIndex vertices(model);
     KaWalkByParentId(model, parentId, [&](int slot, int parentSlot) {
         KaBody& body = *model.bodies[slot];
         const float* w = parentSlot < 0 ? parentWorld : world[parentSlot].matrix;

@@ -17,7 +17,7 @@ std::unordered_map<int, int> FirstEntries(const KtDArray<KaBodyMass>& bodyMasses
     return first;
 }
 
-float OwnMass(KaGraphicModel& model, const KaBodyVertexIndex& vertices, const KaBody& body) {
+float OwnMass(KaGraphicModel& model, const KaBodyElementIndex& vertices, const KaBody& body) {
     const bool bones = body.bones().count() > 0;
     if (!body.hasGeometry() && !bones) return 1.0f;
     float minX = KaEmptyBoxBound, minY = KaEmptyBoxBound, minZ = KaEmptyBoxBound;
@@ -63,7 +63,7 @@ void KaComputeSysVarMasses(KtArray<float>& masses, KaGraphicModel& model, const 
         SizeToMapping(masses, mapping);
         return;
     }
-    const KaBodyVertexIndex vertices(model);
+    const KaBodyElementIndex vertices(model);
     for (int i = 0; i < model.bodies.count(); ++i) {
         const KaBody* body = model.bodies[i];
         if (!body || body->id() == 0) continue;

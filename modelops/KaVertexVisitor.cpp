@@ -58,7 +58,7 @@ void KaVisitBodyVertices(KaGraphicModel& model, const KaGenericBody& body, KaCon
     KaVisitBodyVertices(model, body, adaptor);
 }
 
-KaBodyVertexIndex::KaBodyVertexIndex(const KaGraphicModel& model) : m_ids(model.bodies.count()) {
+KaBodyElementIndex::KaBodyElementIndex(const KaGraphicModel& model) : m_ids(model.bodies.count()) {
     group(m_polygons, model.polygons, m_ids);
     group(m_texturedPolygons, model.texturedPolygons, m_ids);
     group(m_triangleMeshes, model.triangleMeshes, m_ids);
@@ -66,7 +66,7 @@ KaBodyVertexIndex::KaBodyVertexIndex(const KaGraphicModel& model) : m_ids(model.
 }
 
 template <class T>
-void KaBodyVertexIndex::group(Groups<T>& groups, const std::vector<T*>& list, int ids) {
+void KaBodyElementIndex::group(Groups<T>& groups, const std::vector<T*>& list, int ids) {
     // A counting sort by body id: stable, so each group keeps list order.
     groups.start.assign(static_cast<std::size_t>(ids) + 1, 0);
     for (T* element : list)
@@ -80,15 +80,15 @@ void KaBodyVertexIndex::group(Groups<T>& groups, const std::vector<T*>& list, in
 }
 
 template <class T>
-void KaBodyVertexIndex::visitGroup(const Groups<T>& groups, int id, KaVertexVisitor& visitor) {
+void KaBodyElementIndex::visitGroup(const Groups<T>& groups, int id, KaVertexVisitor& visitor) {
     for (int e = groups.start[id]; e < groups.start[id + 1]; ++e) {
         T* element = groups.elements[e];
         for (int i = 0; i < element->vertices.count(); ++i) visitor.visit(element->vertices[i]);
     }
 }
 
-void KaBodyVertexIndex::visit(KaGraphicModel& model, const KaGenericBody& body,
-                              KaVertexVisitor& visitor) const {
+void KaBodyElementIndex::visit(KaGraphicModel& model, const KaGenericBody& body,
+                               KaVertexVisitor& visitor) const {
     const int id = body.id();
     if (id < 0 || id >= m_ids) {
         KaVisitBodyVertices(model, body, visitor);
@@ -100,8 +100,8 @@ void KaBodyVertexIndex::visit(KaGraphicModel& model, const KaGenericBody& body,
     visitGroup(m_texturedTriangleMeshes, id, visitor);
 }
 
-void KaBodyVertexIndex::visit(KaGraphicModel& model, const KaGenericBody& body,
-                              KaConstVertexVisitor& visitor) const {
+void KaBodyElementIndex::visit(KaGraphicModel& model, const KaGenericBody& body,
+                               KaConstVertexVisitor& visitor) const {
     ToConstVertexVisitor adaptor(&visitor);
     visit(model, body, adaptor);
 }

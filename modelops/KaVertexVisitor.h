@@ -82,7 +82,7 @@ public:
 
 // Every vertex of the body, as this header describes, visited in place.
 // Each call scans the model's lists; a walk over many bodies takes a
-// KaBodyVertexIndex instead.
+// KaBodyElementIndex instead.
 void KaVisitBodyVertices(KaGraphicModel& model, const KaGenericBody& body, KaVertexVisitor& visitor);
 // The same through a ToConstVertexVisitor; the vertices stay as they are.
 void KaVisitBodyVertices(KaGraphicModel& model, const KaGenericBody& body, KaConstVertexVisitor& visitor);
@@ -94,9 +94,9 @@ void KaVisitBodyVertices(KaGraphicModel& model, const KaGenericBody& body, KaCon
 // removed or given another body id (visiting changes only vertices). A
 // body id outside the body table has no group, and its visit scans the
 // lists as the calls above do.
-class KaBodyVertexIndex {
+class KaBodyElementIndex {
 public:
-    explicit KaBodyVertexIndex(const KaGraphicModel& model);
+    explicit KaBodyElementIndex(const KaGraphicModel& model);
 
     // The same vertices in the same order as the scan of `model`'s lists,
     // `model` being the model the index was made from.

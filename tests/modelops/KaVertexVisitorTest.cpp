@@ -85,7 +85,7 @@ TEST_F(KaVertexVisitorTest, ABodysVerticesInTheModelsListOrder) {
         {"a negative id", -1, "-1"},
         {"an id no element carries", 5, ""},
     };
-    const KaBodyVertexIndex index(model);
+    const KaBodyElementIndex index(model);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KaBodyObj body;
@@ -103,7 +103,7 @@ TEST_F(KaVertexVisitorTest, ABodysVerticesInTheModelsListOrder) {
 TEST_F(KaVertexVisitorTest, TheIndexedVisitWritesTheVertices) {
     const float shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 0, 1};
     LocalizeVisitor localize(shift);
-    KaBodyVertexIndex(model).visit(model, *model.bodies[2], localize);
+    KaBodyElementIndex(model).visit(model, *model.bodies[2], localize);
     EXPECT_FLOAT_EQ(model.polygons[1]->vertices[0].y, 5);
     EXPECT_FLOAT_EQ(model.texturedPolygons[0]->vertices[0].y, 5);
     EXPECT_FLOAT_EQ(model.polygons[0]->vertices[0].y, 0);
