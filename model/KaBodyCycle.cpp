@@ -50,3 +50,34 @@ ParentWalk WalkUp(const KaGenericBody* body) {
 int KaParentWalkLength(const KaGenericBody* body) { return WalkUp(body).length; }
 
 const KaGenericBody* KaParentCycleBody(const KaGenericBody* body) { return WalkUp(body).repeated; }
+
+const KaGenericBody* KaParentCycleFinder::cycleBody(const KaGenericBody* body) {
+    // The first body met twice going up from b is b itself when b lies on
+    // the ring, and otherwise its parent's answer: so the walk stops at a
+    // known answer, at the end of the links, or where it meets its own path
+    // (a ring, which answers for each of its bodies itself and for the
+    // bodies before it their first ring body).
+    std::vector<const KaGenericBody*> path;
+    std::unordered_map<const KaGenericBody*, std::size_t> onPath;
+    const KaGenericBody* answer = nullptr;
+    std::size_t tail = 0;
+    for (const KaGenericBody* b = body; b && b->id() != 0; b = b->parent()) {
+        const auto known = m_known.find(b);
+        if (known != m_known.end()) {
+            answer = known->second;
+            tail = path.size();
+            break;
+        }
+        const auto met = onPath.emplace(b, path.size());
+        if (!met.second) {
+            answer = b;
+            tail = met.first->second;
+            for (std::size_t i = tail; i < path.size(); ++i) m_known[path[i]] = path[i];
+            break;
+        }
+        path.push_back(b);
+        tail = path.size();
+    }
+    for (std::size_t i = 0; i < tail; ++i) m_known[path[i]] = answer;
+    return path.empty() ? answer : m_known[path[0]];
+}

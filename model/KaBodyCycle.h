@@ -12,7 +12,9 @@
 // their own words, naming the body given here.
 #pragma once
 
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "model/KaGenericBody.h"
 
@@ -25,6 +27,19 @@ int KaParentWalkLength(const KaGenericBody* body);
 // The first body that the walk up from `body` meets a second time, or null
 // when the walk ends at the body of id 0 or a missing parent.
 const KaGenericBody* KaParentCycleBody(const KaGenericBody* body);
+
+// KaParentCycleBody for many bodies of one tree, each walk up ending at the
+// first body whose answer an earlier walk found: the bodies of a deep chain
+// cost one walk between them, where asking each on its own walks the chain
+// once per body. The answers are those of KaParentCycleBody while no parent
+// link changes.
+class KaParentCycleFinder {
+public:
+    const KaGenericBody* cycleBody(const KaGenericBody* body);
+
+private:
+    std::unordered_map<const KaGenericBody*, const KaGenericBody*> m_known;
+};
 
 // The bodies on the path from a walk's start down to where it stands.
 class KaBodyPath {

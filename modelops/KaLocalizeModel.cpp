@@ -12,6 +12,7 @@ void KaLocalizeModel(KaGraphicModel& model) { KaLocalizeBodies(model, 0, KtMat4I
 
 void KaLocalizeBodies(KaGraphicModel& model, int parentId, const float* parentWorld) {
     std::vector<KtCoordSystem> world(model.bodies.count());
+    const KaBodyElementIndex vertices(model);
     KaWalkByParentId(model, parentId, [&](int slot, int parentSlot) {
         KaBody& body = *model.bodies[slot];
         const float* w = parentSlot < 0 ? parentWorld : world[parentSlot].matrix;
@@ -19,6 +20,6 @@ void KaLocalizeBodies(KaGraphicModel& model, int parentId, const float* parentWo
         float inverse[16];
         KtMat4InvertOrthogonal(inverse, world[slot]);
         LocalizeVisitor localize(inverse);
-        KaVisitBodyVertices(model, body, localize);
+        vertices.visit(model, body, localize);
     });
 }

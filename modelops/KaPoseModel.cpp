@@ -93,6 +93,7 @@ void KaPoseBodies(KaGraphicModel& model, int parentId, const float* parentWorld,
                   const KaFrame& frame, const KtDArray<KtCoordSystem>& rest,
                   const KtDArray<KtCoordSystem>& frameWorld, const KtDArray<char>* reached) {
     std::vector<KtCoordSystem> world(model.bodies.count());
+    const KaBodyElementIndex vertices(model);
     KaWalkByParentId(model, parentId, [&](int slot, int parentSlot) {
         KaBody& body = *model.bodies[slot];
         const float* w = parentSlot < 0 ? parentWorld : world[parentSlot].matrix;
@@ -107,7 +108,7 @@ void KaPoseBodies(KaGraphicModel& model, int parentId, const float* parentWorld,
             KtMat4Copy(world[slot], g);
         }
         MoveVisitor move(slot, world[slot], local, &rest, &frameWorld, mapping != nullptr, reached);
-        KaVisitBodyVertices(model, body, move);
+        vertices.visit(model, body, move);
     });
 }
 

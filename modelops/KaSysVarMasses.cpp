@@ -17,14 +17,14 @@ std::unordered_map<int, int> FirstEntries(const KtDArray<KaBodyMass>& bodyMasses
     return first;
 }
 
-float OwnMass(KaGraphicModel& model, const KaBody& body) {
+float OwnMass(KaGraphicModel& model, const KaBodyElementIndex& vertices, const KaBody& body) {
     const bool bones = body.bones().count() > 0;
     if (!body.hasGeometry() && !bones) return 1.0f;
     float minX = KaEmptyBoxBound, minY = KaEmptyBoxBound, minZ = KaEmptyBoxBound;
     float maxX = -KaEmptyBoxBound, maxY = -KaEmptyBoxBound, maxZ = -KaEmptyBoxBound;
     if (body.hasGeometry()) {
         BoundingBoxVisitor box(&minX, &maxX, &minY, &maxY, &minZ, &maxZ);
-        KaVisitBodyVertices(model, body, box);
+        vertices.visit(model, body, box);
     } else {
         for (int i = 0; i < body.bones().count(); ++i) {
             float b[6];
@@ -63,10 +63,11 @@ void KaComputeSysVarMasses(KtArray<float>& masses, KaGraphicModel& model, const 
         SizeToMapping(masses, mapping);
         return;
     }
+    const KaBodyElementIndex vertices(model);
     for (int i = 0; i < model.bodies.count(); ++i) {
         const KaBody* body = model.bodies[i];
         if (!body || body->id() == 0) continue;
-        bodyMasses.append(KaBodyMass{body->id(), OwnMass(model, *body)});
+        bodyMasses.append(KaBodyMass{body->id(), OwnMass(model, vertices, *body)});
     }
     KaAccumulateSubtreeMasses(bodyMasses, root);
     KaAddMassesToSysVars(masses, bodyMasses, mapping);

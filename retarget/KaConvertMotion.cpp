@@ -5,6 +5,7 @@
 
 #include "model/KaBody.h"
 #include "model/KaBodyCycle.h"
+#include "model/KaBodyNameIndex.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "retarget/KaBodyPoseTable.h"
 #include "retarget/KaBodyWorldMatrix.h"
@@ -45,6 +46,12 @@ struct Conversion {
     bool onlyMovingBodies;
     KaFitOptions options;
     bool missingIsWarning;
+    // The target bodies by name, made once for all source bodies.
+    KaBodyNameIndex targetBodies;
+    // Each model's parent rings, found once for all its bodies as the
+    // checks ask.
+    mutable KaParentCycleFinder sourceCycles;
+    mutable KaParentCycleFinder targetCycles;
 };
 
 std::string Name(const KaGenericBody& body) {
@@ -95,12 +102,12 @@ bool CheckSourceBody(const Conversion& c, const KaUnlockedBodyMap& bodyMap) {
     }
     const KaBody* source = c.sourceModel.bodies[id];
     if (!source) return true;
-    if (const KaGenericBody* cycle = KaParentCycleBody(source)) {
+    if (const KaGenericBody* cycle = c.sourceCycles.cycleBody(source)) {
         KtAddError(kOnCycle, Name(*cycle).c_str(), "source");
         return false;
     }
     const std::string name = Name(*source);
-    const KaBody* target = c.targetModel.findBody(source->name().c_str());
+    const KaBody* target = c.targetBodies.find(source->name().c_str());
     if (!target) {
         std::string text;
         if (c.onlyMovingBodies) {
@@ -116,7 +123,7 @@ bool CheckSourceBody(const Conversion& c, const KaUnlockedBodyMap& bodyMap) {
         KtAddError(KtStr(text.c_str()));
         return false;
     }
-    if (const KaGenericBody* cycle = KaParentCycleBody(target)) {
+    if (const KaGenericBody* cycle = c.targetCycles.cycleBody(target)) {
         KtAddError(kOnCycle, Name(*cycle).c_str(), "target");
         return false;
     }
@@ -230,8 +237,19 @@ void KaConvertMotion(KaMotion& targetMotion, const KaGraphicModel& sourceModel,
                      const KaGraphicModel& targetModel, const KaLockedMapping& targetMapping, float scale,
                      bool relativeToRest, bool onlyMovingBodies, KaFitOptions options,
                      bool missingIsWarning) {
-    const Conversion c{sourceModel, sourceMapping,  sourceMotion,     targetModel, targetMapping,
-                       scale,       relativeToRest, onlyMovingBodies, options,     missingIsWarning};
+    const Conversion c{sourceModel,
+                       sourceMapping,
+                       sourceMotion,
+                       targetModel,
+                       targetMapping,
+                       scale,
+                       relativeToRest,
+                       onlyMovingBodies,
+                       options,
+                       missingIsWarning,
+                       KaBodyNameIndex(targetModel),
+                       {},
+                       {}};
     // An error already in the status stops the conversion as a failed check
     // does, also under a warning the checks add.
     const bool earlierError = KtIsError();

@@ -1,5 +1,6 @@
 #include "retarget/KaModelView.h"
 
+#include "model/KaBodyNameIndex.h"
 #include "toolkit/core/KtList.h"
 
 KaModelView::KaModelView(const KaGraphicModel& model, const KaGraphicModel& otherModel,
@@ -7,9 +8,10 @@ KaModelView::KaModelView(const KaGraphicModel& model, const KaGraphicModel& othe
     const int size = model.bodies.count();
     restPoses.indexById.setSize(size, -1);
     bodies.setSize(size, nullptr);
+    const KaBodyNameIndex others(otherModel);
     for (int id = 0; id < size; ++id) {
         const KaBody* body = model.bodies[id];
-        if (body) bodies[id] = otherModel.findBody(body->name().c_str());
+        if (body) bodies[id] = others.find(body->name().c_str());
     }
     bodyMaps.setSize(size, KtWrapperPtr<KaWritableBodyMapWrapper>());
     const KaSysVarIdSet& locked = mapping;

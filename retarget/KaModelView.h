@@ -2,8 +2,10 @@
 //
 // One graphic model seen against another, as a motion conversion needs it
 // for its target: for each body id of the model the other model's body of
-// the same name, for each body id the body map of the model's mapping with
-// the mapping's locked variables, and the rest poses of the model's tree.
+// the same name (of two, the first by id, as findBody finds it; the other
+// model's names are indexed once), for each body id the body map of the
+// model's mapping with the mapping's locked variables, and the rest poses
+// of the model's tree.
 // All three are indexed by body id and sized to the model's body table.
 //
 // Construction reports nothing. A body map whose id lies outside the body

@@ -146,6 +146,24 @@ TEST_F(KaPoseModelTest, RotationByTheMapTurnsInsideTheRestPlacement) {
     ExpectPoint(polygon->vertices[0], {2, 4, 0});
 }
 
+// Each element moves once, with the body whose id it carries: body 1's
+// polygons lie on both sides of body 3's in the model's list, body 1 lists
+// them the other way round, and a polygon listed under body 3 carries id 1.
+TEST_F(KaPoseModelTest, EachElementMovesOnceWithTheBodyOfItsId) {
+    KaPolygon* first = AddPolygon(model, 1, {{1, 0, 0}});
+    KaPolygon* still = AddPolygon(model, 3, {{0, 5, 0}});
+    KaPolygon* second = AddPolygon(model, 1, {{0, 0, 1}, {0, 1, 1}});
+    KaPolygon* carried = AddPolygon(model, 3, {{0, 0, 0}});
+    carried->bodyId = 1;
+    model.bodies[1]->setPolygons({second, first});
+    KaPoseModel(model, &mapping, frame);
+    ExpectPoint(first->vertices[0], {3, 0, 0});
+    ExpectPoint(still->vertices[0], {0, 5, 0});
+    ExpectPoint(second->vertices[0], {2, 0, 1});
+    ExpectPoint(second->vertices[1], {2, 1, 1});
+    ExpectPoint(carried->vertices[0], {2, 0, 0});
+}
+
 TEST(KaPoseModel, ModelWithoutRootStaysAsItIs) {
     KaGraphicModel model;
     KaMapping mapping;

@@ -283,6 +283,71 @@ TEST_F(KaConvertMotionTest, MissingAndUnmappedBodies) {
     }
 }
 
+// Of two bodies of one name, on either side, the first by id is the one
+// matched: in the source it is the one followed, in the target the one
+// whose mapping is checked and solved. The source arms turn 0.2 (body 2)
+// and 0.5 (body 3) about z under the hips.
+TEST_F(KaConvertMotionTest, OfTwoBodiesOfOneNameTheFirstByIdIsMatched) {
+    struct Case {
+        const char* name;
+        std::vector<BodySpec> source, target;
+        std::vector<int> sourceMapped, targetMapped;
+        Texts messages;
+        int frames;
+        float armTurn;  // the target arm's z rotation, variable 10
+    };
+    const BodySpec hips{1, 0, "hips", 0, 30, 0, 0.0f};
+    const BodySpec arm2{2, 1, "arm", 5, 0, 0, 0.0f};
+    const BodySpec arm3{3, 1, "arm", 5, 0, 0, 0.0f};
+    const Case cases[] = {
+        {"two source arms, the second listed first",
+         {hips, arm3, arm2},
+         {hips, arm2},
+         {1, 2, 3},
+         {1, 2},
+         {},
+         1,
+         0.2f},
+        {"two target arms, the first by id unmapped",
+         {hips, arm2},
+         {hips, arm3, arm2},
+         {1, 2},
+         {1, 3},
+         {"Body arm is mapped in the source but is not mapped in the target."},
+         0,
+         0.0f},
+        {"two target arms, the first by id mapped",
+         {hips, arm2},
+         {hips, arm3, arm2},
+         {1, 2},
+         {1, 2},
+         {},
+         1,
+         0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaGraphicModel sourceModel, targetModel;
+        ModelOf(sourceModel, c.source);
+        ModelOf(targetModel, c.target);
+        KaLockedMapping sourceMapping, targetMapping;
+        for (int id : c.sourceMapped) MappingOf(sourceMapping, {{id, Six(6 * (id - 1))}});
+        for (int id : c.targetMapped) MappingOf(targetMapping, {{id, Six(6 * (id - 1))}});
+        KaMotion source;
+        AddFrame(source, 1, {0, 0, 0, 0.1f, 0, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0, 0.5f, 0, 0});
+        KaMotion target;
+        KaConvertMotion(target, sourceModel, sourceMapping, source, targetModel, targetMapping, 1.0f, false,
+                        false, Checked(1e-4f), false);
+        EXPECT_EQ(MarkedMessages(), c.messages);
+        ASSERT_EQ(target.frames.count(), c.frames);
+        if (c.frames) {
+            EXPECT_NEAR(target.frames[0]->values[3].value, 0.1f, 1e-5f);
+            EXPECT_NEAR(target.frames[0]->values[9].value, c.armTurn, 1e-5f);
+        }
+    }
+}
+
 TEST_F(KaConvertMotionTest, RestOriginsMustAgreeRelativeToRest) {
     struct Case {
         const char* name;
