@@ -21,17 +21,20 @@ namespace {
 
 const int kZYX[3] = {3, 2, 1};
 
-// The parent chain C of each body of one model (the rest matrices of its
-// parent, grandparent, ... up to, not including, the root), each product
-// found once and shared with the bodies below: a walk up from every body
-// would grow with the square of a chain's length. The products are taken
-// from the top down, C(body) = (parent's own matrix)·C(parent). Up to a
-// grandparent that is the same product as a walk up from the body;
-// deeper, it differs from one only by float rounding. A body whose walk
-// up comes round on itself keeps the walk (KaBodyChainMatrix), which
-// knows where such a walk ends.
+// The parent chain C of each body of one model: the rest matrices of its
+// parent, grandparent, ... up to, not including, the root. A walk up from
+// every body would grow with the square of a chain's length, so the walk
+// (KaBodyChainMatrix, which multiplies from the body upwards) is kept only
+// for the parents up to kWalkedDepth levels deep, which every rig of
+// bodies holds, and where a walk up comes round on itself (the walk knows
+// where such a walk ends). A deeper parent's product is shared with the
+// bodies below it, taken from the top down as (own matrix)·C(parent): the
+// same product in another order, which differs from the walk's by float
+// rounding only.
 class ChainMatrices {
 public:
+    static const int kWalkedDepth = 64;
+
     void chainOf(float out[16], const KaGenericBody& body) {
         const KaGenericBody* parent = body.parent();
         if (!parent || parent->id() == 0) {
@@ -39,16 +42,19 @@ public:
             return;
         }
         const Entry& entry = settle(parent);
-        if (entry.state == Entry::kOnCycle)
+        if (entry.state == Entry::kOnCycle || entry.depth <= kWalkedDepth)
             KaBodyChainMatrix(out, parent);
         else
             KtMat4Copy(out, entry.matrix);
     }
 
 private:
-    // kDone: `matrix` is the body's own matrix times its chain.
+    // kDone: `matrix` is the body's own matrix times the product of its
+    // parent's entry, and `depth` the number of bodies from it up to the
+    // root (the root not counted).
     struct Entry {
         enum State { kWalking, kDone, kOnCycle } state = kWalking;
+        int depth = 0;
         float matrix[16];
     };
 
@@ -59,10 +65,12 @@ private:
         std::vector<const KaGenericBody*> passed;
         const KaGenericBody* b = body;
         bool onCycle = false;
+        int depth = 0;
         while (b && b->id() != 0) {
             const auto found = m_entries.find(b);
             if (found != m_entries.end()) {
                 onCycle = found->second.state != Entry::kDone;
+                depth = found->second.depth;
                 break;
             }
             m_entries[b].state = Entry::kWalking;
@@ -75,6 +83,7 @@ private:
                 entry.state = Entry::kOnCycle;
                 continue;
             }
+            entry.depth = ++depth;
             (*it)->getMatrix(entry.matrix);
             const KaGenericBody* up = (*it)->parent();
             if (up && up->id() != 0) KtMat4MultAffine(entry.matrix, m_entries[up].matrix);

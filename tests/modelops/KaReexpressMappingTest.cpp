@@ -286,11 +286,13 @@ TEST(KaReexpressMapping, TheMappingAddedToCountsItsVariables) {
     }
 }
 
-// A chain of eight bodies, each placed at random in both models: the
-// placements below a body are composed through every ancestor, so a body
-// deep in the chain still moves as in A relative to its rest frame.
+// A chain of a hundred bodies, each placed at random in both models: the
+// placements above a body are composed through every ancestor, and so
+// also where their products are shared from the top down (beyond 64
+// levels), and a body deep in the chain still moves as in A relative to
+// its rest frame.
 TEST(KaReexpressMapping, DeepChainKeepsTheRelativeMotion) {
-    const int kDepth = 8;
+    const int kDepth = 100;
     std::vector<BodyRow> rows;
     std::vector<std::string> names;
     for (int id = 1; id <= kDepth; ++id) names.push_back("link" + std::to_string(id));
@@ -306,7 +308,7 @@ TEST(KaReexpressMapping, DeepChainKeepsTheRelativeMotion) {
     KaMapping mappingA;
     for (int id = 1; id <= kDepth; ++id)
         MapBody(mappingA, id, {{4, 3 * id - 2}, {5, 3 * id - 1}, {6, 3 * id}});
-    const KaMotion motionA = RandomMotion(random, 10, 3 * kDepth, 1.5f);
+    const KaMotion motionA = RandomMotion(random, 3, 3 * kDepth, 1.5f);
     KaMapping mapping;
     KaMotion motion;
     KaReexpressMapping(mapping, motion, a, b, mappingA, motionA);
@@ -319,8 +321,8 @@ TEST(KaReexpressMapping, DeepChainKeepsTheRelativeMotion) {
             float want[16], got[16];
             RelativeMotion(want, *a.bodies[id], mappingA, *motionA.frames[i]);
             RelativeMotion(got, *b.bodies[id], mapping, *motion.frames[i]);
-            // Rotations only: the rows of the rotation, through up to eight
-            // levels of float products.
+            // The rows of the rotation only, after a hundred levels of float
+            // products on either side.
             kttest::ExpectNear(want, got, 12, 1e-4f, "relative motion");
         }
     }
