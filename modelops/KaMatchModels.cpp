@@ -1,6 +1,9 @@
 #include "modelops/KaMatchModels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,7 +15,7 @@
 
 namespace {
 
-const double kPlacementTolerance = 0.001;
+constexpr double kPlacementTolerance = 0.001;
 const char kOnCycle[] = "Body %s is its own ancestor.";
 
 const KaUnlockedBodyMap* BodyMapOf(const KaMapping& mapping, int bodyId) {
@@ -109,6 +112,78 @@ struct MatchWalk {
 
 std::string NameKey(const KtStr& name) { return name.isNull() ? std::string() : std::string(name.c_str()); }
 
+// The children of one body by where they stand: cubic cells twice the
+// placement tolerance wide, so that two positions within the tolerance lie
+// in the same cell or in neighbouring ones whatever the rounding of the
+// difference and of the division. A position with a coordinate that is not
+// finite or too large for an exact cell number (where a difference may
+// even come out NaN, which no test of the tolerance refuses) is kept aside
+// and offered to every body.
+class PlacementGrid {
+public:
+    explicit PlacementGrid(const KaGenericBody& body) {
+        for (int j = 0; j < body.numChildren(); ++j) {
+            Cell cell;
+            if (CellOf(*body.child(j), cell))
+                m_cells[cell].push_back(j);
+            else
+                m_loose.push_back(j);
+        }
+    }
+
+    // The children that may stand where x stands, ascending; false when x's
+    // position has no cell, so that every child may.
+    bool near(const KaGenericBody& x, std::vector<int>& out) const {
+        out.clear();
+        Cell centre;
+        if (!CellOf(x, centre)) return false;
+        out = m_loose;
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    const auto found = m_cells.find(Cell{centre.x + dx, centre.y + dy, centre.z + dz});
+                    if (found != m_cells.end())
+                        out.insert(out.end(), found->second.begin(), found->second.end());
+                }
+        std::sort(out.begin(), out.end());
+        return true;
+    }
+
+private:
+    struct Cell {
+        long long x, y, z;
+        bool operator==(const Cell& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct CellHash {
+        size_t operator()(const Cell& c) const {
+            return std::hash<long long>()(c.x) ^ (std::hash<long long>()(c.y) * 0x9E3779B97F4A7C15ull) ^
+                   (std::hash<long long>()(c.z) * 0xC2B2AE3D27D4EB4Full);
+        }
+    };
+
+    // Up to this the cell number is exact to a small part of a cell;
+    // beyond it floats lie far more than the tolerance apart, and the few
+    // positions there are simply always tried.
+    static constexpr double kLargest = 1e9;
+    static constexpr double kCellSize = 2 * kPlacementTolerance;
+
+    static bool CellOf(const KaGenericBody& body, Cell& cell) {
+        float m[16];
+        body.getMatrix(m);
+        long long k[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const double v = m[12 + axis];
+            if (!(std::fabs(v) <= kLargest)) return false;
+            k[axis] = static_cast<long long>(std::floor(v / kCellSize));
+        }
+        cell = Cell{k[0], k[1], k[2]};
+        return true;
+    }
+
+    std::unordered_map<Cell, std::vector<int>, CellHash> m_cells;
+    std::vector<int> m_loose;
+};
+
 int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b,
                std::map<KtStr, KtStr>& names);
 
@@ -129,7 +204,10 @@ bool Candidate(MatchWalk& walk, const KaGenericBody& x, const KaGenericBody& y, 
 // whatever else fits, so the namesakes are tried first and the others only
 // when none of them fits; of those, a second fitting one already fails the
 // match. Alike siblings with their names therefore cost one comparison
-// each, not one per pair.
+// each, not one per pair. Where x's position decides, only the children
+// standing near it are tried, in child order: the others would fail the
+// position test before anything below them is compared, so the same
+// partner is found, and the same failure, without trying every sibling.
 int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b,
                std::map<KtStr, KtStr>& names) {
     const KaBodyPathStep stepA(walk.pairsA, a), stepB(walk.pairsB, b);
@@ -143,6 +221,8 @@ int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b,
     if (count == 0) return 1;
     std::unordered_map<std::string, std::vector<int>> byName;
     for (int j = 0; j < count; ++j) byName[NameKey(b.child(j)->name())].push_back(j);
+    std::unique_ptr<PlacementGrid> grid;
+    std::vector<int> near;
     std::vector<bool> used(static_cast<size_t>(count), false);
     for (int i = 0; i < count; ++i) {
         const KaGenericBody& x = *a.child(i);
@@ -165,9 +245,16 @@ int MatchTrees(MatchWalk& walk, const KaGenericBody& a, const KaGenericBody& b,
         if (namesakes != byName.end())
             for (int j : namesakes->second)
                 if (b.child(j)->name() == x.name() && !consider(j)) return 0;
-        if (chosen < 0)
-            for (int j = 0; j < count; ++j)
-                if (!(b.child(j)->name() == x.name()) && !consider(j)) return 0;
+        if (chosen < 0) {
+            if (!positionFree && !grid) grid.reset(new PlacementGrid(b));
+            if (!positionFree && grid->near(x, near)) {
+                for (int j : near)
+                    if (!(b.child(j)->name() == x.name()) && !consider(j)) return 0;
+            } else {
+                for (int j = 0; j < count; ++j)
+                    if (!(b.child(j)->name() == x.name()) && !consider(j)) return 0;
+            }
+        }
         if (chosen < 0 || used[static_cast<size_t>(chosen)]) return 0;
         used[static_cast<size_t>(chosen)] = true;
         for (const auto& pair : chosenNames) names[pair.first] = pair.second;

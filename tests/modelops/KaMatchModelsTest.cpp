@@ -227,6 +227,72 @@ TEST(KaMatchModels, DescendantsMapIntoTheChosenCandidate) {
     EXPECT_EQ(Plain(names), expected);
 }
 
+// Children told apart by placement alone: A names them "a0", "a1", ... and
+// B "b0", "b1", ..., all with the same body map, so a child's partner is
+// the one child of B standing within 0.001 of it, wherever it is listed.
+TEST(KaMatchModels, PartnersFoundByPlacementAlone) {
+    struct Point {
+        float x, y, z;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Point> a, b;
+        int expected;
+        Names names;  // without the roots
+    };
+    const float kFar = 3e38f;
+    const Case cases[] = {
+        {"the only partner is the last sibling, 0.0002 away across a cell edge",
+         {{0.0019f, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+         {{1, 0, 0}, {2, 0, 0}, {0.0021f, 0, 0}},
+         1,
+         {{"a0", "b2"}, {"a1", "b0"}, {"a2", "b1"}}},
+        {"on both sides of zero",
+         {{-0.0004f, 0.0003f, -0.0006f}, {3, 3, 3}},
+         {{3, 3, 3}, {0.0004f, -0.0005f, 0.0002f}},
+         1,
+         {{"a0", "b1"}, {"a1", "b0"}}},
+        {"0.0009 off in every coordinate",
+         {{5, 5, 5}, {5, 6, 5}},
+         {{5, 6, 5}, {5.0009f, 4.9991f, 5.0009f}},
+         1,
+         {{"a0", "b1"}, {"a1", "b0"}}},
+        {"too far to be a cell number",
+         {{kFar, 0, 0}, {1, 0, 0}},
+         {{1, 0, 0}, {kFar, 0, 0}},
+         1,
+         {{"a0", "b1"}, {"a1", "b0"}}},
+        {"the last sibling stands 0.0015 off", {{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {0.0015f, 0, 0}}, 0, {}},
+        {"two stand near, neither named alike",
+         {{0, 0, 0}, {1, 0, 0}},
+         {{0.0005f, 0, 0}, {-0.0005f, 0, 0}},
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel a, b;
+        KaLockedMapping m;
+        for (int side = 0; side < 2; ++side) {
+            const std::vector<Point>& points = side == 0 ? c.a : c.b;
+            std::vector<BodyRow> rows;
+            std::vector<std::string> names;
+            for (size_t i = 0; i < points.size(); ++i)
+                names.push_back((side == 0 ? "a" : "b") + std::to_string(i));
+            for (size_t i = 0; i < points.size(); ++i)
+                rows.push_back(
+                    {static_cast<int>(i) + 1, 0, names[i].c_str(), 0, points[i].x, points[i].y, points[i].z});
+            BuildModel(side == 0 ? a : b, rows);
+        }
+        for (size_t id = 1; id <= c.a.size(); ++id) MapBody(m, static_cast<int>(id), kRotations);
+        std::map<KtStr, KtStr> names;
+        EXPECT_EQ(KaMatchModels(a, m, b, m, &names, false), c.expected);
+        Names expected = c.names;
+        if (c.expected) expected["ReferenceSystemZero"] = "ReferenceSystemZero";
+        EXPECT_EQ(Plain(names), expected);
+    }
+}
+
 // Child links that come round, two or three bodies under the root. Mapped,
 // the match goes down into them and fails at the body met again, naming
 // it, and leaves the names alone; unmapped, nothing below the root is
@@ -257,6 +323,34 @@ TEST(KaMatchModels, BodyCyclesEndTheWalks) {
             EXPECT_EQ(top.count(), mapped ? 1 : 0);
             EXPECT_EQ(kttest::MessagesOldestFirst(), Texts{});
         }
+    }
+}
+
+// root -> a -> b -> a ..., and "c" below "a" after "b", mapped by one
+// side's mapping only. Whether "b" has a mapped descendant is first asked
+// by the walk that starts at the root and is cut at "a", below which "c"
+// is not yet seen; an answer kept from that walk would say no and end the
+// match at ("b", "b") as alike, and it would then fail at "c" without
+// naming the cycle.
+TEST(KaMatchModels, CycleReportedWhenOneSideMapsABodyBelowIt) {
+    for (bool mappedInA : {true, false}) {
+        SCOPED_TRACE(mappedInA ? "mapped in A" : "mapped in B");
+        KtGlobalStatus.clear();
+        KaGraphicModel a, b;
+        for (KaGraphicModel* model : {&a, &b}) {
+            kttest::AddChildCycle(*model, 2);
+            float m[16];
+            kttest::PlaceAtId(m, 3);
+            model->addNewBody(3, 1, "c", m);
+        }
+        KaLockedMapping ma, mb;
+        MapBody(mappedInA ? ma : mb, 3, kRotations);
+        std::map<KtStr, KtStr> names;
+        names[KtStr("kept")] = KtStr("as it was");
+        EXPECT_EQ(KaMatchModels(a, ma, b, mb, &names, false), 0);
+        EXPECT_EQ(kttest::MessagesOldestFirst(), Texts{"Body a is its own ancestor."});
+        EXPECT_EQ(Plain(names), (Names{{"kept", "as it was"}}));
+        KtGlobalStatus.clear();
     }
 }
 

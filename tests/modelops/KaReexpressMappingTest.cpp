@@ -14,6 +14,7 @@
 #include "retarget/KaBodyEvaluation.h"
 #include "retarget/KaBodyWorldMatrix.h"
 #include "tests/modelops/TwoModelTestSupport.h"
+#include "tests/support/BodyCycles.h"
 #include "tests/support/BodyMapTestSupport.h"
 #include "tests/support/KtGeometryTestHelpers.h"
 #include "tests/support/StatusTexts.h"
@@ -245,8 +246,116 @@ TEST(KaReexpressMapping, MissingTargetBodyStopsWithAMessage) {
     EXPECT_EQ(BodyMapOf(mapping, 2), nullptr);
     EXPECT_EQ(BodyMapOf(mapping, 3), nullptr);
     EXPECT_EQ(motion.numSysVars, 3);
+    EXPECT_EQ(mapping.numSysVars, 3);
     for (int i = 0; i < motion.frames.count(); ++i)
         EXPECT_NEAR(motion.frames[i]->values[0].value, motionA.frames[i]->values[0].value, 1e-6f);
+}
+
+// The count of the mapping added to: every id its body maps hold, the new
+// ones and those it had; untouched when nothing is added.
+TEST(KaReexpressMapping, TheMappingAddedToCountsItsVariables) {
+    struct Case {
+        const char* name;
+        DofPairs earlierMap;  // body 9 of the mapping added to; empty: none
+        int earlierCount;     // set by hand after it
+        bool bodyMapped;      // in A; otherwise nothing needs a body map
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0, true, 3},
+        {"an earlier body map of a higher id", {{4, 20}}, 20, true, 20},
+        {"a count claimed above every id", {}, 7, true, 3},
+        {"nothing added", {}, 7, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel a, b;
+        BuildModel(a, {{1, 0, "one", 0, 0, 0, 0}});
+        BuildModel(b, {{1, 0, "one", 0, 0, 0, 0}});
+        KaMapping mappingA;
+        if (c.bodyMapped) MapBody(mappingA, 1, {{6, 1}});
+        std::mt19937 random(3);
+        const KaMotion motionA = RandomMotion(random, 2, 1, 1.0f);
+        KaMapping mapping;
+        if (!c.earlierMap.empty()) MapBody(mapping, 9, c.earlierMap);
+        mapping.numSysVars = c.earlierCount;
+        KaMotion motion;
+        KaReexpressMapping(mapping, motion, a, b, mappingA, motionA);
+        EXPECT_EQ(mapping.numSysVars, c.expected);
+        EXPECT_EQ(motion.numSysVars, c.bodyMapped ? 3 : 0);
+    }
+}
+
+// A chain of a hundred bodies, each placed at random in both models: the
+// placements above a body are composed through every ancestor, and so
+// also where their products are shared from the top down (beyond 64
+// levels), and a body deep in the chain still moves as in A relative to
+// its rest frame.
+TEST(KaReexpressMapping, DeepChainKeepsTheRelativeMotion) {
+    const int kDepth = 100;
+    std::vector<BodyRow> rows;
+    std::vector<std::string> names;
+    for (int id = 1; id <= kDepth; ++id) names.push_back("link" + std::to_string(id));
+    for (int id = 1; id <= kDepth; ++id) rows.push_back({id, id - 1, names[id - 1].c_str(), 0, 0, 0, 0});
+    std::mt19937 random(808);
+    KaGraphicModel a, b;
+    BuildModel(a, rows);
+    BuildModel(b, rows);
+    for (int id = 1; id <= kDepth; ++id) {
+        RandomPlacement(*a.bodies[id], random);
+        RandomPlacement(*b.bodies[id], random);
+    }
+    KaMapping mappingA;
+    for (int id = 1; id <= kDepth; ++id)
+        MapBody(mappingA, id, {{4, 3 * id - 2}, {5, 3 * id - 1}, {6, 3 * id}});
+    const KaMotion motionA = RandomMotion(random, 3, 3 * kDepth, 1.5f);
+    KaMapping mapping;
+    KaMotion motion;
+    KaReexpressMapping(mapping, motion, a, b, mappingA, motionA);
+    ASSERT_EQ(motion.frames.count(), motionA.frames.count());
+    EXPECT_EQ(mapping.numSysVars, 3 * kDepth);
+    for (int i = 0; i < motionA.frames.count(); ++i) {
+        SCOPED_TRACE(motionA.frames[i]->number);
+        for (int id = 1; id <= kDepth; ++id) {
+            SCOPED_TRACE(id);
+            float want[16], got[16];
+            RelativeMotion(want, *a.bodies[id], mappingA, *motionA.frames[i]);
+            RelativeMotion(got, *b.bodies[id], mapping, *motion.frames[i]);
+            // The rows of the rotation only, after a hundred levels of float
+            // products on either side.
+            kttest::ExpectNear(want, got, 12, 1e-4f, "relative motion");
+        }
+    }
+}
+
+// Bodies 1 to 3 whose parent ids come round, body 4 below body 1, alike in
+// both models at the identity rotation: the walks up end, every rest
+// transform is the identity's rotation, and each mapped rotation keeps its
+// values.
+TEST(KaReexpressMapping, ParentLinksThatComeRoundEndTheChains) {
+    KaGraphicModel a, b;
+    kttest::AddParentCycle(a, 3, true);
+    kttest::AddParentCycle(b, 3, true);
+    KaMapping mappingA;
+    for (int id = 1; id <= 4; ++id) MapBody(mappingA, id, {{6, id}});
+    std::mt19937 random(12);
+    const KaMotion motionA = RandomMotion(random, 4, 4, 1.0f);
+    KaMapping mapping;
+    KaMotion motion;
+    KtGlobalStatus.clear();
+    KaReexpressMapping(mapping, motion, a, b, mappingA, motionA);
+    EXPECT_FALSE(KtGlobalStatus.isSet());
+    EXPECT_EQ(mapping.numSysVars, 12);
+    ASSERT_EQ(motion.frames.count(), motionA.frames.count());
+    for (int i = 0; i < motion.frames.count(); ++i)
+        for (int id = 1; id <= 4; ++id) {
+            SCOPED_TRACE(id);
+            // rz, ry, rx of body id are its variables 3 id - 2 to 3 id.
+            const KaVar* v = &motion.frames[i]->values[3 * id - 3];
+            EXPECT_NEAR(v[0].value, motionA.frames[i]->values[id - 1].value, 1e-6f);
+            EXPECT_NEAR(v[1].value, 0.0f, 1e-6f);
+            EXPECT_NEAR(v[2].value, 0.0f, 1e-6f);
+        }
 }
 
 }  // namespace
