@@ -128,16 +128,16 @@ void KaASFUnit::writeAngle(std::ostream& out) const {
 }
 
 void KaASFUnit::writeScale(std::ostream& out) const {
-    // The shortest general form that reads back as the same float ("%g"
-    // with as few digits as that takes), whatever format the stream is left
-    // in: 2.54 and 25.4 stay as they are, and 1/0.45 is 2.2222223, not the
-    // 2.22222 of six digits, which a later read would take for another
-    // factor.
+    // The six-digit general form ("%g") whenever it reads back as the same
+    // float, whatever format the stream is left in: 10, 1780, 2.54, 1e+06
+    // and 1e-05 as stored skeletons and motions hold them. Only a factor
+    // that six digits would turn into another float takes the shortest of
+    // seven to nine: 1/0.45 is 2.2222223 (2.22222 is another factor), 1/0.001
+    // is 999.99994 (1000 is another factor).
     char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(factor));
+    for (int digits = 7; digits <= 9 && std::strtof(text, nullptr) != factor; ++digits)
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(factor));
-        if (std::strtof(text, nullptr) == factor) break;
-    }
     out << (multiply ? '*' : '/') << text;
 }
 

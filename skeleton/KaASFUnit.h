@@ -54,8 +54,10 @@ struct KaASFUnit {
     void writeMass(std::ostream& out) const;
     void writeLength(std::ostream& out, const char* label) const;
     void writeAngle(std::ostream& out) const;
-    // "*" or "/" and the factor in the shortest general form ("%g") that
-    // reads back as the same float: 2.54, 25.4, 2.2222223 (1/0.45).
+    // "*" or "/" and the factor in the six-digit general form ("%g": 10,
+    // 2.54, 1e+06) when that reads back as the same float, else in the
+    // shortest of 7, 8 or 9 significant digits that does (2.2222223 for
+    // 1/0.45, 999.99994 for 1/0.001). The stream's own format is not used.
     void writeScale(std::ostream& out) const;
 };
 

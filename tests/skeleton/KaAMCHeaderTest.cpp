@@ -16,6 +16,7 @@
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnitFactorTexts.h"
 #include "toolkit/core/KtStatus.h"
 
 using kttest::Messages;
@@ -346,6 +347,37 @@ TEST(KaAMCHeader, WritesVersionOneOneWithoutTheLaterKeywords) {
               "parent\n    factor 1\n"
               "  end\n"
               ":fully-specified\n:radians\n");
+}
+
+// The header's own units and the effective units both write each factor
+// as the table gives it, and the text reads back as the same float.
+TEST(KaAMCHeader, WritesUnitFactors) {
+    for (const kttest::UnitFactorText& c : kttest::kUnitFactorTexts) {
+        SCOPED_TRACE(c.name);
+        const std::string units = std::string(":units\n  mass g/") + c.text + "\n  length in*" + c.text +
+                                  "\n  angle deg*" + c.text + "\n";
+        KaAMCHeader h;
+        h.version = 2.1f;
+        h.massUnit = KaASFUnit(c.factor, 0, KaASFGram);
+        h.lengthUnit = KaASFUnit(c.factor, 1, KaASFInch);
+        h.angleUnit = KaASFUnit(c.factor, 1, KaASFDegree);
+        EXPECT_EQ(WrittenHeader(h), ":version 2.10\n" + units + ":fully-specified\n:samples\n");
+
+        KaAMCHeader again;
+        EXPECT_EQ(ReadHeader(again, ":version 2.1\n" + units + ":samples\n"), std::vector<std::string>{});
+        EXPECT_EQ(again.massUnit, h.massUnit);
+        EXPECT_EQ(again.lengthUnit, h.lengthUnit);
+        EXPECT_EQ(again.angleUnit, h.angleUnit);
+
+        // The header owns the units it is given.
+        KaAMCHeader effective;
+        effective.version = 2.1f;
+        effective.effectiveUnits = new KaAMCEffectiveUnits;
+        effective.effectiveUnits->mass = h.massUnit;
+        effective.effectiveUnits->length = h.lengthUnit;
+        effective.effectiveUnits->angle = h.angleUnit;
+        EXPECT_EQ(WrittenHeader(effective), ":version 2.10\n" + units + ":fully-specified\n:samples\n");
+    }
 }
 
 KaAMCConstant* Float(const char* name, const char* node, float v) {

@@ -69,9 +69,9 @@ TEST(KaASFUnit, WritesClauses) {
         {"labelled", {1.0f, 1, KaASFCentimeter}, 3, "units cm"},
         {"short general factor", {2.54f, 0, KaASFGram}, 0, "mass g/2.54"},
         {"large factor in general form", {1e6f, 1, KaASFMilligram}, 0, "mass mg*1e+06"},
-        // The shortest text that reads back as the same float: six digits
-        // (2.22222) would read as another factor.
-        {"factor of nine digits", {1.0f / 0.45f, 1, KaASFInch}, 1, "length in*2.2222223"},
+        // Six digits where they read back as the same float, else the
+        // fewest above six that do: 2.22222 would read as another factor.
+        {"1/0.45 in eight digits", {1.0f / 0.45f, 1, KaASFInch}, 1, "length in*2.2222223"},
         {"factor of eight digits", {1.0f / 3.0f, 0, KaASFFoot}, 1, "length ft/0.33333334"},
         {"short factor stays short", {25.4f, 0, KaASFMillimeter}, 1, "length mm/25.4"},
     };

@@ -14,6 +14,7 @@
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnitFactorTexts.h"
 
 namespace {
 
@@ -170,6 +171,27 @@ TEST_F(KaASFWriter, HeaderLines) {
     EXPECT_EQ(b.part(":documentation", ":root"), ":documentation\n  first\n    second\n  \n  last\n");
     b.skel.header.documentation = "  indented\n  already";
     EXPECT_EQ(b.part(":documentation", ":root"), ":documentation\n  indented\n  already\n");
+}
+
+// Every factor is written as the table gives it, multiplied or divided,
+// and reads back as the same float.
+TEST_F(KaASFWriter, UnitFactors) {
+    for (const kttest::UnitFactorText& c : kttest::kUnitFactorTexts) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        Built b;
+        b.giveAxisOrder();
+        b.skel.header.mass = KaASFUnit(c.factor, 0, KaASFGram);
+        b.skel.header.length = KaASFUnit(c.factor, 1, KaASFInch);
+        b.skel.header.angle = KaASFUnit(c.factor, 1, KaASFDegree);
+        EXPECT_EQ(b.part(":units", ":root"), std::string(":units\n  mass g/") + c.text + "\n  length in*" +
+                                                 c.text + "\n  angle deg*" + c.text + "\n");
+        KaASFSkeleton again;
+        ASSERT_TRUE(Read(again, Write(b.skel))) << kttest::Messages()[0];
+        EXPECT_EQ(again.header.mass, b.skel.header.mass);
+        EXPECT_EQ(again.header.length, b.skel.header.length);
+        EXPECT_EQ(again.header.angle, b.skel.header.angle);
+    }
 }
 
 TEST_F(KaASFWriter, RootBlocks) {

@@ -128,6 +128,36 @@ TEST(KinetoolAMC, A21HeaderOverA11Skeleton) {
                   "femur -9.99999905 0 4.99999952 \n");
 }
 
+// The factor a 1.1 skeleton's length line gives reaches the packed take in
+// the six-digit general form, and a second pack keeps every byte.
+TEST(KinetoolAMC, A11LengthFactorIsPackedInTheShortForm) {
+    const struct {
+        const char* length;
+        const char* clause;
+    } cases[] = {{"0.1", "in*10"},
+                 {"0.01", "in*100"},
+                 {"0.025", "in*40"},
+                 {"0.001", "in*999.99994"},
+                 {"0.45", "in*2.2222223"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        Take take({{"A.amc", kA}});
+        std::string skeleton = ReadFile(kDataDir + "/amcsv_T.asf");
+        skeleton.replace(skeleton.find("length 0.45\n"), 12, std::string("length ") + c.length + "\n");
+        WriteFile(take.dir.file("T.asf"), skeleton);
+        KtToolResult r = take.run({"pack", "A.amc", "O.amc"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string written = ReadFile(take.dir.file("O.amc"));
+        std::string header = HeaderOfA(take.dir.path());
+        header.replace(header.find("in*2.2222223"), 12, c.clause);
+        EXPECT_EQ(written.substr(0, written.find(":fully-specified\n")), header);
+        r = take.run({"pack", "O.amc", "P.amc"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(take.dir.file("P.amc")), written);
+    }
+}
+
 // The input's name decides the output's form, whatever the output's name.
 TEST(KinetoolAMC, TheInputsNameDecidesTheOutputsForm) {
     Take take({{"A.amc", kA}});

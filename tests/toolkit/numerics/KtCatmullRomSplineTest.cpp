@@ -196,6 +196,66 @@ TEST(KtCatmullRomSpline, StaysARotationAndMovesWithoutJumps) {
     }
 }
 
+// At a knot shared by two spans the later span's value stands, to the bit:
+// the two spans reach the knot's key by different roundings, so a
+// tolerance cannot tell them apart. Each span's value is taken from a
+// spline of its four keys alone, whose second knot starts its only blended
+// span (the third knot ends it). The third knot of the whole spline still
+// belongs to the first span, and the third from last to the last span.
+TEST(KtCatmullRomSpline, ASharedKnotTakesTheLaterSpanBitForBit) {
+    std::mt19937 random(4242);
+    std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+    const std::vector<float> knotValues = {-3.0f, -1.25f, 0.0f, 0.75f, 2.0f,  3.5f,
+                                           4.25f, 6.0f,   7.5f, 8.0f,  9.75f, 12.0f};
+    const int n = static_cast<int>(knotValues.size());
+    float r[9];
+    RandomRotation(r, random, 3.0f);
+    std::vector<KtCoordSystem> values;
+    for (int i = 0; i < n; ++i) {
+        float step[9], next[9];
+        RandomRotation(step, random, 1.0f);
+        KtMat3Mult(next, step, r);
+        KtMat3Copy(r, next);
+        values.push_back(Placement(r, coordinate(random), coordinate(random), coordinate(random)));
+    }
+    const KtArray<KtCoordSystem> keys = Keys(values);
+    const KtCatmullRomSpline<KtCoordSystem> spline(Knots(knotValues), keys);
+
+    // The value at `knot` of the span whose keys start at `first`.
+    auto spanValue = [&](int first, int knot) {
+        const KtArray<KtCoordSystem> four = Keys({values.begin() + first, values.begin() + first + 4});
+        const KtCatmullRomSpline<KtCoordSystem> span(
+            Knots({knotValues.begin() + first, knotValues.begin() + first + 4}), four);
+        return Evaluate(span, knotValues[knot]);
+    };
+    struct Case {
+        const char* name;
+        int knot;
+        int firstKey;  // of the span that stands
+    };
+    const Case cases[] = {
+        {"third knot, end of the first span", 2, 0},
+        {"fourth knot", 3, 2},
+        {"fifth knot", 4, 3},
+        {"middle knot", 6, 5},
+        {"last knot shared by two middle spans", 8, 7},
+        {"third from last, start of the last span", 9, 8},
+    };
+    bool spansDiffer = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KtCoordSystem out = Evaluate(spline, knotValues[c.knot]);
+        ExpectPlacementNear(out, spanValue(c.firstKey, c.knot), 0.0f);
+        // The parabolas are summed in powers of t, which at knots near 10
+        // keeps some five significant digits of translations near 10.
+        ExpectPlacementNear(out, keys[c.knot], 1e-3f);
+        const KtCoordSystem other = spanValue(c.firstKey == c.knot - 2 ? c.knot - 1 : c.knot - 2, c.knot);
+        for (int k = 0; k < 16; ++k) spansDiffer = spansDiffer || other.matrix[k] != out.matrix[k];
+    }
+    // Otherwise the fixture could not tell a wrong span from the right one.
+    EXPECT_TRUE(spansDiffer);
+}
+
 TEST(KtCatmullRomSpline, KnotsAreCopiedAndKeysBorrowed) {
     float r[9];
     AxisRotation(r, 0, 0, 1, 0.0f);
