@@ -40,6 +40,57 @@
 #include "toolkit/geometry/KtEuler.h"
 #include "toolkit/geometry/KtMatrix.h"
 
+namespace {
+
+// Of the angles within a float of `angles`, the first (fewest moved first)
+// that gives `rotation` back exactly; false, `angles` as they were, when
+// none does.
+bool ExactAngles(float angles[3], const int order[3], const float rotation[9]) {
+    const float found[3] = {angles[0], angles[1], angles[2]};
+    for (int moved = 0; moved <= 3; ++moved) {
+        for (int code = 0; code < 27; ++code) {
+            const int steps[3] = {code % 3 - 1, code / 3 % 3 - 1, code / 9 - 1};
+            if ((steps[0] != 0) + (steps[1] != 0) + (steps[2] != 0) != moved) continue;
+            float candidate[3];
+            for (int i = 0; i < 3; ++i)
+                candidate[i] =
+                    steps[i] == 0 ? found[i] : std::nextafter(found[i], steps[i] < 0 ? -INFINITY : INFINITY);
+            float back[9];
+            KtEulerToMat3(back, candidate, order);
+            if (std::memcmp(back, rotation, sizeof back) != 0) continue;
+            for (int i = 0; i < 3; ++i) angles[i] = candidate[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Angles found from a matrix give it back only to within a float or so,
+// and found again from what they give they move by as much: saved, read
+// and saved again, a body's angles would creep with every save. So the
+// angles written are ones that are found again from the matrix they give:
+// those near the angles found that give `rotation` back exactly, or else
+// (a rotation with a scale, or one no float angles give) the angles the
+// creep comes to rest at, a few steps on.
+void SteadyAngles(float angles[3], const int order[3], const float rotation[9]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(angles[i])) return;
+    if (ExactAngles(angles, order, rotation)) return;
+    for (int step = 0; step < 8; ++step) {
+        float back[9];
+        KtEulerToMat3(back, angles, order);
+        float again[3] = {angles[0], angles[1], angles[2]};
+        KtMat3ToEuler(again, order, back);
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(again[i])) return;
+        ExactAngles(again, order, back);
+        if (std::memcmp(again, angles, sizeof again) == 0) return;
+        std::memcpy(angles, again, sizeof again);
+    }
+}
+
+}  // namespace
+
 KaMDCoordinateSystem KaMatrixToMDCoordinateSystem(const float m[16]) {
     KaMDCoordinateSystem system;
     KtMat4GetTranslation(m, system.translation);
@@ -48,6 +99,7 @@ KaMDCoordinateSystem KaMatrixToMDCoordinateSystem(const float m[16]) {
     KtMat4GetRotation(m, rotation);
     const int order[3] = {3, 2, 1};
     KtMat3ToEuler(system.rotation, order, rotation);
+    SteadyAngles(system.rotation, order, rotation);
     return system;
 }
 
@@ -326,9 +378,12 @@ inline int KaBodyVertexIndex::addVertex(const KaVertex& vertex, uint64_t hash, b
         if (first == number) vertices.push_back(&vertex);
         return first;
     }
-    // Every visit has an entry; its effects go where the geometry points.
+    // Every visit has an entry, but only the one that gave the number
+    // gives its effects: the geometry points every later vertex of the
+    // position at it, so their effects written there too would read back
+    // on all of them, once per vertex, and grow with every save.
     vertices.push_back(&vertex);
-    m_effectsNumbers.push_back(firstVisit ? first : -1);
+    m_effectsNumbers.push_back(firstVisit && first == number ? first : -1);
     return first;
 }
 

@@ -850,10 +850,11 @@ void SaveAndReadBack(const KaModelData& data, KaGraphicModel& again, Texts& mess
     KtGlobalStatus.clear();
 }
 
-// A vertex at a position met before: with merging its effects give way to
-// those of the first; without, it has an entry of its own, yet the
-// geometry gives it the first number of its position, and so do its FLEX
-// weights and BLEND vectors, so that they read back on it.
+// A vertex at a position met before gives way to the first, merged or not:
+// without merging it has an entry of its own, yet the geometry gives it
+// the first number of its position, whose effects are the first vertex's
+// alone. Its own written there too would read back on every vertex of the
+// position, and again on the next save.
 TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
     struct Case {
         bool merge;
@@ -871,14 +872,13 @@ TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
          "1 2 3, 1 4 3",
          {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1"},
          {"flex 0.25", "blend smile 1 2 3"}},
-        // Today's reader gives every number's effects to each vertex made
-        // for it.
+        {false, false, 6, "1 2 3, 1 5 3", {"flex torso 0.25@1"}, {"flex 0.25"}},
         {false,
-         false,
+         true,
          6,
          "1 2 3, 1 5 3",
-         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1 0.75@1"},
-         {"flex 0.25", "flex 0.75", "blend smile 1 2 3"}},
+         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1"},
+         {"flex 0.25", "blend smile 1 2 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.merge ? "merged" : "not merged") +
