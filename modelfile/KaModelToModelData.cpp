@@ -28,9 +28,11 @@
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
+#include "modelfile/KaMDFloatKeyTable.h"
 #include "modelfile/KaMDSection.h"
 #include "modelfile/KaMDSectionsGeometry.h"
 #include "modelfile/KaMDSectionsVertices.h"
+#include "modelfile/KaMDWrittenNames.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelFileSave.h"
@@ -338,6 +340,32 @@ KaBodyVertexIndex::KaBodyVertexIndex(const KaBody& body)
 KaBodyVertexIndex::KaBodyVertexIndex(const KaBody& body, KaMDFloatKeyTable<3>& positions)
     : m_positions(positions) {
     build(body);
+}
+
+KaBodyVertexIndex::~KaBodyVertexIndex() = default;
+
+int KaBodyVertexIndex::find(const KaVertex& vertex) const {
+    if (HasNaN(vertex)) {
+        const auto own = m_unmatched.find(&vertex);
+        return own == m_unmatched.end() ? -1 : own->second;
+    }
+    const KaMDFloatKeyTable<3>* positions = m_ownPositions.get();
+    if (!positions) {
+        // The shared lookup serves another body by now: one of this index's
+        // own, made once. The first entry of each position holds its number.
+        if (!m_findPositions) {
+            m_findPositions = std::make_unique<KaMDFloatKeyTable<3>>();
+            m_findPositions->reset(vertices.size());
+            for (size_t v = 0; v < vertices.size(); ++v) {
+                if (HasNaN(*vertices[v])) continue;
+                const float key[3] = {vertices[v]->x, vertices[v]->y, vertices[v]->z};
+                m_findPositions->findOrAdd(key, static_cast<int>(v));
+            }
+        }
+        positions = m_findPositions.get();
+    }
+    const float key[3] = {vertex.x, vertex.y, vertex.z};
+    return positions->find(key);
 }
 
 void KaBodyVertexIndex::build(const KaBody& body) {
@@ -667,6 +695,10 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const KaMDWrittenNam
 
 }  // namespace
 
+KaMDTextureCoordsTable::KaMDTextureCoordsTable() : m_numbers(std::make_unique<KaMDFloatKeyTable<2>>()) {}
+
+KaMDTextureCoordsTable::~KaMDTextureCoordsTable() = default;
+
 int KaAddUniqueTextureCoords(const KaTextureCoords& uv, KaMDTextureCoordsTable& table) {
     const int number = table.coords.count();
     if (std::isnan(uv.u) || std::isnan(uv.v)) {
@@ -674,7 +706,7 @@ int KaAddUniqueTextureCoords(const KaTextureCoords& uv, KaMDTextureCoordsTable& 
         return number;
     }
     const float key[2] = {uv.u, uv.v};
-    const int first = table.m_numbers.findOrAdd(key, number);
+    const int first = table.m_numbers->findOrAdd(key, number);
     if (first == number) table.coords.append(uv);
     return first;
 }

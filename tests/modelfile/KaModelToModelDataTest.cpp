@@ -28,6 +28,7 @@
 #include "model/KaTexture.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
+#include "modelfile/KaMDFloatKeyTable.h"
 #include "modelfile/KaMDSectionsBody.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
@@ -124,8 +125,9 @@ TEST(KaMatrixToMDCoordinateSystem, AnglesReadBackToThemselves) {
         body.coordinateSystem = KaMatrixToMDCoordinateSystem(m);
         float back[16];
         KaMDBodyMatrix(body, back);
-        if (c.exact)
+        if (c.exact) {
             for (int i = 0; i < 16; ++i) EXPECT_EQ(back[i], m[i]) << i;
+        }
         const KaMDCoordinateSystem again = KaMatrixToMDCoordinateSystem(back);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(again.rotation[i], body.coordinateSystem.rotation[i]) << i;
     }
@@ -667,6 +669,53 @@ TEST(KaModelToModelDataSteps, NumbersInOrderOfFirstUse) {
         KaMergeEqualVertices = 1;
         EXPECT_EQ(got, (std::vector<int>{0, 1, 0}));
         EXPECT_EQ(index.vertices.size(), merge ? 2u : 3u);
+    }
+}
+
+// find answers with the number of a vertex's position, the first given
+// it, merged or not, for an index made with a lookup of its own and for
+// one whose shared lookup has served another body since; a position the
+// body lacks has none, and so has a vertex with a NaN, unless it is that
+// very vertex of the body.
+TEST(KaModelToModelDataSteps, FindTellsTheNumberOfAPosition) {
+    const float nan = std::nanf("");
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addNewBody(2, 0, "other", kIdentity);
+    model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.addPolygon(1, Polygon(1, 1, {V(1, 0, 0), V(1, 1, 0), V(nan, 1, 0)}));
+    model.addPolygon(2, Polygon(2, 1, {V(7, 7, 7), V(8, 7, 7), V(7, 8, 7)}));
+    const KaBody& body = *model.bodies[1];
+    const KaVertex& inBody = body.polygons()[1]->vertices[2];
+    struct Case {
+        const char* name;
+        KaVertex vertex;
+        int merged;
+        int unmerged;
+    };
+    const Case cases[] = {
+        {"the first position", V(0, 0, 0), 0, 0}, {"a position met twice", V(1, 0, 0), 1, 1},
+        {"one met after it", V(1, 1, 0), 3, 4},   {"minus zero", V(-0.0f, 0, -0.0f), 0, 0},
+        {"not in the body", V(5, 5, 5), -1, -1},  {"another body's", V(7, 7, 7), -1, -1},
+        {"a NaN", V(nan, 1, 0), -1, -1},
+    };
+    for (bool merge : {true, false}) {
+        KaMergeEqualVertices = merge;
+        KaBodyVertexIndex own(body);
+        KaMDFloatKeyTable<3> positions;
+        KaBodyVertexIndex shared(body, positions);
+        KaBodyVertexIndex next(*model.bodies[2], positions);
+        KaMergeEqualVertices = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (merge ? ", merged" : ", not merged"));
+            EXPECT_EQ(own.find(c.vertex), merge ? c.merged : c.unmerged);
+            EXPECT_EQ(shared.find(c.vertex), merge ? c.merged : c.unmerged);
+        }
+        EXPECT_EQ(own.find(inBody), merge ? 4 : 5);
+        EXPECT_EQ(shared.find(inBody), merge ? 4 : 5);
+        EXPECT_EQ(next.find(V(8, 7, 7)), 1);
+        EXPECT_EQ(next.find(V(1, 0, 0)), -1);
     }
 }
 
