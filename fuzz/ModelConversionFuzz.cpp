@@ -373,6 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (!ModelOf(first, second)) Fail("the converted model does not read back", first);
         KtFuzzResetStatus();
         SameShape(model, second, first);
+        SameMatrices(model, second, first);
         const std::string again = TextOf(second, merge);
         if (again.empty()) Fail("a model read back does not convert", first);
         if (WithoutRotations(again) != WithoutRotations(first))
