@@ -4,12 +4,13 @@
 // and back into model data and written, with equal vertices merged and
 // without. That text must read back into a model of the same bodies and
 // elements (their vertices, effects where a position is the only one of
-// its kind in the body, texture coordinates and materials), and from the
-// second conversion on the round (read, to the model, back, write) must
-// give the same text again: the conversions lose nothing they wrote once.
-// Rotation angles are compared by the matrices they give, as angles found
-// again from a matrix may differ in their last digits (those of a matrix
-// holding an infinity or a NaN not at all).
+// its kind in the body, texture coordinates and materials), and the round
+// (read, to the model, back, write) must give that text again, merged or
+// not: the conversions neither lose nor repeat anything they wrote once.
+// Rotation angles are compared by the matrices they give: the angles
+// written are steady under the round for nearly every matrix, yet a few
+// matrices that no float angles give back have angles that go round a
+// float or two (those of a matrix holding an infinity or a NaN any way).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -364,28 +365,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
 
     if (HoldsUnwritableName(model)) return 0;
-    const std::string first = TextOf(model, true);
-    KtFuzzResetStatus();
-    if (first.empty()) return 0;  // a name the conversion refuses, with its message
-    KaGraphicModel second;
-    if (!ModelOf(first, second)) Fail("the converted model does not read back", first);
-    KtFuzzResetStatus();
-    SameShape(model, second, first);
-    const std::string again = TextOf(second, true);
-    if (again.empty()) Fail("a model read back does not convert", first);
-    KaGraphicModel third;
-    if (!ModelOf(again, third)) Fail("the second conversion does not read back", again);
-    const std::string last = TextOf(third, true);
-    if (WithoutRotations(last) != WithoutRotations(again))
-        Fail("the conversion does not give back what it wrote", again + "\n---\n" + last);
-    SameMatrices(second, third, again);
-    KtFuzzResetStatus();
-
-    const std::string unmerged = TextOf(model, false);
-    KaGraphicModel unmergedBack;
-    if (!ModelOf(unmerged, unmergedBack))
-        Fail("the model converted without merging does not read back", unmerged);
-    KtFuzzResetStatus();
-    SameShape(model, unmergedBack, unmerged);
+    for (bool merge : {true, false}) {
+        const std::string first = TextOf(model, merge);
+        KtFuzzResetStatus();
+        if (first.empty()) return 0;  // a name the conversion refuses, with its message
+        KaGraphicModel second;
+        if (!ModelOf(first, second)) Fail("the converted model does not read back", first);
+        KtFuzzResetStatus();
+        SameShape(model, second, first);
+        SameMatrices(model, second, first);
+        const std::string again = TextOf(second, merge);
+        if (again.empty()) Fail("a model read back does not convert", first);
+        if (WithoutRotations(again) != WithoutRotations(first))
+            Fail(merge ? "the conversion does not give back what it wrote"
+                       : "the conversion without merging does not give back what it wrote",
+                 first + "\n---\n" + again);
+        KaGraphicModel third;
+        if (!ModelOf(again, third)) Fail("the second conversion does not read back", again);
+        SameMatrices(second, third, again);
+        KtFuzzResetStatus();
+    }
     return 0;
 }

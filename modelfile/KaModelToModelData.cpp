@@ -28,9 +28,11 @@
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
+#include "modelfile/KaMDFloatKeyTable.h"
 #include "modelfile/KaMDSection.h"
 #include "modelfile/KaMDSectionsGeometry.h"
 #include "modelfile/KaMDSectionsVertices.h"
+#include "modelfile/KaMDWrittenNames.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelFileSave.h"
@@ -40,6 +42,57 @@
 #include "toolkit/geometry/KtEuler.h"
 #include "toolkit/geometry/KtMatrix.h"
 
+namespace {
+
+// Of the angles within a float of `angles`, the first (fewest moved first)
+// that gives `rotation` back exactly; false, `angles` as they were, when
+// none does.
+bool ExactAngles(float angles[3], const int order[3], const float rotation[9]) {
+    const float found[3] = {angles[0], angles[1], angles[2]};
+    for (int moved = 0; moved <= 3; ++moved) {
+        for (int code = 0; code < 27; ++code) {
+            const int steps[3] = {code % 3 - 1, code / 3 % 3 - 1, code / 9 - 1};
+            if ((steps[0] != 0) + (steps[1] != 0) + (steps[2] != 0) != moved) continue;
+            float candidate[3];
+            for (int i = 0; i < 3; ++i)
+                candidate[i] =
+                    steps[i] == 0 ? found[i] : std::nextafter(found[i], steps[i] < 0 ? -INFINITY : INFINITY);
+            float back[9];
+            KtEulerToMat3(back, candidate, order);
+            if (std::memcmp(back, rotation, sizeof back) != 0) continue;
+            for (int i = 0; i < 3; ++i) angles[i] = candidate[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Angles found from a matrix give it back only to within a float or so,
+// and found again from what they give they move by as much: saved, read
+// and saved again, a body's angles would creep with every save. So the
+// angles written are ones that are found again from the matrix they give:
+// those near the angles found that give `rotation` back exactly, or else
+// (a rotation with a scale, or one no float angles give) the angles the
+// creep comes to rest at, a few steps on.
+void SteadyAngles(float angles[3], const int order[3], const float rotation[9]) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(angles[i])) return;
+    if (ExactAngles(angles, order, rotation)) return;
+    for (int step = 0; step < 8; ++step) {
+        float back[9];
+        KtEulerToMat3(back, angles, order);
+        float again[3] = {angles[0], angles[1], angles[2]};
+        KtMat3ToEuler(again, order, back);
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(again[i])) return;
+        ExactAngles(again, order, back);
+        if (std::memcmp(again, angles, sizeof again) == 0) return;
+        std::memcpy(angles, again, sizeof again);
+    }
+}
+
+}  // namespace
+
 KaMDCoordinateSystem KaMatrixToMDCoordinateSystem(const float m[16]) {
     KaMDCoordinateSystem system;
     KtMat4GetTranslation(m, system.translation);
@@ -48,6 +101,7 @@ KaMDCoordinateSystem KaMatrixToMDCoordinateSystem(const float m[16]) {
     KtMat4GetRotation(m, rotation);
     const int order[3] = {3, 2, 1};
     KtMat3ToEuler(system.rotation, order, rotation);
+    SteadyAngles(system.rotation, order, rotation);
     return system;
 }
 
@@ -288,6 +342,32 @@ KaBodyVertexIndex::KaBodyVertexIndex(const KaBody& body, KaMDFloatKeyTable<3>& p
     build(body);
 }
 
+KaBodyVertexIndex::~KaBodyVertexIndex() = default;
+
+int KaBodyVertexIndex::find(const KaVertex& vertex) const {
+    if (HasNaN(vertex)) {
+        const auto own = m_unmatched.find(&vertex);
+        return own == m_unmatched.end() ? -1 : own->second;
+    }
+    const KaMDFloatKeyTable<3>* positions = m_ownPositions.get();
+    if (!positions) {
+        // The shared lookup serves another body by now: one of this index's
+        // own, made once. The first entry of each position holds its number.
+        if (!m_findPositions) {
+            m_findPositions = std::make_unique<KaMDFloatKeyTable<3>>();
+            m_findPositions->reset(vertices.size());
+            for (size_t v = 0; v < vertices.size(); ++v) {
+                if (HasNaN(*vertices[v])) continue;
+                const float key[3] = {vertices[v]->x, vertices[v]->y, vertices[v]->z};
+                m_findPositions->findOrAdd(key, static_cast<int>(v));
+            }
+        }
+        positions = m_findPositions.get();
+    }
+    const float key[3] = {vertex.x, vertex.y, vertex.z};
+    return positions->find(key);
+}
+
 void KaBodyVertexIndex::build(const KaBody& body) {
     // A guess from the element counts alone (a look at every element
     // would cost a cache miss each): a table cleared for a small body
@@ -326,9 +406,12 @@ inline int KaBodyVertexIndex::addVertex(const KaVertex& vertex, uint64_t hash, b
         if (first == number) vertices.push_back(&vertex);
         return first;
     }
-    // Every visit has an entry; its effects go where the geometry points.
+    // Every visit has an entry, but only the one that gave the number
+    // gives its effects: the geometry points every later vertex of the
+    // position at it, so their effects written there too would read back
+    // on all of them, once per vertex, and grow with every save.
     vertices.push_back(&vertex);
-    m_effectsNumbers.push_back(firstVisit ? first : -1);
+    m_effectsNumbers.push_back(firstVisit && first == number ? first : -1);
     return first;
 }
 
@@ -612,6 +695,10 @@ void FillVertices(KaMDVertices& record, const KaBody& body, const KaMDWrittenNam
 
 }  // namespace
 
+KaMDTextureCoordsTable::KaMDTextureCoordsTable() : m_numbers(std::make_unique<KaMDFloatKeyTable<2>>()) {}
+
+KaMDTextureCoordsTable::~KaMDTextureCoordsTable() = default;
+
 int KaAddUniqueTextureCoords(const KaTextureCoords& uv, KaMDTextureCoordsTable& table) {
     const int number = table.coords.count();
     if (std::isnan(uv.u) || std::isnan(uv.v)) {
@@ -619,7 +706,7 @@ int KaAddUniqueTextureCoords(const KaTextureCoords& uv, KaMDTextureCoordsTable& 
         return number;
     }
     const float key[2] = {uv.u, uv.v};
-    const int first = table.m_numbers.findOrAdd(key, number);
+    const int first = table.m_numbers->findOrAdd(key, number);
     if (first == number) table.coords.append(uv);
     return first;
 }

@@ -17,8 +17,12 @@
 // position of the corner before it is written as a vertex of its own, as
 // the reader takes a number repeated next to itself out of a strip. A
 // vertex's FLEX weights and BLEND vectors name the number its primitives
-// use. Elements whose material id names no material are drawn with
-// "default_material".
+// use, and each number carries the effects of the first vertex given it
+// only, merged or not. Body angles are chosen so that, read back, they give
+// the matrix they were found from wherever float angles can, and found
+// again from what they give, the same angles: a saved model read and saved
+// again writes the same file. Elements whose material id names no material
+// are drawn with "default_material".
 //
 // The conversions report nothing else. A save writes the file beside its
 // destination and puts it in place only once whole, so a failed save leaves

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <streambuf>
@@ -19,6 +20,7 @@
 #include "model/KaBody.h"
 #include "model/KaBone.h"
 #include "model/KaGraphicModel.h"
+#include "model/KaLine.h"
 #include "model/KaMDSliderGroup.h"
 #include "model/KaMatAttr.h"
 #include "model/KaMaterial.h"
@@ -26,6 +28,8 @@
 #include "model/KaTexture.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
+#include "modelfile/KaMDFloatKeyTable.h"
+#include "modelfile/KaMDSectionsBody.h"
 #include "modelfile/KaModelDataCache.h"
 #include "modelfile/KaModelDataFile.h"
 #include "modelfile/KaModelDataToModel.h"
@@ -88,6 +92,55 @@ TEST(KaMatrixToMDCoordinateSystem, RebuildsTheMatrix) {
         KtEulerToMat3(back, system.rotation, order);
         for (int i = 0; i < 9; ++i) EXPECT_NEAR(back[i], rotation[i], 1e-5) << i;
     }
+}
+
+// Angles written for a matrix, read back into a matrix and written again,
+// are the same angles: they give the matrix back bit for bit where float
+// angles can, so that saving again does not move them a float or two each
+// time. A rotation of 0.125 about x alone is found as 0.125 again.
+TEST(KaMatrixToMDCoordinateSystem, AnglesReadBackToThemselves) {
+    struct Case {
+        const char* name;
+        float angles[3];
+        int order[3];
+        bool exact;  // the first matrix is given back bit for bit
+    };
+    const Case cases[] = {
+        {"x alone", {0.125f, 0, 0}, {3, 2, 1}, true},
+        {"all axes", {0.2f, 0.4f, -0.6f}, {3, 2, 1}, true},
+        {"another order, no Z Y X angles give it", {0.5f, -0.25f, 0.125f}, {1, 3, 2}, false},
+        {"near gimbal lock", {0.1f, 1.5f, -0.4f}, {3, 2, 1}, true},
+        // Angles found again from the matrix these give would move on.
+        {"another order, moving on once", {-0.838336229f, 0.0830856562f, 2.80382419f}, {1, 3, 2}, false},
+        {"another order, moving on twice", {1.85032821f, 2.55221367f, -1.87518144f}, {1, 3, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float rotation[9];
+        KtEulerToMat3(rotation, c.angles, c.order);
+        float m[16];
+        const float none[3] = {0, 0, 0};
+        KtMat4FromRotationTranslation(m, rotation, none);
+        KaMDBody body;
+        body.coordinateSystem = KaMatrixToMDCoordinateSystem(m);
+        float back[16];
+        KaMDBodyMatrix(body, back);
+        if (c.exact) {
+            for (int i = 0; i < 16; ++i) EXPECT_EQ(back[i], m[i]) << i;
+        }
+        const KaMDCoordinateSystem again = KaMatrixToMDCoordinateSystem(back);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(again.rotation[i], body.coordinateSystem.rotation[i]) << i;
+    }
+    const float x[3] = {0.125f, 0, 0};
+    const int zyx[3] = {3, 2, 1};
+    float rotation[9], m[16];
+    KtEulerToMat3(rotation, x, zyx);
+    const float none[3] = {0, 0, 0};
+    KtMat4FromRotationTranslation(m, rotation, none);
+    const KaMDCoordinateSystem system = KaMatrixToMDCoordinateSystem(m);
+    EXPECT_EQ(system.rotation[0], 0.125f);
+    EXPECT_EQ(system.rotation[1], 0.0f);
+    EXPECT_EQ(system.rotation[2], 0.0f);
 }
 
 TEST(KaMaterialToMDMaterial, AttributesAndTextures) {
@@ -619,6 +672,53 @@ TEST(KaModelToModelDataSteps, NumbersInOrderOfFirstUse) {
     }
 }
 
+// find answers with the number of a vertex's position, the first given
+// it, merged or not, for an index made with a lookup of its own and for
+// one whose shared lookup has served another body since; a position the
+// body lacks has none, and so has a vertex with a NaN, unless it is that
+// very vertex of the body.
+TEST(KaModelToModelDataSteps, FindTellsTheNumberOfAPosition) {
+    const float nan = std::nanf("");
+    KaGraphicModel model;
+    model.addRootBody();
+    model.addNewBody(1, 0, "torso", kIdentity);
+    model.addNewBody(2, 0, "other", kIdentity);
+    model.addPolygon(1, Polygon(1, 1, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}));
+    model.addPolygon(1, Polygon(1, 1, {V(1, 0, 0), V(1, 1, 0), V(nan, 1, 0)}));
+    model.addPolygon(2, Polygon(2, 1, {V(7, 7, 7), V(8, 7, 7), V(7, 8, 7)}));
+    const KaBody& body = *model.bodies[1];
+    const KaVertex& inBody = body.polygons()[1]->vertices[2];
+    struct Case {
+        const char* name;
+        KaVertex vertex;
+        int merged;
+        int unmerged;
+    };
+    const Case cases[] = {
+        {"the first position", V(0, 0, 0), 0, 0}, {"a position met twice", V(1, 0, 0), 1, 1},
+        {"one met after it", V(1, 1, 0), 3, 4},   {"minus zero", V(-0.0f, 0, -0.0f), 0, 0},
+        {"not in the body", V(5, 5, 5), -1, -1},  {"another body's", V(7, 7, 7), -1, -1},
+        {"a NaN", V(nan, 1, 0), -1, -1},
+    };
+    for (bool merge : {true, false}) {
+        KaMergeEqualVertices = merge;
+        KaBodyVertexIndex own(body);
+        KaMDFloatKeyTable<3> positions;
+        KaBodyVertexIndex shared(body, positions);
+        KaBodyVertexIndex next(*model.bodies[2], positions);
+        KaMergeEqualVertices = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (merge ? ", merged" : ", not merged"));
+            EXPECT_EQ(own.find(c.vertex), merge ? c.merged : c.unmerged);
+            EXPECT_EQ(shared.find(c.vertex), merge ? c.merged : c.unmerged);
+        }
+        EXPECT_EQ(own.find(inBody), merge ? 4 : 5);
+        EXPECT_EQ(shared.find(inBody), merge ? 4 : 5);
+        EXPECT_EQ(next.find(V(8, 7, 7)), 1);
+        EXPECT_EQ(next.find(V(1, 0, 0)), -1);
+    }
+}
+
 std::string Text(const KaModelData& data) {
     std::ostringstream out;
     EXPECT_TRUE(KaWriteModelText(data, out));
@@ -850,10 +950,11 @@ void SaveAndReadBack(const KaModelData& data, KaGraphicModel& again, Texts& mess
     KtGlobalStatus.clear();
 }
 
-// A vertex at a position met before: with merging its effects give way to
-// those of the first; without, it has an entry of its own, yet the
-// geometry gives it the first number of its position, and so do its FLEX
-// weights and BLEND vectors, so that they read back on it.
+// A vertex at a position met before gives way to the first, merged or not:
+// without merging it has an entry of its own, yet the geometry gives it
+// the first number of its position, whose effects are the first vertex's
+// alone. Its own written there too would read back on every vertex of the
+// position, and again on the next save.
 TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
     struct Case {
         bool merge;
@@ -871,14 +972,13 @@ TEST(KaModelToModelData, EffectsGoWhereTheGeometryPoints) {
          "1 2 3, 1 4 3",
          {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1"},
          {"flex 0.25", "blend smile 1 2 3"}},
-        // Today's reader gives every number's effects to each vertex made
-        // for it.
+        {false, false, 6, "1 2 3, 1 5 3", {"flex torso 0.25@1"}, {"flex 0.25"}},
         {false,
-         false,
+         true,
          6,
          "1 2 3, 1 5 3",
-         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1 0.75@1"},
-         {"flex 0.25", "flex 0.75", "blend smile 1 2 3"}},
+         {"blend faces/smile (1 2 3)@1", "flex torso 0.25@1"},
+         {"flex 0.25", "blend smile 1 2 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.merge ? "merged" : "not merged") +
@@ -978,6 +1078,183 @@ TEST(KaModelToModelData, StripCornersAtOnePositionKeepTheirTriangles) {
             EXPECT_EQ(back.swapFlags[i], 0) << i;
         }
         EXPECT_EQ(EffectsOf(back.vertices[1]), Texts{"flex 0.5"});
+    }
+}
+
+// The lines of the EFFECTS blocks of a model text, blanks at the ends
+// dropped, joined by " | ".
+std::string EffectsLines(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    int depth = 0;
+    for (std::string line; std::getline(in, line);) {
+        const size_t first = line.find_first_not_of(' ');
+        const std::string trimmed = first == std::string::npos ? "" : line.substr(first);
+        if (depth == 0 && trimmed != "EFFECTS {") continue;
+        if (trimmed.back() == '{') ++depth;
+        if (trimmed == "}") --depth;
+        if (trimmed == "EFFECTS {" || depth == 0) continue;
+        if (trimmed == "}" || trimmed.back() == '{') continue;
+        out += (out.empty() ? "" : " | ") + trimmed;
+    }
+    return out;
+}
+
+// A file of every section and key with an include, read, converted to a
+// model and back, and saved; that file read, converted and saved again is
+// the same file, merged or not: no effect is written twice, and no angle
+// moves. The effects are the file's own, each once.
+TEST(KaModelToModelData, ASavedFileSavedAgainIsTheSameFile) {
+    struct Case {
+        bool merge;
+        const char* effects;
+    };
+    const Case cases[] = {
+        {true,
+         "SLIDER_GROUP: face | SLIDER_NAME: smile | 0 0.5 -1 2 | SLIDER_GROUP: face | SLIDER_NAME: smile | "
+         "0.100000001 0.200000003 0.300000012 8 | BODY: torso | 0.5 1 | 0.25 2 | 0.125 8 | SLIDER_GROUP: leg "
+         "| "
+         "SLIDER_NAME: bend | 0 0 1 3 | BODY: thigh_left | 0.5 1 | 0.25 3 | BODY: foot_left | 0.75 2"},
+        {false,
+         "SLIDER_GROUP: face | SLIDER_NAME: smile | 0 0.5 -1 2 | SLIDER_GROUP: face | SLIDER_NAME: smile | "
+         "0.100000001 0.200000003 0.300000012 21 | BODY: torso | 0.5 1 | 0.25 2 | 0.125 21 | SLIDER_GROUP: "
+         "leg | SLIDER_NAME: bend | 0 0 1 3 | BODY: thigh_left | 0.5 1 | 0.25 3 | BODY: foot_left | 0.75 2"},
+    };
+    // The fixture names its include through this variable.
+    setenv("KT_TEST_DATA_DIR", KT_TEST_DATA_DIR, 0);
+    const std::string fixture = std::string(KT_TEST_DATA_DIR) + "/modelfile/every_key.mdl";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merge ? "merged" : "not merged");
+        std::string saved[2];
+        std::string from = fixture;
+        for (int round = 0; round < 2; ++round) {
+            KtGlobalStatus.clear();
+            KaModelData read;
+            ASSERT_TRUE(KaReadModelDataFile(read, from.c_str(), true)) << round;
+            KaGraphicModel model;
+            KaModelDataToModel(read, model);
+            KaModelData data;
+            ASSERT_TRUE(KaModelToModelData(data, model, c.merge));
+            EXPECT_EQ(MessagesOldestFirst(), Texts{}) << round;
+            from = dir / ("round" + std::to_string(round) + ".mdl");
+            ASSERT_TRUE(KaSaveModelDataFile(data, from.c_str()));
+            saved[round] = kttest::ReadFile(from);
+        }
+        EXPECT_EQ(EffectsLines(saved[0]), c.effects);
+        EXPECT_EQ(saved[1], saved[0]);
+    }
+    KtGlobalStatus.clear();
+}
+
+// A strip's corner is met by up to three triangles; without merging each
+// visit has an entry, but the corner's effects are written once, on the
+// number the strip gives it.
+TEST(KaModelToModelData, StripCornersWriteTheirEffectsOnce) {
+    struct Case {
+        const char* name;
+        int corner;
+        const char* effects;
+    };
+    const Case cases[] = {
+        {"met by one triangle", 0, "flex torso 0.5@1"},
+        {"by two", 1, "flex torso 0.5@2"},
+        {"by three", 2, "flex torso 0.5@3"},
+    };
+    for (bool merge : {true, false}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (merge ? ", merged" : ", not merged"));
+            KaGraphicModel model;
+            AddTorsoAndArm(model);
+            KaTriangleMesh mesh;
+            mesh.bodyId = 2;
+            mesh.materialId = 1;
+            for (int i = 0; i < 5; ++i) {
+                mesh.vertices.append(V(static_cast<float>(i / 2), static_cast<float>(i % 2), 0));
+                mesh.swapFlags.append(0);
+            }
+            mesh.vertices[k.corner].addFlexEffect(new KaVertexFlexEffect(0.5f));
+            model.addTriangleMesh(2, mesh);
+            model.buildBodyTree();
+
+            KaModelData data;
+            ASSERT_TRUE(KaModelToModelData(data, model, merge));
+            EXPECT_EQ(data.vertices[0]->coordinates.count(), merge ? 5 : 9);
+            // Unmerged, the corners met first by the second and third
+            // triangles have the entries 6 and 9.
+            EXPECT_EQ(Indices(FirstGroup(*data.geometry[0]).triangleStrips),
+                      merge ? "1 2 3 4 5" : "1 2 3 6 9");
+            EXPECT_EQ(kttest::Lines(data.vertices[0]->effects), Texts{k.effects});
+
+            KaGraphicModel again;
+            Texts messages;
+            SaveAndReadBack(data, again, messages);
+            EXPECT_EQ(messages, Texts{});
+            const KaTriangleMesh& back = *again.bodies[2]->triangleMeshes()[0];
+            for (int i = 0; i < back.vertices.count(); ++i)
+                EXPECT_EQ(EffectsOf(back.vertices[i]), i == k.corner ? Texts{"flex 0.5"} : Texts{}) << i;
+        }
+    }
+}
+
+// Elements are grouped by their material id, whatever the id of the one
+// before: an id that names no material (0, which no material has, among
+// them) goes to the default group, also right after an element of another
+// material, and of every kind.
+TEST(KaModelToModelData, EachElementGoesToTheGroupOfItsOwnMaterial) {
+    struct Case {
+        const char* name;
+        std::vector<int> polygons;
+        std::vector<int> lines;
+        Texts groups;          // name: polygons / lines
+        std::vector<int> ids;  // of KaCollectBodyMaterialIds
+    };
+    const Case cases[] = {
+        {"0 after 1", {1, 0}, {}, {"skin: 1 2 3 / ", "default_material: 4 5 6 / "}, {1, 0}},
+        {"0 first, then 1", {0, 1}, {}, {"default_material: 1 2 3 / ", "skin: 4 5 6 / "}, {0, 1}},
+        {"1, 0, 1", {1, 0, 1}, {}, {"skin: 1 2 3, 7 8 9 / ", "default_material: 4 5 6 / "}, {1, 0}},
+        {"0 then 2 then 0", {0, 2, 0}, {}, {"default_material: 1 2 3, 7 8 9 / ", "nail: 4 5 6 / "}, {0, 2}},
+        {"a line of 0 after polygons of 1", {1}, {0}, {"skin: 1 2 3 / ", "default_material:  / 4 5"}, {1, 0}},
+        {"a line of 1 after polygons of 0", {0}, {1}, {"default_material: 1 2 3 / ", "skin:  / 4 5"}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel model;
+        model.addRootBody();
+        model.addNewBody(1, 0, "torso", kIdentity);
+        model.addMaterial(Material(1, "skin"));
+        model.addMaterial(Material(2, "nail"));
+        float z = 0;
+        for (int id : c.polygons) {
+            model.addPolygon(1, Polygon(1, id, {V(0, 0, z), V(1, 0, z), V(0, 1, z)}));
+            z += 1;
+        }
+        for (int id : c.lines) {
+            KaLine line;
+            line.bodyId = 1;
+            line.materialId = id;
+            KtDArray<KaVertex> vertices;
+            vertices.append(V(5, 5, z));
+            vertices.append(V(6, 5, z));
+            line.setVertices(vertices);
+            model.addLine(1, line);
+            z += 1;
+        }
+        KaModelData data;
+        ASSERT_TRUE(KaModelToModelData(data, model, true));
+        ASSERT_EQ(data.geometry.count(), 1);
+        Texts groups;
+        for (KtListIterator<KaMDMaterialGroup*> it(data.geometry[0]->materialGroups); !it.atEnd();
+             it.next()) {
+            const KaMDMaterialGroup& g = **it.data();
+            groups.push_back(std::string(g.materialName.c_str()) + ": " + Indices(g.polygons) + " / " +
+                             Indices(g.lines));
+        }
+        EXPECT_EQ(groups, c.groups);
+        KaMDMaterialIdList ids;
+        KaCollectBodyMaterialIds(*model.bodies[1], ids);
+        EXPECT_EQ(ids.ids, c.ids);
     }
 }
 
