@@ -89,6 +89,31 @@ void KtExpandEnvPathInPlace(KtStr& text) { text = KtExpandEnvPath(text); }
 
 void KtExpandEnvPathInPlace(KtStr& text, KtAbstractEnv* env) { text = Expand(text, env, true); }
 
+KtStr KtUnexpandedEnvText(const KtStr& text, KtAbstractEnv* env) {
+    if (text.isNull()) return KtStr();
+    std::string out(text.c_str(), static_cast<size_t>(text.length()));
+    // From the last "$" to the first: a reference that spans a "$" made 127
+    // has that character in its name, so the later ones are settled first.
+    // Each "$" that stays is one the expansion reaches (the "$" before it
+    // stayed unexpanded or is 127) and finds unset.
+    size_t end = out.size();
+    for (size_t i = out.size(); i-- > 0;) {
+        if (EndsReference(out[i])) end = i;
+        if (out[i] != '$') continue;
+        const std::string name = out.substr(i + 1, end - i - 1);
+        char* value = env->getenv(name.c_str());
+        if (!value) continue;
+        std::free(value);
+        out[i] = '\x7f';
+    }
+    return KtStr(out.c_str(), static_cast<int>(out.size()));
+}
+
+KtStr KtUnexpandedEnvText(const KtStr& text) {
+    KtSystemEnv env;
+    return KtUnexpandedEnvText(text, &env);
+}
+
 int KtCollapseEnvPath(KtStr& path, const KtStr& name, KtAbstractEnv* env) {
     if (path.isNull() || name.isNull()) return 0;
     KtStr value = KtGetEnv(name.c_str(), env);
