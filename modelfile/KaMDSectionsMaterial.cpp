@@ -71,8 +71,9 @@ KtStr ImagePath(KtStr name, const KtStr& baseDir) {
 // inside the folder is written as the rest of it, which its reader
 // completes against that same folder: written in full, it would be
 // completed once more and move one folder deeper with each save. Only a
-// rest that reads back as the very name is taken (one the expansion would
-// change is not).
+// rest that reads back as the very name is taken: not one the expansion
+// would change, nor one that starts with a blank, which the value's reader
+// trims.
 KtStr WrittenPath(const KtStr& name, const KtStr& folder) {
     const int inside = folder.isNull() || name.isNull() ? 0 : folder.length();
     if (inside > 0 && name.length() > inside &&
@@ -81,7 +82,11 @@ KtStr WrittenPath(const KtStr& name, const KtStr& folder) {
         const int rest = folder.lastChar() == '/' ? inside : name[inside] == '/' ? inside + 1 : 0;
         if (rest > 0 && rest < name.length()) {
             const KtStr relative = name.fromIndex(rest);
-            if (relative[0] != '/' && ImagePath(relative, folder) == name) return relative;
+            KtStr trimmed = relative;
+            trimmed.trimLeft();
+            if (relative[0] != '/' && trimmed.length() == relative.length() &&
+                ImagePath(relative, folder) == name)
+                return relative;
         }
     }
     return KtCollapsedEnvPath(name.isNull() ? KtStr("") : name, KtDataDirVariableName());

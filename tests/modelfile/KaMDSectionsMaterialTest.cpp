@@ -286,6 +286,22 @@ TEST_F(MaterialRead, ANameInsideTheFilesFolderIsWrittenAsItsReaderCompletesIt) {
                                     "\n    ALPHA_OVERRIDE_IMAGE: " + c.image + "\n  }\n}\n");
     }
     unsetenv("KT_TEXTURE_SET");
+
+    // The reader trims the blank a rest would start with; the whole name
+    // reads back.
+    KaMDMaterial material = kttest::Material("skin");
+    KaMDTexture texture;
+    texture.imageName = "/work/models/skin.jpg";
+    texture.alphaOverrideImageName = "/work/models/ mask.png";
+    material.textures.append(texture);
+    std::ostringstream out;
+    KaWriteMDMaterial(material, out, nullptr, KtStr("/work/models"));
+    EXPECT_EQ(out.str(),
+              "MATERIAL {\n  NAME: skin\n  TEXTURE {\n    NAME: skin.jpg\n"
+              "    ALPHA_OVERRIDE_IMAGE: /work/models/ mask.png\n  }\n}\n");
+    KaModelData back;
+    ASSERT_TRUE(ReadSection(back, out.str().substr(11, out.str().size() - 13), "/work/models"));
+    EXPECT_STREQ(back.materials[0]->textures[0].alphaOverrideImageName.c_str(), "/work/models/ mask.png");
 }
 
 TEST_F(MaterialRead, TheRowWriter) {
