@@ -92,19 +92,21 @@ void KtExpandEnvPathInPlace(KtStr& text, KtAbstractEnv* env) { text = Expand(tex
 KtStr KtUnexpandedEnvText(const KtStr& text, KtAbstractEnv* env) {
     if (text.isNull()) return KtStr();
     std::string out(text.c_str(), static_cast<size_t>(text.length()));
+    // The names, each ended where its reference ends, so that each "$" of
+    // a long run asks for its name without copying it.
+    std::string names = out;
+    for (char& c : names)
+        if (EndsReference(c)) c = '\0';
     // From the last "$" to the first: a reference that spans a "$" made 127
     // has that character in its name, so the later ones are settled first.
     // Each "$" that stays is one the expansion reaches (the "$" before it
     // stayed unexpanded or is 127) and finds unset.
-    size_t end = out.size();
     for (size_t i = out.size(); i-- > 0;) {
-        if (EndsReference(out[i])) end = i;
         if (out[i] != '$') continue;
-        const std::string name = out.substr(i + 1, end - i - 1);
-        char* value = env->getenv(name.c_str());
+        char* value = env->getenv(names.c_str() + i + 1);
         if (!value) continue;
         std::free(value);
-        out[i] = '\x7f';
+        out[i] = names[i] = '\x7f';
     }
     return KtStr(out.c_str(), static_cast<int>(out.size()));
 }
