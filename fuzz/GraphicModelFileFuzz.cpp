@@ -4,11 +4,14 @@
 // reads must be written as a version 1.30 text, unless a body matrix holds
 // a number beyond the float range (read as infinite), which the body record
 // cannot carry and its writer refuses. One that holds only finite numbers
-// must also be written as a version 2.0 file that reads back, or be refused by the
-// conversion with its error, and the file (converted body by body as it is
-// written) must hold the text of the whole conversion written at once;
-// read from records, it must also write a
-// version 1.30 file that reads back and writes the same bytes again.
+// must also be written as a version 2.0 file that reads back, or be refused
+// by the conversion with its error, and the file (converted body by body as
+// it is written) must hold the text of the whole conversion written at once
+// for the file's folder; read from records, it must also write a version
+// 1.30 file that reads back and writes the same bytes again. A sectioned
+// file is read as from the scratch folder, where its version 2.0 file is
+// saved: an absolute image name (every relative one is completed to one)
+// reads back from the saved file as the model held it.
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +27,7 @@
 
 #include "fuzz/support/KtFuzzScratch.h"
 #include "model/KaGraphicModel.h"
+#include "model/KaMaterial.h"
 #include "modelfile/KaGraphicModelFile.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataFile.h"
@@ -97,6 +101,47 @@ bool RefusedUnwritable() {
     return false;
 }
 
+// Whether an image name the model holds must come back as it is from a
+// file saved anywhere: an absolute name without any "$", which only a
+// reference left unexpanded holds.
+bool KeepsItsName(const KtStr& name) {
+    return !name.isNull() && name.length() > 0 && name[0] == '/' && !std::strchr(name.c_str(), '$') &&
+           !std::strchr(name.c_str(), '\x7f');
+}
+
+// The one material of that name, or null.
+const KaMaterial* OnlyMaterial(const KaGraphicModel& model, const KtStr& name) {
+    const KaMaterial* found = nullptr;
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
+        if (!((*it.data())->name == name)) continue;
+        if (found) return nullptr;
+        found = *it.data();
+    }
+    return found;
+}
+
+// Each such name of a texture of `model` is the name of the same texture
+// of the material of its name in `back` (a name held once in each).
+void CheckImageNames(const KaGraphicModel& model, const KaGraphicModel& back) {
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
+        const KaMaterial& material = **it.data();
+        const KaMaterial* read = OnlyMaterial(back, material.name);
+        if (!read || OnlyMaterial(model, material.name) != &material) continue;
+        if (read->textures.count() != material.textures.count())
+            Fail("a saved material reads back with other textures",
+                 std::string(material.name.isNull() ? "" : material.name.c_str()));
+        for (int t = 0; t < material.textures.count(); ++t) {
+            const KaTexture& held = material.textures[t];
+            const KaTexture& again = read->textures[t];
+            if ((KeepsItsName(held.imageName) && !(again.imageName == held.imageName)) ||
+                (KeepsItsName(held.alphaOverrideImageName) &&
+                 !(again.alphaOverrideImageName == held.alphaOverrideImageName)))
+                Fail("a saved image name reads back otherwise",
+                     std::string(held.imageName.isNull() ? "" : held.imageName.c_str()));
+        }
+    }
+}
+
 // Written by name as version 2.0 and read back; a failed write must be the
 // conversion's refusal, or the sectioned writer's of a name its text could
 // not carry.
@@ -114,7 +159,8 @@ void CheckVersion2(const KaGraphicModel& model) {
     KtFuzzResetStatus();
     KaModelData data;
     std::ostringstream whole;
-    if (!KaModelToModelData(data, model, true) || !KaWriteModelText(data, whole))
+    if (!KaModelToModelData(data, model, true) ||
+        !KaWriteModelText(data, whole, KaModelFileImageFolder(path.c_str())))
         Fail("a model that saved does not convert and write at once", Report());
     std::ifstream file(path, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -123,6 +169,7 @@ void CheckVersion2(const KaGraphicModel& model) {
     KaGraphicModel back;
     if (!KaReadGraphicModelFile(back, path.c_str()))
         Fail("a written version 2.0 file does not read back", Report());
+    CheckImageNames(model, back);
 }
 
 }  // namespace
@@ -140,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     KaGraphicModel model;
     std::istringstream in(input);
-    const bool read = KaReadGraphicModel(model, in, ".");
+    const bool read = KaReadGraphicModel(model, in, KtStr(KtFuzzScratchDir().c_str()));
     KtFuzzResetStatus();
     if (!read) {
         if (!model.isEmpty()) Fail("a failed read left a model", input);

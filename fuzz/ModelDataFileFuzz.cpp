@@ -3,15 +3,18 @@
 // Model data that reads must write a text that reads again, and from then on
 // writes the same bytes; the writer may refuse it only when it holds a name
 // that the written form cannot carry (see HoldsUnwritableName), and an
-// include name holding a "$" is not held to the round trip. Then the file is read by path and its
-// includes resolved, confined to the scratch folder: an input's plain
-// include names are taken as names there, others are dropped. The files
-// there include each other and the input itself, so cycles are met, a chain
-// of files includes one another a level at a time, and a named pipe stands
-// among them. A failed read of an include must leave the data as it was,
-// the result and the messages must be what reading every file and merging
-// it into the one that includes it, one at a time, gives, and the resolved
-// data is merged into a copy of itself and its geometry into the same.
+// include name holding a "$" is not held to the round trip. Written for a
+// file in the folder it was read from (image names inside it without it),
+// it reads back in that folder as the same data. Then the file is read by
+// path and its includes resolved, confined to the scratch folder: an
+// input's plain include names are taken as names there, others are
+// dropped. The files there include each other and the input itself, so
+// cycles are met, a chain of files includes one another a level at a time,
+// and a named pipe stands among them. A failed read of an include must
+// leave the data as it was, the result and the messages must be what
+// reading every file and merging it into the one that includes it, one at
+// a time, gives, and the resolved data is merged into a copy of itself and
+// its geometry into the same.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -278,6 +281,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KtFuzzResetStatus();
     const std::string second = Written(again);
     if (second != text) Fail("written model reads back otherwise", text + "\n---\n" + second);
+    KtFuzzResetStatus();
+
+    std::ostringstream saved;
+    if (!KaWriteModelText(model, saved, KtStr("/models")))
+        Fail("the model does not write for its folder", text);
+    KaModelData inFolder;
+    std::istringstream savedText(saved.str());
+    if (!KaReadModelDataWithHeader(inFolder, savedText, KtStr("/models"), false))
+        Fail("written for its folder, the model does not read", saved.str());
+    KtFuzzResetStatus();
+    if (Written(inFolder) != text)
+        Fail("written for its folder, the model reads back otherwise", text + "\n---\n" + saved.str());
     KtFuzzResetStatus();
     return 0;
 }

@@ -31,7 +31,6 @@
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtFileCheck.h"
-#include "toolkit/system/KtPathName.h"
 #include "toolkit/text/KtNumberScan.h"
 
 // The record loop reads each element with its own class and keeps it in the
@@ -601,9 +600,7 @@ bool KaReadGraphicModelFile(KaGraphicModel& model, const char* path) {
         KtAddError("Unable to open '%s'.", path);
         return false;
     }
-    KtStr base = KtDirName(path);
-    if (base.isNull()) base = ".";
-    bool ok = KaReadGraphicModel(model, in, base, KtStr(path));
+    bool ok = KaReadGraphicModel(model, in, KaModelFileImageFolder(path), KtStr(path));
     // The decompressor is judged on the whole file, also when what came
     // through read well.
     if (!(ok ? in.finish() : in.close()) && ok) {
@@ -668,7 +665,7 @@ bool KaWriteGraphicModelV2(const KaGraphicModel& model, const char* path) {
     bool converted = true;
     const bool saved = KaSaveModelFileOrAbandon(path, [&](std::ostream& out) {
         const KtStatusMark writing;
-        const bool written = KaWriteModelAsModelText(model, out, converted);
+        const bool written = KaWriteModelAsModelText(model, out, converted, KaModelFileImageFolder(path));
         if (!converted || (written && writing.errorSince())) {
             converted = false;
             return KaSaveWrite::kAbandoned;

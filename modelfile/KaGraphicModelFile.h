@@ -86,7 +86,9 @@ int KaCheckGraphicModelFile(const char* path, float* version);
 // Writes a version 2.0 (sectioned) file by name, a compressed name through
 // its compressor: the model becomes model data with equal vertex positions
 // of a body merged, which is saved as KaSaveModelDataFile does (the whole
-// file beside the destination first, then stored in the installed cache).
+// file beside the destination first, image names inside the path's folder
+// written without it so that the file reads back with the model's names,
+// then stored in the installed cache).
 // Without a cache installed the bodies' vertex sets and geometry are
 // converted one at a time as they are written (KaWriteModelAsModelText),
 // to the same bytes. A conversion that fails adds "Unable to convert to kel

@@ -1,5 +1,6 @@
 #include "modelfile/KaMDSectionsMaterial.h"
 
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -66,7 +67,28 @@ KtStr ImagePath(KtStr name, const KtStr& baseDir) {
     return name;
 }
 
-KtStr WrittenPath(const KtStr& name) {
+// An image name as written to a file in `folder` (null: a stream). A name
+// inside the folder is written as the rest of it, which its reader
+// completes against that same folder: written in full, it would be
+// completed once more and move one folder deeper with each save. Only a
+// rest that reads back as the very name is taken: not one the expansion
+// would change, nor one that starts with a blank, which the value's reader
+// trims.
+KtStr WrittenPath(const KtStr& name, const KtStr& folder) {
+    const int inside = folder.isNull() || name.isNull() ? 0 : folder.length();
+    if (inside > 0 && name.length() > inside &&
+        std::memcmp(name.c_str(), folder.c_str(), static_cast<size_t>(inside)) == 0) {
+        // The rest starts behind the "/" that KtJoinPath puts between.
+        const int rest = folder.lastChar() == '/' ? inside : name[inside] == '/' ? inside + 1 : 0;
+        if (rest > 0 && rest < name.length()) {
+            const KtStr relative = name.fromIndex(rest);
+            KtStr trimmed = relative;
+            trimmed.trimLeft();
+            if (relative[0] != '/' && trimmed.length() == relative.length() &&
+                ImagePath(relative, folder) == name)
+                return relative;
+        }
+    }
     return KtCollapsedEnvPath(name.isNull() ? KtStr("") : name, KtDataDirVariableName());
 }
 
@@ -207,35 +229,38 @@ void KaReadMDMaterial(KaMDMaterial& material, std::istream& text, const KtStr& b
 namespace {
 
 // The field of a texture whose written path would not read back as it is.
-const char* UnwritableTextureField(const KaMDTexture& texture) {
-    if (!KaMDWritableValue(WrittenPath(texture.imageName))) return "NAME";
+const char* UnwritableTextureField(const KaMDTexture& texture, const KtStr& imageFolder) {
+    if (!KaMDWritableValue(WrittenPath(texture.imageName, imageFolder))) return "NAME";
     if (!texture.alphaOverrideImageName.isNull() &&
-        !KaMDWritableValue(WrittenPath(texture.alphaOverrideImageName)))
+        !KaMDWritableValue(WrittenPath(texture.alphaOverrideImageName, imageFolder)))
         return "ALPHA_OVERRIDE_IMAGE";
     return nullptr;
 }
 
 }  // namespace
 
-void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* status) {
-    if (const char* field = UnwritableTextureField(texture)) {
+void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* status,
+                      const KtStr& imageFolder) {
+    if (const char* field = UnwritableTextureField(texture, imageFolder)) {
         KaMDRefuse(status, "TEXTURE", texture.imageName, field);
         return;
     }
-    out << "  TEXTURE {\n    NAME: " << KaMDValue{WrittenPath(texture.imageName)} << '\n';
+    out << "  TEXTURE {\n    NAME: " << KaMDValue{WrittenPath(texture.imageName, imageFolder)} << '\n';
     if (!texture.alphaOverrideImageName.isNull())
-        out << "    ALPHA_OVERRIDE_IMAGE: " << KaMDValue{WrittenPath(texture.alphaOverrideImageName)} << '\n';
+        out << "    ALPHA_OVERRIDE_IMAGE: "
+            << KaMDValue{WrittenPath(texture.alphaOverrideImageName, imageFolder)} << '\n';
     if (texture.unit > 0) out << "    UNIT: " << texture.unit << '\n';
     if (texture.type == KaMDTexture::kEnvironment2D) out << "    TYPE: 2D_ENV\n";
     if (texture.type == KaMDTexture::kCubeEnvironment) out << "    TYPE: CUBE_ENV\n";
     out << "  }\n";
 }
 
-void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status) {
+void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status,
+                       const KtStr& imageFolder) {
     // Every name is judged before any of the section is written.
     if (!KaMDCheckWritable(status, material.name, "MATERIAL", material.name, "NAME")) return;
     for (int i = 0; i < material.textures.count(); ++i) {
-        if (const char* field = UnwritableTextureField(material.textures[i])) {
+        if (const char* field = UnwritableTextureField(material.textures[i], imageFolder)) {
             KaMDRefuseInner(status, "TEXTURE", "MATERIAL", material.name, field);
             return;
         }
@@ -255,7 +280,8 @@ void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus
         out << "  " << f.key << ": ";
         KtWriteFloat(out, number.value) << '\n';
     }
-    for (int i = 0; i < material.textures.count(); ++i) KaWriteMDTexture(material.textures[i], out, status);
+    for (int i = 0; i < material.textures.count(); ++i)
+        KaWriteMDTexture(material.textures[i], out, status, imageFolder);
     out << "}\n";
     if (out.fail()) KtAddError(status, kWriteFailed);
 }
@@ -280,7 +306,13 @@ bool KaMDReadMaterialSection(KaModelData& data, std::istream& text, const KaMDSe
 }
 
 bool KaMDWriteMaterialSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
+    return KaMDWriteMaterialSectionsIn(data, KtStr(), out, status);
+}
+
+bool KaMDWriteMaterialSectionsIn(const KaModelData& data, const KtStr& imageFolder, std::ostream& out,
+                                 KtStatus* status) {
     if (data.materialsExternal) return true;
-    return KaMDWriteEach(data.materials, status, kCannotWriteMaterial,
-                         [&](const KaMDMaterial& material) { KaWriteMDMaterial(material, out, status); });
+    return KaMDWriteEach(data.materials, status, kCannotWriteMaterial, [&](const KaMDMaterial& material) {
+        KaWriteMDMaterial(material, out, status, imageFolder);
+    });
 }

@@ -19,8 +19,12 @@
 // The writers write with two spaces of indent per nesting level, floats
 // with nine significant digits, image names with the data folder written
 // as its variable; a UNIT of 0 or less and a TYPE of 2D_DECAL are not
-// written. The material writer reports a failed stream ("Unable to write
-// file.") to the status it is given (null: KtGlobalStatus).
+// written. Given the folder of the file they write to (the base directory
+// its reader will complete names against), they write an image name inside
+// that folder without it, so that the file reads back with the names it
+// was written from; a null folder (a stream) writes every name in full.
+// The material writer reports a failed stream ("Unable to write file.") to
+// the status it is given (null: KtGlobalStatus).
 //
 // Used only inside modelfile/.
 #pragma once
@@ -58,11 +62,13 @@ void KaReadMDTexture(KaMDTexture& texture, std::istream& text, const KtStr& base
 // would not read back as it is.", "A TEXTURE of MATERIAL \"<name>\" cannot
 // be written: its NAME would not read back as it is." (or its
 // ALPHA_OVERRIDE_IMAGE).
-void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status = nullptr);
+void KaWriteMDMaterial(const KaMDMaterial& material, std::ostream& out, KtStatus* status = nullptr,
+                       const KtStr& imageFolder = KtStr());
 // The nested form; the caller looks at the stream. Refuses as the material
 // does: "TEXTURE \"<image name>\" cannot be written: its NAME would not
 // read back as it is.".
-void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* status = nullptr);
+void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* status = nullptr,
+                      const KtStr& imageFolder = KtStr());
 
 // --- The rows of the section table (see modelfile/KaMDSection.h).
 
@@ -71,3 +77,6 @@ void KaWriteMDTexture(const KaMDTexture& texture, std::ostream& out, KtStatus* s
 bool KaMDReadMaterialSection(KaModelData& data, std::istream& text, const KaMDSectionContext& context);
 // Nothing when materials are external.
 bool KaMDWriteMaterialSections(const KaModelData& data, std::ostream& out, KtStatus* status);
+// The same for a file in `imageFolder` (see above).
+bool KaMDWriteMaterialSectionsIn(const KaModelData& data, const KtStr& imageFolder, std::ostream& out,
+                                 KtStatus* status);

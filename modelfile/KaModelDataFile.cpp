@@ -9,11 +9,13 @@
 
 #include "modelfile/KaMDSection.h"
 #include "modelfile/KaMDSectionTable.h"
+#include "modelfile/KaMDSectionsMaterial.h"
 #include "modelfile/KaModelDataCache.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/core/KtStatusMark.h"
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtFileCheck.h"
+#include "toolkit/system/KtPathName.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtValueParse.h"
 
@@ -124,6 +126,12 @@ bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status
     // Finishing reads a decompressor's output to its end before closing, so
     // that the program can finish and is judged on the whole file.
     return in.finish() && ok;
+}
+
+KtStr KaModelFileImageFolder(const char* path) {
+    KtStr folder = KtDirName(path);
+    if (folder.isNull()) folder = ".";
+    return folder;
 }
 
 // ----------------------------------------------------------------- reading
@@ -245,9 +253,10 @@ bool KaCheckModelBlendSliders(const KaModelData& data, KtStatus* status) {
 namespace {
 
 // The sections in table order; with `bulk`, it writes the vertex sets and
-// geometry in place of the data's own.
-bool WriteSections(const KaModelData& data, std::ostream& out, KtStatus* status,
-                   const KaMDRecordWriter* bulk) {
+// geometry in place of the data's own. The materials' image names are
+// written for a file in `imageFolder` (null: a stream).
+bool WriteSections(const KaModelData& data, std::ostream& out, KtStatus* status, const KaMDRecordWriter* bulk,
+                   const KtStr& imageFolder) {
     if (data.bodiesExternal) out << "BODIES: EXTERNAL\n";
     if (data.materialsExternal) out << "MATERIALS: EXTERNAL\n";
     if (!data.combineVertexNormals) out << "COMBINE_VERTEX_NORMALS: false\n";
@@ -257,6 +266,8 @@ bool WriteSections(const KaModelData& data, std::ostream& out, KtStatus* status,
         const bool vertices = KaMDKeyIs(KtStr(rows[i].key), "VERTICES");
         if (bulk && (vertices || KaMDKeyIs(KtStr(rows[i].key), "GEOMETRY"))) {
             if (vertices && !(*bulk)(out, status)) return false;
+        } else if (!imageFolder.isNull() && KaMDKeyIs(KtStr(rows[i].key), "MATERIAL")) {
+            if (!KaMDWriteMaterialSectionsIn(data, imageFolder, out, status)) return false;
         } else if (!rows[i].write(data, out, status)) {
             return false;
         }
@@ -271,26 +282,33 @@ bool WriteSections(const KaModelData& data, std::ostream& out, KtStatus* status,
     return true;
 }
 
-bool WriteText(const KaModelData& data, std::ostream& out, const KaMDRecordWriter* bulk) {
+bool WriteText(const KaModelData& data, std::ostream& out, const KaMDRecordWriter* bulk,
+               const KtStr& imageFolder) {
     out << KaModelFileId << "\nv2.00\n";
     if (out.fail()) {
         KtAddError(kCannotWrite);
         return false;
     }
-    return WriteSections(data, out, &KtGlobalStatus, bulk);
+    return WriteSections(data, out, &KtGlobalStatus, bulk, imageFolder);
 }
 
 }  // namespace
 
-bool KaWriteModelText(const KaModelData& data, std::ostream& out) { return WriteText(data, out, nullptr); }
+bool KaWriteModelText(const KaModelData& data, std::ostream& out) {
+    return WriteText(data, out, nullptr, KtStr());
+}
 
-bool KaWriteModelTextWith(const KaModelData& data, std::ostream& out,
+bool KaWriteModelText(const KaModelData& data, std::ostream& out, const KtStr& imageFolder) {
+    return WriteText(data, out, nullptr, imageFolder);
+}
+
+bool KaWriteModelTextWith(const KaModelData& data, std::ostream& out, const KtStr& imageFolder,
                           const KaMDRecordWriter& verticesAndGeometry) {
-    return WriteText(data, out, &verticesAndGeometry);
+    return WriteText(data, out, &verticesAndGeometry, imageFolder);
 }
 
 bool KaWriteModelSections(const KaModelData& data, std::ostream& out, KtStatus* status) {
-    return WriteSections(data, out, status, nullptr);
+    return WriteSections(data, out, status, nullptr, KtStr());
 }
 
 bool KaWriteModelVerticesAndGeometry(const KaModelData& data, std::ostream& out, KtStatus* status) {

@@ -67,6 +67,11 @@ extern const char KaModelFileId[];
 // file is read to its end, so that its decompressor is judged whole.
 [[nodiscard]] bool KaCheckModelFileHeaderV2(const char* path, float* version, KtStatus* status = nullptr);
 
+// The folder a model file at `path` is read from, against which its
+// relative texture image names are completed: the path's folder, "." for a
+// bare name. A file saved to `path` is written for the same folder.
+KtStr KaModelFileImageFolder(const char* path);
+
 // Parses the entries behind the header into `data`, then, when the text
 // ended at END or at its end, checks the result. Messages: the tagged
 // reader's, "Unrecognized key word \"<key>\".", "Invalid value for BODIES
@@ -120,6 +125,14 @@ void KaResolveModelIncludes(KaModelData& target);
 // name the text could not give back ("<record> cannot be written: its
 // <field> would not read back as it is.").
 [[nodiscard]] bool KaWriteModelText(const KaModelData& data, std::ostream& out);
+// The same for a file that will stand in `imageFolder`, the folder its
+// reader completes relative image names against (KaModelFileImageFolder of
+// its path): a texture's NAME or ALPHA_OVERRIDE_IMAGE inside that folder is
+// written without it, so that the file reads back with the names it was
+// written from instead of moving them one folder deeper with each save.
+// Names elsewhere are written as by KaWriteModelText; a null folder writes
+// every name so.
+[[nodiscard]] bool KaWriteModelText(const KaModelData& data, std::ostream& out, const KtStr& imageFolder);
 // Every section without the header: the flags, then the sections in table
 // order (units, bodies unless external, materials unless external, slider
 // groups, vertex sets, geometry, includes). No COMMENT and no END is
@@ -131,9 +144,10 @@ void KaResolveModelIncludes(KaModelData& target);
 // (a conversion can make them one body at a time as they are written);
 // false after adding its messages to the status it is given.
 typedef std::function<bool(std::ostream& out, KtStatus* status)> KaMDRecordWriter;
-// As KaWriteModelText, with `verticesAndGeometry` writing the VERTICES and
-// GEOMETRY sections where they stand; those of `data` are not written.
-[[nodiscard]] bool KaWriteModelTextWith(const KaModelData& data, std::ostream& out,
+// As KaWriteModelText for `imageFolder`, with `verticesAndGeometry` writing
+// the VERTICES and GEOMETRY sections where they stand; those of `data` are
+// not written.
+[[nodiscard]] bool KaWriteModelTextWith(const KaModelData& data, std::ostream& out, const KtStr& imageFolder,
                                         const KaMDRecordWriter& verticesAndGeometry);
 // Every vertex set, then every geometry record.
 [[nodiscard]] bool KaWriteModelVerticesAndGeometry(const KaModelData& data, std::ostream& out,

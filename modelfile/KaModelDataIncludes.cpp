@@ -17,7 +17,6 @@
 #include "toolkit/system/KtCompIFStream.h"
 #include "toolkit/system/KtFileCheck.h"
 #include "toolkit/system/KtIncludeGuard.h"
-#include "toolkit/system/KtPathName.h"
 
 // Reading by path and KaResolveModelIncludes, which read each other's
 // files: every include is read before anything is merged, so a file that
@@ -76,9 +75,7 @@ bool ReadFileText(KaModelData& data, const char* path, bool enter) {
         KtAddError(kIncludeCycle, path);
         return false;
     }
-    KtStr baseDir = KtDirName(path);
-    if (baseDir.isNull()) baseDir = ".";
-    bool ok = KaReadModelDataWithHeader(data, in, baseDir, false, KtStr(path));
+    bool ok = KaReadModelDataWithHeader(data, in, KaModelFileImageFolder(path), false, KtStr(path));
     // A compressed file is judged whole, also when the text stopped at END:
     // a cut or corrupt file fails here even when what came through parsed.
     // It is closed before its includes are read, so a deep chain of

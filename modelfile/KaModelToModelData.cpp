@@ -152,7 +152,10 @@ void KaAddMDMaterial(KaModelData& data, const KaMaterial& material) {
 }
 
 bool KaSaveModelDataFile(const KaModelData& data, const char* path) {
-    if (!KaSaveModelFileWith(path, [&data](std::ostream& out) { return KaWriteModelText(data, out); }))
+    // Written for the folder it is read from again, so the cached copy is
+    // what reading the file gives.
+    const KtStr folder = KaModelFileImageFolder(path);
+    if (!KaSaveModelFileWith(path, [&](std::ostream& out) { return KaWriteModelText(data, out, folder); }))
         return false;
     // Stamped after the rename, so the entry carries the file now in place.
     KaCacheModelData(KtStr(path), data);
@@ -1104,6 +1107,11 @@ bool KaBodyToModelData(KaModelData& data, const KaGraphicModel& model, int bodyI
 bool KaModelCanBeConverted(const KaGraphicModel& model) { return WritableReferences(model); }
 
 bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, bool& converted) {
+    return KaWriteModelAsModelText(model, out, converted, KtStr());
+}
+
+bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, bool& converted,
+                             const KtStr& folder) {
     converted = WritableReferences(model);
     if (!converted) return false;
     KaMergeEqualVertices = 1;
@@ -1118,7 +1126,7 @@ bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, boo
         if (HasGeometryRecord(model.bodies[i], indexes[i].get()))
             usesDefault = UsesDefaultMaterial(*model.bodies[i], indexes[i].get(), names);
     if (usesDefault && !head.findMaterial(KtStr(kDefaultMaterial))) KaAddDefaultMaterial(head);
-    const bool written = KaWriteModelTextWith(head, out, [&](std::ostream& text, KtStatus* status) {
+    const bool written = KaWriteModelTextWith(head, out, folder, [&](std::ostream& text, KtStatus* status) {
         // Each record is gone before the next is made, so the next one
         // takes the same memory, warm and without fresh pages.
         for (int i = 0; i < model.bodies.count(); ++i) {

@@ -76,6 +76,10 @@ extern int KaMergeEqualVertices;
 // (the conversion's message); otherwise it is true and a false result is a
 // failed write (KaWriteModelText's messages).
 [[nodiscard]] bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, bool& converted);
+// The same for a file in `imageFolder`, its image names written as
+// KaWriteModelText(data, out, imageFolder) writes them.
+[[nodiscard]] bool KaWriteModelAsModelText(const KaGraphicModel& model, std::ostream& out, bool& converted,
+                                           const KtStr& imageFolder);
 
 // The rest coordinate system of a 4x4 matrix: its translation, and the
 // upper-left 3x3 as rotation angles (x, y, z, radians) in the order Z Y X.
@@ -91,7 +95,9 @@ void KaMaterialToMDMaterial(KaMDMaterial& out, const KaMaterial& material);
 void KaAddMDMaterial(KaModelData& data, const KaMaterial& material);
 
 // Writes `data` as a sectioned model file at `path` (compressed after its
-// ending), then stores a copy in the installed model-data cache. Messages to
+// ending), its image names for the path's folder (KaWriteModelText with
+// KaModelFileImageFolder), so that reading the file gives the data's names;
+// then stores a copy in the installed model-data cache. Messages to
 // the global status after the stream's and the system's own: "Unable to open
 // '<path>'." when the file cannot be made, "Unable to write '<path>'." when
 // writing or closing it failed; nothing is cached then.

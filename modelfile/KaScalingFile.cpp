@@ -787,12 +787,11 @@ void KaScalingSet::write(std::ostream& out) const {
     for (KtListIterator<KaScalingInclude*> it(includes); !it.atEnd(); it.next()) {
         const KaScalingInclude* record = *it.data();
         if (!record) continue;
-        // A "$" the name holds was left by the expansion that read it. The
-        // expansion gives character 127 back as "$" and expands nothing in
-        // it, so written as that the name reads back as it was read.
-        std::string literal = record->fileName.isNull() ? "" : record->fileName.c_str();
-        std::replace(literal.begin(), literal.end(), '$', '\x7f');
-        const KtStr name(literal.c_str());
+        // A "$" the name holds was left by the expansion that read it: its
+        // variable was unset then, and it stays a reference. Only one whose
+        // variable is set now would read back otherwise; that one is
+        // written as character 127, which the expansion gives back as "$".
+        const KtStr name = KtUnexpandedEnvText(record->fileName.isNull() ? KtStr("") : record->fileName);
         out << kIncludeKey << " {\n  FILE_NAME: " << KtCollapsedEnvPath(name, KtDataDirVariableName())
             << "\n  BODY_ID_OFFSET: " << record->bodyIdOffset << "\n}\n";
     }

@@ -23,8 +23,10 @@
 // taken as they stand (absolute, or relative to the current directory);
 // they must name regular files, and a file already being read (the same
 // file, by whatever name) is refused as an include cycle. A "$" left in a
-// name is written as the character 127, which the expansion turns back
-// into "$", so the name reads back as it was read, not expanded anew. A
+// name (its variable was unset when read) is written as it stands, so it
+// stays a reference; only one whose variable is set when written, which
+// would read back otherwise, is written as the character 127, which the
+// expansion turns back into "$". A
 // file loaded by its path must be a regular file too ("\"<path>\" is not a
 // regular file.", before it is opened). Includes nest to any depth: they are
 // followed without a call per level, each file is closed before its includes

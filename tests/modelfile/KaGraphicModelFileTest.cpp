@@ -26,6 +26,7 @@
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertexEffect.h"
 #include "modelfile/KaModelDataCache.h"
+#include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTest.h"
 #include "tests/support/StatusTexts.h"
@@ -733,6 +734,79 @@ TEST_F(GraphicModelFile, AVersion2SaveWritesWhatTheWholeConversionWrites) {
     EXPECT_EQ(MessagesOldestFirst(), messages);
     EXPECT_EQ(ReadFile(streamed), ReadFile(whole));
     KtGlobalStatus.clear();
+}
+
+// The image names of every texture of the model: NAME, then
+// ALPHA_OVERRIDE_IMAGE where set.
+Texts ImageNames(const KaGraphicModel& model) {
+    Texts names;
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next()) {
+        const KaMaterial& material = **it.data();
+        for (int t = 0; t < material.textures.count(); ++t) {
+            names.push_back(material.textures[t].imageName.c_str());
+            if (!material.textures[t].alphaOverrideImageName.isNull())
+                names.push_back(material.textures[t].alphaOverrideImageName.c_str());
+        }
+    }
+    return names;
+}
+
+TEST_F(GraphicModelFile, AVersion2SaveKeepsImageNamesPointingAtTheSameImages) {
+    // Read, saved beside and read again, with the whole conversion for a
+    // cache and body by body without one: the names read, and each save of
+    // what was read writes the same file. A relative name is completed
+    // against the file's folder when read, so it is written without it.
+    kttest::CwdGuard cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    const std::string dataDir = dir / "data";
+    const kttest::EnvSetting data("ORVIK_DATA_DIR", dataDir.c_str());
+    const kttest::EnvSetting unset("KT_TEXTURE_UNSET", nullptr);
+    const std::string text = kttest::TexturedModelText();
+    struct Case {
+        const char* name;
+        std::string folder;  // "" for the current one
+    };
+    const Case cases[] = {
+        {"a relative folder", "models"},
+        {"the current folder", ""},
+        {"an absolute folder", dir / "abs"},
+    };
+    for (const Case& c : cases) {
+        const std::string in = c.folder.empty() ? "" : c.folder + "/";
+        if (!c.folder.empty()) {
+            ASSERT_EQ(mkdir(c.folder.c_str(), 0755), 0);
+        }
+        const std::string first = in + "a.mdl";
+        ASSERT_TRUE(WriteFile(first, text));
+        const Texts names = kttest::TexturedModelImageNames(c.folder.empty() ? "." : c.folder, dataDir);
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cached ? ", with a cache" : ", without a cache"));
+            KtGlobalStatus.clear();
+            KaGraphicModel read;
+            ASSERT_TRUE(KaReadGraphicModelFile(read, first.c_str()));
+            EXPECT_EQ(ImageNames(read), names);
+
+            const std::string second = in + (cached ? "cached-b.mdl" : "b.mdl");
+            const std::string third = in + (cached ? "cached-c.mdl" : "c.mdl");
+            CountingCache cache;
+            if (cached) KaSetModelDataCache(&cache);
+            const bool saved = KaWriteGraphicModelV2(read, second.c_str());
+            KaSetModelDataCache(nullptr);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(cache.stores, cached ? 1 : 0);
+            EXPECT_EQ(MessagesOldestFirst(), Texts{});
+            const std::string written = ReadFile(second);
+            EXPECT_NE(written.find("    NAME: skin.jpg\n    ALPHA_OVERRIDE_IMAGE: masks/alpha.png\n"),
+                      std::string::npos)
+                << written;
+            KaGraphicModel back;
+            ASSERT_TRUE(KaReadGraphicModelFile(back, second.c_str()));
+            EXPECT_EQ(ImageNames(back), names);
+            ASSERT_TRUE(KaWriteGraphicModelV2(back, third.c_str()));
+            EXPECT_EQ(ReadFile(third), written);
+            EXPECT_EQ(ReadFile(first), text);
+        }
+    }
 }
 
 TEST_F(GraphicModelFile, ATexturedPolygonWithoutVerticesWritesAsVersion2) {

@@ -227,6 +227,83 @@ TEST_F(MaterialRead, RelativeNamesAreWrittenCompleted) {
               "MATERIAL {\n  NAME: skin\n  TEXTURE {\n    NAME: /models/skin.jpg\n  }\n}\n");
 }
 
+TEST_F(MaterialRead, ANameInsideTheFilesFolderIsWrittenAsItsReaderCompletesIt) {
+    // Written for a file in `folder` and read back with that folder as its
+    // base directory, each name comes back as it was held.
+    setenv("KT_TEXTURE_SET", "/set", 1);
+    unsetenv("KT_TEXTURE_UNSET");
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* image;    // the name held
+        const char* written;  // its NAME value for that folder
+    } cases[] = {
+        {"relative folder", "models", "models/skin.jpg", "skin.jpg"},
+        {"deeper below it", "models", "models/faces/skin.jpg", "faces/skin.jpg"},
+        {"the current folder", ".", "./skin.jpg", "skin.jpg"},
+        {"a dot name inside", "models", "models/./skin.jpg", "./skin.jpg"},
+        {"absolute folder", "/work/models", "/work/models/skin.jpg", "skin.jpg"},
+        {"folder ending in a slash", "models/", "models/skin.jpg", "skin.jpg"},
+        {"the root folder", "/", "/skin.jpg", "skin.jpg"},
+        {"an unset reference inside", "models", "models/$KT_TEXTURE_UNSET/skin.jpg",
+         "$KT_TEXTURE_UNSET/skin.jpg"},
+        // Written without the folder, the reference would expand.
+        {"a set reference inside", "models", "models/$KT_TEXTURE_SET/skin.jpg",
+         "models/$KT_TEXTURE_SET/skin.jpg"},
+        {"a folder of a longer name", "models", "models2/skin.jpg", "models2/skin.jpg"},
+        {"a doubled slash after the folder", "models", "models//skin.jpg", "models//skin.jpg"},
+        {"the folder itself", "models", "models", "models"},
+        {"the folder and a slash", "models", "models/", "models/"},
+        {"absolute elsewhere", "/work/models", "/img/skin.jpg", "/img/skin.jpg"},
+        {"a relative folder is no absolute one", "models", "/models/skin.jpg", "/models/skin.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMDMaterial material = kttest::Material("skin");
+        KaMDTexture texture;
+        texture.imageName = c.image;
+        texture.alphaOverrideImageName = c.image;
+        material.textures.append(texture);
+        std::ostringstream out;
+        KaWriteMDMaterial(material, out, nullptr, KtStr(c.folder));
+        const std::string text = "NAME: skin\nTEXTURE {\nNAME: " + std::string(c.written) +
+                                 "\nALPHA_OVERRIDE_IMAGE: " + c.written + "\n}\n";
+        EXPECT_EQ(out.str(), "MATERIAL {\n  NAME: skin\n  TEXTURE {\n    NAME: " + std::string(c.written) +
+                                 "\n    ALPHA_OVERRIDE_IMAGE: " + c.written + "\n  }\n}\n");
+        EXPECT_EQ(Chain(), Texts{});
+        // Only a name that reads back is written without its folder.
+        if (std::string(c.written) != c.image) {
+            KaModelData back;
+            ASSERT_TRUE(ReadSection(back, text, c.folder));
+            EXPECT_STREQ(back.materials[0]->textures[0].imageName.c_str(), c.image);
+            EXPECT_STREQ(back.materials[0]->textures[0].alphaOverrideImageName.c_str(), c.image);
+        }
+        // A stream has no folder: every name in full.
+        std::ostringstream stream;
+        KaWriteMDMaterial(material, stream, nullptr);
+        EXPECT_EQ(stream.str(), "MATERIAL {\n  NAME: skin\n  TEXTURE {\n    NAME: " + std::string(c.image) +
+                                    "\n    ALPHA_OVERRIDE_IMAGE: " + c.image + "\n  }\n}\n");
+    }
+    unsetenv("KT_TEXTURE_SET");
+
+    // The reader trims the blank a rest would start with; the whole name
+    // reads back.
+    KaMDMaterial material = kttest::Material("skin");
+    KaMDTexture texture;
+    texture.imageName = "/work/models/skin.jpg";
+    texture.alphaOverrideImageName = "/work/models/ mask.png";
+    material.textures.append(texture);
+    std::ostringstream out;
+    KaWriteMDMaterial(material, out, nullptr, KtStr("/work/models"));
+    EXPECT_EQ(out.str(),
+              "MATERIAL {\n  NAME: skin\n  TEXTURE {\n    NAME: skin.jpg\n"
+              "    ALPHA_OVERRIDE_IMAGE: /work/models/ mask.png\n  }\n}\n");
+    KaModelData back;
+    ASSERT_TRUE(ReadSection(back, out.str().substr(11, out.str().size() - 13), "/work/models"));
+    EXPECT_STREQ(back.materials[0]->textures[0].alphaOverrideImageName.c_str(), "/work/models/ mask.png");
+}
+
 TEST_F(MaterialRead, TheRowWriter) {
     KaModelData data;
     data.addMaterial(kttest::Material("skin"));

@@ -36,6 +36,7 @@
 #include "modelfile/KaModelToModelDataSteps.h"
 #include "tests/modelfile/ModelDataTestSupport.h"
 #include "tests/support/BodyCycles.h"
+#include "tests/support/KtTestHelpers.h"
 #include "tests/support/StatusTexts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFiles.h"
@@ -244,6 +245,74 @@ TEST(KaSaveModelDataFile, FailuresAddTheirMessageAndCacheNothing) {
     EXPECT_STREQ(hit->bodies[0]->name.c_str(), "torso");
     KaSetModelDataCache(nullptr);
     KtGlobalStatus.clear();
+}
+
+// The image names of every texture of the data: NAME, then
+// ALPHA_OVERRIDE_IMAGE where set.
+Texts ImageNames(const KaModelData& data) {
+    Texts names;
+    for (int m = 0; m < data.materials.count(); ++m) {
+        for (int t = 0; t < data.materials[m]->textures.count(); ++t) {
+            const KaMDTexture& texture = data.materials[m]->textures[t];
+            names.push_back(texture.imageName.c_str());
+            if (!texture.alphaOverrideImageName.isNull())
+                names.push_back(texture.alphaOverrideImageName.c_str());
+        }
+    }
+    return names;
+}
+
+TEST(KaSaveModelDataFile, ImageNamesKeepPointingAtTheSameImagesAcrossSaves) {
+    // Read, saved beside and read again: the names read, and the file as
+    // it was. A relative name is completed against the file's folder when
+    // read, so it is written without that folder.
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    kttest::CwdGuard cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    const std::string dataDir = dir / "data";
+    const kttest::EnvSetting data("ORVIK_DATA_DIR", dataDir.c_str());
+    const kttest::EnvSetting unset("KT_TEXTURE_UNSET", nullptr);
+    const std::string text = kttest::TexturedModelText();
+    struct Case {
+        const char* name;
+        std::string folder;  // "" for the current one
+    };
+    const Case cases[] = {
+        {"a relative folder", "models"},
+        {"the current folder", ""},
+        {"an absolute folder", dir / "abs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        const std::string in = c.folder.empty() ? "" : c.folder + "/";
+        if (!c.folder.empty()) {
+            ASSERT_EQ(mkdir(c.folder.c_str(), 0755), 0);
+        }
+        const std::string first = in + "a.mdl";
+        const std::string second = in + "b.mdl";
+        ASSERT_TRUE(kttest::WriteFile(first, text));
+        KaModelData read;
+        ASSERT_TRUE(KaReadModelDataFile(read, first.c_str(), false));
+        const Texts names = kttest::TexturedModelImageNames(c.folder.empty() ? "." : c.folder, dataDir);
+        EXPECT_EQ(ImageNames(read), names);
+
+        ASSERT_TRUE(KaSaveModelDataFile(read, second.c_str()));
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(kttest::ReadFile(second), text);
+        EXPECT_EQ(kttest::ReadFile(first), text);
+        KaModelData back;
+        ASSERT_TRUE(KaReadModelDataFile(back, second.c_str(), false));
+        EXPECT_EQ(ImageNames(back), names);
+
+        // A stream has no folder: the names as held.
+        std::ostringstream out;
+        ASSERT_TRUE(KaWriteModelText(read, out));
+        EXPECT_NE(out.str().find("    NAME: " + names[0] + "\n    ALPHA_OVERRIDE_IMAGE: " + names[1] + "\n"),
+                  std::string::npos)
+            << out.str();
+    }
 }
 
 // ---------------------------------------------------------------- models

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -265,38 +266,86 @@ TEST_F(KaScalingFileTest, IncludeNamesAreCollapsedAndExpanded) {
     EXPECT_EQ(IncludeTexts(back), Texts({dir / "scalings/arm.scl" + " 2"}));
 }
 
-TEST_F(KaScalingFileTest, AnIncludeNameReadsBackAsItWasReadWhateverTheEnvironmentHoldsThen) {
-    // A "$" left by the expansion is written as character 127, which the
-    // next read turns back into "$" without expanding it again.
+TEST_F(KaScalingFileTest, AnIncludeNameKeepsItsReferencesAndExpandsNothingNew) {
+    // A "$" left by the expansion stays a reference when written; only one
+    // whose variable is set when written, which would read back otherwise,
+    // is written as character 127, which the next read turns back into
+    // "$". KT_SCALING_LATER is unset when the file is read and set when the
+    // written text is read back; with `setWhenWritten` it is set before the
+    // write already.
     const EnvValue home("HOME", "/home/kt");
     const EnvValue underscore("_", "/bin/x");
     struct Case {
         const char* name;
         const char* written;  // FILE_NAME in the file read
-        const char* read;     // the name read
-        const char* line;     // its FILE_NAME line as written
+        bool setWhenWritten;
+        const char* read;  // the name read
+        const char* line;  // its FILE_NAME line as written
+        const char* back;  // the name the written text reads back as
     };
     const Case cases[] = {
-        {"dollars before an expanded name", "$_$_$HOME", "$_$_/home/kt", "  FILE_NAME: \x7f_\x7f_/home/kt\n"},
-        {"a name set only later", "$KT_SCALING_LATER/arm.scl", "$KT_SCALING_LATER/arm.scl",
-         "  FILE_NAME: \x7fKT_SCALING_LATER/arm.scl\n"},
-        {"no dollar", "limbs/arm.scl", "limbs/arm.scl", "  FILE_NAME: limbs/arm.scl\n"},
+        {"a reference unset when read and written", "$KT_SCALING_LATER/arm.scl", false,
+         "$KT_SCALING_LATER/arm.scl", "  FILE_NAME: $KT_SCALING_LATER/arm.scl\n", "/later/arm.scl"},
+        {"a reference set only when written", "$KT_SCALING_LATER/arm.scl", true, "$KT_SCALING_LATER/arm.scl",
+         "  FILE_NAME: \x7fKT_SCALING_LATER/arm.scl\n", "$KT_SCALING_LATER/arm.scl"},
+        {"character 127 before a set variable", "\x7fHOME/arm.scl", false, "$HOME/arm.scl",
+         "  FILE_NAME: \x7fHOME/arm.scl\n", "$HOME/arm.scl"},
+        // "$_$_" names the unset "_$_"; the expanded HOME ends the
+        // reference of the second "$" before it, which now names the set
+        // "_".
+        {"dollars before an expanded name", "$_$_$HOME", false, "$_$_/home/kt",
+         "  FILE_NAME: $_\x7f_/home/kt\n", "$_$_/home/kt"},
+        {"a dollar before a set name in one reference", "$KT_SCALING_UNSET\x7fHOME", false,
+         "$KT_SCALING_UNSET$HOME", "  FILE_NAME: $KT_SCALING_UNSET\x7fHOME\n", "$KT_SCALING_UNSET$HOME"},
+        {"a dollar that names nothing", "$$HOME/arm.scl", false, "$/home/kt/arm.scl",
+         "  FILE_NAME: $/home/kt/arm.scl\n", "$/home/kt/arm.scl"},
+        {"no dollar", "limbs/arm.scl", false, "limbs/arm.scl", "  FILE_NAME: limbs/arm.scl\n",
+         "limbs/arm.scl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unsetenv("KT_SCALING_LATER");
+        unsetenv("KT_SCALING_UNSET");
+        KtGlobalStatus.clear();
         KaScalingSet set;
         ASSERT_TRUE(ReadText(set, kHead + Include(c.written, 2)));
         EXPECT_EQ(IncludeTexts(set), Texts{std::string(c.read) + " 2"});
-        const std::string text = Written(set);
+        std::string text;
+        {
+            std::unique_ptr<EnvValue> early;
+            if (c.setWhenWritten) early.reset(new EnvValue("KT_SCALING_LATER", "/later"));
+            text = Written(set);
+        }
         EXPECT_EQ(text, "Kel Graphic Scaling File\nv1.00\nINCLUDE {\n" + std::string(c.line) +
                             "  BODY_ID_OFFSET: 2\n}\n");
         const EnvValue later("KT_SCALING_LATER", "/later");
         KaScalingSet back;
         ASSERT_TRUE(ReadText(back, text));
-        EXPECT_EQ(IncludeTexts(back), Texts{std::string(c.read) + " 2"});
-        EXPECT_EQ(Written(back), text);
+        EXPECT_EQ(IncludeTexts(back), Texts{std::string(c.back) + " 2"});
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
     }
+}
+
+TEST_F(KaScalingFileTest, ASavedReferenceLeavesTheFileAsItWas) {
+    // Read to edit where the variable is unset, saved, and the file is the
+    // one that was read, its reference still there for where it is set.
+    unsetenv("KT_SCALING_LATER");
+    const std::string text = std::string("Kel Graphic Scaling File\nv1.00\n") +
+                             Include("$KT_SCALING_LATER/arm.scl", 2) + Include("limbs/leg.scl", 7);
+    const std::string first = dir / "first.scl";
+    const std::string second = dir / "second.scl";
+    WriteFile(first, text);
+    KtGlobalStatus.clear();
+    KaScalingSet set;
+    ASSERT_TRUE(set.load(first.c_str(), false));
+    ASSERT_TRUE(set.save(second.c_str()));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    EXPECT_EQ(ReadFile(second), text);
+    EXPECT_EQ(ReadFile(first), text);
+    const EnvValue later("KT_SCALING_LATER", "/later");
+    KaScalingSet back;
+    ASSERT_TRUE(back.load(second.c_str(), false));
+    EXPECT_EQ(IncludeTexts(back), Texts({"/later/arm.scl 2", "limbs/leg.scl 7"}));
 }
 
 // ------------------------------------------------------------ the reader

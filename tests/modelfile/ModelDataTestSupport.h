@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -266,6 +267,59 @@ inline KaMDMaterial Material(const char* name, std::vector<std::pair<const char*
     }
     return m;
 }
+
+// A sectioned model file in the writer's form whose textures name images
+// in the file's folder, below it, beside it (a "./" name), absolute
+// elsewhere, through the unset variable KT_TEXTURE_UNSET and inside the
+// data folder ORVIK_DATA_DIR.
+inline std::string TexturedModelText() {
+    return "Kel Graphic Model File\nv2.00\nUNITS {\n  LENGTH: 1 INCHES\n  ANGLE: 1 RADIANS\n}\n"
+           "MATERIAL {\n  NAME: skin\n"
+           "  TEXTURE {\n    NAME: skin.jpg\n    ALPHA_OVERRIDE_IMAGE: masks/alpha.png\n  }\n"
+           "  TEXTURE {\n    NAME: ./local.jpg\n  }\n"
+           "  TEXTURE {\n    NAME: /img/sky.jpg\n    ALPHA_OVERRIDE_IMAGE: /img/sky-alpha.png\n  }\n"
+           "  TEXTURE {\n    NAME: $KT_TEXTURE_UNSET/cloth.jpg\n  }\n"
+           "  TEXTURE {\n    NAME: $ORVIK_DATA_DIR/wood.jpg\n  }\n"
+           "}\n";
+}
+
+// The image names TexturedModelText reads as from a file in `folder`
+// ("." for one in the current folder) with `dataDir` as data folder: NAME,
+// then ALPHA_OVERRIDE_IMAGE where given.
+inline std::vector<std::string> TexturedModelImageNames(const std::string& folder,
+                                                        const std::string& dataDir) {
+    return {folder + "/skin.jpg", folder + "/masks/alpha.png", folder + "/./local.jpg",
+            "/img/sky.jpg",       "/img/sky-alpha.png",        folder + "/$KT_TEXTURE_UNSET/cloth.jpg",
+            dataDir + "/wood.jpg"};
+}
+
+// Sets an environment variable (null: unsets it) for the life of the
+// object.
+class EnvSetting {
+public:
+    EnvSetting(const char* name, const char* value) : m_name(name) {
+        const char* old = getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvSetting() {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    EnvSetting(const EnvSetting&) = delete;
+    EnvSetting& operator=(const EnvSetting&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
 
 // Calls `read` with a stream over `text` in one buffer, then with one whose
 // buffer hands it out seven characters at a time, each under its own

@@ -89,6 +89,33 @@ void KtExpandEnvPathInPlace(KtStr& text) { text = KtExpandEnvPath(text); }
 
 void KtExpandEnvPathInPlace(KtStr& text, KtAbstractEnv* env) { text = Expand(text, env, true); }
 
+KtStr KtUnexpandedEnvText(const KtStr& text, KtAbstractEnv* env) {
+    if (text.isNull()) return KtStr();
+    std::string out(text.c_str(), static_cast<size_t>(text.length()));
+    // The names, each ended where its reference ends, so that each "$" of
+    // a long run asks for its name without copying it.
+    std::string names = out;
+    for (char& c : names)
+        if (EndsReference(c)) c = '\0';
+    // From the last "$" to the first: a reference that spans a "$" made 127
+    // has that character in its name, so the later ones are settled first.
+    // Each "$" that stays is one the expansion reaches (the "$" before it
+    // stayed unexpanded or is 127) and finds unset.
+    for (size_t i = out.size(); i-- > 0;) {
+        if (out[i] != '$') continue;
+        char* value = env->getenv(names.c_str() + i + 1);
+        if (!value) continue;
+        std::free(value);
+        out[i] = names[i] = '\x7f';
+    }
+    return KtStr(out.c_str(), static_cast<int>(out.size()));
+}
+
+KtStr KtUnexpandedEnvText(const KtStr& text) {
+    KtSystemEnv env;
+    return KtUnexpandedEnvText(text, &env);
+}
+
 int KtCollapseEnvPath(KtStr& path, const KtStr& name, KtAbstractEnv* env) {
     if (path.isNull() || name.isNull()) return 0;
     KtStr value = KtGetEnv(name.c_str(), env);

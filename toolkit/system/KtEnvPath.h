@@ -28,6 +28,15 @@ KtStr KtExpandEnvPath(const KtStr& text, KtAbstractEnv* env);
 void KtExpandEnvPathInPlace(KtStr& text);
 void KtExpandEnvPathInPlace(KtStr& text, KtAbstractEnv* env);
 
+// A text that both expansions (with `env`) give back as `text`: `text` as
+// it stands, except that each "$" whose reference names a variable that is
+// set is the character 127, which the expansion turns back into "$" without
+// expanding it. A reference to an unset variable stays a reference, to be
+// expanded once the variable is set. (A character 127 that `text` holds
+// comes back as "$".)
+KtStr KtUnexpandedEnvText(const KtStr& text, KtAbstractEnv* env);
+KtStr KtUnexpandedEnvText(const KtStr& text);
+
 // When `path` lies in the directory named by the variable `name` (the value
 // without trailing '/', ending at a directory boundary of the path), replaces
 // that leading part by "$" + name. Returns 1 when the path was changed, else 0

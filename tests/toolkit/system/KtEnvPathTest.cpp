@@ -104,6 +104,53 @@ TEST(KtEnvPathExpand, ProcessEnvironmentForms) {
     EXPECT_STREQ(KtExpandEnvPath(text).c_str(), text.c_str());
 }
 
+struct UnexpandedCase {
+    const char* text;
+    const char* unexpanded;
+};
+
+TEST(KtEnvPathUnexpanded, OnlyWhatWouldExpandIsKeptFromIt) {
+    const UnexpandedCase cases[] = {
+        {"$HOME/x", "\x7fHOME/x"},
+        {"$UNSET/x", "$UNSET/x"},
+        {"$", "$"},
+        {"abc$", "abc$"},
+        {"$/x", "$/x"},
+        // The first "$" names "$HOME", unset; the expansion goes on after it.
+        {"$$HOME", "$\x7fHOME"},
+        {"$UNSET$A/y",
+         "$UNSET\x7f"
+         "A/y"},
+        {"$A $A\t$UNSET\n$A",
+         "\x7f"
+         "A \x7f"
+         "A\t$UNSET\n\x7f"
+         "A"},
+        {"$SELF/z", "\x7fSELF/z"},
+        {"pre$NEST/post", "pre\x7fNEST/post"},
+        {"plain text", "plain text"},
+        {"", ""},
+    };
+    for (const UnexpandedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        CountingEnv env = SampleEnv();
+        const KtStr unexpanded = KtUnexpandedEnvText(KtStr(c.text), &env);
+        EXPECT_STREQ(unexpanded.c_str(), c.unexpanded);
+        EXPECT_STREQ(KtExpandEnvPath(unexpanded, &env).c_str(), c.text);
+        EXPECT_STREQ(KtExpandEnvVars(unexpanded, &env).c_str(), c.text);
+    }
+    CountingEnv env = SampleEnv();
+    EXPECT_TRUE(KtUnexpandedEnvText(KtStr(), &env).isNull());
+
+    std::string name = "KT_UNEXPANDED_TEST_" + std::to_string(getpid());
+    const KtStr text(("$" + name + "/f").c_str());
+    unsetenv(name.c_str());
+    EXPECT_STREQ(KtUnexpandedEnvText(text).c_str(), text.c_str());
+    setenv(name.c_str(), "/proc/dir/", 1);
+    EXPECT_STREQ(KtUnexpandedEnvText(text).c_str(), ("\x7f" + name + "/f").c_str());
+    unsetenv(name.c_str());
+}
+
 struct CollapseCase {
     const char* path;
     int changed;
