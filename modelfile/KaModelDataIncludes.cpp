@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "modelfile/KaMDSectionsBody.h"
 #include "modelfile/KaMergeModelData.h"
 #include "modelfile/KaVertexSetName.h"
 #include "toolkit/core/KtShiftedIntSet.h"
@@ -45,6 +46,9 @@ const char kIncludeCycle[] = "Include cycle: '%s' is already being read.";
 const char kNotRegular[] = "'%s' is not a regular file.";
 const char kCannotInclude[] = "Unable to include sub-model.";
 const char kCannotIncludeFile[] = "Unable to include file ";
+const char kBadSuffix[] =
+    "INCLUDE \"%s\" cannot be resolved: its BODY_NAME_SUFFIX \"%s\" would give body \"%s\" the name \"%s\", "
+    "which a model file cannot hold.";
 
 const char* Text(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
 
@@ -225,6 +229,9 @@ struct Include {
     int bodyIdOffset = 0;
     KtStr bodyNameSuffix;
     KtStr fileName;
+    // The name of the first body the include brings, its own includes
+    // merged; null when it brings no named body.
+    KtStr firstBody;
 };
 
 // One file's model data with the includes merged into it so far.
@@ -430,6 +437,29 @@ void Node::makeWhole() {
 
 // ---- resolving
 
+// The name of the first named body of the data once its includes, read so
+// far, are merged into it; null when there is none.
+KtStr FirstBodyName(const KaModelData& data, const std::vector<Include>& includes) {
+    for (int i = 0; i < data.bodies.count(); ++i)
+        if (data.bodies[i] && !data.bodies[i]->name.isNull()) return data.bodies[i]->name;
+    for (const Include& include : includes)
+        if (!include.firstBody.isNull()) return include.firstBody + Text(include.bodyNameSuffix);
+    return KtStr();
+}
+
+// The suffix does harm only where it lands on a body name: the names of a
+// file that reads are names the format holds, so one of them tells for all.
+// False, with the message, when the name it gives is one the format refuses.
+bool SuffixFits(const Include& include) {
+    if (include.firstBody.isNull() || include.bodyNameSuffix.isNull() || include.bodyNameSuffix.length() == 0)
+        return true;
+    const KtStr name = include.firstBody + include.bodyNameSuffix;
+    if (KaMDBodyNameReads(name)) return true;
+    KtAddError(kBadSuffix, Text(include.fileName), Text(include.bodyNameSuffix), Text(include.firstBody),
+               Text(name));
+    return false;
+}
+
 // One file whose includes are being read: the includes read so far wait
 // for the merge until all of them are read.
 struct Level {
@@ -482,6 +512,7 @@ void Resolve(Node& root) {
             levels.emplace_back(new Level(node, path));
             continue;
         }
+        const KtStr firstBody = FirstBodyName(data, level.read);
         if (data.includes.count() > 0) {
             data.clearIncludes();
             for (Include& include : level.read) {
@@ -507,6 +538,14 @@ void Resolve(Node& root) {
         LeaveFile(level.path.c_str(), true);
         levels.pop_back();
         Level& above = *levels.back();
+        above.reading.firstBody = firstBody;
+        // Judged before anything of the level above is merged, as a read
+        // that fails is.
+        if (!SuffixFits(above.reading)) {
+            KtAddError(kCannotInclude);
+            fail();
+            return;
+        }
         above.read.push_back(std::move(above.reading));
     }
     root.makeWhole();
