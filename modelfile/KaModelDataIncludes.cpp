@@ -229,9 +229,9 @@ struct Include {
     int bodyIdOffset = 0;
     KtStr bodyNameSuffix;
     KtStr fileName;
-    // The name of the first body the include brings, its own includes
-    // merged; null when it brings no named body.
-    KtStr firstBody;
+    // Whether the include brings a named body, its own or one its own
+    // includes bring.
+    bool bringsBody = false;
 };
 
 // One file's model data with the includes merged into it so far.
@@ -252,6 +252,11 @@ public:
     }
 
     KaModelData& data() { return *m_data; }
+
+    // The name the first named body this node brings has here, with the
+    // suffixes of the levels between; null when it brings none. Built once,
+    // for a message: a deep chain is walked, not copied per level.
+    KtStr firstBodyName() const;
 
     // Merges the include into this node, as KaModelDataMerger would merge
     // the include's data, whole, into this node's data, whole.
@@ -356,6 +361,28 @@ bool Node::fastMerge(Include& include) {
     return true;
 }
 
+KtStr Node::firstBodyName() const {
+    std::vector<const KtStr*> suffixes;
+    for (const Node* node = this; node;) {
+        const KaModelData& data = *node->m_data;
+        for (int i = 0; i < data.bodies.count(); ++i) {
+            if (!data.bodies[i] || data.bodies[i]->name.isNull()) continue;
+            std::string name = data.bodies[i]->name.c_str();
+            for (auto suffix = suffixes.rbegin(); suffix != suffixes.rend(); ++suffix) name += Text(**suffix);
+            return KtStr(name.c_str());
+        }
+        const Node* next = nullptr;
+        for (const Include& part : node->m_parts) {
+            if (!part.bringsBody) continue;
+            suffixes.push_back(&part.bodyNameSuffix);
+            next = part.node.get();
+            break;
+        }
+        node = next;
+    }
+    return KtStr();
+}
+
 // Moves the records, null slots skipped, to the end of the other array; the
 // first is left empty.
 template <class T>
@@ -437,26 +464,28 @@ void Node::makeWhole() {
 
 // ---- resolving
 
-// The name of the first named body of the data once its includes, read so
-// far, are merged into it; null when there is none.
-KtStr FirstBodyName(const KaModelData& data, const std::vector<Include>& includes) {
+// Whether the data, its includes read so far merged into it, holds a named
+// body.
+bool BringsBody(const KaModelData& data, const std::vector<Include>& includes) {
     for (int i = 0; i < data.bodies.count(); ++i)
-        if (data.bodies[i] && !data.bodies[i]->name.isNull()) return data.bodies[i]->name;
+        if (data.bodies[i] && !data.bodies[i]->name.isNull()) return true;
     for (const Include& include : includes)
-        if (!include.firstBody.isNull()) return include.firstBody + Text(include.bodyNameSuffix);
-    return KtStr();
+        if (include.bringsBody) return true;
+    return false;
 }
 
-// The suffix does harm only where it lands on a body name: the names of a
-// file that reads are names the format holds, so one of them tells for all.
-// False, with the message, when the name it gives is one the format refuses.
+// The suffix does harm only where it lands on a body name. The names a file
+// that reads brings are names a BODY section holds, and what such a name
+// followed by the suffix holds is what the suffix alone holds (the name can
+// neither end in a brace nor hold a blank), so the suffix is judged alone.
+// False, with the message, when the names it gives are ones the format
+// refuses.
 bool SuffixFits(const Include& include) {
-    if (include.firstBody.isNull() || include.bodyNameSuffix.isNull() || include.bodyNameSuffix.length() == 0)
+    const KtStr& suffix = include.bodyNameSuffix;
+    if (!include.bringsBody || suffix.isNull() || suffix.length() == 0 || KaMDBodyNameReads(suffix))
         return true;
-    const KtStr name = include.firstBody + include.bodyNameSuffix;
-    if (KaMDBodyNameReads(name)) return true;
-    KtAddError(kBadSuffix, Text(include.fileName), Text(include.bodyNameSuffix), Text(include.firstBody),
-               Text(name));
+    const KtStr body = include.node->firstBodyName();
+    KtAddError(kBadSuffix, Text(include.fileName), Text(suffix), Text(body), Text(body + suffix));
     return false;
 }
 
@@ -512,7 +541,7 @@ void Resolve(Node& root) {
             levels.emplace_back(new Level(node, path));
             continue;
         }
-        const KtStr firstBody = FirstBodyName(data, level.read);
+        const bool bringsBody = BringsBody(data, level.read);
         if (data.includes.count() > 0) {
             data.clearIncludes();
             for (Include& include : level.read) {
@@ -538,7 +567,7 @@ void Resolve(Node& root) {
         LeaveFile(level.path.c_str(), true);
         levels.pop_back();
         Level& above = *levels.back();
-        above.reading.firstBody = firstBody;
+        above.reading.bringsBody = bringsBody;
         // Judged before anything of the level above is merged, as a read
         // that fails is.
         if (!SuffixFits(above.reading)) {
