@@ -1,9 +1,10 @@
 // The includes of sectioned model files (modelfile/KaModelDataIncludes.cpp
 // with the reader of modelfile/KaModelDataFile.h): reading every include
 // before merging any, nesting, names as given, the cache, the includes
-// refused: missing files, files that are not regular, cycles, and merges
-// that clash; chains of any depth, the result of merging each file into the
-// one above it, and a main path that is no regular file.
+// refused: missing files, files that are not regular, cycles, suffixes that
+// would make body names no file holds, and merges that clash; chains of any
+// depth, the result of merging each file into the one above it, and a main
+// path that is no regular file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
