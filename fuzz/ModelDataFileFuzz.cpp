@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,13 +38,28 @@
 
 namespace {
 
+bool Trimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 // A value entry's text that a written line would not give back: one that
-// opens a block, one that holds the line feed a continuation put there, or
-// one that holds a zero byte. A value ending in "\" is written with a blank
-// after it and reads back. The writer refuses only names such as these.
+// opens a block, one that holds the line feed a continuation put there, one
+// that holds a zero byte, or one that starts or ends with what the reader
+// trims. A value ending in "\" is written with a blank after it and reads
+// back. The writer refuses only names such as these.
 bool BadEnd(const KtStr& s) {
     return s.length() > 0 && (s.lastChar() == '{' || s.find('\n') || s.find('\r') ||
-                              std::strlen(s.c_str()) != static_cast<size_t>(s.length()));
+                              std::strlen(s.c_str()) != static_cast<size_t>(s.length()) || Trimmed(s[0]) ||
+                              Trimmed(s.lastChar()));
+}
+
+// Whether a body name is one a BODY section reads and writes back: letters,
+// digits and punctuation, and no brace that opens a block.
+bool HeldBodyName(const KtStr& name) {
+    for (int i = 0; i < name.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!std::isalnum(c) && !std::ispunct(c)) return false;
+        if (c == '{' && (i + 1 == name.length() || name[i + 1] == '#')) return false;
+    }
+    return true;
 }
 
 // A slider line that the block reader takes for a comment, a closing brace
@@ -81,9 +97,7 @@ bool HoldsUnwritableName(const KaModelData& data) {
             if (BadEnd((*it.data())->materialName)) return true;
     }
     for (int i = 0; i < data.includes.count(); ++i)
-        if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix) ||
-            std::strpbrk(data.includes[i]->fileName.c_str(), "{}"))
-            return true;
+        if (BadEnd(data.includes[i]->fileName) || BadEnd(data.includes[i]->bodyNameSuffix)) return true;
     return false;
 }
 
@@ -177,6 +191,25 @@ void ResolveOneByOne(KaModelData& target, std::vector<std::string>& chain) {
         if (!ReadOneByOne(*subs.back(), record.fileName.isNull() ? "" : record.fileName.c_str(), chain)) {
             KtAddError("Unable to include sub-model.");
             return;
+        }
+        // A suffix that would give the first body a name no BODY section
+        // holds fails the include as a read would.
+        const KaModelData& sub = *subs.back();
+        const KtStr suffix = record.bodyNameSuffix.isNull() ? KtStr("") : record.bodyNameSuffix;
+        for (int b = 0; b < sub.bodies.count() && suffix.length() > 0; ++b) {
+            const KtStr& name = sub.bodies[b]->name;
+            if (name.isNull()) continue;
+            if (!HeldBodyName(name + suffix)) {
+                KtAddError(
+                    "INCLUDE \"%s\" cannot be resolved: its BODY_NAME_SUFFIX \"%s\" would give body \"%s\" "
+                    "the "
+                    "name \"%s\", which a model file cannot hold.",
+                    record.fileName.isNull() ? "" : record.fileName.c_str(), suffix.c_str(), name.c_str(),
+                    (name + suffix).c_str());
+                KtAddError("Unable to include sub-model.");
+                return;
+            }
+            break;
         }
         records.push_back(record);
     }

@@ -39,6 +39,9 @@ bool ScanFront(KtStr& text, T& value) {
     return true;
 }
 
+// What the tagged reader trims off both ends of a value.
+bool TrimmedOff(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 bool Empty(KtStr text) {
     if (text.isNull()) return true;
     text.trimLeft();
@@ -134,6 +137,7 @@ bool KaMDHasBlank(const KtStr& text) { return !text.isNull() && (text.find(' ') 
 bool KaMDWritableValue(const KtStr& text) {
     const char* c = KaMDText(text);
     const int length = text.isNull() ? 0 : text.length();
+    if (length > 0 && (TrimmedOff(c[0]) || TrimmedOff(c[length - 1]))) return false;
     for (int i = 0; i < length; ++i) {
         if (c[i] == '\0' || c[i] == '\n' || c[i] == '\r') return false;
         if (c[i] != '{') continue;

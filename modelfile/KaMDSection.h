@@ -150,7 +150,8 @@ std::ostream& operator<<(std::ostream& out, const KaMDValue& value);
 bool KaMDHasBlank(const KtStr& text);
 
 // Whether a text written as the value of a value entry (KaMDValue) reads
-// back as it is: it holds no zero byte (the text would end there), no line
+// back as it is: it neither starts nor ends with white space (the reader
+// trims it off), and holds no zero byte (the text would end there), no line
 // feed or carriage return (its line would end there), and no "{" that only
 // blanks or a comment follow (its line would open a block). A null text is
 // written as the empty one and passes.

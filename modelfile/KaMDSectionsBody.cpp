@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -103,16 +102,6 @@ const char kGlobal[] = "GLOBAL";
 // The text of a block or value entry, read as tagged text of its own.
 const char* Text(const KtStr& value) { return KaMDText(value); }
 
-// A suffix is put on body names, so it must not hold what a body name
-// cannot: a blank or a control character.
-bool ValidSuffix(const KtStr& suffix) {
-    for (int i = 0; i < suffix.length(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(suffix[i]);
-        if (c == ' ' || std::iscntrl(c)) return false;
-    }
-    return true;
-}
-
 bool ValidBodyName(const KtStr& name) {
     for (int i = 0; i < name.length(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
@@ -122,13 +111,12 @@ bool ValidBodyName(const KtStr& name) {
 }
 
 // The INCLUDE block at the given indent: the top-level form at 0, the
-// nested one at 2. A file name holding a brace is refused too: readers of
-// INCLUDE blocks elsewhere (the scaling file's) count braces across lines.
+// nested one at 2. The suffix is written as it was read, whatever the body
+// names it would make: resolving the include is what refuses those.
 bool WriteInclude(const KaMDInclude& include, std::ostream& out, const char* indent, KtStatus* status) {
     const KtStr fileName = KtCollapsedEnvPath(include.fileName, KtDataDirVariableName());
-    if (!KaMDWritableValue(fileName) || std::strpbrk(KaMDText(fileName), "{}"))
-        return KaMDRefuse(status, "INCLUDE", include.fileName, "FILE_NAME");
-    if (!ValidSuffix(include.bodyNameSuffix) || !KaMDWritableValue(include.bodyNameSuffix))
+    if (!KaMDWritableValue(fileName)) return KaMDRefuse(status, "INCLUDE", include.fileName, "FILE_NAME");
+    if (!KaMDWritableValue(include.bodyNameSuffix))
         return KaMDRefuse(status, "INCLUDE", include.fileName, "BODY_NAME_SUFFIX");
     out << indent << "INCLUDE {\n";
     out << indent << "  FILE_NAME: " << KaMDValue{fileName} << "\n";
@@ -187,6 +175,8 @@ void KaWriteModelUnits(const KaModelData& data, std::ostream& out) {
 }
 
 // -------------------------------------------------------------------- BODY
+
+bool KaMDBodyNameReads(const KtStr& name) { return ValidBodyName(name) && KaMDWritableValue(name); }
 
 void KaAddMDBodyError(const KaMDBody& body, const char* text) {
     if (body.name.isNull()) {
@@ -468,10 +458,6 @@ void KaReadMDInclude(KaMDInclude& include, std::istream& text) {
             }
             include.bodyIdOffset = offset;
         } else if (KaMDKeyIs(key, "BODY_NAME_SUFFIX")) {
-            if (!ValidSuffix(value)) {
-                KtAddError(kBadIncludeValue, key.c_str());
-                return;
-            }
             include.bodyNameSuffix = value.isNull() ? KtStr("") : value;
         } else {
             KtAddError(kUnknownKey, key.c_str());

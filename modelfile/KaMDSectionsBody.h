@@ -58,6 +58,9 @@ void KaReadMDBody(KaMDBody& body, std::istream& text);
 // \"<name>\" cannot be written: its NAME would not read back as it is."
 // (its PARENT_NAME for the parent's).
 void KaWriteMDBody(const KaMDBody& body, std::ostream& out, KtStatus* status = nullptr);
+// Whether a body of that name reads as it stands and, written, reads back
+// so: the NAME reader takes it and KaMDWritableValue passes it.
+bool KaMDBodyNameReads(const KtStr& name);
 
 // TRANSLATION (three numbers) and ROTATION (three angles, then the axis
 // letters X, Y and Z in the order the rotations apply). Messages: "Unable
@@ -98,17 +101,17 @@ void KaReadMDSliderGroup(KaMDSliderGroup& group, std::istream& text);
 void KaWriteMDSliderGroup(const KaMDSliderGroup& group, std::ostream& out, KtStatus* status = nullptr);
 
 // FILE_NAME ("$" references expanded), BODY_ID_OFFSET and
-// BODY_NAME_SUFFIX (without blanks and control characters, which the names
-// it extends cannot hold); the record is reset first. Messages: "Invalid
-// value for <key>." (also for such a suffix), "Unrecognized key word
-// \"<key>\".", "No FILE_NAME specified.".
+// BODY_NAME_SUFFIX (any text, kept as written; resolving the include
+// refuses one that would give a body a name KaMDBodyNameReads refuses);
+// the record is reset first. Messages: "Invalid value for <key>.",
+// "Unrecognized key word \"<key>\".", "No FILE_NAME specified.".
 void KaReadMDInclude(KaMDInclude& include, std::istream& text);
 // The nested form, indented by two spaces; the file name with the data
 // folder written as its variable. The caller looks at the stream. A file
-// name that would not read back as it is or that holds a brace, or a
-// suffix that the reader refuses, is refused before anything is written:
-// "INCLUDE \"<file name>\" cannot be written: its FILE_NAME would not read
-// back as it is." (its BODY_NAME_SUFFIX for the suffix).
+// name or suffix that would not read back as it is (see KaMDWritableValue)
+// is refused before anything is written: "INCLUDE \"<file name>\" cannot be
+// written: its FILE_NAME would not read back as it is." (its
+// BODY_NAME_SUFFIX for the suffix).
 void KaWriteMDInclude(const KaMDInclude& include, std::ostream& out, KtStatus* status = nullptr);
 
 // --- The rows of the section table (see modelfile/KaMDSection.h).

@@ -111,6 +111,12 @@ KtStr KaModelFileImageFolder(const char* path);
 // any is left alone. Includes nest to any depth: they are followed without
 // a call per level, and the records of all levels are moved into `target`
 // once, so a chain costs what its files hold, not that times its depth.
+// An include whose BODY_NAME_SUFFIX would give a body it brings a name no
+// BODY section holds (see KaMDBodyNameReads) fails as a read does, before
+// anything is merged: "INCLUDE \"<file>\" cannot be resolved: its
+// BODY_NAME_SUFFIX \"<suffix>\" would give body \"<name>\" the name
+// \"<name><suffix>\", which a model file cannot hold.", then "Unable to
+// include sub-model.".
 // Reports to KtGlobalStatus only: callers tell failure by a KtStatusMark.
 // Defined in modelfile/KaModelDataIncludes.cpp.
 void KaResolveModelIncludes(KaModelData& target);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "modelfile/KaMDSectionsBody.h"
 #include "modelfile/KaMergeModelData.h"
 #include "modelfile/KaVertexSetName.h"
 #include "toolkit/core/KtShiftedIntSet.h"
@@ -44,6 +45,9 @@ const char kIncludeCycle[] = "Include cycle: '%s' is already being read.";
 const char kNotRegular[] = "'%s' is not a regular file.";
 const char kCannotInclude[] = "Unable to include sub-model.";
 const char kCannotIncludeFile[] = "Unable to include file ";
+const char kBadSuffix[] =
+    "INCLUDE \"%s\" cannot be resolved: its BODY_NAME_SUFFIX \"%s\" would give body \"%s\" the name \"%s\", "
+    "which a model file cannot hold.";
 
 const char* Text(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
 
@@ -222,6 +226,9 @@ struct Include {
     int bodyIdOffset = 0;
     KtStr bodyNameSuffix;
     KtStr fileName;
+    // Whether the include brings a named body, its own or one its own
+    // includes bring.
+    bool bringsBody = false;
 };
 
 // One file's model data with the includes merged into it so far.
@@ -242,6 +249,11 @@ public:
     }
 
     KaModelData& data() { return *m_data; }
+
+    // The name the first named body this node brings has here, with the
+    // suffixes of the levels between; null when it brings none. Built once,
+    // for a message: a deep chain is walked, not copied per level.
+    KtStr firstBodyName() const;
 
     // Merges the include into this node, as KaModelDataMerger would merge
     // the include's data, whole, into this node's data, whole.
@@ -346,6 +358,28 @@ bool Node::fastMerge(Include& include) {
     return true;
 }
 
+KtStr Node::firstBodyName() const {
+    std::vector<const KtStr*> suffixes;
+    for (const Node* node = this; node;) {
+        const KaModelData& data = *node->m_data;
+        for (int i = 0; i < data.bodies.count(); ++i) {
+            if (!data.bodies[i] || data.bodies[i]->name.isNull()) continue;
+            std::string name = data.bodies[i]->name.c_str();
+            for (auto suffix = suffixes.rbegin(); suffix != suffixes.rend(); ++suffix) name += Text(**suffix);
+            return KtStr(name.c_str());
+        }
+        const Node* next = nullptr;
+        for (const Include& part : node->m_parts) {
+            if (!part.bringsBody) continue;
+            suffixes.push_back(&part.bodyNameSuffix);
+            next = part.node.get();
+            break;
+        }
+        node = next;
+    }
+    return KtStr();
+}
+
 // Moves the records, null slots skipped, to the end of the other array; the
 // first is left empty.
 template <class T>
@@ -427,6 +461,31 @@ void Node::makeWhole() {
 
 // ---- resolving
 
+// Whether the data, its includes read so far merged into it, holds a named
+// body.
+bool BringsBody(const KaModelData& data, const std::vector<Include>& includes) {
+    for (int i = 0; i < data.bodies.count(); ++i)
+        if (data.bodies[i] && !data.bodies[i]->name.isNull()) return true;
+    for (const Include& include : includes)
+        if (include.bringsBody) return true;
+    return false;
+}
+
+// The suffix does harm only where it lands on a body name. The names a file
+// that reads brings are names a BODY section holds, and what such a name
+// followed by the suffix holds is what the suffix alone holds (the name can
+// neither end in a brace nor hold a blank), so the suffix is judged alone.
+// False, with the message, when the names it gives are ones the format
+// refuses.
+bool SuffixFits(const Include& include) {
+    const KtStr& suffix = include.bodyNameSuffix;
+    if (!include.bringsBody || suffix.isNull() || suffix.length() == 0 || KaMDBodyNameReads(suffix))
+        return true;
+    const KtStr body = include.node->firstBodyName();
+    KtAddError(kBadSuffix, Text(include.fileName), Text(suffix), Text(body), Text(body + suffix));
+    return false;
+}
+
 // One file whose includes are being read: the includes read so far wait
 // for the merge until all of them are read.
 struct Level {
@@ -479,6 +538,7 @@ void Resolve(Node& root) {
             levels.emplace_back(new Level(node, path));
             continue;
         }
+        const bool bringsBody = BringsBody(data, level.read);
         if (data.includes.count() > 0) {
             data.clearIncludes();
             for (Include& include : level.read) {
@@ -504,6 +564,14 @@ void Resolve(Node& root) {
         LeaveFile(level.path.c_str(), true);
         levels.pop_back();
         Level& above = *levels.back();
+        above.reading.bringsBody = bringsBody;
+        // Judged before anything of the level above is merged, as a read
+        // that fails is.
+        if (!SuffixFits(above.reading)) {
+            KtAddError(kCannotInclude);
+            fail();
+            return;
+        }
         above.read.push_back(std::move(above.reading));
     }
     root.makeWhole();

@@ -278,13 +278,19 @@ TEST_F(KaMDSectionsInclude, WriterRefusesWhatWouldNotReadBackAndWritesNothing) {
     };
     const char* const badName =
         "INCLUDE \"%s\" cannot be written: its FILE_NAME would not read back as it is.";
+    const char* const badSuffix =
+        "INCLUDE \"%s\" cannot be written: its BODY_NAME_SUFFIX would not read back as it is.";
     const Case cases[] = {
-        {"opening brace", KtStr("a{b.mdl"), KtStr(""), badName},
-        {"closing brace", KtStr("a}b.mdl"), KtStr(""), badName},
+        {"opening a block", KtStr("a.mdl {"), KtStr(""), badName},
         {"line break", KtStr("a\nb.mdl"), KtStr(""), badName},
         {"zero byte", KtStr("ab\0.mdl", 7), KtStr(""), badName},
-        {"suffix with a blank", KtStr("a.mdl"), KtStr("_left side"),
-         "INCLUDE \"%s\" cannot be written: its BODY_NAME_SUFFIX would not read back as it is."},
+        {"trailing blank", KtStr("a.mdl "), KtStr(""), badName},
+        {"leading tab", KtStr("\ta.mdl"), KtStr(""), badName},
+        {"trailing form feed", KtStr("a.mdl\f"), KtStr(""), badName},
+        {"suffix with a trailing blank", KtStr("a.mdl"), KtStr("_left "), badSuffix},
+        {"suffix with a leading vertical tab", KtStr("a.mdl"), KtStr("\v_left"), badSuffix},
+        {"suffix with a line break", KtStr("a.mdl"), KtStr("_a\nb"), badSuffix},
+        {"suffix with a zero byte", KtStr("a.mdl"), KtStr("_a\0b", 4), badSuffix},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +304,50 @@ TEST_F(KaMDSectionsInclude, WriterRefusesWhatWouldNotReadBackAndWritesNothing) {
         KtStr expected;
         expected.sprintf(c.message, c.fileName.c_str());
         EXPECT_EQ(MessagesOldestFirst(), Texts{expected.c_str()});
+    }
+}
+
+// Braces inside a file name and blanks or control characters inside a
+// suffix come back from the text as they were.
+TEST_F(KaMDSectionsInclude, WriterWritesWhatReadsBackAsItIs) {
+    struct Case {
+        const char* name;
+        const char* fileName;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"braces inside the name", "d{1}/x}.mdl", ""},
+        {"a name of braces", "{}", ""},
+        {"a name that starts with a closing brace", "}x.mdl", ""},
+        {"a blank inside the suffix", "a.mdl", "_left side"},
+        {"a tab inside the suffix", "a.mdl", "_l\tr"},
+        {"a control character inside the suffix", "a.mdl", "_l\x7fr"},
+        {"a suffix of punctuation", "a.mdl", "_l.{2}-#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMDInclude include;
+        include.fileName = c.fileName;
+        include.bodyNameSuffix = c.suffix;
+        std::ostringstream out;
+        KaWriteMDInclude(include, out);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        const std::string inner = std::string("FILE_NAME: ") + c.fileName +
+                                  "\nBODY_ID_OFFSET: 0\nBODY_NAME_SUFFIX: " + c.suffix + "\n";
+        std::string indented;
+        for (size_t at = 0; at < inner.size();) {
+            const size_t end = inner.find('\n', at) + 1;
+            indented += "    " + inner.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(out.str(), "  INCLUDE {\n" + indented + "  }\n");
+        KaMDInclude back;
+        KtISStream in(inner.c_str());
+        KaReadMDInclude(back, in);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(Str(back.fileName), c.fileName);
+        EXPECT_EQ(Str(back.bodyNameSuffix), c.suffix);
     }
 }
 
@@ -379,16 +429,6 @@ TEST_F(KaMDSectionsInclude, ReaderMessages) {
          {"Invalid integer value.", "Invalid value for BODY_ID_OFFSET."}},
         {"unknown", "FILE: a\n", {"Unrecognized key word \"FILE\"."}},
         {"no file", "BODY_NAME_SUFFIX: _l\n", {"No FILE_NAME specified."}},
-        {"suffix with a blank",
-         "FILE_NAME: a\nBODY_NAME_SUFFIX: _left side\n",
-         {"Invalid value for BODY_NAME_SUFFIX."}},
-        {"suffix with a tab",
-         "FILE_NAME: a\nbody_name_suffix: _l\tr\n",
-         {"Invalid value for body_name_suffix."}},
-        {"suffix with a control character",
-         "FILE_NAME: a\nBODY_NAME_SUFFIX: _l\x7f\n",
-         {"Invalid value for BODY_NAME_SUFFIX."}},
-        {"suffix of punctuation", "FILE_NAME: a\nBODY_NAME_SUFFIX: _l.{2}-#\n", {}},
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,6 +437,35 @@ TEST_F(KaMDSectionsInclude, ReaderMessages) {
         KtISStream in(c.text);
         KaReadMDInclude(include, in);
         EXPECT_EQ(MessagesOldestFirst(), c.messages);
+    }
+}
+
+// Whatever body names a suffix would make, the INCLUDE section keeps it as
+// the file wrote it; resolving the include is what judges those names.
+TEST_F(KaMDSectionsInclude, SuffixIsKeptAsWritten) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::string suffix;
+    };
+    const Case cases[] = {
+        {"a blank inside", "FILE_NAME: a\nBODY_NAME_SUFFIX: _left side\n", "_left side"},
+        {"a tab inside, key in any case", "FILE_NAME: a\nbody_name_suffix: _l\tr\n", "_l\tr"},
+        {"a control character", "FILE_NAME: a\nBODY_NAME_SUFFIX: _l\x7f\n", "_l\x7f"},
+        {"punctuation", "FILE_NAME: a\nBODY_NAME_SUFFIX: _l.{2}-#\n", "_l.{2}-#"},
+        {"blanks around it trimmed as for every value", "FILE_NAME: a\nBODY_NAME_SUFFIX:   _l r \t\n",
+         "_l r"},
+        {"none given", "FILE_NAME: a\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaMDInclude include;
+        KtISStream in(c.text);
+        KaReadMDInclude(include, in);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_FALSE(include.bodyNameSuffix.isNull());
+        EXPECT_EQ(Str(include.bodyNameSuffix), c.suffix);
     }
 }
 

@@ -207,10 +207,6 @@ TEST_F(KaModelDataFile, BadTextsGiveTheirWholeChain) {
          "INCLUDE {\n  FILE_NAME: x\n  body_id_offset: 1000001\n}\n",
          {"Invalid value for body_id_offset.", "Unable to read INCLUDE section."},
          0},
-        {"include suffix with a blank",
-         "INCLUDE {\n  FILE_NAME: x.mdl\n  BODY_NAME_SUFFIX: _left side\n}\n",
-         {"Invalid value for BODY_NAME_SUFFIX.", "Unable to read INCLUDE section."},
-         0},
         {"include key as written",
          "include {\n  BODY_ID_OFFSET: 1\n}\n",
          {"No FILE_NAME specified.", "Unable to read include section."},
@@ -517,24 +513,47 @@ TEST_F(KaModelDataFile, ASaveRefusesANameThatWouldNotReadBackAndLeavesTheFile) {
          {"A MATERIAL_GROUP of GEOMETRY \"arm\" cannot be written: its MATERIAL would not read back as it "
           "is.",
           cannotGeometry}},
-        {"include name with an opening brace",
-         [](KaModelData& d) { d.includes[0]->fileName = "limbs/{leg.mdl"; },
-         {"INCLUDE \"limbs/{leg.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
-        {"include name with a closing brace",
-         [](KaModelData& d) { d.includes[0]->fileName = "limbs/leg}.mdl"; },
-         {"INCLUDE \"limbs/leg}.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
+        {"include name opening a block",
+         [](KaModelData& d) { d.includes[0]->fileName = "limbs/leg.mdl {"; },
+         {"INCLUDE \"limbs/leg.mdl {\" cannot be written: its FILE_NAME would not read back as it is."}},
         {"include name with a line break",
          [](KaModelData& d) { d.includes[0]->fileName = "limbs/\nleg.mdl"; },
          {"INCLUDE \"limbs/\nleg.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
         {"include name with a zero byte",
          [](KaModelData& d) { d.includes[0]->fileName = KtStr("limbs/leg.mdl\0x", 15); },
          {"INCLUDE \"limbs/leg.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
-        {"include suffix with a blank",
-         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left side"; },
+        {"include suffix with a line break",
+         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left\nside"; },
          {"INCLUDE \"limbs/leg.mdl\" cannot be written: its BODY_NAME_SUFFIX would not read back as it is."}},
-        {"include suffix with a control character",
-         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left\x01"; },
+        // The reader trims every value at both ends.
+        {"include name with a trailing blank",
+         [](KaModelData& d) { d.includes[0]->fileName = "a.mdl "; },
+         {"INCLUDE \"a.mdl \" cannot be written: its FILE_NAME would not read back as it is."}},
+        {"include name with a leading tab",
+         [](KaModelData& d) { d.includes[0]->fileName = "\ta.mdl"; },
+         {"INCLUDE \"\ta.mdl\" cannot be written: its FILE_NAME would not read back as it is."}},
+        {"include suffix with a trailing blank",
+         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left "; },
          {"INCLUDE \"limbs/leg.mdl\" cannot be written: its BODY_NAME_SUFFIX would not read back as it is."}},
+        {"body name with a trailing blank",
+         [](KaModelData& d) { d.bodies[0]->name = "arm "; },
+         {"BODY \"arm \" cannot be written: its NAME would not read back as it is.", cannotBody}},
+        {"material name with a leading blank",
+         [](KaModelData& d) { d.materials[0]->name = " skin"; },
+         {"MATERIAL \" skin\" cannot be written: its NAME would not read back as it is.", cannotMaterial}},
+        {"slider ending in a vertical tab",
+         sliders({KtStr("smile\v")}),
+         {"SLIDER_GROUP \"face\" cannot be written: its slider \"smile\v\" would not read back as it is.",
+          cannotGroup}},
+        {"blend slider group with a trailing form feed",
+         [&](KaModelData& d) { blend(d).sliderGroupName = "face\f"; },
+         {"A BLEND of VERTICES \"arm_vertices\" cannot be written: its SLIDER_GROUP would not read back as "
+          "it "
+          "is.",
+          cannotVertices}},
+        {"geometry vertex set with a leading blank",
+         [](KaModelData& d) { d.geometry[0]->verticesName = " arm_vertices"; },
+         {"GEOMETRY \"arm\" cannot be written: its VERTICES would not read back as it is.", cannotGeometry}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,6 +606,15 @@ TEST_F(KaModelDataFile, NamesWhoseTextReadsBackAreStillWritten) {
          }},
         {"sliders ending in a backslash", sliders({"\\", "smile\\"})},
         {"slider with a closing brace inside", sliders({"smi}le"})},
+        {"include name with braces inside", [](KaModelData& d) { d.includes[0]->fileName = "d{1}/x}.mdl"; }},
+        {"include name starting with a closing brace",
+         [](KaModelData& d) { d.includes[0]->fileName = "}limbs/leg.mdl"; }},
+        {"include suffix with a blank inside",
+         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left side"; }},
+        {"include suffix with a control character",
+         [](KaModelData& d) { d.includes[0]->bodyNameSuffix = "_left\x01"; }},
+        {"include name with a blank inside",
+         [](KaModelData& d) { d.includes[0]->fileName = "my limbs/leg.mdl"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,6 +628,40 @@ TEST_F(KaModelDataFile, NamesWhoseTextReadsBackAreStillWritten) {
         KaModelData back;
         ASSERT_TRUE(KaReadModelDataFile(back, path.c_str(), false)) << kttest::Messages()[0];
         EXPECT_EQ(kttest::Lines(back), kttest::Lines(data));
+    }
+}
+
+// A file whose INCLUDE holds a suffix that no body name could carry, or a
+// file name with braces, is read with its includes left unresolved and
+// saved byte for byte as it was.
+TEST_F(KaModelDataFile, IncludesReadAndSaveAsWritten) {
+    struct Case {
+        const char* name;
+        const char* fileName;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"suffix with a blank", "limbs/leg.mdl", "_left side"},
+        {"suffix with a tab and a control character", "limbs/leg.mdl", "_l\tr\x01"},
+        {"file name with braces", "d{1}/x}.mdl", "_left"},
+        {"file name that is a closing brace", "}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kttest::TempDir dir;
+        const std::string path = dir / "model.mdl";
+        const std::string text = std::string(kHead) + "UNITS {\n  LENGTH: 1 INCHES\n  ANGLE: 1 RADIANS\n}\n" +
+                                 "INCLUDE {\n  FILE_NAME: " + c.fileName + "\n  BODY_ID_OFFSET: 7\n" +
+                                 "  BODY_NAME_SUFFIX: " + c.suffix + "\n}\n";
+        ASSERT_TRUE(kttest::WriteFile(path, text));
+        KaModelData data;
+        ASSERT_TRUE(KaReadModelDataFile(data, path.c_str(), false)) << kttest::Messages()[0];
+        ASSERT_EQ(data.includes.count(), 1);
+        EXPECT_EQ(kttest::Show(data.includes[0]->fileName), c.fileName);
+        EXPECT_EQ(kttest::Show(data.includes[0]->bodyNameSuffix), c.suffix);
+        ASSERT_TRUE(KaSaveModelDataFile(data, path.c_str())) << kttest::Messages()[0];
+        EXPECT_EQ(kttest::ReadFile(path), text);
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
     }
 }
 

@@ -1,9 +1,10 @@
 // The includes of sectioned model files (modelfile/KaModelDataIncludes.cpp
 // with the reader of modelfile/KaModelDataFile.h): reading every include
 // before merging any, nesting, names as given, the cache, the includes
-// refused: missing files, files that are not regular, cycles, and merges
-// that clash; chains of any depth, the result of merging each file into the
-// one above it, and a main path that is no regular file.
+// refused: missing files, files that are not regular, cycles, suffixes that
+// would make body names no file holds, and merges that clash; chains of any
+// depth, the result of merging each file into the one above it, and a main
+// path that is no regular file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -176,6 +177,80 @@ TEST_F(KaResolveModelIncludesTest, AFailedReadLeavesTheTargetAsItWas) {
     // The first was read, the third never was.
     EXPECT_EQ(cache.entries.count(KtStr((dir / "first.mdl").c_str())), 1u);
     EXPECT_EQ(cache.entries.count(KtStr((dir / "third.mdl").c_str())), 0u);
+}
+
+// A suffix that would give a body a name the format refuses fails the
+// resolution before anything is merged: the target keeps its records and its
+// include records, whatever the includes before it would have merged.
+TEST_F(KaResolveModelIncludesTest, ASuffixThatWouldMakeAnUnreadableBodyNameMergesNothing) {
+    Write("first.mdl", Named("a", 1));
+    Write("limb.mdl", Limb());
+    const std::string limb = dir / "limb.mdl";
+    const auto refused = [&limb](const std::string& suffix, const std::string& body) {
+        return "INCLUDE \"" + limb + "\" cannot be resolved: its BODY_NAME_SUFFIX \"" + suffix +
+               "\" would give body \"" + body + "\" the name \"" + body + suffix +
+               "\", which a model file cannot hold.";
+    };
+    const char* const suffixes[] = {"_left side", "_l\tr",  "_l\x7f", "_l\x01",
+                                    "_x{",        "_x{ #c", " _l",    "_l\v"};
+    for (const char* suffix : suffixes) {
+        SCOPED_TRACE(suffix);
+        KtGlobalStatus.clear();
+        KaModelData d = Named("torso", 50);
+        d.addInclude(KaMDInclude{KtStr((dir / "first.mdl").c_str()), 10, "_ok"});
+        d.addInclude(KaMDInclude{KtStr(limb.c_str()), 100, suffix});
+        const Texts before = kttest::Lines(d);
+        KaResolveModelIncludes(d);
+        EXPECT_EQ(MessagesOldestFirst(), (Texts{refused(suffix, "arm"), "Unable to include sub-model."}));
+        EXPECT_EQ(kttest::Lines(d), before);
+    }
+
+    // Read from a file, the suffix is the one its INCLUDE wrote; at a level
+    // below, the levels above fail as a read that fails makes them.
+    KtGlobalStatus.clear();
+    Write("mid.mdl", Named("hand", 5), Include(limb, 10, "_left side"));
+    Write("top.mdl", Named("torso", 50), Include(dir / "mid.mdl", 100, "_m"));
+    KaModelData d;
+    EXPECT_FALSE(KaReadModelDataFile(d, (dir / "top.mdl").c_str(), true));
+    EXPECT_EQ(MessagesOldestFirst(),
+              (Texts{refused("_left side", "arm"), "Unable to include sub-model.",
+                     "Unable to read '" + dir / "mid.mdl" + "'.", "Unable to include sub-model.",
+                     "Unable to read '" + dir / "top.mdl" + "'."}));
+    EXPECT_EQ(Bodies(d), "torso:50<GLOBAL");
+    EXPECT_EQ(d.includes.count(), 1);
+
+    // A file without bodies of its own is judged by those its includes
+    // bring, under their own suffixes.
+    KtGlobalStatus.clear();
+    Write("empty.mdl", KaModelData(), Include(limb, 10, "_in"));
+    Write("top.mdl", Named("torso", 50), Include(dir / "empty.mdl", 100, "_a b"));
+    KaModelData nested;
+    EXPECT_FALSE(KaReadModelDataFile(nested, (dir / "top.mdl").c_str(), true));
+    EXPECT_EQ(
+        MessagesOldestFirst(),
+        (Texts{"INCLUDE \"" + dir / "empty.mdl" +
+                   "\" cannot be resolved: its BODY_NAME_SUFFIX \"_a b\" would give body \"arm_in\" the "
+                   "name \"arm_in_a b\", which a model file cannot hold.",
+               "Unable to include sub-model.", "Unable to read '" + dir / "top.mdl" + "'."}));
+    EXPECT_EQ(Bodies(nested), "torso:50<GLOBAL");
+    EXPECT_EQ(nested.includes.count(), 1);
+}
+
+// Where a suffix lands on no body it does no harm, and one of punctuation
+// makes names the format holds.
+TEST_F(KaResolveModelIncludesTest, ASuffixThatMakesNoUnreadableNameIsMerged) {
+    KaModelData skin;
+    skin.addMaterial(kttest::Material("skin"));
+    Write("skin.mdl", skin);
+    Write("limb.mdl", Limb());
+    Write("top.mdl", Named("torso", 50),
+          Include(dir / "skin.mdl", 0, "_left side") + Include(dir / "limb.mdl", 100, "_l.{2}-#"));
+    KaModelData d;
+    ASSERT_TRUE(KaReadModelDataFile(d, (dir / "top.mdl").c_str(), true));
+    EXPECT_EQ(MessagesOldestFirst(), Texts{});
+    EXPECT_EQ(Bodies(d), "torso:50<GLOBAL arm_l.{2}-#:101<GLOBAL hand_l.{2}-#:102<arm_l.{2}-#");
+    EXPECT_EQ(d.materials.count(), 1);
+    EXPECT_EQ(d.includes.count(), 0);
 }
 
 TEST_F(KaResolveModelIncludesTest, EachFailedMergeIsReportedOnce) {
