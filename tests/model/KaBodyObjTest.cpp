@@ -258,12 +258,13 @@ TEST_F(KaBodyObjTest, NamesTheReaderEvensOutAreWrittenAsTheyStand) {
     // What reads back, if only trimmed, is no reason to refuse a body: a
     // carriage return or a tab inside the line is kept by the reader, and a
     // zero byte in the parent's name, which is skipped, does no harm.
+    const std::string long254(254, 'n');
     struct Case {
         const char* name;
         KtStr bodyName;
         KtStr parentName;
-        const char* line;  // the name's line as written
-        const char* read;  // the name read back
+        std::string line;  // the name's line as written
+        std::string read;  // the name read back
     };
     const Case cases[] = {
         {"blanks inside and around", KtStr("  left arm "), KtStr("root"), "   left arm \n", "left arm"},
@@ -271,6 +272,10 @@ TEST_F(KaBodyObjTest, NamesTheReaderEvensOutAreWrittenAsTheyStand) {
         {"carriage return at the end", KtStr("arm\r"), KtStr("root"), " arm\r\n", "arm"},
         {"empty", KtStr(""), KtStr("root"), " \n", ""},
         {"null", KtStr(), KtStr("root"), " \n", ""},
+        // The reader takes a long line in pieces; a carriage return where
+        // one ends is no line end.
+        {"carriage return after 254 characters", KtStr((long254 + "\rb").c_str()), KtStr("root"),
+         " " + long254 + "\rb\n", long254 + "\rb"},
         {"zero byte in the parent's name", KtStr("arm"), KtStr("ro\0ot", 5), " arm\n", "arm"},
     };
     for (const Case& c : cases) {
@@ -288,7 +293,7 @@ TEST_F(KaBodyObjTest, NamesTheReaderEvensOutAreWrittenAsTheyStand) {
         std::istringstream in(AfterLetterLine(record));
         KaBodyObj read;
         ASSERT_TRUE(read.read(in));
-        EXPECT_EQ(read.name(), c.read);
+        EXPECT_EQ(kttest::Show(read.name()), c.read);
         EXPECT_EQ(read.id(), 1);
         EXPECT_EQ(read.parentId(), 0);
         EXPECT_TRUE(Messages().empty());
