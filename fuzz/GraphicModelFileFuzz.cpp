@@ -2,16 +2,17 @@
 // the whole reader, records with their error report or, for version 2.0,
 // the sectioned reader and the conversion into the model. A model that
 // reads must be written as a version 1.30 text, unless a body matrix holds
-// a number beyond the float range (read as infinite), which the body record
-// cannot carry and its writer refuses. One that holds only finite numbers
-// must also be written as a version 2.0 file that reads back, or be refused
-// by the conversion with its error, and the file (converted body by body as
-// it is written) must hold the text of the whole conversion written at once
-// for the file's folder; read from records, it must also write a version
-// 1.30 file that reads back and writes the same bytes again. A sectioned
-// file is read as from the scratch folder, where its version 2.0 file is
-// saved: an absolute image name (every relative one is completed to one)
-// reads back from the saved file as the model held it.
+// an infinity or a NaN, or a body, material or muscle name holds a line
+// break or a zero byte, which the records cannot carry and their writers
+// refuse. One that holds only finite numbers must also be written as a
+// version 2.0 file that reads back, or be refused by the conversion with its
+// error, and the file (converted body by body as it is written) must hold
+// the text of the whole conversion written at once for the file's folder;
+// read from records, it must also write a version 1.30 file that reads back
+// and writes the same bytes again. A sectioned file is read as from the
+// scratch folder, where its version 2.0 file is saved: an absolute image
+// name (every relative one is completed to one) reads back from the saved
+// file as the model held it.
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "fuzz/support/KtFuzzScratch.h"
 #include "model/KaGraphicModel.h"
 #include "model/KaMaterial.h"
+#include "model/KaMuscle.h"
 #include "modelfile/KaGraphicModelFile.h"
 #include "modelfile/KaModelData.h"
 #include "modelfile/KaModelDataFile.h"
@@ -56,6 +58,23 @@ bool HoldsNonFiniteBody(const KaGraphicModel& model) {
         for (float v : m)
             if (!std::isfinite(v)) return true;
     }
+    return false;
+}
+
+// Whether a name the records write on a line of their own holds what that
+// line cannot carry: a line break, or a zero byte the reader would cut at.
+bool HoldsUnwritableName(const KaGraphicModel& model) {
+    const auto unwritable = [](const KtStr& name) {
+        if (name.isNull()) return false;
+        const std::string text(name.c_str(), static_cast<size_t>(name.length()));
+        return text.find('\n') != std::string::npos || text.find('\0') != std::string::npos;
+    };
+    for (int i = 0; i < model.bodies.count(); ++i)
+        if (model.bodies[i] && unwritable(model.bodies[i]->name())) return true;
+    for (KtListIterator<KaMaterial*> it(model.materials); !it.atEnd(); it.next())
+        if (unwritable((*it.data())->name)) return true;
+    for (const KaMuscle* muscle : model.muscles)
+        if (unwritable(muscle->name)) return true;
     return false;
 }
 
@@ -199,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool written = KaWriteGraphicModel(model, out);
         text = out.str();
         if (!written) {
-            if (!HoldsNonFiniteBody(model)) Fail("a model that read does not write", Report());
+            if (!HoldsNonFiniteBody(model) && !HoldsUnwritableName(model))
+                Fail("a model that read does not write", Report());
             KtFuzzResetStatus();
             return 0;
         }

@@ -3,7 +3,8 @@
 // the rest is the record's text after its letter. A record that reads must
 // write a text that reads again, and from then on writes the same bytes; a
 // writer that refuses a record (the body record, for a matrix that is not
-// finite) must write nothing.
+// finite; a body, material or muscle record, for a name that would not read
+// back) must write nothing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,12 @@
 #include "model/KaBodyObj.h"
 
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
 
+#include "model/KaRecordLineName.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/geometry/KtMatrix.h"
 
@@ -21,9 +23,13 @@ const char* const kRowWriteFailure[4] = {
 
 const char kNotFinite[] =
     "Body \"%s\" (id %d) cannot be written: row %d of its matrix holds a value that is not a finite number.";
+const char kUnwritableName[] = "Body \"%s\" (id %d) cannot be written: its %s would not read back as it is.";
 
 // A null name is written and listed as its text would be: empty.
-const char* TextOf(const KtStr& s) { return s.isNull() ? "" : s.c_str(); }
+const char* TextOf(const KtStr& s) { return KaRecordNameText(s); }
+
+// Whether a finite double becomes an infinity as a float.
+bool BeyondFloat(double v) { return std::isinf(static_cast<float>(v)); }
 
 }  // namespace
 
@@ -136,7 +142,9 @@ bool KaBodyObj::read(std::istream& in, KtStatus* status) {
     setMatrix(kIdentity);
     for (int row = 0; row < 4; ++row) {
         double v[3];
-        if (!(in >> v[0] >> v[1] >> v[2])) {
+        // A value beyond the float range would be kept as an infinity that
+        // the file never said, as "1e999" or "inf" would.
+        if (!(in >> v[0] >> v[1] >> v[2]) || BeyondFloat(v[0]) || BeyondFloat(v[1]) || BeyondFloat(v[2])) {
             KtAddError(status, "Unable to read matrix.");
             return false;
         }
@@ -154,6 +162,17 @@ bool KaBodyObj::write(std::ostream& out, KtStatus* status) const {
             KtAddError(status, kNotFinite, TextOf(m_name), m_id, row + 1);
             return false;
         }
+    }
+    // The name and the parent's name stand on lines of their own: a line
+    // break in either would shift every line after it. The parent's name is
+    // skipped on reading, so only what is written of it counts.
+    if (!KaNameFitsRecordLine(m_name)) {
+        KtAddError(status, kUnwritableName, TextOf(m_name), m_id, "name");
+        return false;
+    }
+    if (m_parent && std::strchr(TextOf(m_parent->name()), '\n')) {
+        KtAddError(status, kUnwritableName, TextOf(m_name), m_id, "parent's name");
+        return false;
     }
     out << "   X\n " << TextOf(m_name) << "\n " << m_id << "\n";
     if (out.fail()) {

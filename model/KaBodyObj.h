@@ -74,14 +74,19 @@ public:
     bool isDescendantOf(const KaGenericBody* body) const;
 
     // The "X" record after its letter line: name, id, parent name (skipped),
-    // parent id and the matrix rows 1 to 4, three columns each.
+    // parent id and the matrix rows 1 to 4, three columns each. A matrix
+    // value that does not read as a number, or only as one beyond the float
+    // range, fails the row: "Unable to read matrix.".
     bool read(std::istream& in, KtStatus* status = nullptr);
     // The whole "X" record; the matrix in fixed notation with 6 decimals.
-    // The stream keeps the fixed notation; its precision is restored. A
-    // matrix holding an infinity or a NaN, which the record cannot carry,
-    // is refused before anything is written: "Body \"<name>\" (id <id>)
+    // The stream keeps the fixed notation; its precision is restored. What
+    // the record cannot carry is refused before anything is written: a
+    // matrix holding an infinity or a NaN ("Body \"<name>\" (id <id>)
     // cannot be written: row <row> of its matrix holds a value that is not
-    // a finite number.".
+    // a finite number."), a name holding a line break or a zero byte, or a
+    // parent's name holding a line break ("Body \"<name>\" (id <id>) cannot
+    // be written: its name would not read back as it is.", with "parent's
+    // name" for the parent's).
     bool write(std::ostream& out, KtStatus* status = nullptr) const;
     // Name, ids, parent name, children and matrix, one item a line.
     void print(std::ostream& out) const;

@@ -16,17 +16,15 @@
 namespace {
 
 template <class Vertices>
-bool MapVertices(Vertices& vertices, const KaBodyIdMap& map) {
-    bool deleted = false;
-    for (int i = 0; i < vertices.count(); ++i) {
-        if (KaMapBodyReferences(vertices[i], map)) deleted = true;
-    }
+int MapVertices(Vertices& vertices, const KaBodyIdMap& map) {
+    int deleted = 0;
+    for (int i = 0; i < vertices.count(); ++i) deleted += KaMapBodyReferences(vertices[i], map);
     return deleted;
 }
 
 }  // namespace
 
-bool KaMapBodyReferences(KaVertex& vertex, const KaBodyIdMap& map) {
+int KaMapBodyReferences(KaVertex& vertex, const KaBodyIdMap& map) {
     // Each effect is mapped once; those to name nothing are taken out after
     // the walk, in effect order, each removal moving the vertex's last
     // effect into its slot.
@@ -46,26 +44,26 @@ bool KaMapBodyReferences(KaVertex& vertex, const KaBodyIdMap& map) {
         vertex.removeEffect(effect);
         delete effect;
     }
-    return !dropped.empty();
+    return static_cast<int>(dropped.size());
 }
 
-bool KaMapBodyReferences(KaPolygon& polygon, const KaBodyIdMap& map) {
+int KaMapBodyReferences(KaPolygon& polygon, const KaBodyIdMap& map) {
     return MapVertices(polygon.vertices, map);
 }
 
-bool KaMapBodyReferences(KaTriangleMesh& mesh, const KaBodyIdMap& map) {
+int KaMapBodyReferences(KaTriangleMesh& mesh, const KaBodyIdMap& map) {
     return MapVertices(mesh.vertices, map);
 }
 
-bool KaMapBodyReferences(KaLine& line, const KaBodyIdMap& map) { return MapVertices(line.vertices, map); }
+int KaMapBodyReferences(KaLine& line, const KaBodyIdMap& map) { return MapVertices(line.vertices, map); }
 
-bool KaMapBodyReferences(KaFlexiblePolygon& polygon, const KaBodyIdMap& map) {
+int KaMapBodyReferences(KaFlexiblePolygon& polygon, const KaBodyIdMap& map) {
     const int to = map(polygon.otherBodyId);
     polygon.otherBodyId = to == kKaNoBody ? -1 : to;
     return MapVertices(polygon.vertices, map);
 }
 
-bool KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map) {
+int KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map) {
     std::vector<int> ids;
     bool changed = false;
     for (KtListIterator<int> it(muscle.bodyIds); !it.atEnd(); it.next()) {
@@ -73,18 +71,18 @@ bool KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map) {
         changed = changed || to != *it.data();
         if (to != kKaNoBody) ids.push_back(to);
     }
-    if (!changed) return false;
+    if (!changed) return 0;
     muscle.bodyIds.removeAll();
     for (int id : ids) muscle.bodyIds.append(id);
-    return false;
+    return 0;
 }
 
-bool KaMapBodyReferences(KaBody& body, const KaBodyIdMap& map) {
-    bool deleted = KaMapBodyReferences(body.polygons(), map);
-    if (KaMapBodyReferences(body.texturedPolygons(), map)) deleted = true;
-    if (KaMapBodyReferences(body.flexiblePolygons(), map)) deleted = true;
-    if (KaMapBodyReferences(body.triangleMeshes(), map)) deleted = true;
-    if (KaMapBodyReferences(body.texturedTriangleMeshes(), map)) deleted = true;
-    if (KaMapBodyReferences(body.lines(), map)) deleted = true;
+int KaMapBodyReferences(KaBody& body, const KaBodyIdMap& map) {
+    int deleted = KaMapBodyReferences(body.polygons(), map);
+    deleted += KaMapBodyReferences(body.texturedPolygons(), map);
+    deleted += KaMapBodyReferences(body.flexiblePolygons(), map);
+    deleted += KaMapBodyReferences(body.triangleMeshes(), map);
+    deleted += KaMapBodyReferences(body.texturedTriangleMeshes(), map);
+    deleted += KaMapBodyReferences(body.lines(), map);
     return deleted;
 }

@@ -35,28 +35,27 @@ constexpr int kKaNoBody = INT_MIN;
 using KaBodyIdMap = std::function<int(int)>;
 
 // Each maps the element's references to other bodies, never its own body
-// id; true when a flex2 effect was deleted. The effects left keep the order
-// that removing one at a time gives (the vertex's last effect moves into
-// the slot of each removed one).
-bool KaMapBodyReferences(KaVertex& vertex, const KaBodyIdMap& map);
-bool KaMapBodyReferences(KaPolygon& polygon, const KaBodyIdMap& map);
-bool KaMapBodyReferences(KaTriangleMesh& mesh, const KaBodyIdMap& map);
-bool KaMapBodyReferences(KaLine& line, const KaBodyIdMap& map);
-bool KaMapBodyReferences(KaFlexiblePolygon& polygon, const KaBodyIdMap& map);
-bool KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map);
+// id, and gives the number of flex2 effects it deleted (a muscle's bodies
+// and a flexible polygon's other body are no effects). The effects left
+// keep the order that removing one at a time gives (the vertex's last
+// effect moves into the slot of each removed one).
+int KaMapBodyReferences(KaVertex& vertex, const KaBodyIdMap& map);
+int KaMapBodyReferences(KaPolygon& polygon, const KaBodyIdMap& map);
+int KaMapBodyReferences(KaTriangleMesh& mesh, const KaBodyIdMap& map);
+int KaMapBodyReferences(KaLine& line, const KaBodyIdMap& map);
+int KaMapBodyReferences(KaFlexiblePolygon& polygon, const KaBodyIdMap& map);
+int KaMapBodyReferences(KaMuscle& muscle, const KaBodyIdMap& map);
 // A bone names no body but its own: nothing to map.
-inline bool KaMapBodyReferences(KaBone&, const KaBodyIdMap&) { return false; }
+inline int KaMapBodyReferences(KaBone&, const KaBodyIdMap&) { return 0; }
 // The same for every element of one of a body's lists.
 template <class T>
-bool KaMapBodyReferences(const KaBodyElementList<T>& list, const KaBodyIdMap& map) {
-    bool deleted = false;
-    for (int i = 0; i < list.count(); ++i) {
-        if (KaMapBodyReferences(*list[i], map)) deleted = true;
-    }
+int KaMapBodyReferences(const KaBodyElementList<T>& list, const KaBodyIdMap& map) {
+    int deleted = 0;
+    for (int i = 0; i < list.count(); ++i) deleted += KaMapBodyReferences(*list[i], map);
     return deleted;
 }
 // The same for every element of the body's lists.
-bool KaMapBodyReferences(KaBody& body, const KaBodyIdMap& map);
+int KaMapBodyReferences(KaBody& body, const KaBodyIdMap& map);
 
 // Calls fn on each of the model's seven lists whose elements carry their
 // own body id.
@@ -82,11 +81,11 @@ void KaForEachMaterialElementList(Model& model, Fn fn) {
 // KaMapBodyReferences for every element of the model's lists, muscles
 // included.
 template <class Model>
-bool KaMapModelBodyReferences(Model& model, const KaBodyIdMap& map) {
-    bool deleted = false;
+int KaMapModelBodyReferences(Model& model, const KaBodyIdMap& map) {
+    int deleted = 0;
     KaForEachMaterialElementList(model, [&deleted, &map](auto& list) {
         for (auto* element : list) {
-            if (element && KaMapBodyReferences(*element, map)) deleted = true;
+            if (element) deleted += KaMapBodyReferences(*element, map);
         }
     });
     return deleted;

@@ -232,7 +232,9 @@ public:
     // model-wide lists: the caller removes them first with the per-kind
     // removals. What other elements name of it is left naming nothing: flex2
     // effects toward it are deleted, muscles drop it, and a flexible polygon
-    // joined to it gets -1 as its other body. Refused: a body not stored in
+    // joined to it gets -1 as its other body. Deleted effects are told in
+    // one warning, "Removed <n> vertex effects that were flexing to the
+    // removed body <id>.". Refused: a body not stored in
     // this model ("Unable to remove body: it is not in the model."), the
     // root or a body without parent ("Unable to remove body %d: it has no
     // parent.").

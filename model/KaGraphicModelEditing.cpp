@@ -29,6 +29,7 @@ const char kIdTaken[] = "Unable to change body id %d to %d: the id is taken.";
 const char kChangeNotInModel[] = "Unable to change body id: the body is not in the model.";
 const char kRemoveNotInModel[] = "Unable to remove body: it is not in the model.";
 const char kRemoveNoParent[] = "Unable to remove body %d: it has no parent.";
+const char kRemovedEffects[] = "Removed %d vertex effects that were flexing to the removed body %d.";
 const char kNoPolygon[] = "Body %d has no polygon %d.";
 const char kNoTexturedPolygon[] = "Body %d has no textured polygon %d.";
 
@@ -370,8 +371,10 @@ bool KaGraphicModel::removeBody(KaBody* body, KtStatus* status) {
     delete body;
     // What other elements name of it goes with it, as moving a body tree
     // does; the body's own elements stay, the caller's to remove.
-    KaMapModelBodyReferences(*this, [id](int named) { return named == id ? kKaNoBody : named; });
+    const int dropped =
+        KaMapModelBodyReferences(*this, [id](int named) { return named == id ? kKaNoBody : named; });
     trimBodyTable();
+    if (dropped > 0) KtAddWarning(status, kRemovedEffects, dropped, id);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "model/KaRecordLineName.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
 
@@ -225,6 +226,11 @@ bool KaMaterial::read(std::istream& in) {
 }
 
 bool KaMaterial::write(std::ostream& out) const {
+    if (!KaNameFitsRecordLine(name)) {
+        KtAddError("Material \"%s\" (id %d) cannot be written: its name would not read back as it is.",
+                   KaRecordNameText(name), id);
+        return false;
+    }
     out << "M   " << id;
     if (out.fail()) {
         KtAddError("Unable to write id.");

@@ -59,6 +59,9 @@ public:
     // The record after its letter "M"; texture data needs fileVersion 1.10
     // or above.
     bool read(std::istream& in);
+    // A name holding a line break or a zero byte, which would not read
+    // back, is refused before anything is written: "Material \"<name>\" (id
+    // <id>) cannot be written: its name would not read back as it is.".
     bool write(std::ostream& out) const;
 
     uint64_t objectTag;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <ostream>
 
+#include "model/KaRecordLineName.h"
 #include "toolkit/core/KtStatus.h"
 
 KaMuscle::KaMuscle(const KaMuscle& other) : name(other.name), materialId(other.materialId) {
@@ -85,6 +86,11 @@ bool KaMuscle::read(std::istream& in) {
 }
 
 bool KaMuscle::write(std::ostream& out) const {
+    if (!KaNameFitsRecordLine(name)) {
+        KtAddError("Muscle \"%s\" cannot be written: its name would not read back as it is.",
+                   KaRecordNameText(name));
+        return false;
+    }
     out << "m " << materialId << " ";
     name.print(out);
     out << "\n";

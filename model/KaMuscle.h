@@ -9,8 +9,11 @@
 // Failure: read adds one error to the global status for the first problem
 // and returns false, keeping the body ids read before it; the body-id line
 // must end with a line feed ("Error reading muscle data." at the end of
-// the input). Write adds no message; its result says whether the stream
-// took everything.
+// the input). Write adds no message but one: a name holding a line break
+// or a zero byte, which would not read back, is refused before anything is
+// written ("Muscle \"<name>\" cannot be written: its name would not read
+// back as it is."); otherwise its result says whether the stream took
+// everything.
 #pragma once
 
 #include <iosfwd>

@@ -159,6 +159,17 @@ TEST_F(KaBodyObjTest, BadRecordsGiveOneMessageAndKeepWhatWasRead) {
         {"short third row", " arm\n 1\n p\n 0\n 1 2 3\n 4 5 6\n 7 8\n", "Unable to read matrix.", 1, 0, 1},
         {"letter in the last row", " arm\n 1\n p\n 0\n 1 2 3\n 4 5 6\n 7 8 9\n 1 x 3\n",
          "Unable to read matrix.", 1, 0, 9},
+        // Numbers beyond the float range would be kept as infinities the
+        // file never said; they fail as the words and the numbers beyond
+        // the double range do, and their row keeps nothing.
+        {"digits beyond the float range",
+         " arm\n 1\n p\n 0\n 1 2 3\n 4 5 6\n 7 " + std::string(40, '1') + ".000000 9\n",
+         "Unable to read matrix.", 1, 0, 1},
+        {"an exponent beyond the float range", " arm\n 1\n p\n 0\n 1 2 3\n 4 5 6\n 7 8 -1e39\n",
+         "Unable to read matrix.", 1, 0, 1},
+        {"an exponent beyond the double range", " arm\n 1\n p\n 0\n 1 2 3\n 4 5 6\n 1e999 8 9\n",
+         "Unable to read matrix.", 1, 0, 1},
+        {"inf", " arm\n 1\n p\n 0\n 1 2 3\n 4 5 6\n inf 8 9\n", "Unable to read matrix.", 1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +181,122 @@ TEST_F(KaBodyObjTest, BadRecordsGiveOneMessageAndKeepWhatWasRead) {
         EXPECT_EQ(body.id(), c.id);
         EXPECT_EQ(body.parentId(), c.parentId);
         EXPECT_EQ(body.matrix()[10], c.m10);
+    }
+}
+
+TEST_F(KaBodyObjTest, TheLargestFloatsReadBackAsTheyAre) {
+    // The greatest float as the writer prints it, and the shortest text of
+    // it, which as a double lies just above it but still rounds to it.
+    const float greatest = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {
+        {"as written", "340282346638528859811704183484516925440.000000", greatest},
+        {"negative, as written", "-340282346638528859811704183484516925440.000000", -greatest},
+        {"shortest form", "3.4028235e38", greatest},
+        {"smallest denormal", "1e-45", std::numeric_limits<float>::denorm_min()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        std::istringstream in(std::string(" arm\n 1\n p\n 0\n 1 0 0\n 0 1 0\n 0 0 1\n 0 ") + c.text + " 0\n");
+        KaBodyObj body;
+        ASSERT_TRUE(body.read(in));
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_EQ(body.matrix()[13], c.value);
+    }
+    KaBodyObj body;
+    body.setId(1);
+    body.setName("arm");
+    body.matrix()[13] = greatest;
+    std::istringstream in(AfterLetterLine(Written(body)));
+    KaBodyObj read;
+    ASSERT_TRUE(read.read(in));
+    EXPECT_EQ(read.matrix()[13], greatest);
+}
+
+TEST_F(KaBodyObjTest, ANameThatWouldNotReadBackIsRefusedBeforeAnythingIsWritten) {
+    // The name and the parent's name stand on lines of their own, and the
+    // reader cuts a name at a zero byte.
+    struct Case {
+        const char* name;
+        KtStr bodyName;
+        KtStr parentName;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"line break inside", KtStr("left\narm"), KtStr("root"),
+         "Body \"left\narm\" (id 1) cannot be written: its name would not read back as it is."},
+        {"line break at the end", KtStr("arm\n"), KtStr("root"),
+         "Body \"arm\n\" (id 1) cannot be written: its name would not read back as it is."},
+        {"zero byte", KtStr("arm\0x", 5), KtStr("root"),
+         "Body \"arm\" (id 1) cannot be written: its name would not read back as it is."},
+        {"line break in the parent's name", KtStr("arm"), KtStr("ro\not"),
+         "Body \"arm\" (id 1) cannot be written: its parent's name would not read back as it is."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaBodyObj parent;
+        parent.setId(0);
+        parent.setName(c.parentName);
+        KaBodyObj body;
+        body.setId(1);
+        body.setName(c.bodyName);
+        Link(body, parent);
+        std::ostringstream out;
+        EXPECT_FALSE(body.write(out));
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST_F(KaBodyObjTest, NamesTheReaderEvensOutAreWrittenAsTheyStand) {
+    // What reads back, if only trimmed, is no reason to refuse a body: a
+    // carriage return or a tab inside the line is kept by the reader, and a
+    // zero byte in the parent's name, which is skipped, does no harm.
+    const std::string long254(254, 'n');
+    struct Case {
+        const char* name;
+        KtStr bodyName;
+        KtStr parentName;
+        std::string line;  // the name's line as written
+        std::string read;  // the name read back
+    };
+    const Case cases[] = {
+        {"blanks inside and around", KtStr("  left arm "), KtStr("root"), "   left arm \n", "left arm"},
+        {"tab and carriage return inside", KtStr("a\tb\rc"), KtStr("root"), " a\tb\rc\n", "a\tb\rc"},
+        {"carriage return at the end", KtStr("arm\r"), KtStr("root"), " arm\r\n", "arm"},
+        {"empty", KtStr(""), KtStr("root"), " \n", ""},
+        {"null", KtStr(), KtStr("root"), " \n", ""},
+        // The reader takes a long line in pieces; a carriage return where
+        // one ends is no line end.
+        {"carriage return after 254 characters", KtStr((long254 + "\rb").c_str()), KtStr("root"),
+         " " + long254 + "\rb\n", long254 + "\rb"},
+        {"zero byte in the parent's name", KtStr("arm"), KtStr("ro\0ot", 5), " arm\n", "arm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KtGlobalStatus.clear();
+        KaBodyObj parent;
+        parent.setId(0);
+        parent.setName(c.parentName);
+        KaBodyObj body;
+        body.setId(1);
+        body.setName(c.bodyName);
+        Link(body, parent);
+        const std::string record = Written(body);
+        EXPECT_EQ(record.substr(5, record.find('\n', 5) - 4), c.line);
+        std::istringstream in(AfterLetterLine(record));
+        KaBodyObj read;
+        ASSERT_TRUE(read.read(in));
+        EXPECT_EQ(kttest::Show(read.name()), c.read);
+        EXPECT_EQ(read.id(), 1);
+        EXPECT_EQ(read.parentId(), 0);
+        EXPECT_TRUE(Messages().empty());
     }
 }
 

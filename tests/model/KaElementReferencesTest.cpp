@@ -37,13 +37,13 @@ TEST(KaElementReferences, Flex2EffectsAreMappedOrDeleted) {
         const char* name;
         std::vector<int> bodies;  // -100 stands for a flex effect
         const char* after;
-        bool deleted;
+        int deleted;
     };
     const Case cases[] = {
-        {"none to delete", {1, -100, 3}, "7 flex 3", false},
-        {"the last moves into each removed slot", {2, 1, -100, 4, 3}, "3 7 flex", true},
-        {"all deleted", {2, 4}, "", true},
-        {"no effects", {}, "", false},
+        {"none to delete", {1, -100, 3}, "7 flex 3", 0},
+        {"the last moves into each removed slot", {2, 1, -100, 4, 3}, "3 7 flex", 2},
+        {"all deleted", {2, 4, 2}, "", 3},
+        {"no effects", {}, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +65,8 @@ TEST(KaElementReferences, ElementsMapEveryVertexAndTheirOtherBodies) {
     line.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 1));
     line.vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 2));
     line.bodyId = 1;
-    EXPECT_TRUE(KaMapBodyReferences(line, Map));
+    line.vertices[1].addEffect(new KaVertexFlex2Effect(0.25f, 4));
+    EXPECT_EQ(KaMapBodyReferences(line, Map), 2) << "each vertex's deleted effects count";
     EXPECT_EQ(Effects(line.vertices[0]), "7");
     EXPECT_EQ(Effects(line.vertices[1]), "");
     EXPECT_EQ(line.bodyId, 1) << "the element's own body is the caller's";
@@ -75,7 +76,7 @@ TEST(KaElementReferences, ElementsMapEveryVertexAndTheirOtherBodies) {
     f.otherBodyId = 2;
     f.vertices.setSize(1);
     f.vertices[0].addEffect(new KaVertexFlex2Effect(0.5f, 1));
-    EXPECT_FALSE(KaMapBodyReferences(f, Map));
+    EXPECT_EQ(KaMapBodyReferences(f, Map), 0) << "the other body is no effect";
     EXPECT_EQ(f.otherBodyId, -1);
     EXPECT_EQ(Effects(f.vertices[0]), "7");
     EXPECT_EQ(f.bodyId, 1);
@@ -85,7 +86,7 @@ TEST(KaElementReferences, ElementsMapEveryVertexAndTheirOtherBodies) {
 
     KaMuscle muscle;
     for (int id : {1, 2, 3, 1, 4}) muscle.bodyIds.append(id);
-    EXPECT_FALSE(KaMapBodyReferences(muscle, Map));
+    EXPECT_EQ(KaMapBodyReferences(muscle, Map), 0) << "a muscle's bodies are no effects";
     std::string ids;
     for (KtListIterator<int> it(muscle.bodyIds); !it.atEnd(); it.next())
         ids += std::to_string(*it.data()) + " ";

@@ -739,6 +739,22 @@ TEST_F(KaGraphicModelEditingTest, RemoveBodyLeavesWhatNamedItNamingNothing) {
     EXPECT_EQ(Flex2Body(f->vertices[1]), 3);
     EXPECT_EQ(MuscleBodies(*m.muscles[0]), "2 1");
     EXPECT_EQ(DanglingBodyReferences(m), "");
+    // Five effects flexed toward the hand: the arm's polygon, mesh, line and
+    // flexible polygon and the leg's mesh; one warning tells them all. The
+    // muscle's entries and the flexible polygon's other body are no effects.
+    EXPECT_EQ(Messages(), Texts{"Removed 5 vertex effects that were flexing to the removed body 6."});
+    EXPECT_TRUE(KtGlobalStatus.newest()->isWarning());
+
+    // A status of the caller's own takes the warning; a body nothing flexes
+    // toward is removed without one.
+    KtGlobalStatus.clear();
+    KtStatus own;
+    ASSERT_TRUE(m.addNewBody(7, 3, "foot", kIdentity));
+    m.polygons[0]->vertices[1].addEffect(new KaVertexFlex2Effect(0.5f, 7));
+    ASSERT_TRUE(m.removeBody(m.bodies[7], &own));
+    EXPECT_EQ(Messages(own), Texts{"Removed 1 vertex effects that were flexing to the removed body 7."});
+    ASSERT_TRUE(m.removeBody(m.bodies[5], &own));
+    EXPECT_EQ(Messages(own), Texts{"Removed 1 vertex effects that were flexing to the removed body 7."});
     EXPECT_TRUE(Messages().empty());
 }
 

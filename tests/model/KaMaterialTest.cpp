@@ -211,6 +211,48 @@ TEST_F(Material, TextureNamesRoundTrip) {
     }
 }
 
+TEST_F(Material, ANameThatWouldNotReadBackIsRefusedBeforeAnythingIsWritten) {
+    // The name is the rest of the "M" line and is cut at a zero byte on
+    // reading; what the reader only evens out is written as it stands.
+    struct Case {
+        const char* label;
+        KtStr name;
+        const char* message;  // null: written
+        const char* head;     // the first line written
+        const char* read;     // the name read back
+    };
+    const Case cases[] = {
+        {"line break", KtStr("two\nlines"),
+         "Material \"two\nlines\" (id 4) cannot be written: its name would not read back as it is.", "", ""},
+        {"zero byte", KtStr("glass\0y", 7),
+         "Material \"glass\" (id 4) cannot be written: its name would not read back as it is.", "", ""},
+        {"blanks", KtStr(" my red metal "), nullptr, "M   4   my red metal \n", "myredmetal"},
+        {"carriage return and tab inside", KtStr("a\rb\tc"), nullptr, "M   4  a\rb\tc\n", "abc"},
+        {"empty", KtStr(""), nullptr, "M   4  \n", "material_4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        KtGlobalStatus.clear();
+        KaMaterial m;
+        m.id = 4;
+        m.name = c.name;
+        m.addAlphaAttribute()->value = 0.5f;
+        std::ostringstream out;
+        EXPECT_EQ(m.write(out), c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(MessagesOldestFirst(), Texts{c.message});
+            EXPECT_EQ(out.str(), "");
+            continue;
+        }
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(out.str(), std::string(c.head) + "7   0.500000\n0\n");
+        KaMaterial back;
+        ASSERT_TRUE(ReadMaterial(out.str().substr(1), back));
+        EXPECT_EQ(kttest::Show(back.name), c.read);
+        EXPECT_EQ(AttributeText(back), "5: 7 0.5;");
+    }
+}
+
 TEST_F(Material, WriteFailures) {
     KaMaterial m;
     m.id = 1;

@@ -112,6 +112,50 @@ TEST_F(Muscle, WritesAndRoundTrips) {
     EXPECT_EQ(MessagesOldestFirst(), Texts{});
 }
 
+TEST_F(Muscle, ANameThatWouldNotReadBackIsRefusedBeforeAnythingIsWritten) {
+    // The name ends its line and is cut at a zero byte on reading; blanks
+    // around it are only trimmed and are written as they stand.
+    const std::string long90(90, 'm');
+    struct Case {
+        const char* label;
+        KtStr name;
+        std::string message;  // empty: written
+        const char* text;     // what is written
+        const char* read;     // the name read back
+    };
+    const Case cases[] = {
+        {"line break", KtStr("bi\nceps"),
+         "Muscle \"bi\nceps\" cannot be written: its name would not read back as it is.", "", ""},
+        {"line break after the 80 characters kept", KtStr((long90 + "\n7").c_str()),
+         "Muscle \"" + long90 + "\n7\" cannot be written: its name would not read back as it is.", "", ""},
+        {"zero byte", KtStr("calf\0x", 6),
+         "Muscle \"calf\" cannot be written: its name would not read back as it is.", "", ""},
+        {"blanks around", KtStr("  calf "), "", "m 3   calf \n  4\n", "calf"},
+        {"carriage return inside", KtStr("ca\rlf"), "", "m 3 ca\rlf\n  4\n", "ca\rlf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        KtGlobalStatus.clear();
+        KaMuscle m;
+        m.materialId = 3;
+        m.name = c.name;
+        m.bodyIds.append(4);
+        std::ostringstream out;
+        EXPECT_EQ(m.write(out), c.message.empty());
+        if (!c.message.empty()) {
+            EXPECT_EQ(MessagesOldestFirst(), Texts{c.message});
+            EXPECT_EQ(out.str(), "");
+            continue;
+        }
+        EXPECT_EQ(MessagesOldestFirst(), Texts{});
+        EXPECT_EQ(out.str(), c.text);
+        KaMuscle back;
+        ASSERT_TRUE(kttest::ReadFrom(out.str().substr(1), back));
+        EXPECT_EQ(kttest::Show(back.name), c.read);
+        EXPECT_EQ(Ids(back), "4 ");
+    }
+}
+
 TEST_F(Muscle, BodiesAndCopies) {
     KaMuscle m;
     m.name = "m";

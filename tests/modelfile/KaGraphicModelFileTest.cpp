@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -197,6 +198,15 @@ TEST_F(GraphicModelFile, BadFilesGiveTheirWholeChainAndAnEmptyModel) {
         {"flex2 on a missing body",
          withBody + "F   1   1   3\n0 0 0 3 0.5 8 -1\n1 0 0 -1\n0 1 0 -1\n",
          {"Polygon has a flex2 vertex effect that references an undefined body. (8)" + last + kMaterial1}},
+        // A number beyond the float range would read as an infinity that
+        // the model could not save again.
+        {"matrix value in digits beyond the float range",
+         kHeader + "   X\n arm\n 1\n parent\n 0\n" + kIdentity +
+             "1000000000000000000000000000000000000000.000000   0.000000   0.000000\n",
+         {"Unable to read matrix.", "Unable to read body data.", "Unable to read first object from file."}},
+        {"matrix value with an exponent beyond the float range",
+         withBody + "   X\n leg\n 2\n parent\n 0\n1 0 0\n0 -1e39 0\n",
+         {"Unable to read matrix.", "Unable to read body data." + last + kMaterial1}},
         {"record cut off",
          withBody + "F   1   1   3\n0 0 0 -1\n1 0",
          {"Unable to read x,y and z.", "Unable to read vertex.",
@@ -836,10 +846,10 @@ TEST_F(GraphicModelFile, APathThatIsNoRegularFileIsRefused) {
 }
 
 TEST_F(GraphicModelFile, ABodyWhoseMatrixIsNotFiniteIsRefusedAndTheFileLeftAsItWas) {
-    // A number beyond the float range reads as an infinity; the body record
-    // reads its matrix as plain numbers, so "inf" would not read back.
-    const std::string beyond = "   X\n arm\n 1\n parent\n 0\n1 0 0\n0 1e39 0\n0 0 1\n0 0 0\n";
+    // The body record reads its matrix as plain numbers, so "inf" would not
+    // read back; a product beyond the float range is such an infinity.
     const float inf = std::numeric_limits<float>::infinity();
+    const volatile float greatest = std::numeric_limits<float>::max();
     struct Case {
         const char* name;
         std::string text;
@@ -848,7 +858,8 @@ TEST_F(GraphicModelFile, ABodyWhoseMatrixIsNotFiniteIsRefusedAndTheFileLeftAsItW
         int row;
     };
     const Case cases[] = {
-        {"read beyond the float range", kHeader + beyond + kMaterial1 + kTriangle, -1, 0, 2},
+        {"product beyond the float range", kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle, 5,
+         greatest * 2.0f, 2},
         {"infinite translation", kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle, 12, inf, 4},
         {"negative infinity", kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle, 0, -inf, 1},
         {"not a number", kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle, 6,
@@ -876,6 +887,89 @@ TEST_F(GraphicModelFile, ABodyWhoseMatrixIsNotFiniteIsRefusedAndTheFileLeftAsItW
         EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
         KtGlobalStatus.clear();
     }
+}
+
+TEST_F(GraphicModelFile, ARecordNameThatWouldNotReadBackIsRefusedAndTheFileLeftAsItWas) {
+    // Names stand on their records' lines and are cut at a zero byte on
+    // reading: a line break would shift the lines after it ("Unable to read
+    // id." on reading back), a zero byte would cut the name short.
+    struct Case {
+        const char* name;
+        std::function<void(KaGraphicModel&)> spoil;
+        Texts messages;  // before "Unable to write '<path>'."
+    };
+    const auto firstMaterial = [](KaGraphicModel& m) {
+        return *KtListIterator<KaMaterial*>(m.materials).data();
+    };
+    const auto addMuscle = [](KaGraphicModel& m, const KtStr& name) {
+        KaMuscle* muscle = new KaMuscle;
+        muscle->materialId = 1;
+        muscle->name = name;
+        muscle->bodyIds.append(1);
+        m.muscles.push_back(muscle);
+    };
+    const Case cases[] = {
+        {"body name with a line break",
+         [](KaGraphicModel& m) { m.bodies[1]->setName("left\narm"); },
+         {"Body \"left\narm\" (id 1) cannot be written: its name would not read back as it is.",
+          "Unable to write body."}},
+        {"body name with a zero byte",
+         [](KaGraphicModel& m) { m.bodies[1]->setName(KtStr("arm\0s", 5)); },
+         {"Body \"arm\" (id 1) cannot be written: its name would not read back as it is.",
+          "Unable to write body."}},
+        {"root name with a line break, written as the parent's",
+         [](KaGraphicModel& m) { m.bodies[0]->setName("Reference\nSystemZero"); },
+         {"Body \"arm\" (id 1) cannot be written: its parent's name would not read back as it is.",
+          "Unable to write body."}},
+        {"material name with a line break",
+         [&](KaGraphicModel& m) { firstMaterial(m)->name = "sk\nin"; },
+         {"Material \"sk\nin\" (id 1) cannot be written: its name would not read back as it is.",
+          "Unable to write material."}},
+        {"muscle name with a zero byte",
+         [&](KaGraphicModel& m) { addMuscle(m, KtStr("calf\0x", 6)); },
+         {"Muscle \"calf\" cannot be written: its name would not read back as it is.",
+          "Unable to write muscle."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel m;
+        ASSERT_TRUE(Read(m, kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle))
+            << kttest::Joined(KtGlobalStatus);
+        c.spoil(m);
+        const std::string path = dir / "model.mdl";
+        ASSERT_TRUE(WriteFile(path, "old text\n"));
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaSaveGraphicModelFile(m, path.c_str()));
+        Texts expected = c.messages;
+        expected.push_back("Unable to write '" + path + "'.");
+        EXPECT_EQ(MessagesOldestFirst(), expected);
+        EXPECT_EQ(ReadFile(path), "old text\n");
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
+        KtGlobalStatus.clear();
+    }
+
+    // What the reader only evens out is saved as it stands: a blank inside a
+    // body name comes back as "_", blanks around names are trimmed, and a
+    // carriage return inside a line is kept.
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle));
+    m.bodies[1]->setName(" left arm\r1 ");
+    firstMaterial(m)->name = "  sk in ";
+    addMuscle(m, KtStr(" calf\rleft "));
+    const std::string path = dir / "evened.mdl";
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaSaveGraphicModelFile(m, path.c_str())) << kttest::Joined(KtGlobalStatus);
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("   X\n  left arm\r1 \n 1\n"), std::string::npos);
+    EXPECT_NE(text.find("M   1    sk in \n"), std::string::npos);
+    EXPECT_NE(text.find("m 1  calf\rleft \n"), std::string::npos);
+    KaGraphicModel back;
+    ASSERT_TRUE(KaReadGraphicModelFile(back, path.c_str())) << kttest::Joined(KtGlobalStatus);
+    EXPECT_EQ(kttest::Show(back.bodies[1]->name()), "left_arm\r1");
+    EXPECT_EQ(kttest::Show(firstMaterial(back)->name), "skin");
+    ASSERT_EQ(back.muscles.size(), 1u);
+    EXPECT_EQ(kttest::Show(back.muscles[0]->name), "calf\rleft");
+    KtGlobalStatus.clear();
 }
 
 TEST_F(GraphicModelFile, AVersion2SaveWarnsOfTheFlexEffectsTowardTheRootItDrops) {

@@ -931,14 +931,15 @@ std::istream& KtStr::readLine(std::istream& in) {
             return in;
         }
         if (n == 0 && in.fail()) in.clear(in.rdstate() & ~std::ios::failbit);
-        if (n > 0 && piece[n - 1] == '\r') --n;
         if (first)
             assign(piece, n);
         else
             insert(length(), piece, n);
         first = false;
+        // Only a line feed ends the line: a piece that filled the buffer
+        // goes on with the next, whatever character follows it.
         int next = in.peek();
-        if (next == '\n' || next == '\r') {
+        if (next == '\n') {
             in.get();
             break;
         }
@@ -947,6 +948,10 @@ std::istream& KtStr::readLine(std::istream& in) {
             break;
         }
     }
+    // The carriage return of a CR LF line end, judged on the whole line so
+    // that one inside a long line stays wherever the pieces were cut.
+    const int n = length();
+    if (n > 0 && c_str()[n - 1] == '\r') truncate(n - 1);
     return in;
 }
 

@@ -191,7 +191,9 @@ public:
     // Streams.
     std::ostream& print(std::ostream& out) const;
     std::istream& readWord(std::istream& in);
-    // Sets the string to null at end of input.
+    // The text up to the next line feed, which is consumed; a carriage
+    // return right before it (or before the end of the input) is dropped,
+    // one anywhere else kept. Sets the string to null at end of input.
     std::istream& readLine(std::istream& in);
     std::istream& get(std::istream& in, int maxLength, char delimiter);
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/AllocationCounter.h"
 
@@ -935,6 +936,39 @@ TEST(KtStrStream, ReadLineAcrossLineEnds) {
     EXPECT_TRUE(in.good());
     line.readLine(in);
     EXPECT_TRUE(line.isNull());
+}
+
+TEST(KtStrStream, ReadLineKeepsCarriageReturnsInsideLongLines) {
+    // The line is read in pieces of 255 characters; a carriage return where
+    // a piece ends or the next begins is no line end, and only the one
+    // right before the line feed or the end of the input belongs to the
+    // line end.
+    const std::string a254(254, 'a');
+    const std::string a255(255, 'a');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"last of a piece", a254 + "\rb\nnext\n", {a254 + "\rb", "next"}},
+        {"first after a piece", a255 + "\rb\nnext\n", {a255 + "\rb", "next"}},
+        {"CR LF after a piece", a255 + "\r\nnext\n", {a255, "next"}},
+        {"CR LF ending a piece", a254 + "\r\nnext\n", {a254, "next"}},
+        {"inside a short line", "a\rb\r\n", {"a\rb"}},
+        {"two before the line feed", "ab\r\r\n", {"ab\r"}},
+        {"at the end of the input", "ab\r", {"ab"}},
+        {"alone on its line", "\r\nx\n", {"", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        std::vector<std::string> lines;
+        KtStr line;
+        while (!line.readLine(in).fail() && !line.isNull())
+            lines.push_back(std::string(line.c_str(), line.length()));
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST(KtStrStream, ReadLineEmptyAndLongLines) {
