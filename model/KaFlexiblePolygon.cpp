@@ -3,6 +3,7 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
@@ -61,6 +62,11 @@ bool KaFlexiblePolygon::read(std::istream& in) {
 }
 
 bool KaFlexiblePolygon::write(std::ostream& out) const {
+    const std::string record = "Flexible polygon of body " + std::to_string(bodyId) + " (material " +
+                               std::to_string(materialId) + ")";
+    for (int i = 0; i < vertices.count(); ++i) {
+        if (!KaVertexWritable(vertices[i], i, record)) return false;
+    }
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
     KtNumberWriter numbers(out);
     numbers << "f   " << bodyId << "   " << materialId << "   " << vertices.count() << "   " << otherBodyId

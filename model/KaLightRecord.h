@@ -29,6 +29,8 @@ struct KaLightRecordCode {
 
 struct KaLightRecordForm {
     char letter;
+    // The record in a message: "Light", "Lighting model".
+    const char* name;
     const char* headWriteFailure;
     // Per kind 0 to 7: the message of a failed line, null for a kind the
     // record does not write.

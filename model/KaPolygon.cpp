@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "model/KaElementRoom.h"
 #include "model/KaRecordHead.h"
@@ -118,7 +119,16 @@ bool KaPolygon::read(std::istream& in) {
     return true;
 }
 
+const char* KaPolygon::kindName() const { return "Polygon"; }
+
+bool KaPolygon::prefixWritable(int, const std::string&) const { return true; }
+
 bool KaPolygon::write(std::ostream& out) const {
+    const std::string record = std::string(kindName()) + " of body " + std::to_string(bodyId) +
+                               " (material " + std::to_string(materialId) + ")";
+    for (int i = 0; i < vertices.count(); ++i) {
+        if (!prefixWritable(i, record) || !KaVertexWritable(vertices[i], i, record)) return false;
+    }
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
     KtNumberWriter numbers(out);
     writeTag(numbers);

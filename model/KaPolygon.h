@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <new>
+#include <string>
 
 #include "model/KaTextureCoords.h"
 #include "model/KaVertex.h"
@@ -94,6 +95,12 @@ protected:
     // The texture coordinates parallel to the vertices, when the kind has
     // them; they lose what the vertices lose.
     virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
+
+    // What a message calls a record of the kind, and whether what the kind
+    // writes before the vertex at `index` reads back (else it adds the error
+    // naming `record`); write asks both before any of the record is written.
+    virtual const char* kindName() const;
+    virtual bool prefixWritable(int index, const std::string& record) const;
 
     // makeWithRoom for a polygon kind of `objectSize` bytes that `make`
     // constructs at the start of the block; with `withCoords` the block

@@ -1,6 +1,7 @@
 #include "model/KaTexturedPolygon.h"
 
 #include <ostream>
+#include <string>
 
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
@@ -56,6 +57,14 @@ bool KaTexturedPolygon::readVertex(KaVertex& vertex, int index, KtNumberScan& in
     // A failed u or v leaves the stream failed, and the vertex says so.
     if (in.readFloat(u) && in.readFloat(v)) textureCoords[index] = KaTextureCoords(u, v);
     return vertex.read(in);
+}
+
+const char* KaTexturedPolygon::kindName() const { return "Textured polygon"; }
+
+bool KaTexturedPolygon::prefixWritable(int index, const std::string& record) const {
+    // A vertex beyond the coordinates is written at (0, 0).
+    if (index >= textureCoords.count()) return true;
+    return KaTextureCoordsWritable(textureCoords[index], index, record);
 }
 
 void KaTexturedPolygon::writeTag(KtNumberWriter& out) const { out << (sFlag ? "SP" : "P"); }

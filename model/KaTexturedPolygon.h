@@ -45,4 +45,6 @@ public:
 
 protected:
     KtDArray<KaTextureCoords>* parallelCoords() override { return &textureCoords; }
+    const char* kindName() const override;
+    bool prefixWritable(int index, const std::string& record) const override;
 };

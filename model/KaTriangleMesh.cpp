@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "model/KaElementRoom.h"
 #include "model/KaRecordHead.h"
@@ -95,6 +96,13 @@ bool KaTriangleMesh::readMesh(KtNumberScan& in, KtDArray<KaTextureCoords>* coord
 }
 
 bool KaTriangleMesh::writeMesh(std::ostream& out, const char* letter, const KaTextureCoords* coords) const {
+    const std::string record = std::string(coords ? "Textured triangle mesh" : "Triangle mesh") +
+                               " of body " + std::to_string(bodyId) + " (material " +
+                               std::to_string(materialId) + ")";
+    for (int i = 0; i < vertices.count(); ++i) {
+        if (coords && !KaTextureCoordsWritable(coords[i], i, record)) return false;
+        if (!KaVertexWritable(vertices[i], i, record)) return false;
+    }
     KtNumberWriter numbers(out);
     numbers << letter << "  " << bodyId << "  " << materialId << "  " << vertices.count() << "\n";
     if (numbers.fail()) {

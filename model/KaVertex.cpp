@@ -3,6 +3,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "model/KaRecordFinite.h"
+#include "model/KaVertexEffect.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
@@ -299,6 +301,31 @@ bool KaVertex::write(KtNumberWriter& out) const {
     }
     out << "-1\n";
     return true;
+}
+
+bool KaVertexWritable(const KaVertex& vertex, int index, const std::string& record) {
+    const float point[3] = {vertex.x, vertex.y, vertex.z};
+    const std::string number = std::to_string(index + 1);
+    if (!KaAllFinite(point, 3)) {
+        KaAddNotFiniteError(nullptr, record, "vertex " + number);
+        return false;
+    }
+    for (int i = 0; i < vertex.effects.count(); ++i) {
+        const Ka_VertexEffect* e = vertex.effects[i];
+        // An effect without a file id is left out of the record.
+        if (Ka_VertexEffect::fileIdOfType(e->type) < 0 || KaEffectWritesFinite(*e)) continue;
+        KaAddNotFiniteError(nullptr, record, "an effect of vertex " + number);
+        return false;
+    }
+    return true;
+}
+
+bool KaTextureCoordsWritable(const KaTextureCoords& coords, int index, const std::string& record) {
+    const float uv[2] = {coords.u, coords.v};
+    if (KaAllFinite(uv, 2)) return true;
+    KaAddNotFiniteError(nullptr, record,
+                        "the texture coordinate pair of vertex " + std::to_string(index + 1));
+    return false;
 }
 
 int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates) {

@@ -1,0 +1,20 @@
+// model/KaRecordFinite.h
+//
+// The numbers of the record-form model file. Every reader of a record takes
+// its values as plain numbers: an infinity or a NaN, written as "inf" or
+// "nan", would not read back, and the file would be lost for the whole
+// model. The writers therefore look at every value they are about to write
+// before any of the record is written and refuse the record instead, with
+// an error saying which record and which value. Used only inside model/.
+#pragma once
+
+#include <string>
+
+class KtStatus;
+
+// Whether each of the `count` values is a finite number.
+bool KaAllFinite(const float* values, int count);
+
+// Adds "<record> cannot be written: <what> holds a value that is not a
+// finite number." to `status` (null: the global one).
+void KaAddNotFiniteError(KtStatus* status, const std::string& record, const std::string& what);
