@@ -3,7 +3,6 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
-#include <string>
 
 #include "model/KaRecordFinite.h"
 #include "toolkit/core/KtStatus.h"
@@ -48,10 +47,7 @@ bool KaBone::write(std::ostream& out) const {
     const float* const points[2] = {first, second};
     for (int i = 0; i < 2; ++i) {
         if (KaAllFinite(points[i], 3)) continue;
-        KaAddNotFiniteError(
-            nullptr,
-            "Bone of body " + std::to_string(bodyId) + " (material " + std::to_string(materialId) + ")",
-            ends[i]);
+        KaAddNotFiniteError(nullptr, KaElementRecordName("Bone", bodyId, materialId), ends[i]);
         return false;
     }
     KtNumberWriter numbers(out);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
-#include <string>
 
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -62,10 +62,11 @@ bool KaFlexiblePolygon::read(std::istream& in) {
 }
 
 bool KaFlexiblePolygon::write(std::ostream& out) const {
-    const std::string record = "Flexible polygon of body " + std::to_string(bodyId) + " (material " +
-                               std::to_string(materialId) + ")";
     for (int i = 0; i < vertices.count(); ++i) {
-        if (!KaVertexWritable(vertices[i], i, record)) return false;
+        const char* what = KaVertexNotFinite(vertices[i]);
+        if (!what) continue;
+        KaAddNotFiniteVertexError("Flexible polygon", bodyId, materialId, what, i);
+        return false;
     }
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
     KtNumberWriter numbers(out);

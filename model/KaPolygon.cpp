@@ -2,9 +2,9 @@
 
 #include <istream>
 #include <ostream>
-#include <string>
 
 #include "model/KaElementRoom.h"
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordHead.h"
 #include "model/KaVertexChain.h"
 #include "toolkit/core/KtStatus.h"
@@ -121,13 +121,15 @@ bool KaPolygon::read(std::istream& in) {
 
 const char* KaPolygon::kindName() const { return "Polygon"; }
 
-bool KaPolygon::prefixWritable(int, const std::string&) const { return true; }
+const char* KaPolygon::prefixNotFinite(int) const { return nullptr; }
 
 bool KaPolygon::write(std::ostream& out) const {
-    const std::string record = std::string(kindName()) + " of body " + std::to_string(bodyId) +
-                               " (material " + std::to_string(materialId) + ")";
     for (int i = 0; i < vertices.count(); ++i) {
-        if (!prefixWritable(i, record) || !KaVertexWritable(vertices[i], i, record)) return false;
+        const char* what = prefixNotFinite(i);
+        if (!what) what = KaVertexNotFinite(vertices[i]);
+        if (!what) continue;
+        KaAddNotFiniteVertexError(kindName(), bodyId, materialId, what, i);
+        return false;
     }
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
     KtNumberWriter numbers(out);

@@ -31,7 +31,6 @@
 #include <cstdint>
 #include <iosfwd>
 #include <new>
-#include <string>
 
 #include "model/KaTextureCoords.h"
 #include "model/KaVertex.h"
@@ -96,11 +95,12 @@ protected:
     // them; they lose what the vertices lose.
     virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
 
-    // What a message calls a record of the kind, and whether what the kind
-    // writes before the vertex at `index` reads back (else it adds the error
-    // naming `record`); write asks both before any of the record is written.
+    // What a message calls a record of the kind, and what the kind writes
+    // before the vertex at `index` that would not read back (null: nothing,
+    // else as KaTextureCoordsNotFinite); write asks before any of the record
+    // is written.
     virtual const char* kindName() const;
-    virtual bool prefixWritable(int index, const std::string& record) const;
+    virtual const char* prefixNotFinite(int index) const;
 
     // makeWithRoom for a polygon kind of `objectSize` bytes that `make`
     // constructs at the start of the block; with `withCoords` the block

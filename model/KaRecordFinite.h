@@ -18,3 +18,11 @@ bool KaAllFinite(const float* values, int count);
 // Adds "<record> cannot be written: <what> holds a value that is not a
 // finite number." to `status` (null: the global one).
 void KaAddNotFiniteError(KtStatus* status, const std::string& record, const std::string& what);
+
+// A geometry element's record in such a message: "<kind> of body <bodyId>
+// (material <materialId>)".
+std::string KaElementRecordName(const char* kind, int bodyId, int materialId);
+
+// For the vertex records: `what` of the vertex at `index` (from 0), as in
+// "vertex 3", said of the element's record.
+void KaAddNotFiniteVertexError(const char* kind, int bodyId, int materialId, const char* what, int index);

@@ -1,7 +1,6 @@
 #include "model/KaTexturedPolygon.h"
 
 #include <ostream>
-#include <string>
 
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
@@ -61,10 +60,9 @@ bool KaTexturedPolygon::readVertex(KaVertex& vertex, int index, KtNumberScan& in
 
 const char* KaTexturedPolygon::kindName() const { return "Textured polygon"; }
 
-bool KaTexturedPolygon::prefixWritable(int index, const std::string& record) const {
+const char* KaTexturedPolygon::prefixNotFinite(int index) const {
     // A vertex beyond the coordinates is written at (0, 0).
-    if (index >= textureCoords.count()) return true;
-    return KaTextureCoordsWritable(textureCoords[index], index, record);
+    return index < textureCoords.count() ? KaTextureCoordsNotFinite(textureCoords[index]) : nullptr;
 }
 
 void KaTexturedPolygon::writeTag(KtNumberWriter& out) const { out << (sFlag ? "SP" : "P"); }

@@ -46,5 +46,5 @@ public:
 protected:
     KtDArray<KaTextureCoords>* parallelCoords() override { return &textureCoords; }
     const char* kindName() const override;
-    bool prefixWritable(int index, const std::string& record) const override;
+    const char* prefixNotFinite(int index) const override;
 };

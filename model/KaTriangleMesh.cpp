@@ -2,9 +2,9 @@
 
 #include <istream>
 #include <ostream>
-#include <string>
 
 #include "model/KaElementRoom.h"
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -96,12 +96,13 @@ bool KaTriangleMesh::readMesh(KtNumberScan& in, KtDArray<KaTextureCoords>* coord
 }
 
 bool KaTriangleMesh::writeMesh(std::ostream& out, const char* letter, const KaTextureCoords* coords) const {
-    const std::string record = std::string(coords ? "Textured triangle mesh" : "Triangle mesh") +
-                               " of body " + std::to_string(bodyId) + " (material " +
-                               std::to_string(materialId) + ")";
     for (int i = 0; i < vertices.count(); ++i) {
-        if (coords && !KaTextureCoordsWritable(coords[i], i, record)) return false;
-        if (!KaVertexWritable(vertices[i], i, record)) return false;
+        const char* what = coords ? KaTextureCoordsNotFinite(coords[i]) : nullptr;
+        if (!what) what = KaVertexNotFinite(vertices[i]);
+        if (!what) continue;
+        KaAddNotFiniteVertexError(coords ? "Textured triangle mesh" : "Triangle mesh", bodyId, materialId,
+                                  what, i);
+        return false;
     }
     KtNumberWriter numbers(out);
     numbers << letter << "  " << bodyId << "  " << materialId << "  " << vertices.count() << "\n";

@@ -303,29 +303,21 @@ bool KaVertex::write(KtNumberWriter& out) const {
     return true;
 }
 
-bool KaVertexWritable(const KaVertex& vertex, int index, const std::string& record) {
+const char* KaVertexNotFinite(const KaVertex& vertex) {
     const float point[3] = {vertex.x, vertex.y, vertex.z};
-    const std::string number = std::to_string(index + 1);
-    if (!KaAllFinite(point, 3)) {
-        KaAddNotFiniteError(nullptr, record, "vertex " + number);
-        return false;
-    }
+    if (!KaAllFinite(point, 3)) return "vertex";
     for (int i = 0; i < vertex.effects.count(); ++i) {
         const Ka_VertexEffect* e = vertex.effects[i];
         // An effect without a file id is left out of the record.
-        if (Ka_VertexEffect::fileIdOfType(e->type) < 0 || KaEffectWritesFinite(*e)) continue;
-        KaAddNotFiniteError(nullptr, record, "an effect of vertex " + number);
-        return false;
+        if (Ka_VertexEffect::fileIdOfType(e->type) >= 0 && !KaEffectWritesFinite(*e))
+            return "an effect of vertex";
     }
-    return true;
+    return nullptr;
 }
 
-bool KaTextureCoordsWritable(const KaTextureCoords& coords, int index, const std::string& record) {
+const char* KaTextureCoordsNotFinite(const KaTextureCoords& coords) {
     const float uv[2] = {coords.u, coords.v};
-    if (KaAllFinite(uv, 2)) return true;
-    KaAddNotFiniteError(nullptr, record,
-                        "the texture coordinate pair of vertex " + std::to_string(index + 1));
-    return false;
+    return KaAllFinite(uv, 2) ? nullptr : "the texture coordinate pair of vertex";
 }
 
 int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates) {

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <string>
 
 #include "model/KaTextureCoords.h"
 #include "model/KaVertexEffects.h"
@@ -75,15 +74,13 @@ public:
     KaVertexEffects effects;
 };
 
-// Whether the record `record` (as a message names it) can write the vertex
-// at `index` (from 0) so that it reads back: its point and every effect it
-// writes hold finite numbers. Else adds "<record> cannot be written: vertex
-// <index + 1> holds a value that is not a finite number." (or "an effect of
-// vertex ...") to the global status.
-bool KaVertexWritable(const KaVertex& vertex, int index, const std::string& record);
-// As KaVertexWritable for the texture coordinates written before the vertex
-// ("the texture coordinate pair of vertex <index + 1>").
-bool KaTextureCoordsWritable(const KaTextureCoords& coords, int index, const std::string& record);
+// What of the vertex a record cannot write so that it reads back: null when
+// its point and every effect it writes hold finite numbers, else "vertex"
+// or "an effect of vertex", for a message that adds the vertex's number.
+const char* KaVertexNotFinite(const KaVertex& vertex);
+// As KaVertexNotFinite for the texture coordinates a record writes before
+// the vertex: null or "the texture coordinate pair of vertex".
+const char* KaTextureCoordsNotFinite(const KaTextureCoords& coords);
 
 // Drops each vertex equal (exact point) to the one before it, then the last
 // vertex when it equals the first (a single vertex is its own last).
