@@ -1,5 +1,6 @@
 #include "model/KaVertex.h"
 
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -304,8 +305,9 @@ bool KaVertex::write(KtNumberWriter& out) const {
 }
 
 const char* KaVertexNotFinite(const KaVertex& vertex) {
-    const float point[3] = {vertex.x, vertex.y, vertex.z};
-    if (!KaAllFinite(point, 3)) return "vertex";
+    // Every vertex of a model passes here on each save: the point is looked
+    // at in place.
+    if (!(std::isfinite(vertex.x) && std::isfinite(vertex.y) && std::isfinite(vertex.z))) return "vertex";
     for (int i = 0; i < vertex.effects.count(); ++i) {
         const Ka_VertexEffect* e = vertex.effects[i];
         // An effect without a file id is left out of the record.
