@@ -11,8 +11,10 @@
 // "Degnerate polygon in model.".
 //
 // Failure: read and write add one error to the global status for the first
-// problem and return false; the polygon keeps the vertices read before it.
-// A vertex count below 0 is refused; the count sizes the first block only
+// problem and return false; the polygon keeps the vertices read before it;
+// write refuses a record holding a value that is not a finite number before
+// any of it is written (model/KaRecordFinite.h). A vertex count below 0 is
+// refused; the count sizes the first block only
 // up to 16 vertices, and storage grows beyond that with the vertices
 // actually read, so a count larger than the text fails at the first
 // missing vertex without allocating for it.
