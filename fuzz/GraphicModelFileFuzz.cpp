@@ -1,10 +1,11 @@
 // Graphic model files through their entry points: the header check and
 // the whole reader, records with their error report or, for version 2.0,
 // the sectioned reader and the conversion into the model. A model that
-// reads must be written as a version 1.30 text, unless a body matrix holds
-// an infinity or a NaN, or a body, material or muscle name holds a line
-// break or a zero byte, which the records cannot carry and their writers
-// refuse. One that holds only finite numbers must also be written as a
+// reads must be written as a version 1.30 text, unless a value a record
+// writes is an infinity or a NaN (a value beyond the float range reads as
+// one), or a body, material or muscle name holds a line break or a zero
+// byte, which the records cannot carry and their writers refuse with their
+// error. One that is written must also be written as a
 // version 2.0 file that reads back, or be refused by the conversion with its
 // error, and the file (converted body by body as it is written) must hold
 // the text of the whole conversion written at once for the file's folder;
@@ -14,7 +15,6 @@
 // name (every relative one is completed to one) reads back from the saved
 // file as the model held it.
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,18 +49,6 @@ protected:
     std::abort();
 }
 
-// Whether a body's matrix holds an infinity or a NaN.
-bool HoldsNonFiniteBody(const KaGraphicModel& model) {
-    for (int i = 0; i < model.bodies.count(); ++i) {
-        if (!model.bodies[i]) continue;
-        float m[16];
-        model.bodies[i]->getMatrix(m);
-        for (float v : m)
-            if (!std::isfinite(v)) return true;
-    }
-    return false;
-}
-
 // Whether a name the records write on a line of their own holds what that
 // line cannot carry: a line break, or a zero byte the reader would cut at.
 bool HoldsUnwritableName(const KaGraphicModel& model) {
@@ -84,16 +72,28 @@ std::string Written(const KaGraphicModel& model) {
     return out.str();
 }
 
-bool HoldsNonFinite(const std::string& text) {
-    return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
-}
-
 // The messages of the global status, newest first.
 std::string Report() {
     std::string report;
     for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older())
         report += std::string(m->text().isNull() ? "" : m->text().c_str()) + "\n";
     return report;
+}
+
+// Whether a record writer refused a value that is not a finite number. A
+// long body or material name can make the status cut the message before
+// its last words, so a message cut there counts by its opening.
+bool RefusedNotFinite() {
+    const size_t cut = 1023;
+    for (const KtMessage* m = KtGlobalStatus.newest(); m; m = m->older()) {
+        if (m->text().isNull()) continue;
+        const std::string text = m->text().c_str();
+        if (text.find(" holds a value that is not a finite number.") != std::string::npos) return true;
+        if (text.size() >= cut &&
+            (text.compare(0, 6, "Body \"") == 0 || text.compare(0, 10, "Material \"") == 0))
+            return true;
+    }
+    return false;
 }
 
 // Whether the sectioned writer refused a record whose text could not carry
@@ -218,14 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool written = KaWriteGraphicModel(model, out);
         text = out.str();
         if (!written) {
-            if (!HoldsNonFiniteBody(model) && !HoldsUnwritableName(model))
+            if (!RefusedNotFinite() && !HoldsUnwritableName(model))
                 Fail("a model that read does not write", Report());
             KtFuzzResetStatus();
             return 0;
         }
     }
     KtFuzzResetStatus();
-    if (HoldsNonFinite(text)) return 0;
     CheckVersion2(model);
     KtFuzzResetStatus();
     // A model of a sectioned file may hold what records cannot: two flex

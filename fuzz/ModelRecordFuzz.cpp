@@ -1,10 +1,13 @@
 // The record readers of the model elements. The first byte picks the reader
-// (material, texture data, vertex, F, SF, P, SP, f, T, t, B, m, X, G, I),
+// (material, texture data, vertex, F, SF, P, SP, f, T, t, B, X, G, I),
 // the rest is the record's text after its letter. A record that reads must
 // write a text that reads again, and from then on writes the same bytes; a
-// writer that refuses a record (the body record, for a matrix that is not
-// finite; a body, material or muscle record, for a name that would not read
-// back) must write nothing.
+// writer that refuses a record (for a value that is not a finite number,
+// which a value beyond the float range reads as; a body, material or muscle
+// record, for a name that would not read back) must write nothing. A bare
+// vertex is no record: its writer leaves that check to the records it
+// stands in, so only its text may hold an "inf" or "nan" that does not
+// read back.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include "model/KaTexturedTriangleMesh.h"
 #include "model/KaTriangleMesh.h"
 #include "model/KaVertex.h"
+#include "toolkit/core/KtStatus.h"
 
 namespace {
 
@@ -40,9 +44,8 @@ bool Written(const T& element, std::string& text) {
     return written;
 }
 
-// A value too large for a float reads as an infinity and is written as the
-// number "inf", which no reader accepts; only such a text may fail to read
-// back.
+// A value too large for a float reads as an infinity and is written by the
+// bare vertex as the number "inf", which no reader accepts.
 bool HasNonFinite(const std::string& text) {
     for (const char* word : {"inf", "nan"}) {
         for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
@@ -69,6 +72,15 @@ bool Round(const std::string& text, Setup setup, std::string& written, bool& ref
         std::fprintf(stderr, "a refused record was written in part:\n%s\n", written.c_str());
         std::abort();
     }
+    // A refusal says why; a long name can make the status cut the message
+    // at its limit before those words.
+    const KtMessage* newest = KtGlobalStatus.newest();
+    const std::string why = newest && !newest->text().isNull() ? newest->text().c_str() : "";
+    if (why.size() < 1023 && why.find(" holds a value that is not a finite number.") == std::string::npos &&
+        why.find(" would not read back as it is.") == std::string::npos) {
+        std::fprintf(stderr, "a record was refused without its reason:\n%s\n", why.c_str());
+        std::abort();
+    }
     refused = true;
     return false;
 }
@@ -78,7 +90,7 @@ bool Round(const std::string& text, Setup setup, std::string& written, bool& ref
 // again. Six decimals may merge vertices that differed in the input, so
 // from the second round on the text must stay the same.
 template <class T, class Setup>
-void ReadWriteRead(const std::string& text, const char* head, Setup setup) {
+void ReadWriteRead(const std::string& text, const char* head, Setup setup, bool mayHoldNonFinite = false) {
     std::string first, second, third;
     bool refused = false;
     if (!Round<T>(text, setup, first, refused)) return;
@@ -88,7 +100,7 @@ void ReadWriteRead(const std::string& text, const char* head, Setup setup) {
         std::abort();
     }
     if (!Round<T>(first.substr(prefix.size()), setup, second, refused)) {
-        if (HasNonFinite(first)) return;
+        if (mayHoldNonFinite && HasNonFinite(first)) return;
         std::fprintf(stderr, "written record does not read back:\n%s\n", first.c_str());
         std::abort();
     }
@@ -117,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadWriteRead<KaTexture>(text, "100", none);
             break;
         case 2:
-            ReadWriteRead<KaVertex>(text, "", none);
+            ReadWriteRead<KaVertex>(text, "", none, true);
             break;
         case 3:
             ReadWriteRead<KaPolygon>(text, "F", none);
@@ -139,6 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 9:
             ReadWriteRead<KaTexturedTriangleMesh>(text, "t", none);
+            break;
+        case 10:
+            ReadWriteRead<KaBone>(text, "B", none);
             break;
         case 12:
             // The file reader takes the letter line; the body record follows.

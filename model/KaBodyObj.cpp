@@ -5,7 +5,9 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <string>
 
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordLineName.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/geometry/KtMatrix.h"
@@ -21,8 +23,6 @@ const char* const kRowWriteFailure[4] = {
     "Unable to write transformation row 4.",
 };
 
-const char kNotFinite[] =
-    "Body \"%s\" (id %d) cannot be written: row %d of its matrix holds a value that is not a finite number.";
 const char kUnwritableName[] = "Body \"%s\" (id %d) cannot be written: its %s would not read back as it is.";
 
 // A null name is written and listed as its text would be: empty.
@@ -157,11 +157,11 @@ bool KaBodyObj::write(std::ostream& out, KtStatus* status) const {
     // The record reads its matrix as plain numbers: "inf" or "nan" would
     // not read back, so such a body is refused before any of it is written.
     for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            if (std::isfinite(m_matrix[row * 4 + col])) continue;
-            KtAddError(status, kNotFinite, TextOf(m_name), m_id, row + 1);
-            return false;
-        }
+        if (KaAllFinite(m_matrix + row * 4, 3)) continue;
+        KaAddNotFiniteError(status,
+                            "Body \"" + std::string(TextOf(m_name)) + "\" (id " + std::to_string(m_id) + ")",
+                            "row " + std::to_string(row + 1) + " of its matrix");
+        return false;
     }
     // The name and the parent's name stand on lines of their own: a line
     // break in either would shift every line after it. The parent's name is

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "model/KaRecordFinite.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/numerics/KtPointSet.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -42,6 +43,13 @@ bool KaBone::read(std::istream& in) {
 }
 
 bool KaBone::write(std::ostream& out) const {
+    const char* const ends[2] = {"its first point", "its second point"};
+    const float* const points[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        if (KaAllFinite(points[i], 3)) continue;
+        KaAddNotFiniteError(nullptr, KaElementRecordName("Bone", bodyId, materialId), ends[i]);
+        return false;
+    }
     KtNumberWriter numbers(out);
     numbers << "B  " << bodyId;
     if (numbers.fail()) {

@@ -7,7 +7,9 @@
 //
 // Failure: read and write add one error to the global status for the first
 // problem and return false; an end point is stored only when all three of
-// its numbers were read. The tube functions report nothing.
+// its numbers were read; write refuses an end point that is not finite
+// before any of the record is written (model/KaRecordFinite.h). The tube
+// functions report nothing.
 #pragma once
 
 #include <iosfwd>

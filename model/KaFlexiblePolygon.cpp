@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -61,6 +62,12 @@ bool KaFlexiblePolygon::read(std::istream& in) {
 }
 
 bool KaFlexiblePolygon::write(std::ostream& out) const {
+    for (int i = 0; i < vertices.count(); ++i) {
+        const char* what = KaVertexNotFinite(vertices[i]);
+        if (!what) continue;
+        KaAddNotFiniteVertexError("Flexible polygon", bodyId, materialId, what, i);
+        return false;
+    }
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
     KtNumberWriter numbers(out);
     numbers << "f   " << bodyId << "   " << materialId << "   " << vertices.count() << "   " << otherBodyId

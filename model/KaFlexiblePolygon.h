@@ -8,7 +8,9 @@
 //
 // Failure: read and write add one error to the global status for the first
 // problem and return false; the polygon keeps the vertices read before it.
-// A count below 0 is refused, and storage grows with the vertices read.
+// A count below 0 is refused, and storage grows with the vertices read;
+// write refuses a record holding a value that is not a finite number before
+// any of it is written (model/KaRecordFinite.h).
 #pragma once
 
 #include <iosfwd>

@@ -52,6 +52,7 @@ const KaLightRecordCode kCodes[] = {
 // Specular (2), local viewer (4) and attenuation (5) have no line.
 const KaLightRecordForm kForm = {
     'I',
+    "Light",
     "Unable to write id and flag indicating whether the light is on or off.",
     {"Unable to write color attribute data.", "Unable to write ambient attribute data.", nullptr,
      "Unable to write position attribute data.", nullptr, nullptr,

@@ -2,7 +2,9 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
+#include "model/KaRecordFinite.h"
 #include "toolkit/core/KtStatus.h"
 
 namespace {
@@ -18,6 +20,10 @@ bool ReadValues(std::istream& in, float* values, int n) {
     for (int i = 0; i < n; ++i) values[i] = static_cast<float>(read[i]);
     return true;
 }
+
+// Per kind 0 to 7, the attribute in a message.
+const char* const kKindNames[8] = {"diffuse",      "ambient",     "specular",       "position",
+                                   "local viewer", "attenuation", "spot direction", "spot light"};
 
 bool WriteLine(std::ostream& out, const Ka_LightAttr& attr) {
     float packed[1 + kMaxValues];
@@ -66,6 +72,18 @@ bool KaReadLightRecord(std::istream& in, const KaLightRecordForm& form, int& id,
 
 bool KaWriteLightRecord(std::ostream& out, const KaLightRecordForm& form, int id, bool on,
                         const KtList<Ka_LightAttr*>& attributes, KtStatus* status) {
+    for (KtListIterator<Ka_LightAttr*> it(attributes); !it.atEnd(); it.next()) {
+        const Ka_LightAttr* attr = *it.data();
+        if (!attr || attr->kind < 0 || attr->kind > KaLightAttrSpotLight ||
+            !form.kindWriteFailure[attr->kind])
+            continue;
+        float packed[1 + kMaxValues];
+        const float* end = attr->pack(packed);
+        if (KaAllFinite(packed + 1, static_cast<int>(end - packed - 1))) continue;
+        KaAddNotFiniteError(status, std::string(form.name) + " (id " + std::to_string(id) + ")",
+                            "its " + std::string(kKindNames[attr->kind]) + " attribute");
+        return false;
+    }
     out << form.letter << "   " << id << "   " << (on ? 1 : 0) << "\n";
     if (out.fail()) {
         KtAddError(status, "%s", form.headWriteFailure);

@@ -8,6 +8,9 @@
 //
 // Reading and writing add one error to the given status (null: the global
 // one) and stop at the first problem; the attributes read before it stay.
+// Writing refuses a record an attribute of which, among those it writes,
+// holds a value that is not a finite number, before any of it is written
+// (model/KaRecordFinite.h).
 #pragma once
 
 #include <iosfwd>
@@ -29,6 +32,8 @@ struct KaLightRecordCode {
 
 struct KaLightRecordForm {
     char letter;
+    // The record in a message: "Light", "Lighting model".
+    const char* name;
     const char* headWriteFailure;
     // Per kind 0 to 7: the message of a failed line, null for a kind the
     // record does not write.

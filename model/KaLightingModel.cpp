@@ -25,6 +25,7 @@ const KaLightRecordCode kCodes[] = {
 
 const KaLightRecordForm kForm = {
     'G',
+    "Lighting model",
     "Unable to write id and flag indicating whether the lighting model is on or off.",
     {nullptr, "Unable to write ambient attribute data.", nullptr, nullptr,
      "Unable to write local viewer attribute data.", "Unable to write attenuation attribute data.", nullptr,

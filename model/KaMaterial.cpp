@@ -2,7 +2,9 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordLineName.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -15,23 +17,24 @@ struct AttrRecord {
     int fileId;
     int type;
     bool color;
+    const char* name;  // in a message
     const char* readFailure;
     const char* typeWriteFailure;
     const char* dataWriteFailure;
 };
 
 const AttrRecord kAttrRecords[] = {
-    {1, Ka_MatAttr::kEmission, true, "Unable to read material emission attribute.",
+    {1, Ka_MatAttr::kEmission, true, "emission", "Unable to read material emission attribute.",
      "Unable to write emission attribute type.", "Unable to write emission attribute data."},
-    {2, Ka_MatAttr::kAmbient, true, "Unable to read material ambient attribute.",
+    {2, Ka_MatAttr::kAmbient, true, "ambient", "Unable to read material ambient attribute.",
      "Unable to write ambient attribute type.", "Unable to write ambient attribute data."},
-    {3, Ka_MatAttr::kDiffuse, true, "Unable to read material diffuse attribute.",
+    {3, Ka_MatAttr::kDiffuse, true, "diffuse", "Unable to read material diffuse attribute.",
      "Unable to write diffuse attribute type.", "Unable to write diffuse attribute data."},
-    {4, Ka_MatAttr::kSpecular, true, "Unable to read material specular attribute.",
+    {4, Ka_MatAttr::kSpecular, true, "specular", "Unable to read material specular attribute.",
      "Unable to write specular attribute type.", "Unable to write specular attribute data."},
-    {5, Ka_MatAttr::kShininess, false, "Unable to read material shininess attribute.",
+    {5, Ka_MatAttr::kShininess, false, "shininess", "Unable to read material shininess attribute.",
      "Unable to write shininess attribute type.", "Unable to write shininess attribute data."},
-    {7, Ka_MatAttr::kAlpha, false, "Unable to read material alpha attribute.",
+    {7, Ka_MatAttr::kAlpha, false, "alpha", "Unable to read material alpha attribute.",
      "Unable to write alpha attribute type.", "Unable to write alpha attribute data."},
 };
 
@@ -229,6 +232,19 @@ bool KaMaterial::write(std::ostream& out) const {
     if (!KaNameFitsRecordLine(name)) {
         KtAddError("Material \"%s\" (id %d) cannot be written: its name would not read back as it is.",
                    KaRecordNameText(name), id);
+        return false;
+    }
+    for (KtListIterator<Ka_MatAttr*> it(attributes); !it.atEnd(); it.next()) {
+        const Ka_MatAttr* a = *it.data();
+        const AttrRecord* r = a ? RecordOfType(a->type) : nullptr;
+        if (!r) continue;
+        float packed[4];
+        const float* end = a->pack(packed);
+        if (KaAllFinite(packed + 1, static_cast<int>(end - packed - 1))) continue;
+        KaAddNotFiniteError(
+            nullptr,
+            "Material \"" + std::string(KaRecordNameText(name)) + "\" (id " + std::to_string(id) + ")",
+            "its " + std::string(r->name) + " attribute");
         return false;
     }
     out << "M   " << id;

@@ -13,7 +13,9 @@
 //
 // Failure: read and write add one error to the global status for the first
 // problem, stop there and return false; the material keeps what was read
-// before it.
+// before it. Write refuses a name that would not read back, and an
+// attribute value that is not a finite number (model/KaRecordFinite.h),
+// before any of the record is written.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "model/KaElementRoom.h"
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordHead.h"
 #include "model/KaVertexChain.h"
 #include "toolkit/core/KtStatus.h"
@@ -118,7 +119,18 @@ bool KaPolygon::read(std::istream& in) {
     return true;
 }
 
+const char* KaPolygon::kindName() const { return "Polygon"; }
+
+const char* KaPolygon::prefixNotFinite(int) const { return nullptr; }
+
 bool KaPolygon::write(std::ostream& out) const {
+    for (int i = 0; i < vertices.count(); ++i) {
+        const char* what = prefixNotFinite(i);
+        if (!what) what = KaVertexNotFinite(vertices[i]);
+        if (!what) continue;
+        KaAddNotFiniteVertexError(kindName(), bodyId, materialId, what, i);
+        return false;
+    }
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
     KtNumberWriter numbers(out);
     writeTag(numbers);

@@ -11,8 +11,10 @@
 // "Degnerate polygon in model.".
 //
 // Failure: read and write add one error to the global status for the first
-// problem and return false; the polygon keeps the vertices read before it.
-// A vertex count below 0 is refused; the count sizes the first block only
+// problem and return false; the polygon keeps the vertices read before it;
+// write refuses a record holding a value that is not a finite number before
+// any of it is written (model/KaRecordFinite.h). A vertex count below 0 is
+// refused; the count sizes the first block only
 // up to 16 vertices, and storage grows beyond that with the vertices
 // actually read, so a count larger than the text fails at the first
 // missing vertex without allocating for it.
@@ -94,6 +96,13 @@ protected:
     // The texture coordinates parallel to the vertices, when the kind has
     // them; they lose what the vertices lose.
     virtual KtDArray<KaTextureCoords>* parallelCoords() { return nullptr; }
+
+    // What a message calls a record of the kind, and what the kind writes
+    // before the vertex at `index` that would not read back (null: nothing,
+    // else as KaTextureCoordsNotFinite); write asks before any of the record
+    // is written.
+    virtual const char* kindName() const;
+    virtual const char* prefixNotFinite(int index) const;
 
     // makeWithRoom for a polygon kind of `objectSize` bytes that `make`
     // constructs at the start of the block; with `withCoords` the block

@@ -58,6 +58,13 @@ bool KaTexturedPolygon::readVertex(KaVertex& vertex, int index, KtNumberScan& in
     return vertex.read(in);
 }
 
+const char* KaTexturedPolygon::kindName() const { return "Textured polygon"; }
+
+const char* KaTexturedPolygon::prefixNotFinite(int index) const {
+    // A vertex beyond the coordinates is written at (0, 0).
+    return index < textureCoords.count() ? KaTextureCoordsNotFinite(textureCoords[index]) : nullptr;
+}
+
 void KaTexturedPolygon::writeTag(KtNumberWriter& out) const { out << (sFlag ? "SP" : "P"); }
 
 bool KaTexturedPolygon::writeVertex(const KaVertex& vertex, int index, KtNumberWriter& out) const {

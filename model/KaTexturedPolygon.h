@@ -45,4 +45,6 @@ public:
 
 protected:
     KtDArray<KaTextureCoords>* parallelCoords() override { return &textureCoords; }
+    const char* kindName() const override;
+    const char* prefixNotFinite(int index) const override;
 };

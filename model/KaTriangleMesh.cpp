@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "model/KaElementRoom.h"
+#include "model/KaRecordFinite.h"
 #include "model/KaRecordHead.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
@@ -95,6 +96,14 @@ bool KaTriangleMesh::readMesh(KtNumberScan& in, KtDArray<KaTextureCoords>* coord
 }
 
 bool KaTriangleMesh::writeMesh(std::ostream& out, const char* letter, const KaTextureCoords* coords) const {
+    for (int i = 0; i < vertices.count(); ++i) {
+        const char* what = coords ? KaTextureCoordsNotFinite(coords[i]) : nullptr;
+        if (!what) what = KaVertexNotFinite(vertices[i]);
+        if (!what) continue;
+        KaAddNotFiniteVertexError(coords ? "Textured triangle mesh" : "Triangle mesh", bodyId, materialId,
+                                  what, i);
+        return false;
+    }
     KtNumberWriter numbers(out);
     numbers << letter << "  " << bodyId << "  " << materialId << "  " << vertices.count() << "\n";
     if (numbers.fail()) {

@@ -8,9 +8,10 @@
 //
 // Failure: read adds one error to the global status for the first problem
 // and returns false, keeping what it read; a count below 0 is refused and
-// storage grows with the vertices read. Write reports a failed head line
-// and stops; a vertex that fails leaves its message and the others are
-// still written; the result says whether the stream took everything.
+// storage grows with the vertices read. Write refuses a record holding a
+// value that is not a finite number before any of it is written
+// (model/KaRecordFinite.h), reports a failed head line and stops; a vertex that fails leaves its message and
+// the others are still written; the result says whether the stream took everything.
 //
 // A mesh made by makeWithRoom keeps its vertices, their swap flags and the
 // slots of the vertices' effect lists in its own block (model/KaPolygon.h

@@ -1,8 +1,11 @@
 #include "model/KaVertex.h"
 
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
+#include "model/KaRecordFinite.h"
+#include "model/KaVertexEffect.h"
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
@@ -299,6 +302,24 @@ bool KaVertex::write(KtNumberWriter& out) const {
     }
     out << "-1\n";
     return true;
+}
+
+const char* KaVertexNotFinite(const KaVertex& vertex) {
+    // Every vertex of a model passes here on each save: the point is looked
+    // at in place.
+    if (!(std::isfinite(vertex.x) && std::isfinite(vertex.y) && std::isfinite(vertex.z))) return "vertex";
+    for (int i = 0; i < vertex.effects.count(); ++i) {
+        const Ka_VertexEffect* e = vertex.effects[i];
+        // An effect without a file id is left out of the record.
+        if (Ka_VertexEffect::fileIdOfType(e->type) >= 0 && !KaEffectWritesFinite(*e))
+            return "an effect of vertex";
+    }
+    return nullptr;
+}
+
+const char* KaTextureCoordsNotFinite(const KaTextureCoords& coords) {
+    const float uv[2] = {coords.u, coords.v};
+    return KaAllFinite(uv, 2) ? nullptr : "the texture coordinate pair of vertex";
 }
 
 int KaRemoveDuplicateVertices(KtDArray<KaVertex>& vertices, KtDArray<KaTextureCoords>* coordinates) {

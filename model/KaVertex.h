@@ -74,6 +74,14 @@ public:
     KaVertexEffects effects;
 };
 
+// What of the vertex a record cannot write so that it reads back: null when
+// its point and every effect it writes hold finite numbers, else "vertex"
+// or "an effect of vertex", for a message that adds the vertex's number.
+const char* KaVertexNotFinite(const KaVertex& vertex);
+// As KaVertexNotFinite for the texture coordinates a record writes before
+// the vertex: null or "the texture coordinate pair of vertex".
+const char* KaTextureCoordsNotFinite(const KaTextureCoords& coords);
+
 // Drops each vertex equal (exact point) to the one before it, then the last
 // vertex when it equals the first (a single vertex is its own last).
 // `coordinates`, when given, is parallel to the vertices and loses the same

@@ -1,5 +1,7 @@
 #include "model/KaVertexEffect.h"
 
+#include "model/KaRecordFinite.h"
+
 #include "toolkit/core/KtStatus.h"
 #include "toolkit/text/KtNumberScan.h"
 #include "toolkit/text/KtNumberWriter.h"
@@ -167,3 +169,19 @@ bool KaVertexBlendEffect::readData(KtNumberScan&) { return true; }
 bool KaVertexBlendEffect::writeData(KtNumberWriter&) const { return true; }
 
 Ka_VertexEffect* KaVertexBlendEffect::clone() const { return new KaVertexBlendEffect(*this); }
+
+bool KaEffectWritesFinite(const Ka_VertexEffect& effect) {
+    if (const KaVertexMorphL1V2Effect* e = dynamic_cast<const KaVertexMorphL1V2Effect*>(&effect)) {
+        const float values[] = {e->op[0], e->op[1], e->op[2], e->lv, e->uv};
+        return KaAllFinite(values, 5);
+    }
+    if (const KaVertexBulgeEffect* e = dynamic_cast<const KaVertexBulgeEffect*>(&effect)) {
+        const float values[] = {e->bo[0], e->bo[1], e->bo[2], e->bc[0], e->bc[1], e->bc[2], e->br, e->fv};
+        return KaAllFinite(values, 8);
+    }
+    if (const KaVertexFlexEffect* e = dynamic_cast<const KaVertexFlexEffect*>(&effect))
+        return KaAllFinite(&e->weight, 1);
+    if (const KaVertexFlex2Effect* e = dynamic_cast<const KaVertexFlex2Effect*>(&effect))
+        return KaAllFinite(&e->weight, 1);
+    return true;
+}

@@ -110,3 +110,7 @@ public:
     KtStr sliderGroupName;
     KtStr sliderName;
 };
+
+// Whether every value the effect writes in the text form is a finite number;
+// a blend effect writes none.
+bool KaEffectWritesFinite(const Ka_VertexEffect& effect);

@@ -18,6 +18,7 @@
 #include "model/KaBone.h"
 #include "model/KaFlexiblePolygon.h"
 #include "model/KaGraphicModel.h"
+#include "model/KaLight.h"
 #include "model/KaMDSliderGroup.h"
 #include "model/KaMaterial.h"
 #include "model/KaMuscle.h"
@@ -969,6 +970,171 @@ TEST_F(GraphicModelFile, ARecordNameThatWouldNotReadBackIsRefusedAndTheFileLeftA
     EXPECT_EQ(kttest::Show(firstMaterial(back)->name), "skin");
     ASSERT_EQ(back.muscles.size(), 1u);
     EXPECT_EQ(kttest::Show(back.muscles[0]->name), "calf\rleft");
+    KtGlobalStatus.clear();
+}
+
+TEST_F(GraphicModelFile, ARecordValueThatIsNotFiniteIsRefusedAndTheFileLeftAsItWas) {
+    // No record reader takes "inf" or "nan" for a number, and a value beyond
+    // the float range reads as an infinity: each record holding one is
+    // refused before the save replaces the file, and says which value.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const auto flex2 = [](KaVertex& v) { return static_cast<KaVertexFlex2Effect*>(v.effects[0]); };
+    const auto material = [](KaGraphicModel& m, int index) {
+        KtListIterator<KaMaterial*> it(m.materials);
+        for (int i = 0; i < index; ++i) it.next();
+        return *it.data();
+    };
+    const std::string fixture = FromFixture();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void(KaGraphicModel&)> spoil;  // or null
+        Texts messages;                              // before "Unable to write '<path>'."
+    };
+    const Case cases[] = {
+        {"polygon vertex beyond the float range",
+         replaced(fixture, "1.000000   1.000000   -2.000000   2", "1.000000   1e39   -2.000000   2"),
+         nullptr,
+         {"Polygon of body 1 (material 1) cannot be written: vertex 3 holds a value that is not a finite "
+          "number.",
+          "Unable to write polygon."}},
+        {"flex2 weight of a polygon vertex",
+         fixture,
+         [&](KaGraphicModel& m) { flex2(m.polygons[0]->vertices[1])->weight = nan; },
+         {"Polygon of body 1 (material 1) cannot be written: an effect of vertex 2 holds a value that is not "
+          "a "
+          "finite number.",
+          "Unable to write polygon."}},
+        {"morph effect of a vertex",
+         fixture,
+         [&](KaGraphicModel& m) {
+             KaVertexMorphL1V2Effect* morph = new KaVertexMorphL1V2Effect;
+             morph->uv = -inf;
+             m.polygons[1]->vertices[0].effects.append(morph);
+         },
+         {"Polygon of body 2 (material 2) cannot be written: an effect of vertex 1 holds a value that is not "
+          "a "
+          "finite number.",
+          "Unable to write polygon."}},
+        {"bulge effect of a vertex",
+         fixture,
+         [&](KaGraphicModel& m) {
+             KaVertexBulgeEffect* bulge = new KaVertexBulgeEffect;
+             bulge->bc[2] = inf;
+             m.polygons[1]->vertices[2].effects.append(bulge);
+         },
+         {"Polygon of body 2 (material 2) cannot be written: an effect of vertex 3 holds a value that is not "
+          "a "
+          "finite number.",
+          "Unable to write polygon."}},
+        {"texture coordinates of a textured polygon",
+         fixture,
+         [&](KaGraphicModel& m) { m.texturedPolygons[0]->textureCoords[1].v = inf; },
+         {"Textured polygon of body 1 (material 2) cannot be written: the texture coordinate pair of vertex "
+          "2 "
+          "holds a value that is not a finite number.",
+          "Unable to write textured polygon."}},
+        {"textured polygon vertex",
+         fixture,
+         [&](KaGraphicModel& m) { m.texturedPolygons[0]->vertices[2].z = nan; },
+         {"Textured polygon of body 1 (material 2) cannot be written: vertex 3 holds a value that is not a "
+          "finite "
+          "number.",
+          "Unable to write textured polygon."}},
+        {"triangle mesh vertex beyond the float range",
+         replaced(fixture, "0  1.000000   0.000000   0.000000   3", "0  1.000000   -1e39   0.000000   3"),
+         nullptr,
+         {"Triangle mesh of body 1 (material 1) cannot be written: vertex 2 holds a value that is not a "
+          "finite "
+          "number.",
+          "Unable to write triangle mesh."}},
+        {"texture coordinates of a textured triangle mesh",
+         replaced(fixture, "0.500000  0.250000  1", "1e39  0.250000  1"),
+         nullptr,
+         {"Textured triangle mesh of body 2 (material 2) cannot be written: the texture coordinate pair of "
+          "vertex "
+          "1 holds a value that is not a finite number.",
+          "Unable to write textured triangle mesh."}},
+        {"flexible polygon effect",
+         fixture,
+         [&](KaGraphicModel& m) {
+             static_cast<KaVertexFlexEffect*>(m.flexiblePolygons[0]->vertices[1].effects[0])->weight = inf;
+         },
+         {"Flexible polygon of body 1 (material 2) cannot be written: an effect of vertex 2 holds a value "
+          "that is "
+          "not a finite number.",
+          "Unable to write flexible polygon."}},
+        {"bone end",
+         fixture,
+         [&](KaGraphicModel& m) { m.bones[0]->second[1] = nan; },
+         {"Bone of body 1 (material 1) cannot be written: its second point holds a value that is not a "
+          "finite "
+          "number.",
+          "Unable to write bone data."}},
+        {"material attribute beyond the float range",
+         replaced(fixture, "5   0.750000", "5   1e40"),
+         nullptr,
+         {"Material \"skin\" (id 1) cannot be written: its shininess attribute holds a value that is not a "
+          "finite number.",
+          "Unable to write material."}},
+        {"material colour",
+         fixture,
+         [&](KaGraphicModel& m) {
+             for (KtListIterator<Ka_MatAttr*> it(material(m, 1)->attributes); !it.atEnd(); it.next())
+                 static_cast<Ka_MatRGBAttr*>(*it.data())->g = -inf;
+         },
+         {"Material \"glass\" (id 2) cannot be written: its emission attribute holds a value that is not a "
+          "finite number.",
+          "Unable to write material."}},
+        {"lighting model attribute beyond the float range",
+         replaced(fixture, "201   1.000000", "201   1e39"),
+         nullptr,
+         {"Lighting model (id 3) cannot be written: its local viewer attribute holds a value that is not a "
+          "finite number.",
+          "Unable to write lighting model."}},
+        {"light attribute",
+         replaced(fixture, "102   0.000000   0.000000   1.000000   1.000000",
+                  "102   0.000000   0.000000   1.000000   -1e39"),
+         nullptr,
+         {"Light (id 0) cannot be written: its position attribute holds a value that is not a finite number.",
+          "Unable to write light."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KaGraphicModel m;
+        ASSERT_TRUE(Read(m, c.text)) << kttest::Joined(KtGlobalStatus);
+        if (c.spoil) c.spoil(m);
+        const std::string path = dir / "model.mdl";
+        ASSERT_TRUE(WriteFile(path, "old text\n"));
+        KtGlobalStatus.clear();
+        EXPECT_FALSE(KaSaveGraphicModelFile(m, path.c_str()));
+        Texts expected = c.messages;
+        expected.push_back("Unable to write '" + path + "'.");
+        EXPECT_EQ(MessagesOldestFirst(), expected);
+        EXPECT_EQ(ReadFile(path), "old text\n");
+        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
+        KtGlobalStatus.clear();
+    }
+
+    // What a record does not write cannot spoil it: a light's specular
+    // colour, a blend effect. The save goes on with its warnings.
+    KaGraphicModel m;
+    ASSERT_TRUE(Read(m, fixture));
+    const std::string asRead = Written(m);
+    (*KtListIterator<KaLight*>(m.lights).data())->setAttribute(KaLightSpecularAttr(inf, 0, 0));
+    KaVertexBlendEffect* blend = new KaVertexBlendEffect;
+    blend->vector[0] = nan;
+    m.polygons[0]->vertices[0].effects.append(blend);
+    const std::string path = dir / "unspoilt.mdl";
+    KtGlobalStatus.clear();
+    ASSERT_TRUE(KaSaveGraphicModelFile(m, path.c_str())) << kttest::Joined(KtGlobalStatus);
+    EXPECT_EQ(ReadFile(path), asRead);
     KtGlobalStatus.clear();
 }
 
