@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bodymap/KaUnlockedBodyMap.h"
+#include "model/KaBodyCycle.h"
 #include "modelops/KaMappedTransforms.h"
 #include "retarget/KaBodyEvaluation.h"
 #include "retarget/KaBodyWorldMatrix.h"
@@ -41,57 +42,53 @@ public:
             KtMat4Copy(out, KtMat4Identity);
             return;
         }
+        if (m_cycles.cycleBody(parent)) {
+            KaBodyChainMatrix(out, parent);
+            return;
+        }
         const Entry& entry = settle(parent);
-        if (entry.state == Entry::kOnCycle || entry.depth <= kWalkedDepth)
+        if (entry.depth <= kWalkedDepth)
             KaBodyChainMatrix(out, parent);
         else
             KtMat4Copy(out, entry.matrix);
     }
 
 private:
-    // kDone: `matrix` is the body's own matrix times the product of its
-    // parent's entry, and `depth` the number of bodies from it up to the
-    // root (the root not counted).
+    // `matrix` is the body's own matrix times its parent's entry, and
+    // `depth` the number of bodies from it up to the root (the root not
+    // counted).
     struct Entry {
-        enum State { kWalking, kDone, kOnCycle } state = kWalking;
         int depth = 0;
         float matrix[16];
     };
 
-    // The entry of a body that is not the root: walks up to the first body
-    // already known (or the end of the walk), then fills the entries of the
-    // bodies passed from the top down.
+    // The entry of a body that is not the root and whose walk up ends:
+    // walks up to the first body already known (or the root), then fills
+    // the entries of the bodies passed from the top down.
     const Entry& settle(const KaGenericBody* body) {
         std::vector<const KaGenericBody*> passed;
         const KaGenericBody* b = body;
-        bool onCycle = false;
         int depth = 0;
-        while (b && b->id() != 0) {
+        for (; b && b->id() != 0; b = b->parent()) {
             const auto found = m_entries.find(b);
             if (found != m_entries.end()) {
-                onCycle = found->second.state != Entry::kDone;
                 depth = found->second.depth;
                 break;
             }
-            m_entries[b].state = Entry::kWalking;
             passed.push_back(b);
-            b = b->parent();
         }
         for (auto it = passed.rbegin(); it != passed.rend(); ++it) {
             Entry& entry = m_entries[*it];
-            if (onCycle) {
-                entry.state = Entry::kOnCycle;
-                continue;
-            }
             entry.depth = ++depth;
             (*it)->getMatrix(entry.matrix);
             const KaGenericBody* up = (*it)->parent();
             if (up && up->id() != 0) KtMat4MultAffine(entry.matrix, m_entries[up].matrix);
-            entry.state = Entry::kDone;
         }
         return m_entries[body];
     }
 
+    // Where a walk up comes round on itself, the walk knows where it ends.
+    KaParentCycleFinder m_cycles;
     std::unordered_map<const KaGenericBody*, Entry> m_entries;
 };
 
