@@ -83,6 +83,21 @@ bool IsEmpty(const KaGraphicModel& m) {
            m.muscles.empty();
 }
 
+// A 1.30 save the writer refuses: the record's messages, then the save's
+// own, and the file that stood at `path` left as it was, with nothing
+// beside it in `folder`.
+void ExpectSaveRefused(const KaGraphicModel& m, const std::string& path, const std::string& folder,
+                       Texts messages) {
+    ASSERT_TRUE(WriteFile(path, "old text\n"));
+    KtGlobalStatus.clear();
+    EXPECT_FALSE(KaSaveGraphicModelFile(m, path.c_str()));
+    messages.push_back("Unable to write '" + path + "'.");
+    EXPECT_EQ(MessagesOldestFirst(), messages);
+    EXPECT_EQ(ReadFile(path), "old text\n");
+    EXPECT_EQ(kttest::FolderEntries(folder), Texts{"model.mdl"});
+    KtGlobalStatus.clear();
+}
+
 }  // namespace
 
 TEST_F(GraphicModelFile, TheHeaderAloneIsTheRootBody) {
@@ -876,17 +891,10 @@ TEST_F(GraphicModelFile, ABodyWhoseMatrixIsNotFiniteIsRefusedAndTheFileLeftAsItW
             matrix[c.element] = c.value;
             m.bodies[1]->setMatrix(matrix);
         }
-        const std::string path = dir / "model.mdl";
-        ASSERT_TRUE(WriteFile(path, "old text\n"));
-        KtGlobalStatus.clear();
-        EXPECT_FALSE(KaSaveGraphicModelFile(m, path.c_str()));
-        EXPECT_EQ(MessagesOldestFirst(),
-                  (Texts{"Body \"arm\" (id 1) cannot be written: row " + std::to_string(c.row) +
-                             " of its matrix holds a value that is not a finite number.",
-                         "Unable to write body.", "Unable to write '" + path + "'."}));
-        EXPECT_EQ(ReadFile(path), "old text\n");
-        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
-        KtGlobalStatus.clear();
+        ExpectSaveRefused(m, dir / "model.mdl", dir.path(),
+                          {"Body \"arm\" (id 1) cannot be written: row " + std::to_string(c.row) +
+                               " of its matrix holds a value that is not a finite number.",
+                           "Unable to write body."});
     }
 }
 
@@ -937,16 +945,7 @@ TEST_F(GraphicModelFile, ARecordNameThatWouldNotReadBackIsRefusedAndTheFileLeftA
         ASSERT_TRUE(Read(m, kHeader + Body(1, "arm", 0) + kMaterial1 + kTriangle))
             << kttest::Joined(KtGlobalStatus);
         c.spoil(m);
-        const std::string path = dir / "model.mdl";
-        ASSERT_TRUE(WriteFile(path, "old text\n"));
-        KtGlobalStatus.clear();
-        EXPECT_FALSE(KaSaveGraphicModelFile(m, path.c_str()));
-        Texts expected = c.messages;
-        expected.push_back("Unable to write '" + path + "'.");
-        EXPECT_EQ(MessagesOldestFirst(), expected);
-        EXPECT_EQ(ReadFile(path), "old text\n");
-        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
-        KtGlobalStatus.clear();
+        ExpectSaveRefused(m, dir / "model.mdl", dir.path(), c.messages);
     }
 
     // What the reader only evens out is saved as it stands: a blank inside a
@@ -1110,16 +1109,7 @@ TEST_F(GraphicModelFile, ARecordValueThatIsNotFiniteIsRefusedAndTheFileLeftAsItW
         KaGraphicModel m;
         ASSERT_TRUE(Read(m, c.text)) << kttest::Joined(KtGlobalStatus);
         if (c.spoil) c.spoil(m);
-        const std::string path = dir / "model.mdl";
-        ASSERT_TRUE(WriteFile(path, "old text\n"));
-        KtGlobalStatus.clear();
-        EXPECT_FALSE(KaSaveGraphicModelFile(m, path.c_str()));
-        Texts expected = c.messages;
-        expected.push_back("Unable to write '" + path + "'.");
-        EXPECT_EQ(MessagesOldestFirst(), expected);
-        EXPECT_EQ(ReadFile(path), "old text\n");
-        EXPECT_EQ(kttest::FolderEntries(dir.path()), Texts{"model.mdl"});
-        KtGlobalStatus.clear();
+        ExpectSaveRefused(m, dir / "model.mdl", dir.path(), c.messages);
     }
 
     // What a record does not write cannot spoil it: a light's specular
